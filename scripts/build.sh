@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Configures and builds one flavour: "release" (the program and benchmarks) or "test" (sanitizers, tests).
+set -euo pipefail
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+flavour="${1:-release}"
+shift || true
+case "$flavour" in
+  release) args=(-DCMAKE_BUILD_TYPE=Release -DPELMOR_TESTS=OFF -DPELMOR_BENCH=ON) ;;
+  test)    args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DPELMOR_SANITIZE=ON -DPELMOR_TESTS=ON) ;;
+  *) echo "usage: build.sh release|test [cmake --build arguments]" >&2; exit 2 ;;
+esac
+build="$root/build/$flavour"
+jobs="${PELMOR_JOBS:-$(nproc)}"
+cmake -S "$root" -B "$build" -G Ninja "${args[@]}" >/dev/null
+cmake --build "$build" -j "$jobs" "$@"
