@@ -1,0 +1,25 @@
+#pragma once
+
+// The one header through which Windows-facing code reaches the Windows interfaces: the system's
+// own headers on Windows, the stand-in of this folder everywhere else.
+
+#ifdef _WIN32
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#else
+
+#include "winport/base.hpp"
+#include "winport/environment.hpp"
+#include "winport/module.hpp"
+#include "winport/text.hpp"
+
+// Further areas of the stand-in, one header each.
+
+#endif
