@@ -18,6 +18,7 @@
 #include "winport/base.hpp"
 #include "winport/environment.hpp"
 #include "winport/module.hpp"
+#include "winport/process.hpp"
 #include "winport/text.hpp"
 
 // Further areas of the stand-in, one header each.

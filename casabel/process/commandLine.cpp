@@ -1,0 +1,45 @@
+#include "casabel/process/commandLine.hpp"
+
+#include "winport/windows.hpp"
+
+namespace casabel {
+
+std::wstring toWide(const std::string& text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::wstring quoteArgument(const std::string& text) {
+    std::wstring out = L"\"";
+    std::size_t backslashes = 0;
+    for (const wchar_t unit : toWide(text)) {
+        if (unit == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        // Backslashes mean something only before a quote: there each is doubled and the quote
+        // gets one more, so that a folder path like C:\dir\ or a\"b arrives unchanged.
+        out.append(unit == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += unit;
+    }
+    // The closing quote must stay a quote.
+    out.append(2 * backslashes, L'\\');
+    out += L'"';
+    return out;
+}
+
+std::wstring buildCommandLine(const std::string& program, const std::vector<std::string>& arguments) {
+    std::wstring line = quoteArgument(program);
+    for (const auto& argument : arguments) {
+        line += L' ';
+        line += quoteArgument(argument);
+    }
+    return line;
+}
+
+}  // namespace casabel

@@ -1,0 +1,116 @@
+#include "casabel/process/process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The words a probe wrote, each ended by a zero byte.
+std::vector<std::string> readWords(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string raw{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (std::size_t end; (end = raw.find('\0', start)) != std::string::npos; start = end + 1)
+        words.push_back(raw.substr(start, end - start));
+    return words;
+}
+
+class ProcessHelpers : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() / ("casabel-process-" + std::to_string(getpid()) + "-" +
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+    }
+    void TearDown() override { fs::remove_all(folder_); }
+
+    fs::path folder_;
+};
+
+const std::vector<std::string> kAwkward{
+    "two words", "", "\"quoted\"", "C:\\dir\\", "trailing\\\\", "a\\\"b", "Grüße 日本 😀", "--", "\t"};
+
+TEST_F(ProcessHelpers, RunAndWaitReturnsTheExitCodeOfAChildThatGotEveryArgument) {
+    const auto out = folder_ / "words";
+    std::vector<std::string> arguments{out.string(), "3"};
+    arguments.insert(arguments.end(), kAwkward.begin(), kAwkward.end());
+
+    EXPECT_EQ(casabel::runAndWait(PROCESS_PROBE, arguments), 3);
+    EXPECT_EQ(readWords(out), kAwkward);
+
+    EXPECT_EQ(casabel::runAndWait(PROCESS_PROBE, {out.string(), "0"}), 0);
+    // A name without a folder is looked up on the PATH.
+    EXPECT_EQ(casabel::runAndWait("sh", {"-c", "exit 7"}), 7);
+}
+
+TEST_F(ProcessHelpers, StartFailuresAreReported) {
+    const auto missing = (folder_ / "no-such-program.exe").string();
+    EXPECT_EQ(casabel::runAndWait(missing, {}), -1);
+    EXPECT_EQ(casabel::startDetached(missing, {"x"}), std::error_code(2, std::system_category()));
+    EXPECT_EQ(casabel::runAndWait("no-such-program-anywhere", {}), -1);
+}
+
+TEST_F(ProcessHelpers, StartDetachedStartsTheChildWithoutWaitingForIt) {
+    const auto fifo = folder_ / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<std::string> arguments{fifo.string(), "0"};
+    arguments.insert(arguments.end(), kAwkward.begin(), kAwkward.end());
+
+    // The child blocks on the FIFO until it is read here, so it is still running when the start
+    // has returned.
+    ASSERT_EQ(casabel::startDetached(PROCESS_PROBE, arguments), std::error_code());
+    EXPECT_EQ(readWords(fifo), kAwkward);
+}
+
+TEST_F(ProcessHelpers, WaitForProcessExitReturnsOnceTheProcessHasEnded) {
+    int input[2];
+    ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    const char* argv[] = {PROCESS_PROBE, "--until-eof", nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, PROCESS_PROBE, &actions, nullptr, const_cast<char**>(argv), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+
+    bool endedWhenReturned = false;
+    std::thread waiter([&] {
+        casabel::waitForProcessExit(pid);
+        siginfo_t info{};
+        endedWhenReturned = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                            info.si_pid == pid;
+    });
+    close(input[1]);  // lets the child end
+    waiter.join();
+    EXPECT_TRUE(endedWhenReturned);
+
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    // Now reaped, the id names no process: nothing to wait for.
+    casabel::waitForProcessExit(pid);
+}
+
+TEST_F(ProcessHelpers, WaitForProcessExitReturnsAtOnceForIdsOfNoProcess) {
+    casabel::waitForProcessExit(0);
+    casabel::waitForProcessExit(-5);
+    casabel::waitForProcessExit(std::numeric_limits<std::int64_t>::max());
+}
+
+TEST_F(ProcessHelpers, CurrentProcessIdIsThisProcess) { EXPECT_EQ(casabel::currentProcessId(), getpid()); }
+
+}  // namespace

@@ -1,0 +1,27 @@
+#pragma once
+
+// Splitting a command line into arguments by Windows' rules, as the C runtime builds its wide
+// argument vector (CommandLineToArgvW agrees on every line that fully quoted words make up).
+
+#include "winport/base.hpp"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace winport {
+
+// The first word names the program and knows no escapes: it runs to the next quote when it starts
+// with one, else to the first space or tab. The words after it follow the argument rules:
+// 2n backslashes before a quote give n backslashes and the quote opens or closes a quoted part,
+// 2n+1 give n backslashes and a literal quote, "" inside a quoted part is one literal quote, and
+// other backslashes stand for themselves.
+std::vector<std::wstring> splitCommandLine(std::wstring_view commandLine);
+
+}  // namespace winport
+
+using HLOCAL = HANDLE;
+
+// An array of pointers followed by the texts, in one block released with LocalFree.
+LPWSTR* CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs);
+HLOCAL LocalFree(HLOCAL hMem);
