@@ -1,0 +1,207 @@
+// The updater program end to end, with real processes: the one it waits for, an installer script
+// and the program it starts again.
+#include "casabel/process/process.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeScript(const fs::path& file, const std::string& body) {
+    std::ofstream(file) << "#!/bin/sh\n" << body;
+    fs::permissions(file, fs::perms::owner_all);
+}
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class UpdaterProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("pelmor-updater-" + std::to_string(getpid()) + "-" +
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(folder_);
+        log_ = folder_ / "log";
+        // The installer logs its arguments, one in brackets each, and exits with its second one.
+        installer_ = folder_ / "install.sh";
+        writeScript(installer_,
+                    "log=$1; code=$2; shift 2\n"
+                    "printf installer >> \"$log\"\n"
+                    "for a in \"$@\"; do printf ' [%s]' \"$a\" >> \"$log\"; done\n"
+                    "echo >> \"$log\"\n"
+                    "exit \"$code\"\n");
+        // The relaunched program reports how many arguments it got through a FIFO that this test
+        // holds open, so its write never blocks.
+        fifo_ = folder_ / "relaunched";
+        ASSERT_EQ(mkfifo(fifo_.c_str(), 0600), 0);
+        fifoRead_ = open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(fifoRead_, 0);
+        relaunch_ = folder_ / "app";
+        writeScript(relaunch_, "echo \"relaunched $#\" > '" + fifo_.string() + "'\n");
+    }
+
+    void TearDown() override {
+        close(fifoRead_);
+        fs::remove_all(folder_);
+    }
+
+    // The updater run with its output captured.
+    Outcome runUpdater(const Args& arguments) {
+        const auto outFile = folder_ / "stdout", errFile = folder_ / "stderr";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<char*> argv{const_cast<char*>(UPDATER_PROGRAM)};
+        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        Outcome outcome;
+        if (posix_spawn(&pid, UPDATER_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        outcome.out = readFile(outFile);
+        outcome.err = readFile(errFile);
+        return outcome;
+    }
+
+    // Blocks until the relaunched program has reported.
+    std::string awaitRelaunch() {
+        pollfd entry{fifoRead_, POLLIN, 0};
+        poll(&entry, 1, -1);
+        char buffer[64];
+        const auto n = read(fifoRead_, buffer, sizeof buffer);
+        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    }
+
+    bool relaunched() {
+        char buffer[64];
+        return read(fifoRead_, buffer, sizeof buffer) > 0;
+    }
+
+    fs::path folder_, log_, installer_, fifo_, relaunch_;
+    int fifoRead_ = -1;
+};
+
+// A process that runs until its standard input closes, and notes its end in the log.
+struct Waitee {
+    explicit Waitee(const fs::path& log) {
+        int input[2];
+        EXPECT_EQ(pipe2(input, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+        const std::string script = "read x; echo waitee-ended >> '" + log.string() + "'";
+        const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+        EXPECT_EQ(posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(input[0]);
+        release = input[1];
+    }
+    void end() {
+        close(release);
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }
+    pid_t pid = 0;
+    int release = -1;
+};
+
+TEST_F(UpdaterProgram, WaitsForTheProcessRunsTheInstallerAndRelaunchesAfterSuccess) {
+    Waitee waitee(log_);
+    const Args installerArguments{"/quiet", "two words", "--", "--wait-pid", "--relaunch", "C:\\dir\\", ""};
+    Args arguments{"--wait-pid", std::to_string(waitee.pid), "--relaunch", relaunch_.string(), "--",
+                   installer_.string(), log_.string(), "0"};
+    arguments.insert(arguments.end(), installerArguments.begin(), installerArguments.end());
+
+    Outcome outcome;
+    std::thread updater([&] { outcome = runUpdater(arguments); });
+    waitee.end();
+    updater.join();
+
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(readFile(log_), "waitee-ended\ninstaller [/quiet] [two words] [--] [--wait-pid] [--relaunch] [C:\\dir\\] []\n");
+    EXPECT_EQ(awaitRelaunch(), "relaunched 0\n");
+    EXPECT_EQ(outcome.out + outcome.err, "");
+}
+
+TEST_F(UpdaterProgram, AFailedInstallIsNotRelaunchedAndGivesTheInstallersCode) {
+    Waitee ended(log_);
+    ended.end();  // reaped: waiting for it must not block
+    fs::remove(log_);
+
+    const auto outcome = runUpdater({"--wait-pid", std::to_string(ended.pid), "--relaunch", relaunch_.string(),
+                                     "--", installer_.string(), log_.string(), "5"});
+    EXPECT_EQ(outcome.exitCode, 5);
+    EXPECT_EQ(readFile(log_), "installer\n");
+    EXPECT_FALSE(relaunched());
+
+    // An installer that cannot be started: -1, which the system reports as 255 here.
+    const auto missing = runUpdater({"--wait-pid", std::to_string(ended.pid), "--relaunch", relaunch_.string(),
+                                     "--", (folder_ / "missing-setup.exe").string()});
+    EXPECT_EQ(missing.exitCode, 255);
+    EXPECT_FALSE(relaunched());
+
+    // Without --relaunch nothing is started after a successful install.
+    const auto plain = runUpdater({"--wait-pid", std::to_string(ended.pid), "--", installer_.string(),
+                                   log_.string(), "0"});
+    EXPECT_EQ(plain.exitCode, 0);
+    EXPECT_FALSE(relaunched());
+}
+
+TEST_F(UpdaterProgram, EveryWrongCommandLineGivesTheUsageTextAndCode2) {
+    const std::string pid = std::to_string(getpid());
+    const std::string installer = installer_.string(), log = log_.string();
+    const std::vector<Args> wrong{
+        {},
+        {"--", installer, log, "0"},
+        {"--wait-pid", pid, installer, log, "0"},
+        {"--wait-pid", pid, "--"},
+        {"--wait-pid", pid, "--", ""},
+        {"--wait-pid", "0", "--", installer, log, "0"},
+        {"--wait-pid", "-5", "--", installer, log, "0"},
+        {"--wait-pid", "+5", "--", installer, log, "0"},
+        {"--wait-pid", "abc", "--", installer, log, "0"},
+        {"--wait-pid", "", "--", installer, log, "0"},
+        {"--wait-pid", "99999999999999999999", "--", installer, log, "0"},
+        {"--relaunch", relaunch_.string(), "--", installer, log, "0"},
+        {"--wait-pid"},
+    };
+    for (const auto& arguments : wrong) {
+        const auto outcome = runUpdater(arguments);
+        EXPECT_EQ(outcome.exitCode, 2) << arguments.size();
+        EXPECT_EQ(outcome.err, "pelmorUpdater: usage: --wait-pid <pid> [--relaunch <app>] -- <program> [args...]\n");
+        EXPECT_EQ(outcome.out, "");
+    }
+    EXPECT_FALSE(fs::exists(log_));
+    EXPECT_FALSE(relaunched());
+}
+
+}  // namespace
