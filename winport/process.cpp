@@ -119,8 +119,6 @@ public:
         return true;
     }
 
-    pid_t pid() const { return pid_; }
-
 private:
     bool tryReap() {
         siginfo_t info{};

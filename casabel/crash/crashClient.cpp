@@ -1,6 +1,8 @@
 #include "casabel/crash/crashClient.hpp"
 
 #include "casabel/crash/crashMessage.hpp"
+#include "casabel/process/commandLine.hpp"
+#include "winport/windows.hpp"
 
 #include <atomic>
 #include <cerrno>
@@ -9,21 +11,15 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace casabel::crash {
 namespace {
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS};
 constexpr int kSignalCount = sizeof(kFatalSignals) / sizeof(kFatalSignals[0]);
-// The handler's end of the connection, as the handler program finds it.
-constexpr int kHandlerFd = 3;
 // A handler that hangs must not keep a crashed program from ending.
 constexpr int kReportTimeoutMs = 30000;
 
@@ -108,23 +104,6 @@ void removeSignalHandlers() {
     }
 }
 
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        posix_spawnattr_init(&attributes);
-        posix_spawn_file_actions_init(&actions);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t actions;
-};
-
 }  // namespace
 
 bool CrashClient::startHandler(const std::filesystem::path& handler, const std::filesystem::path& database,
@@ -134,45 +113,36 @@ bool CrashClient::startHandler(const std::filesystem::path& handler, const std::
                                bool asynchronousStart, const std::vector<std::filesystem::path>& attachments) {
     if (connection_ >= 0 || activeConnection.load() >= 0) return false;
 
+    // The handler's end is the one descriptor it inherits; it learns its number from its command
+    // line, as a Windows handler learns of an inherited handle.
     int ends[2];
-    if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
+    if (socketpair(AF_UNIX, SOCK_SEQPACKET, 0, ends) != 0) return false;
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
 
-    std::vector<std::string> words{handler.string(), "--database=" + database.string(),
-                                   "--metrics-dir=" + metrics.string(),
-                                   "--client-fd=" + std::to_string(kHandlerFd)};
+    std::vector<std::string> words{"--database=" + database.string(), "--metrics-dir=" + metrics.string(),
+                                   "--client-fd=" + std::to_string(ends[1])};
     if (!url.empty()) words.push_back("--url=" + url);
     for (const auto& [key, value] : annotations) words.push_back("--annotation=" + key + "=" + value);
     for (const auto& file : attachments) words.push_back("--attachment=" + file.string());
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
+    std::wstring line = casabel::buildCommandLine(handler.string(), words);
+    line.push_back(L'\0');
 
-    SpawnSetup setup;
-    posix_spawn_file_actions_adddup2(&setup.actions, ends[1], kHandlerFd);
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, kHandlerFd + 1);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&setup.attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int s = 1; s < 32; ++s)
-        if (s != SIGKILL && s != SIGSTOP) sigaddset(&defaults, s);
-    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
-    // Its own process group: an interrupt at the terminal ends the program, and the handler then
-    // sees its connection close.
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, handler.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    // A process group of its own: an interrupt at the terminal ends the program, and the handler
+    // then sees its connection close.
+    const bool started = CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
+                                        nullptr, nullptr, &startup, &info) != FALSE;
     close(ends[1]);
-    if (spawned != 0) {
+    if (!started) {
         close(ends[0]);
         return false;
     }
+    CloseHandle(info.hThread);
+    handler_ = info.hProcess;
     connection_ = ends[0];
-    handler_ = pid;
 
     if (!asynchronousStart) {
         char answer = 0;
@@ -196,10 +166,10 @@ void CrashClient::stopHandler() {
         close(connection_);
         connection_ = -1;
     }
-    if (handler_ > 0) {
-        while (waitpid(handler_, nullptr, 0) < 0 && errno == EINTR) {
-        }
-        handler_ = -1;
+    if (handler_ != nullptr) {
+        WaitForSingleObject(handler_, INFINITE);
+        CloseHandle(handler_);
+        handler_ = nullptr;
     }
 }
 

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <map>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 namespace casabel::crash {
@@ -33,7 +32,7 @@ private:
     void stopHandler();
 
     int connection_ = -1;
-    pid_t handler_ = -1;
+    void* handler_ = nullptr;  // the handler's process handle
     bool handlersInstalled_ = false;
 };
 
