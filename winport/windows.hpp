@@ -15,12 +15,8 @@
 
 #else
 
-#include "winport/base.hpp"
-#include "winport/environment.hpp"
-#include "winport/module.hpp"
-#include "winport/process.hpp"
-#include "winport/text.hpp"
-
-// Further areas of the stand-in, one header each.
+// Every area header of this folder (winport/*.hpp but this one), listed by the build, so that a
+// new area joins without an edit here. Each area header includes what it needs itself.
+#include "winport/areas.hpp"
 
 #endif
