@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace {
 
-PROCESS_INFORMATION start(std::wstring line) {
+PROCESS_INFORMATION start(std::wstring line, DWORD flags = 0) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
+    EXPECT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup, &info));
     return info;
 }
 
@@ -61,6 +65,60 @@ TEST(Processes, MissingProgramsFailWithFileNotFound) {
     EXPECT_FALSE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
+}
+
+struct Placement {
+    long processGroup = 0;
+    long session = 0;
+    std::string standardError;
+    bool inherited = false;
+};
+
+// Where a child started with these flags lands: its process group, its session, what its
+// standard error is, and whether it got a descriptor of this process that is not close-on-exec.
+Placement placementOf(DWORD flags) {
+    const auto file = std::filesystem::temp_directory_path() / ("winport-placement-" + std::to_string(getpid()));
+    const int open = ::open("/dev/null", O_RDONLY);
+    const std::string script = "cat /proc/$$/stat > " + file.string() + "; readlink /proc/$$/fd/2 >> " +
+                               file.string() + "; [ -e /proc/$$/fd/" + std::to_string(open) + " ] && echo inherited >> " +
+                               file.string();
+    auto info = start(L"sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"", flags);
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    close(open);
+
+    std::ifstream in(file);
+    std::string stat, output, inherited;
+    std::getline(in, stat);
+    std::getline(in, output);
+    std::getline(in, inherited);
+    std::filesystem::remove(file);
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string state;
+    long parent = 0;
+    Placement placement;
+    fields >> state >> parent >> placement.processGroup >> placement.session;
+    placement.standardError = output;
+    placement.inherited = inherited == "inherited";
+    return placement;
+}
+
+TEST(Processes, CreationFlagsPlaceTheChild) {
+    const Placement plain = placementOf(0);
+    EXPECT_EQ(plain.processGroup, getpgrp());
+    EXPECT_EQ(plain.session, getsid(0));
+    EXPECT_FALSE(plain.inherited);
+
+    const Placement group = placementOf(CREATE_NEW_PROCESS_GROUP);
+    EXPECT_NE(group.processGroup, getpgrp());
+    EXPECT_EQ(group.session, getsid(0));
+
+    // Detached: no console of the caller, so a session of its own and nothing on its streams.
+    const Placement detached = placementOf(DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP);
+    EXPECT_NE(detached.session, getsid(0));
+    EXPECT_EQ(detached.session, detached.processGroup);
+    EXPECT_EQ(detached.standardError, "/dev/null");
 }
 
 }  // namespace
