@@ -34,24 +34,12 @@ std::string narrow(std::wstring_view wide) {
     return text;
 }
 
+// What CreateProcessW and OpenProcess report where the general mapping says otherwise: a program
+// that is no executable, and a process id that names no process.
 DWORD windowsError(int error) {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-        return ERROR_FILE_NOT_FOUND;
-    case EACCES:
-    case EPERM:
-        return ERROR_ACCESS_DENIED;
-    case ENOEXEC:
-        return ERROR_BAD_EXE_FORMAT;
-    case ENOMEM:
-        return ERROR_NOT_ENOUGH_MEMORY;
-    case ESRCH:
-    case EINVAL:
-        return ERROR_INVALID_PARAMETER;
-    default:
-        return ERROR_GEN_FAILURE;
-    }
+    if (error == ENOEXEC) return ERROR_BAD_EXE_FORMAT;
+    if (error == ESRCH) return ERROR_INVALID_PARAMETER;
+    return winport::win32ErrorFromErrno(error);
 }
 
 // glibc 2.36 declares pidfd_open without C linkage; the system call itself is plain.
@@ -66,7 +54,7 @@ DWORD exitCodeOf(const siginfo_t& info) {
 // and keeps the exit code; its process and thread handles share one object.
 class Process : public winport::KernelObject {
 public:
-    Process(pid_t pid, int pidfd, bool child) : pid_(pid), pidfd_(pidfd), child_(child) {}
+    Process(int pidfd, bool child) : pidfd_(pidfd), child_(child) {}
 
     ~Process() override {
         if (child_ && !reaped_ && !tryReap()) {
@@ -130,7 +118,6 @@ private:
         return true;
     }
 
-    pid_t pid_;
     int pidfd_;
     bool child_;
     std::mutex mutex_;
@@ -305,7 +292,7 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
         return FALSE;
     }
 
-    auto process = std::make_shared<Process>(pid, pidfd, true);
+    auto process = std::make_shared<Process>(pidfd, true);
     {
         auto& registry = children();
         std::lock_guard lock(registry.mutex);
@@ -336,7 +323,7 @@ HANDLE OpenProcess(DWORD, BOOL, DWORD dwProcessId) {
         SetLastError(windowsError(errno));
         return nullptr;
     }
-    return winport::registerHandle(std::make_shared<Process>(pid, pidfd, false));
+    return winport::registerHandle(std::make_shared<Process>(pidfd, false));
 }
 
 BOOL GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode) {
