@@ -69,14 +69,15 @@ protected:
         fs::remove_all(folder_);
     }
 
-    // The updater run with its output captured.
-    Outcome runUpdater(const Args& arguments) {
+    // The updater run with its output captured; without its own name, argv holds nothing at all.
+    Outcome runUpdater(const Args& arguments, bool withOwnName = true) {
         const auto outFile = folder_ / "stdout", errFile = folder_ / "stderr";
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> argv{const_cast<char*>(UPDATER_PROGRAM)};
+        std::vector<char*> argv;
+        if (withOwnName) argv.push_back(const_cast<char*>(UPDATER_PROGRAM));
         for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         pid_t pid = 0;
@@ -169,6 +170,12 @@ TEST_F(UpdaterProgram, AFailedInstallIsNotRelaunchedAndGivesTheInstallersCode) {
     EXPECT_EQ(missing.exitCode, 255);
     EXPECT_FALSE(relaunched());
 
+    // A relaunch target that cannot be started does not undo a successful install.
+    const auto unstartable = runUpdater({"--wait-pid", std::to_string(ended.pid), "--relaunch",
+                                         (folder_ / "missing-app").string(), "--", installer_.string(),
+                                         log_.string(), "0"});
+    EXPECT_EQ(unstartable.exitCode, 0);
+
     // Without --relaunch nothing is started after a successful install.
     const auto plain = runUpdater({"--wait-pid", std::to_string(ended.pid), "--", installer_.string(),
                                    log_.string(), "0"});
@@ -202,6 +209,10 @@ TEST_F(UpdaterProgram, EveryWrongCommandLineGivesTheUsageTextAndCode2) {
     }
     EXPECT_FALSE(fs::exists(log_));
     EXPECT_FALSE(relaunched());
+
+    const auto nameless = runUpdater({}, false);
+    EXPECT_EQ(nameless.exitCode, 2);
+    EXPECT_EQ(nameless.err, "relauncher: usage: --wait-pid <pid> [--relaunch <app>] -- <program> [args...]\n");
 }
 
 }  // namespace
