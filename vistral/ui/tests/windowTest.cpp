@@ -391,3 +391,18 @@ TEST_F(WindowTest, DropReachesTheDeepestDropTargetAndIsForgottenOnDestruction) {
     EXPECT_EQ(window->dragDispatcher()->currentTarget(), outer);
     (void)plain;
 }
+
+TEST_F(WindowTest, UnownedPopupOutlivesItsWindow) {
+    auto popup = std::make_unique<Popup>(window.get(), Rect(10, 10, 30, 30));
+    Control* field = add<Control>(popup.get(), Rect(0, 0, 10, 10));
+    window->openPopup(popup.get());
+    field->setFocused(true);
+    EXPECT_EQ(window->focusedWidget(), field);
+    window.reset();  // closes the popup first
+    EXPECT_FALSE(popup->isOpen());
+    EXPECT_EQ(field->window(), nullptr);
+    field->update();
+    field->setFocused(true);
+    popup->close();
+    popup.reset();
+}
