@@ -21,5 +21,16 @@
 #include "winport/text.hpp"
 
 // Further areas of the stand-in, one header each.
+#include "winport/clipboard.hpp"
+#include "winport/com.hpp"
+#include "winport/d3d12.hpp"
+#include "winport/dxgi.hpp"
+#include "winport/events.hpp"
+#include "winport/globalMemory.hpp"
+#include "winport/gpuSimulation.hpp"
+#include "winport/handle.hpp"
+#include "winport/messages.hpp"
+#include "winport/timers.hpp"
+#include "winport/window.hpp"
 
 #endif
