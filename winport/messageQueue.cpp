@@ -12,9 +12,21 @@ namespace {
 std::atomic<UINT_PTR> lastThreadTimerId{0};
 }
 
+namespace {
+// The thread's queue. Static objects destroyed after the thread's own may still ask for it (a
+// window destroyed at process exit); they then get a fresh, empty queue.
+struct QueueHolder {
+    std::shared_ptr<MessageQueue> queue = std::make_shared<MessageQueue>();
+    ~QueueHolder() { gone = true; }
+    static thread_local bool gone;
+};
+thread_local bool QueueHolder::gone = false;
+}  // namespace
+
 std::shared_ptr<MessageQueue> MessageQueue::current() {
-    thread_local std::shared_ptr<MessageQueue> queue = std::make_shared<MessageQueue>();
-    return queue;
+    if (QueueHolder::gone) return std::make_shared<MessageQueue>();
+    thread_local QueueHolder holder;
+    return holder.queue;
 }
 
 bool matchesFilter(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {

@@ -30,6 +30,9 @@
 #include "winport/gpuSimulation.hpp"
 #include "winport/handle.hpp"
 #include "winport/messages.hpp"
+#include "winport/monitor.hpp"
+#include "winport/ole.hpp"
+#include "winport/registry.hpp"
 #include "winport/timers.hpp"
 #include "winport/window.hpp"
 
