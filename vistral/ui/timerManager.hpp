@@ -113,6 +113,11 @@ private:
         auto& subscriptions = group->second.subscriptions;
         std::erase_if(subscriptions, [](const Subscription& s) { return !s.active; });
         if (!subscriptions.empty()) return;
+        // Identifier 0: the native timer was never created.
+        if (group->second.nativeId == NativeId{}) {
+            groups_.erase(group);
+            return;
+        }
         if (auto error = destroyNativeTimer(group->second.nativeId)) {
             TRELLIN_LOG_ERROR << "TimerManager: failed to delete timer for expiration " << group->first.count()
                               << "ms: " << error.message();
