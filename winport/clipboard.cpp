@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "winport/sdlVideo.hpp"
+#include "winport/detail/sdlVideo.hpp"
 #include "winport/text.hpp"
 
 namespace {

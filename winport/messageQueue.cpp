@@ -1,10 +1,10 @@
-#include "winport/messageQueue.hpp"
+#include "winport/detail/messageQueue.hpp"
 
 #include <SDL.h>
 
 #include <algorithm>
 
-#include "winport/sdlVideo.hpp"
+#include "winport/detail/sdlVideo.hpp"
 
 namespace winport::detail {
 

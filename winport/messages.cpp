@@ -2,8 +2,8 @@
 
 #include <chrono>
 
-#include "winport/messageQueue.hpp"
-#include "winport/windowRegistry.hpp"
+#include "winport/detail/messageQueue.hpp"
+#include "winport/detail/windowRegistry.hpp"
 
 using winport::detail::MessageQueue;
 

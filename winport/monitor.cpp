@@ -2,7 +2,7 @@
 
 #include <SDL.h>
 
-#include "winport/sdlVideo.hpp"
+#include "winport/detail/sdlVideo.hpp"
 
 namespace {
 

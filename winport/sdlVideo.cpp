@@ -1,12 +1,12 @@
-#include "winport/sdlVideo.hpp"
+#include "winport/detail/sdlVideo.hpp"
 
 #include <SDL.h>
 
 #include <cstdlib>
 #include <mutex>
 
-#include "winport/messageQueue.hpp"
-#include "winport/windowRegistry.hpp"
+#include "winport/detail/messageQueue.hpp"
+#include "winport/detail/windowRegistry.hpp"
 
 namespace winport::detail {
 

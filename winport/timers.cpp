@@ -1,7 +1,7 @@
 #include "winport/timers.hpp"
 
-#include "winport/messageQueue.hpp"
-#include "winport/windowRegistry.hpp"
+#include "winport/detail/messageQueue.hpp"
+#include "winport/detail/windowRegistry.hpp"
 
 using winport::detail::MessageQueue;
 

@@ -8,9 +8,9 @@
 
 #include "winport/text.hpp"
 
-#include "winport/messageQueue.hpp"
-#include "winport/sdlVideo.hpp"
-#include "winport/windowRegistry.hpp"
+#include "winport/detail/messageQueue.hpp"
+#include "winport/detail/sdlVideo.hpp"
+#include "winport/detail/windowRegistry.hpp"
 
 namespace winport::detail {
 namespace {

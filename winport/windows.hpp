@@ -15,25 +15,8 @@
 
 #else
 
-#include "winport/base.hpp"
-#include "winport/environment.hpp"
-#include "winport/module.hpp"
-#include "winport/text.hpp"
-
-// Further areas of the stand-in, one header each.
-#include "winport/clipboard.hpp"
-#include "winport/com.hpp"
-#include "winport/d3d12.hpp"
-#include "winport/dxgi.hpp"
-#include "winport/events.hpp"
-#include "winport/globalMemory.hpp"
-#include "winport/gpuSimulation.hpp"
-#include "winport/handle.hpp"
-#include "winport/messages.hpp"
-#include "winport/monitor.hpp"
-#include "winport/ole.hpp"
-#include "winport/registry.hpp"
-#include "winport/timers.hpp"
-#include "winport/window.hpp"
+// Every area header of this folder (winport/*.hpp but this one), listed by the build, so that a
+// new area joins without an edit here. Each area header includes what it needs itself.
+#include "winport/areas.hpp"
 
 #endif
