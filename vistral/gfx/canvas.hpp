@@ -1,0 +1,41 @@
+#pragma once
+
+#include "vistral/gfx/color.hpp"
+#include "vistral/gfx/paint.hpp"
+#include "vistral/gfx/rect.hpp"
+
+struct _cairo;
+
+namespace vistral::gfx {
+
+// Draws into a surface; the transform and clip stack work as save/restore pairs.
+// A Canvas does not own the drawing context it is built on.
+class Canvas {
+public:
+    explicit Canvas(_cairo* context);
+    Canvas(const Canvas&) = delete;
+    Canvas& operator=(const Canvas&) = delete;
+
+    // Returns the depth before the save, so that restoreToCount can unwind to it.
+    int save();
+    void restore();
+    void restoreToCount(int count);
+    int saveCount() const { return depth_; }
+
+    void translate(float dx, float dy);
+    // Intersects the current clip with the rectangle (in current coordinates).
+    void clipRect(const Rect& rect, bool antiAlias = false);
+    // The current clip's bounds in current coordinates; empty when everything is clipped away.
+    Rect clipBounds() const;
+
+    void clear(Color color);
+    void drawRect(const Rect& rect, const Paint& paint);
+
+private:
+    void applyColor(Color color);
+
+    _cairo* cr_;
+    int depth_ = 1;
+};
+
+}  // namespace vistral::gfx

@@ -1,0 +1,7 @@
+#include "vistral/ui/layout.hpp"
+
+namespace vistral::ui {
+
+Layout::~Layout() = default;
+
+}  // namespace vistral::ui

@@ -1,0 +1,40 @@
+#include "vistral/ui/menuShortcuts.hpp"
+
+#include "vistral/ui/menu.hpp"
+#include "vistral/ui/menuBar.hpp"
+
+namespace vistral::ui {
+
+namespace {
+void collectFrom(MenuShortcutTable& table, const Menu* menu) {
+    if (!menu) return;
+    for (std::size_t i = 0; i < menu->itemCount(); ++i) {
+        MenuItem* item = menu->item(i);
+        switch (item->kind()) {
+            case MenuItem::Kind::Action:
+                if (item->shortcut().isSet()) table.push_back(item);
+                break;
+            case MenuItem::Kind::Submenu: collectFrom(table, item->submenu()); break;
+            case MenuItem::Kind::Separator: break;
+        }
+    }
+}
+}  // namespace
+
+void collectMenuShortcuts(MenuShortcutTable& table, MenuBar* bar) {
+    table.clear();
+    if (!bar) return;
+    for (std::size_t i = 0; i < bar->menuCount(); ++i) collectFrom(table, bar->menu(i));
+}
+
+bool triggerMenuShortcut(const MenuShortcutTable& table, Key key, KeyModifier modifiers, const std::string& text) {
+    for (MenuItem* item : table) {
+        if (item->isEnabled() && item->shortcut().matches(key, modifiers, text)) {
+            item->trigger();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace vistral::ui
