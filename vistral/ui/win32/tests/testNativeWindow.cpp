@@ -1,11 +1,18 @@
 #include <memory>
 
+#include "vistral/ui/win32/tests/testNativeWindow.hpp"
 #include "vistral/ui/windowImpl.hpp"
 
 namespace vistral::ui {
+
+std::vector<std::string>& testing::nativeLog() {
+    static std::vector<std::string> log;
+    return log;
+}
+
 namespace {
 
-// Windows in these tests need no native half beyond counting repaints.
+// Windows in these tests need no native half beyond a record of their repaints.
 class CountingImpl final : public Window::Impl {
 public:
     using Impl::Impl;
@@ -13,10 +20,9 @@ public:
     void destroy() override {}
     void setTitle(const std::string&) override {}
     void setGeometry(const Rect&) override {}
-    void update(std::optional<Rect>) override { ++updates; }
+    void update(std::optional<Rect>) override { testing::nativeLog().push_back("update " + title); }
     void setEnabled(bool enabled) override { this->enabled = enabled; }
 
-    int updates = 0;
     bool enabled = true;
 };
 
