@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -256,6 +257,35 @@ TEST(ApplicationRun, RunsTheLoopThenThePendingTasksAndDropsLaterPosts) {
     EXPECT_EQ(ran.size(), 1u);
     MSG msg;
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_APP, WM_APP, PM_NOREMOVE));  // and no wake-up either
+}
+
+}  // namespace
+
+namespace {
+
+LRESULT CALLBACK throwingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_USER) throw std::runtime_error("a window procedure that lets an exception out");
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// Closes the process's task queue, as above.
+TEST(ApplicationRun, ALoopThatThrowsStillRunsThePendingTasksFirst) {
+    TestApplication app;
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof(cls);
+    cls.lpfnWndProc = throwingProc;
+    cls.lpszClassName = L"ThrowingWindow";
+    RegisterClassExW(&cls);
+    HWND window = CreateWindowExW(0, L"ThrowingWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    bool pendingRan = false;
+    app.post([&] {
+        PostMessageW(window, WM_USER, 0, 0);
+        app.post([&] { pendingRan = true; });  // its wake-up comes after the throwing message
+    });
+    EXPECT_THROW(app.run(), std::runtime_error);
+    EXPECT_TRUE(pendingRan);
+    DestroyWindow(window);
+    UnregisterClassW(L"ThrowingWindow", nullptr);
 }
 
 }  // namespace
