@@ -16,6 +16,7 @@
 #include "vistral/ui/point.hpp"
 #include "vistral/ui/rect.hpp"
 #include "vistral/ui/size.hpp"
+#include "vistral/ui/surface.hpp"
 #include "vistral/ui/window.hpp"
 
 namespace vistral::gfx {
@@ -76,9 +77,18 @@ public:
     virtual void setResizable(bool) {}
     virtual void setEnabled(bool) {}
 
+    // Draws one frame of the dirty rectangle; nothing before the surface exists. The frame is
+    // presented also when painting throws.
+    void paint(const Rect& dirty);
+    // Follows a new client size; false, without calling back, when the size did not change.
+    bool handleResize(std::int32_t width, std::int32_t height);
+
     Window* window;
+    // Left and top: the screen position given at creation; the extent: the client size.
     Rect geometry;
     std::string title;
+    // A platform half destroys it before its native window.
+    std::unique_ptr<Surface> surface;
     Callbacks callbacks;
 };
 

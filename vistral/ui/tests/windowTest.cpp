@@ -243,6 +243,13 @@ TEST_F(WindowTest, CloseCanBeVetoed) {
     EXPECT_TRUE(native().destroyed);
 }
 
+TEST_F(WindowTest, CloseSlotThatDestroysTheWindow) {
+    window->closeRequested().connect([this](CloseEvent&) { window.reset(); });
+    auto onClose = native().callbacks.onClose;  // the native half goes with the window
+    onClose();
+    EXPECT_FALSE(window);
+}
+
 TEST_F(WindowTest, DisabledWindowIgnoresInputButStillClosesAndPaints) {
     Widget* w = add(window.get(), Rect(0, 0, 50, 50));
     int presses = 0;
