@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "vistral/gfx/canvas.hpp"
-#include "vistral/ui/applicationServices.hpp"
+#include "vistral/ui/application.hpp"
 #include "vistral/ui/dragDispatcher.hpp"
 #include "vistral/ui/layout.hpp"
 #include "vistral/ui/menu.hpp"
@@ -25,9 +25,9 @@ namespace {
 constexpr std::int32_t kMenuBarHeight = 28;
 
 std::shared_ptr<WindowStyle> themeWindowStyle() {
-    ApplicationServices* app = ApplicationServices::instance();
+    Application* app = Application::instance();
     if (!app) return nullptr;
-    auto theme = app->theme();
+    const auto& theme = app->theme();
     return theme ? theme->windowStyle() : nullptr;
 }
 
@@ -71,7 +71,7 @@ Window::Window(const Rect& geometry, const std::string& title, std::shared_ptr<W
     tooltip_ = std::make_unique<TooltipController>(*this);
     toaster_ = std::make_unique<Toaster>(*this);
     style_ = style ? std::move(style) : themeWindowStyle();
-    if (ApplicationServices* app = ApplicationServices::instance()) app->addWindow(this);
+    if (Application* app = Application::instance()) app->addWindow(this);
 }
 
 Window::Window(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, const std::string& title,
@@ -83,7 +83,7 @@ Window::~Window() {
     closeAllPopups();
     destroyOwnedPopups();
     dragDispatcher_.reset();
-    if (ApplicationServices* app = ApplicationServices::instance()) app->removeWindow(this);
+    if (Application* app = Application::instance()) app->removeWindow(this);
     menuConnections_.clear();
     focusChain_.clear();
     tooltip_.reset();

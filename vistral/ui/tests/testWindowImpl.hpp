@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "vistral/ui/applicationServices.hpp"
+#include "vistral/ui/application.hpp"
 #include "vistral/ui/theme.hpp"
 #include "vistral/ui/window.hpp"
 #include "vistral/ui/windowImpl.hpp"
@@ -47,21 +47,12 @@ public:
 
 inline RecordingImpl& recording(Window& w) { return *static_cast<RecordingImpl*>(w.impl()); }
 
-// The application a window needs: a theme and the window list.
-class TestApplication : public ApplicationServices {
+// The toolkit application over the real platform half, with a theme of its own.
+class TestApplication : public Application {
 public:
-    TestApplication() : theme_(std::make_shared<Theme>()) {}
-    std::shared_ptr<Theme> theme() const override { return theme_; }
-    void setTheme(std::shared_ptr<Theme> t) { theme_ = std::move(t); }
-    void addWindow(Window* w) override {
-        if (w) windows.push_back(w);
-    }
-    void removeWindow(Window* w) override { std::erase(windows, w); }
+    TestApplication() : Application(0, nullptr, std::string("test")) { setTheme(std::make_shared<Theme>()); }
 
-    std::vector<Window*> windows;
-
-private:
-    std::shared_ptr<Theme> theme_;
+    const std::vector<Window*>& windows = Application::windows();
 };
 
 }  // namespace vistral::ui::testing

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "trellin/app/application.hpp"
+#include "vistral/ui/clipboard.hpp"
+#include "vistral/ui/signal.hpp"
+#include "vistral/ui/size.hpp"
+
+namespace vistral::ui {
+
+class Theme;
+class Window;
+
+enum class ColorMode : std::int32_t {
+    Light = 0,
+    Dark = 1,
+};
+
+// The toolkit's application: the one object per process through which widgets, windows, timers,
+// dialogs and the front end reach the platform. Built only as part of a subclass.
+class Application : public trellin::Application {
+public:
+    class Impl;
+
+    ~Application() override;
+    Application(const Application&) = delete;
+    Application& operator=(const Application&) = delete;
+
+    // The process-wide application, or null before construction and after destruction.
+    static Application* instance();
+
+    std::expected<int, std::error_code> run() override;
+    void quit();
+    // Any thread: the task runs later on the UI thread, in posting order.
+    void post(std::function<void()> task);
+
+    Clipboard* clipboard() const;
+    Size primaryScreenSize() const;
+
+    // Each tick starts on the first call of its accessor and stops once an expiry finds nobody
+    // connected.
+    Signal<>& onCursorBlinkTick();
+    Signal<double>& onFrameTick();
+    Signal<ColorMode>& onColorModeChanged() { return onColorModeChanged_; }
+    Signal<>& onPlatformNotification() { return onPlatformNotification_; }
+
+    ColorMode colorMode() const { return colorMode_; }
+    void setColorMode(ColorMode mode);
+    const std::shared_ptr<Theme>& theme() const { return theme_; }
+    // Replaces the theme without re-theming or repainting anything.
+    void setTheme(std::shared_ptr<Theme> theme) { theme_ = std::move(theme); }
+
+    void addWindow(Window* window);
+    void removeWindow(Window* window);
+    const std::vector<Window*>& windows() const { return windows_; }
+    void disableOtherWindows(Window* window);
+    void enableAllWindows();
+
+    int runNested(Window* dialog);
+    void exitNested(int result);
+    void setApplicationName(const std::string& name);
+
+    // The platform half, for the toolkit's own timers and windows.
+    Impl& platform() const { return *impl_; }
+
+protected:
+    Application(int argc, char** argv, std::optional<std::string> name = std::nullopt);
+
+private:
+    void dispatchCursorBlinkTick();
+    void dispatchFrameTick();
+
+    std::shared_ptr<Impl> impl_;
+    ColorMode colorMode_ = ColorMode::Light;
+    std::shared_ptr<Theme> theme_;
+    std::vector<Window*> windows_;
+    Signal<ColorMode> onColorModeChanged_;
+    Signal<> onCursorBlinkTick_;
+    Signal<double> onFrameTick_;
+    Signal<> onPlatformNotification_;
+    bool cursorBlinkActive_ = false;
+    bool frameTickActive_ = false;
+    std::int64_t lastFrameTime_ = 0;
+    // Expires with this object, so that a stop task still queued finds it gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+// The platform half of the application: event loop, nested loops, timers keyed by owner,
+// cross-thread posting through a closable task queue, quit, colour mode and screen size, and the
+// clipboard the platform creates. One per process.
+class Application::Impl {
+protected:
+    // Declared first so that it outlives the callbacks and the queue.
+    std::unique_ptr<Clipboard> clipboard_;
+
+public:
+    virtual ~Impl();
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+
+    // The process-wide platform object, created on the first call. The first call fixes the UI
+    // thread. No lock: it must not race with itself.
+    static std::shared_ptr<Impl> instance();
+
+    virtual std::expected<int, std::error_code> run() = 0;
+    virtual ColorMode colorMode() { return ColorMode::Light; }
+    virtual Size primaryScreenSize() { return Size{0, 0}; }
+    virtual int runNested(Window& dialog) = 0;
+    virtual void exitNested(int code) = 0;
+    virtual void startTimer(const void* owner, std::chrono::milliseconds interval, std::function<void()> callback) = 0;
+    virtual void stopTimer(const void* owner) = 0;
+    virtual void startFrameTimer(const void* owner, std::function<void()> callback) = 0;
+    virtual void stopFrameTimer(const void* owner) = 0;
+    virtual void post(std::function<void()> task) = 0;
+    virtual void setApplicationName(const std::string&) {}
+    virtual void quit() {}
+
+    // Number of pending tasks after the append, or 0 when the queue is closed (the task is then
+    // destroyed unrun).
+    std::size_t enqueueTask(std::function<void()> task);
+    // UI thread: runs the whole pending batch; tasks posted meanwhile wait for the next batch.
+    void runPendingTasks();
+    // UI thread, once, after the loop: closes the queue and runs what was pending.
+    void shutdownTaskQueue();
+
+    Clipboard* clipboard() const { return clipboard_.get(); }
+
+    std::function<void(ColorMode)> colorModeChangedCallback;
+    std::function<void()> notificationCallback;
+
+protected:
+    Impl();
+
+private:
+    std::mutex taskMutex_;
+    std::vector<std::function<void()>> pendingTasks_;
+    bool closed_ = false;
+};
+
+}  // namespace vistral::ui

@@ -1,0 +1,21 @@
+#pragma once
+// The clipboard: plain text is shared with the desktop through SDL; other formats stay in-process.
+#include "winport/globalMemory.hpp"
+#include "winport/window.hpp"
+
+constexpr UINT CF_TEXT = 1;
+constexpr UINT CF_UNICODETEXT = 13;
+
+BOOL OpenClipboard(HWND newOwner);
+BOOL CloseClipboard();
+BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT format, HANDLE memory);
+HANDLE GetClipboardData(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);
+
+namespace winport {
+
+// Makes the clipboard look held by another program: opening it fails until released.
+void holdClipboardElsewhere(bool held);
+
+}  // namespace winport

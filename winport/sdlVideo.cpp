@@ -1,0 +1,47 @@
+#include "winport/detail/sdlVideo.hpp"
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "winport/detail/messageQueue.hpp"
+#include "winport/detail/windowRegistry.hpp"
+
+namespace winport::detail {
+
+bool ensureVideo() {
+    static std::once_flag once;
+    static bool started = false;
+    static Uint32 wakeEvent = 0;
+    std::call_once(once, [] {
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+        const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+        const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
+        if (!hasDisplay && !driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        if (!started && !driverChosen) {
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+            started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        }
+        if (started) wakeEvent = SDL_RegisterEvents(1);
+    });
+    // The thread that starts video is the one whose loop pumps SDL's events.
+    if (started && !MessageQueue::current()->sdlAttached()) {
+        static std::once_flag attach;
+        std::call_once(attach, [] { MessageQueue::current()->attachToSdl(wakeEvent); });
+    }
+    return started;
+}
+
+void translateSdlEvent(const SDL_Event& event) {
+    if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
+        if (HWND window = windowForSdlId(event.window.windowID)) {
+            if (auto data = findWindow(window))
+                data->queue->post(MSG{window, WM_CLOSE, 0, 0, SDL_GetTicks(), {0, 0}});
+        }
+    }
+}
+
+}  // namespace winport::detail

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "winport/windows.hpp"
+
+namespace {
+
+std::vector<UINT> seen;
+
+LRESULT CALLBACK recordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_CREATE && message != WM_DESTROY) seen.push_back(message);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class MessageLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        seen.clear();
+        WNDCLASSEXW cls{};
+        cls.cbSize = sizeof(cls);
+        cls.lpfnWndProc = recordingProc;
+        cls.hInstance = GetModuleHandleW(nullptr);
+        cls.lpszClassName = L"WinportTestWindow";
+        RegisterClassExW(&cls);
+        window = CreateWindowExW(0, L"WinportTestWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override {
+        DestroyWindow(window);
+        UnregisterClassW(L"WinportTestWindow", GetModuleHandleW(nullptr));
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+    HWND window = nullptr;
+};
+
+TEST_F(MessageLoop, PostsFromOtherThreadsWakeTheLoopAndQuitCarriesTheExitCode) {
+    std::thread poster([&] {
+        for (UINT i = 0; i < 3; ++i) PostMessageW(window, WM_APP + i, 0, 0);
+    });
+    MSG msg;
+    int dispatched = 0;
+    while (dispatched < 3 && GetMessageW(&msg, nullptr, 0, 0)) {
+        DispatchMessageW(&msg);
+        ++dispatched;
+    }
+    poster.join();
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_APP, WM_APP + 1, WM_APP + 2}));
+
+    PostMessageW(window, WM_USER, 0, 0);
+    PostQuitMessage(42);
+    ASSERT_TRUE(GetMessageW(&msg, nullptr, 0, 0));  // posted messages ahead of the quit come first
+    EXPECT_EQ(msg.message, WM_USER);
+    EXPECT_FALSE(GetMessageW(&msg, nullptr, 0, 0));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 42u);
+}
+
+TEST_F(MessageLoop, DestroyedWindowsTakeNoMoreMessages) {
+    HWND gone = CreateWindowExW(0, L"WinportTestWindow", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    PostMessageW(gone, WM_APP, 0, 0);
+    DestroyWindow(gone);
+    EXPECT_FALSE(PostMessageW(gone, WM_APP, 0, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_TRUE(seen.empty());
+}
+
+std::vector<UINT_PTR> fired;
+void CALLBACK recordTimer(HWND, UINT, UINT_PTR id, DWORD) { fired.push_back(id); }
+
+TEST_F(MessageLoop, TimerExpiriesNeverPileUpAndAKilledTimerNeverFires) {
+    fired.clear();
+    winport::useManualTimerClock(true);
+    UINT_PTR a = SetTimer(nullptr, 0, 16, recordTimer);
+    UINT_PTR b = SetTimer(nullptr, 0, 16, recordTimer);
+    ASSERT_NE(a, 0u);
+    ASSERT_NE(b, 0u);
+    ASSERT_NE(a, b);
+
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));  // not due yet
+    winport::advanceManualTimerClock(std::chrono::milliseconds(500));
+    // However late, each timer fires once; then it is due a full interval later.
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(fired, (std::vector<UINT_PTR>{a, b}));
+
+    // An expiry already taken from the queue is dropped once its timer is killed.
+    fired.clear();
+    winport::advanceManualTimerClock(std::chrono::milliseconds(16));
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    ASSERT_EQ(msg.message, WM_TIMER);
+    KillTimer(nullptr, msg.wParam);
+    DispatchMessageW(&msg);
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    EXPECT_EQ(fired.size(), 1u);
+    KillTimer(nullptr, a);
+    KillTimer(nullptr, b);
+    EXPECT_FALSE(KillTimer(nullptr, a));
+    winport::advanceManualTimerClock(std::chrono::milliseconds(100));
+    EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    winport::useManualTimerClock(false);
+}
+
+}  // namespace
