@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -19,6 +20,9 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include <boost/asio/post.hpp>
+
+#include "trellin/async/threadPool.hpp"
 #include "trellin/async/uiExecutionContext.hpp"
 #include "trellin/common/logging.hpp"
 
@@ -104,14 +108,14 @@ public:
         }
     }
 
-    // Runs every task queued so far (and those they queue) without waiting.
-    void drain() {
-        for (;;) {
+    // Runs every task queued so far (and those they queue) without waiting; returns how many ran.
+    std::size_t drain() {
+        for (std::size_t ran = 0;; ++ran) {
             std::function<void()> task;
             {
                 std::lock_guard lock(mutex_);
                 if (tasks_.empty()) {
-                    return;
+                    return ran;
                 }
                 task = std::move(tasks_.front());
                 tasks_.pop_front();
@@ -126,6 +130,20 @@ private:
     std::deque<std::function<void()>> tasks_;
     trellin::UiExecutionContext context_;
 };
+
+// Waits until every worker of the pool has finished what was posted to it and the UI thread
+// has run everything that came back, repeatedly, until nothing new arrives.
+inline void settle(trellin::ThreadPool& pool, UiLoop& ui) {
+    do {
+        std::vector<std::promise<void>> markers(pool.size());
+        for (std::size_t i = 0; i < pool.size(); ++i) {
+            boost::asio::post(pool.executor(i), [&marker = markers[i]] { marker.set_value(); });
+        }
+        for (auto& marker : markers) {
+            marker.get_future().wait();
+        }
+    } while (ui.drain() > 0);
+}
 
 // The process's log goes to one file; tests read the lines written since they started.
 class LogCapture {
