@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+namespace re2 {
+class RE2;
+}
+
+namespace pelmor::casabel {
+
+// Walks one folder (optionally its whole tree) and hands the regular files whose names pass the
+// include and exclude patterns to a callback in batches, polling a stop token between entries.
+class DirectoryScanner {
+public:
+    struct Options {
+        bool recursive = false;
+        // Recursive walks only: folders at this depth or deeper are listed but not entered.
+        std::optional<std::uint64_t> maxDepth;
+        // Accepted paths per batch; 0 behaves like 1.
+        std::uint64_t batchSize = 1;
+    };
+
+    using BatchCallback = std::function<void(std::vector<std::filesystem::path>)>;
+
+    DirectoryScanner(Options options, std::vector<std::shared_ptr<re2::RE2>> includePatterns,
+                     std::vector<std::shared_ptr<re2::RE2>> excludePatterns);
+
+    // Returns the number of accepted files, which equals the total size of the delivered batches.
+    // Exceptions thrown by onBatch are not caught.
+    std::size_t scan(const std::filesystem::path& root, const BatchCallback& onBatch,
+                     std::stop_token stop) const;
+
+private:
+    template <class Iterator>
+    std::size_t walk(const std::filesystem::path& root, const BatchCallback& onBatch,
+                     const std::stop_token& stop) const;
+    bool accepts(const std::filesystem::path& path) const;
+
+    Options options_;
+    std::vector<std::shared_ptr<re2::RE2>> includePatterns_;
+    std::vector<std::shared_ptr<re2::RE2>> excludePatterns_;
+};
+
+}  // namespace pelmor::casabel

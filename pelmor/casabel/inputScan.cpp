@@ -1,0 +1,128 @@
+#include "pelmor/casabel/inputScan.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+#include <utility>
+
+#include <boost/asio/post.hpp>
+#include <re2/re2.h>
+
+#include "pelmor/casabel/directoryScanner.hpp"
+#include "trellin/common/logging.hpp"
+
+namespace fs = std::filesystem;
+
+namespace pelmor::casabel {
+
+// The finish task runs on the UI thread after the liveness check and is the only code outside
+// the class that touches a scan's state.
+struct InputScanAccess {
+    static void finish(InputScan& scan, std::vector<fs::path> found) {
+        scan.running_ = false;
+        scan.paths_ = std::move(found);
+    }
+};
+
+namespace {
+
+std::shared_ptr<re2::RE2> imageFilePattern() {
+    static std::once_flag once;
+    static std::shared_ptr<re2::RE2> pattern;
+    std::call_once(once, [] { pattern = std::make_shared<re2::RE2>(R"(\.(?i:jpe?g|png|gif|tiff?|webp)$)"); });
+    return pattern;
+}
+
+void scan(fs::path root, InputScanOptions options, std::weak_ptr<bool> alive,
+          boost::asio::any_io_executor uiExecutor, InputScan* owner, std::stop_token stop,
+          InputScan::FirstBatchCallback onFirstBatch, InputScan::CountCallback onDone,
+          InputScan::CountCallback onProgress) {
+    const std::uint64_t walkBatchSize = options.batchSize == 0 ? 1 : options.batchSize;
+    DirectoryScanner::Options scannerOptions;
+    scannerOptions.recursive = options.recursive;
+    scannerOptions.batchSize = walkBatchSize;
+    const DirectoryScanner scanner(scannerOptions, {imageFilePattern()}, {});
+
+    std::vector<fs::path> found;
+    bool firstBatchSent = false;
+
+    const auto sink = [&](std::vector<fs::path> batch) {
+        found.insert(found.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        if (!firstBatchSent && found.size() >= options.batchSize) {
+            firstBatchSent = true;
+            std::vector<fs::path> first(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(options.batchSize));
+            boost::asio::post(uiExecutor, [alive, first = std::move(first), onFirstBatch]() mutable {
+                if (alive.expired()) {
+                    return;
+                }
+                if (onFirstBatch) {
+                    onFirstBatch(std::move(first));
+                }
+            });
+        }
+        if (onProgress) {
+            boost::asio::post(uiExecutor, [alive, count = found.size(), onProgress] {
+                if (alive.expired()) {
+                    return;
+                }
+                onProgress(count);
+            });
+        }
+    };
+
+    try {
+        scanner.scan(root, sink, stop);
+    } catch (const std::exception& e) {
+        TRELLIN_LOG_ERROR << "InputScan::scan: " << root << ": " << e.what();
+    }
+
+    boost::asio::post(uiExecutor, [alive = std::move(alive), owner, found = std::move(found), firstBatchSent,
+                                   onFirstBatch = std::move(onFirstBatch), onDone = std::move(onDone)]() mutable {
+        if (alive.expired()) {
+            return;
+        }
+        InputScanAccess::finish(*owner, std::move(found));
+        if (!firstBatchSent && onFirstBatch) {
+            onFirstBatch(owner->paths());
+        }
+        if (onDone) {
+            onDone(owner->paths().size());
+        }
+    });
+}
+
+}  // namespace
+
+InputScan::InputScan(InputScanOptions options, boost::asio::any_io_executor workExecutor,
+                     boost::asio::any_io_executor uiExecutor)
+    : options_(options),
+      workExecutor_(std::move(workExecutor)),
+      uiExecutor_(std::move(uiExecutor)),
+      alive_(std::make_shared<bool>(true)) {}
+
+InputScan::~InputScan() { cancel(); }
+
+void InputScan::launch(fs::path root, FirstBatchCallback onFirstBatch, CountCallback onDone,
+                       CountCallback onProgress) {
+    cancel();
+    stopSource_ = std::stop_source();
+    running_ = true;
+    alive_ = std::make_shared<bool>(true);
+
+    boost::asio::post(workExecutor_,
+                      [alive = std::weak_ptr<bool>(alive_), ui = uiExecutor_, owner = this,
+                       stop = stopSource_.get_token(), root = std::move(root), options = options_,
+                       onFirstBatch = std::move(onFirstBatch), onDone = std::move(onDone),
+                       onProgress = std::move(onProgress)]() mutable {
+                          scan(std::move(root), options, std::move(alive), std::move(ui), owner, std::move(stop),
+                               std::move(onFirstBatch), std::move(onDone), std::move(onProgress));
+                      });
+}
+
+void InputScan::cancel() {
+    stopSource_.request_stop();
+    alive_.reset();
+    running_ = false;
+}
+
+}  // namespace pelmor::casabel

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/uuid/uuid.hpp>
+
+#include "pelmor/casabel/settingsEnums.hpp"
+
+namespace pelmor::casabel {
+
+// The program's persistent settings: text values under text keys in the "settings" table of one
+// SQLite file. Every access runs on the store's own worker thread while the caller waits, so any
+// thread but that worker may call it. Errors arrive as exceptions on the caller's thread.
+class SettingsStore {
+public:
+    explicit SettingsStore(const std::filesystem::path& path);
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
+
+    std::optional<std::string> getString(const std::string& key);
+    std::optional<bool> getBool(const std::string& key);
+    std::optional<int> getInt(const std::string& key);
+    void setString(const std::string& key, const std::string& value);
+    void setBool(const std::string& key, bool flag);
+    void setInt(const std::string& key, int number);
+
+    std::optional<vistral::ui::ColorMode> colorMode();
+    void setColorMode(vistral::ui::ColorMode mode);
+    pelmor::image::ConflictPolicy conflictPolicy();
+    void setConflictPolicy(pelmor::image::ConflictPolicy policy);
+    std::string filenamePattern();
+    void setFilenamePattern(const std::string& pattern);
+    std::string presetsJson();
+    void setPresetsJson(const std::string& json);
+    std::optional<boost::uuids::uuid> activePresetId();
+    void setActivePresetId(std::optional<boost::uuids::uuid> id);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pelmor::casabel

@@ -1,0 +1,30 @@
+#include "pelmor/casabel/sqliteError.hpp"
+
+#include <string>
+
+#include <sqlite3.h>
+
+namespace pelmor::casabel {
+
+namespace {
+
+class SqliteCategory final : public std::error_category {
+public:
+    const char* name() const noexcept override { return "SQLite error"; }
+    std::string message(int code) const override { return sqlite3_errstr(code); }
+};
+
+}  // namespace
+
+const std::error_category& sqliteCategory() {
+    static const SqliteCategory category;
+    return category;
+}
+
+void throwSqliteError(sqlite3* db, int resultCode) {
+    const int code = db ? sqlite3_extended_errcode(db) : resultCode;
+    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(resultCode);
+    throw std::system_error(std::error_code(code, sqliteCategory()), message);
+}
+
+}  // namespace pelmor::casabel

@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <boost/asio/post.hpp>
+
+#include "pelmor/casabel/inputScan.hpp"
+#include "testSupport.hpp"
+#include "trellin/async/threadPool.hpp"
+
+namespace pelmor::casabel {
+namespace {
+
+using test::makeFile;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+// One scan with its callbacks recorded as "first:N", "progress:N" and "done:N", plus what the
+// scan looked like when done arrived.
+struct Recorder {
+    std::vector<std::string> events;
+    std::vector<fs::path> firstBatch;
+    bool done = false;
+    bool runningAtDone = true;
+    std::size_t pathsAtDone = 0;
+
+    void launch(InputScan& scan, const fs::path& root, bool withProgress = true) {
+        scan.launch(
+            root,
+            [this](std::vector<fs::path> paths) {
+                events.push_back("first:" + std::to_string(paths.size()));
+                firstBatch = std::move(paths);
+            },
+            [this, &scan](std::size_t count) {
+                events.push_back("done:" + std::to_string(count));
+                done = true;
+                runningAtDone = scan.isRunning();
+                pathsAtDone = scan.paths().size();
+            },
+            withProgress ? InputScan::CountCallback([this](std::size_t count) {
+                events.push_back("progress:" + std::to_string(count));
+            })
+                         : InputScan::CountCallback());
+    }
+};
+
+void fillFolder(const fs::path& folder, int images) {
+    for (int i = 0; i < images; ++i) {
+        makeFile(folder / ("img" + std::to_string(i) + ".jpg"));
+    }
+    makeFile(folder / "notes.txt");
+}
+
+class InputScanTest : public testing::Test {
+protected:
+    InputScanOptions options(bool recursive = true) { return {recursive, 12}; }
+
+    // Lets every walk end and runs what it posted to the UI thread.
+    void finishAll() { test::settle(*pool, ui); }
+
+    TempDir dir;
+    test::UiLoop ui;
+    std::unique_ptr<trellin::ThreadPool> pool = std::make_unique<trellin::ThreadPool>(2);
+};
+
+TEST_F(InputScanTest, CallbackOrderByNumberOfImages) {
+    struct Case {
+        int images;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {30, {"first:12", "progress:12", "progress:24", "progress:30", "done:30"}},
+        {12, {"first:12", "progress:12", "done:12"}},
+        {5, {"progress:5", "first:5", "done:5"}},
+        {0, {"first:0", "done:0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.images << " images");
+        const fs::path folder = dir / std::to_string(c.images);
+        fillFolder(folder, c.images);
+        InputScan scan(options(), pool->poolExecutor(), ui.executor());
+        Recorder recorder;
+        recorder.launch(scan, folder);
+        EXPECT_TRUE(scan.isRunning());
+        ui.runUntil([&] { return recorder.done; });
+        EXPECT_EQ(recorder.events, c.events);
+        EXPECT_FALSE(recorder.runningAtDone);
+        EXPECT_EQ(recorder.pathsAtDone, static_cast<std::size_t>(c.images));
+        // The first batch holds the first paths in the walk's order.
+        ASSERT_LE(recorder.firstBatch.size(), scan.paths().size());
+        EXPECT_TRUE(std::equal(recorder.firstBatch.begin(), recorder.firstBatch.end(), scan.paths().begin()));
+    }
+}
+
+TEST_F(InputScanTest, RecursiveFlagDecidesOnSubfolders) {
+    makeFile(dir / "top.png");
+    makeFile(dir / "a/b/c/deep.webp");
+    makeFile(dir / "x.jpg/inside.gif");
+    for (const bool recursive : {false, true}) {
+        InputScan scan(options(recursive), pool->poolExecutor(), ui.executor());
+        Recorder recorder;
+        recorder.launch(scan, dir.path());
+        ui.runUntil([&] { return recorder.done; });
+        EXPECT_EQ(scan.paths().size(), recursive ? 3u : 1u);
+    }
+}
+
+TEST_F(InputScanTest, CancelRightAfterLaunchDeliversNothing) {
+    fillFolder(dir.path(), 30);
+    InputScan scan(options(), pool->poolExecutor(), ui.executor());
+    Recorder recorder;
+    recorder.launch(scan, dir.path());
+    scan.cancel();
+    EXPECT_FALSE(scan.isRunning());
+    finishAll();
+    EXPECT_TRUE(recorder.events.empty());
+    EXPECT_TRUE(scan.paths().empty());
+    scan.cancel();  // harmless again
+}
+
+TEST_F(InputScanTest, CancelAfterTheFirstBatchKeepsThePreviousPaths) {
+    fillFolder(dir.path(), 30);
+    InputScan scan(options(), pool->poolExecutor(), ui.executor());
+    Recorder first;
+    first.launch(scan, dir.path());
+    ui.runUntil([&] { return first.done; });
+
+    Recorder second;
+    second.launch(scan, dir.path());
+    ui.runUntil([&] { return !second.events.empty(); });
+    ASSERT_EQ(second.events, std::vector<std::string>{"first:12"});
+    scan.cancel();
+    finishAll();
+    EXPECT_EQ(second.events, std::vector<std::string>{"first:12"});
+    EXPECT_EQ(scan.paths().size(), 30u);
+    EXPECT_FALSE(scan.isRunning());
+}
+
+TEST_F(InputScanTest, RelaunchSilencesResultsAlreadyPosted) {
+    fillFolder(dir / "old", 30);
+    fillFolder(dir / "new", 5);
+    // One worker: once the marker has run, the first walk has posted all of its results.
+    pool = std::make_unique<trellin::ThreadPool>(1);
+    InputScan scan(options(), pool->poolExecutor(), ui.executor());
+    Recorder first;
+    first.launch(scan, dir / "old");
+    std::promise<void> marker;
+    boost::asio::post(pool->poolExecutor(), [&marker] { marker.set_value(); });
+    marker.get_future().wait();
+
+    Recorder second;
+    second.launch(scan, dir / "new");
+    ui.runUntil([&] { return second.done; });
+    finishAll();
+    EXPECT_TRUE(first.events.empty());
+    EXPECT_EQ(second.events, (std::vector<std::string>{"progress:5", "first:5", "done:5"}));
+    EXPECT_EQ(scan.paths().size(), 5u);
+}
+
+TEST_F(InputScanTest, DestroyedScanReceivesNothing) {
+    fillFolder(dir.path(), 30);
+    Recorder recorder;
+    {
+        InputScan scan(options(), pool->poolExecutor(), ui.executor());
+        recorder.launch(scan, dir.path());
+    }
+    finishAll();
+    EXPECT_TRUE(recorder.events.empty());
+}
+
+TEST_F(InputScanTest, EmptyProgressCallback) {
+    fillFolder(dir.path(), 30);
+    InputScan scan(options(), pool->poolExecutor(), ui.executor());
+    Recorder recorder;
+    recorder.launch(scan, dir.path(), false);
+    ui.runUntil([&] { return recorder.done; });
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"first:12", "done:30"}));
+}
+
+TEST_F(InputScanTest, MissingFolderFinishesEmpty) {
+    const test::LogCapture log;
+    InputScan scan(options(), pool->poolExecutor(), ui.executor());
+    Recorder recorder;
+    recorder.launch(scan, dir / "absent");
+    ui.runUntil([&] { return recorder.done; });
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"first:0", "done:0"}));
+    EXPECT_EQ(log.linesContaining("DirectoryScanner::scan: ").size(), 1u);
+    EXPECT_TRUE(log.linesContaining("InputScan::scan: ").empty());
+}
+
+TEST_F(InputScanTest, FolderRemovedWhileScanning) {
+    for (int i = 0; i < 40; ++i) {
+        makeFile(dir / "sub" / ("img" + std::to_string(i) + ".jpg"));
+    }
+    InputScan scan(options(), pool->poolExecutor(), ui.executor());
+    Recorder recorder;
+    recorder.launch(scan, dir.path());
+    fs::remove_all(dir / "sub");
+    ui.runUntil([&] { return recorder.done; });
+    // However far the walk got, the scan finishes and reports what it handed over.
+    ASSERT_FALSE(recorder.events.empty());
+    EXPECT_EQ(recorder.events.back(), "done:" + std::to_string(scan.paths().size()));
+    EXPECT_FALSE(scan.isRunning());
+}
+
+}  // namespace
+}  // namespace pelmor::casabel

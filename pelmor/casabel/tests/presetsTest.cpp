@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <boost/uuid/uuid_io.hpp>
+
+#include "pelmor/casabel/frontEndError.hpp"
+#include "pelmor/casabel/presets.hpp"
+#include "pelmor/casabel/presetsStorage.hpp"
+#include "pelmor/casabel/uuidText.hpp"
+#include "testSupport.hpp"
+
+namespace pelmor::casabel {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::system_clock;
+using pelmor::image::ParamValue;
+
+constexpr const char* kId1 = "11111111-2222-4333-8444-555555555555";
+constexpr const char* kId2 = "aaaaaaaa-bbbb-4ccc-8ddd-eeeeeeeeeeee";
+
+std::string preset(const std::string& members) { return "{\"id\":\"" + std::string(kId1) + "\",\"name\":\"P\"" + members + "}"; }
+
+system_clock::time_point at(std::int64_t seconds) { return system_clock::time_point{std::chrono::seconds{seconds}}; }
+
+TEST(PresetsDocument, WhatDocumentsReadAs) {
+    struct Case {
+        const char* label;
+        std::string text;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"empty text", "", {}},
+        {"null", "null", {}},
+        {"object", "{}", {}},
+        {"empty array", "[]", {}},
+        {"not JSON", "[{", {}},
+        {"trailing comma", "[{\"id\":\"" + std::string(kId1) + "\",\"name\":\"A\"},]", {}},
+        {"comment", "[] // c", {}},
+        {"bad neighbours dropped",
+         std::string("[") + "{\"id\":\"" + kId1 + "\",\"name\":\"A\"}," + "{\"id\":17,\"name\":\"B\"}," +
+             "{\"id\":\"" + kId2 + "\"}," + "{\"id\":\"nope\",\"name\":\"C\"}," + "5," +
+             "{\"id\":\"" + kId2 + "\",\"name\":\"\"}]",
+         {"A", ""}},
+        {"braced id is not the stored form", "[{\"id\":\"{" + std::string(kId1) + "}\",\"name\":\"A\"}]", {}},
+        {"upper-case id", "[{\"id\":\"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE\",\"name\":\"U\"}]", {"U"}},
+        {"too deep", std::string(40, '[') + std::string(40, ']'), {}},
+    };
+    for (const Case& c : cases) {
+        const Presets presets = Presets::fromJson(c.text);
+        std::vector<std::string> names;
+        for (const Preset& p : presets.items) {
+            names.push_back(p.name);
+        }
+        EXPECT_EQ(names, c.names) << c.label;
+    }
+}
+
+TEST(PresetsDocument, MembersWithWrongTypesAndHugeNumbers) {
+    const Presets presets = Presets::fromJson(
+        "[" + preset(R"(,"lastUsed":1.7E9)") + "," + preset(R"(,"lastUsed":-5)") + "," +
+        preset(R"(,"lastUsed":18446744073709551615)") + "," + preset(R"(,"lastUsed":9223372036854775807)") + "," +
+        preset(R"(,"lastUsed":"1700000000")") + "," +
+        preset(R"(,"steps":{"action":"Resize"})") + "," +
+        preset(R"(,"steps":[7,{"enabled":false},{"action":"Blur"},{"action":"Crop","enabled":1,"values":[1]},)"
+               R"({"action":"Resize","enabled":false,"values":{"i":3,"d":3.0,"e":8.5E1,"b":true,"s":"x",)"
+               R"("big":4294967297,"u":18446744073709551615,"n":null,"a":[1],"o":{}}}])") +
+        "]");
+    ASSERT_EQ(presets.items.size(), 7u);
+    EXPECT_EQ(presets.items[0].lastUsed, system_clock::time_point{});
+    EXPECT_EQ(presets.items[1].lastUsed, at(-5));
+    EXPECT_EQ(presets.items[2].lastUsed, system_clock::time_point{});
+    // Beyond what the clock can hold: read as the epoch instead of overflowing.
+    EXPECT_EQ(presets.items[3].lastUsed, system_clock::time_point{});
+    EXPECT_EQ(presets.items[4].lastUsed, system_clock::time_point{});
+    EXPECT_TRUE(presets.items[5].steps.empty());
+
+    const auto& steps = presets.items[6].steps;
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].action, "Blur");
+    EXPECT_TRUE(steps[0].enabled);
+    EXPECT_TRUE(steps[0].values.empty());
+    EXPECT_EQ(steps[1].action, "Crop");
+    EXPECT_TRUE(steps[1].enabled);
+    EXPECT_TRUE(steps[1].values.empty());
+    EXPECT_FALSE(steps[2].enabled);
+    const auto& v = steps[2].values;
+    EXPECT_EQ(v.at("i"), ParamValue(std::int32_t{3}));
+    EXPECT_EQ(v.at("d"), ParamValue(3.0));
+    EXPECT_EQ(v.at("e"), ParamValue(85.0));
+    EXPECT_EQ(v.at("b"), ParamValue(true));
+    EXPECT_EQ(v.at("s"), ParamValue(std::string("x")));
+    EXPECT_EQ(v.at("big"), ParamValue(std::int32_t{1}));
+    EXPECT_EQ(v.at("u"), ParamValue(std::int32_t{-1}));
+    for (const char* key : {"n", "a", "o"}) {
+        EXPECT_EQ(v.at(key), ParamValue(std::string())) << key;
+    }
+}
+
+TEST(PresetsDocument, WriteThenReadGivesTheSamePresets) {
+    Presets presets;
+    const auto a = presets.add("Web export", {{"Resize", {{"width", 1600}, {"fit", std::string("inside")}}, true},
+                                              {"Sharpen", {{"amount", 3.0}, {"on", false}}, false}});
+    presets.add("", {});
+    presets.find(a)->lastUsed = at(1'700'000'123) + 987654321ns;
+
+    const std::string text = presets.toJson();
+    EXPECT_EQ(text.find(' '), text.find("Web export") + 3) << "compact, only the name's own space: " << text;
+    EXPECT_EQ(text.rfind("[{\"id\":\"" + uuidText(a) + "\",\"name\":\"Web export\",\"lastUsed\":1700000123,\"steps\":[", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("{\"action\":\"Sharpen\",\"enabled\":false,\"values\":{"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"amount\":3E0"), std::string::npos) << text;
+
+    const Presets back = Presets::fromJson(text);
+    ASSERT_EQ(back.items.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        const Preset& original = presets.items[i];
+        const Preset& read = back.items[i];
+        EXPECT_EQ(read.id, original.id);
+        EXPECT_EQ(read.name, original.name);
+        EXPECT_EQ(read.lastUsed, std::chrono::floor<std::chrono::seconds>(original.lastUsed));
+        ASSERT_EQ(read.steps.size(), original.steps.size());
+        for (std::size_t s = 0; s < read.steps.size(); ++s) {
+            EXPECT_EQ(read.steps[s].action, original.steps[s].action);
+            EXPECT_EQ(read.steps[s].enabled, original.steps[s].enabled);
+            EXPECT_EQ(read.steps[s].values, original.steps[s].values);
+        }
+    }
+    EXPECT_EQ(Presets::fromJson(R"([{"id":")" + std::string(kId1) + R"(","name":"N","lastUsed":-5}])").toJson(),
+              R"([{"id":")" + std::string(kId1) + R"(","name":"N","lastUsed":-5,"steps":[]}])");
+}
+
+TEST(PresetsDocument, UnwritableValuesAreWrittenInAReadableForm) {
+    Presets presets;
+    const std::string badText = "caf\xC3" "-\xFF\xFE-\xED\xA0\x80-ok \xE2\x80\x94";
+    presets.add(badText, {{"Act" + badText,
+                           {{"nan", std::numeric_limits<double>::quiet_NaN()},
+                            {"inf", std::numeric_limits<double>::infinity()},
+                            {"ninf", -std::numeric_limits<double>::infinity()},
+                            {"text", badText},
+                            {"key" + badText, 1}},
+                           true}});
+    presets.add("second", {});
+
+    const Presets back = Presets::fromJson(presets.toJson());
+    ASSERT_EQ(back.items.size(), 2u) << presets.toJson();
+    const std::string repaired = "caf\uFFFD-\uFFFD\uFFFD-\uFFFD\uFFFD\uFFFD-ok \u2014";
+    EXPECT_EQ(back.items[0].name, repaired);
+    ASSERT_EQ(back.items[0].steps.size(), 1u);
+    EXPECT_EQ(back.items[0].steps[0].action, "Act" + repaired);
+    const auto& v = back.items[0].steps[0].values;
+    EXPECT_EQ(v.at("nan"), ParamValue(std::string()));
+    EXPECT_EQ(v.at("inf"), ParamValue(std::numeric_limits<double>::max()));
+    EXPECT_EQ(v.at("ninf"), ParamValue(-std::numeric_limits<double>::max()));
+    EXPECT_EQ(v.at("text"), ParamValue(repaired));
+    EXPECT_EQ(v.at("key" + repaired), ParamValue(std::int32_t{1}));
+}
+
+TEST(Presets, EditingOperations) {
+    Presets presets;
+    const auto before = system_clock::now();
+    const auto a = presets.add("A", {{"Blur", {}, true}});
+    EXPECT_GE(presets.find(a)->lastUsed, before);
+    EXPECT_EQ(presets.find(a)->id.version(), boost::uuids::uuid::version_random_number_based);
+    EXPECT_EQ(uuidText(a).size(), 36u);
+
+    const auto copy = presets.duplicate(a);
+    ASSERT_TRUE(copy);
+    EXPECT_NE(*copy, a);
+    const auto copy2 = presets.duplicate(*copy);
+    ASSERT_TRUE(copy2);
+    ASSERT_EQ(presets.items.size(), 3u);
+    EXPECT_EQ(presets.items[1].name, "A copy");
+    EXPECT_EQ(presets.items[2].name, "A copy copy");
+    EXPECT_EQ(presets.items[2].steps.size(), 1u);
+
+    const boost::uuids::uuid unknown = *parseUuid(kId2);
+    EXPECT_FALSE(presets.duplicate(unknown));
+    EXPECT_EQ(presets.find(unknown), nullptr);
+
+    presets.rename(a, "");
+    EXPECT_EQ(presets.find(a)->name, "A");
+    presets.rename(a, "Renamed");
+    EXPECT_EQ(presets.find(a)->name, "Renamed");
+    presets.rename(unknown, "X");
+
+    presets.find(a)->lastUsed = {};
+    presets.markUsed(a);
+    EXPECT_GE(presets.find(a)->lastUsed, before);
+
+    presets.find(a)->lastUsed = {};
+    presets.replaceSteps(a, {{"Crop", {}, false}, {"Rotate", {}, true}});
+    EXPECT_EQ(presets.find(a)->steps.size(), 2u);
+    EXPECT_EQ(presets.find(a)->name, "Renamed");
+    EXPECT_GE(presets.find(a)->lastUsed, before);
+    presets.replaceSteps(unknown, {});
+    presets.markUsed(unknown);
+    EXPECT_EQ(presets.items.size(), 3u);
+
+    // A document may repeat an identifier; lookups take the first.
+    Presets twice = Presets::fromJson(std::string("[{\"id\":\"") + kId1 + "\",\"name\":\"first\"},{\"id\":\"" + kId1 +
+                                      "\",\"name\":\"second\"}]");
+    EXPECT_EQ(twice.find(*parseUuid(kId1))->name, "first");
+}
+
+TEST(Presets, PipelineStepsBecomePresetSteps) {
+    PipelineStep resize;
+    resize.meta.name = "Resize";
+    resize.values = {{"width", 800}};
+    PipelineStep blur;
+    blur.meta.name = "Blur";
+    blur.enabled = false;
+    const auto steps = toPresetSteps({resize, blur});
+    ASSERT_EQ(steps.size(), 2u);
+    EXPECT_EQ(steps[0].action, "Resize");
+    EXPECT_EQ(steps[0].values, resize.values);
+    EXPECT_TRUE(steps[0].enabled);
+    EXPECT_EQ(steps[1].action, "Blur");
+    EXPECT_FALSE(steps[1].enabled);
+}
+
+TEST(RelativeAge, Boundaries) {
+    const auto now = at(1'800'000'000);
+    const std::pair<system_clock::duration, const char*> cases[] = {
+        {-5min, "just now"},
+        {0s, "just now"},
+        {59s, "just now"},
+        {59s + 999ms, "just now"},
+        {60s, "1m ago"},
+        {3599s, "59m ago"},
+        {1h, "1h ago"},
+        {23h + 59min, "23h ago"},
+        {24h, "1d ago"},
+        {6 * 24h + 23h, "6d ago"},
+        {7 * 24h, "1w ago"},
+        {30 * 24h, "4w ago"},
+    };
+    for (const auto& [age, text] : cases) {
+        EXPECT_EQ(formatRelativeAge(now - age, now), text) << std::chrono::duration_cast<std::chrono::seconds>(age).count();
+    }
+    // Far apart in both directions, without overflow.
+    EXPECT_EQ(formatRelativeAge(system_clock::time_point::min(), system_clock::time_point::max()).back(), 'o');
+    EXPECT_EQ(formatRelativeAge(system_clock::time_point::max(), system_clock::time_point::min()), "just now");
+}
+
+TEST(PresetsStorage, UnreadableStoredPresetsAreNotReplacedUnasked) {
+    test::TempDir dir;
+    SettingsStore store(dir / "pelmor.db");
+    Presets presets;
+    const auto id = presets.add("mine", {});
+
+    // A readable document (or none) is replaced as usual, then the active preset is written.
+    ASSERT_TRUE(savePresets(store, presets, id));
+    EXPECT_EQ(store.presetsJson(), presets.toJson());
+    EXPECT_EQ(store.activePresetId(), id);
+
+    const std::string damaged = R"([{"id":")" + std::string(kId1) + R"(","name":"old","steps":[{"values":{"x":NaN}}]}])";
+    store.setPresetsJson(damaged);
+    EXPECT_TRUE(Presets::fromJson(store.presetsJson()).items.empty());
+    const auto refused = savePresets(store, presets, std::nullopt);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), FrontEndError::StoredPresetsUnreadable);
+    EXPECT_EQ(store.presetsJson(), damaged);
+    EXPECT_EQ(store.activePresetId(), id);
+
+    // The user chose to replace them.
+    ASSERT_TRUE(savePresets(store, presets, std::nullopt, true));
+    EXPECT_EQ(store.presetsJson(), presets.toJson());
+    EXPECT_FALSE(store.activePresetId());
+
+    for (const char* harmless : {"", "  ", "null", "{}"}) {
+        store.setPresetsJson(harmless);
+        EXPECT_TRUE(savePresets(store, presets, id)) << harmless;
+    }
+}
+
+}  // namespace
+}  // namespace pelmor::casabel
