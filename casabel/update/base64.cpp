@@ -1,5 +1,7 @@
 #include "casabel/update/base64.hpp"
 
+#include <algorithm>
+
 #include <sodium.h>
 
 #include "casabel/update/sodium.hpp"
@@ -16,10 +18,13 @@ std::string_view trimWhitespace(std::string_view text) {
 
 std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
     if (!ensureSodium()) return std::nullopt;
-    std::vector<std::uint8_t> bytes(text.size());
+    // Never a null buffer, not even for the empty text: libsodium declares its arguments non-null.
+    std::vector<std::uint8_t> bytes(std::max<std::size_t>(text.size(), 1));
+    static constexpr char kNothing = '\0';
+    const char* input = text.empty() ? &kNothing : text.data();
     std::size_t length = 0;
     // Without an end pointer the whole text must be consumed.
-    if (sodium_base642bin(bytes.data(), bytes.size(), text.data(), text.size(), nullptr, &length, nullptr,
+    if (sodium_base642bin(bytes.data(), bytes.size(), input, text.size(), nullptr, &length, nullptr,
                           sodium_base64_VARIANT_ORIGINAL) != 0) {
         return std::nullopt;
     }

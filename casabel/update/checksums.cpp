@@ -33,7 +33,8 @@ bool equalsIgnoreCase(std::string_view a, std::string_view b) {
 std::string sha256Hex(const std::uint8_t* data, std::size_t length) {
     ensureSodium();
     std::array<std::uint8_t, crypto_hash_sha256_BYTES> digest{};
-    crypto_hash_sha256(digest.data(), data, length);
+    static constexpr std::uint8_t kNothing = 0;
+    crypto_hash_sha256(digest.data(), length == 0 ? &kNothing : data, length);
     return toHex(digest.data(), digest.size());
 }
 

@@ -24,7 +24,9 @@ std::unique_ptr<Ed25519Verifier> Ed25519Verifier::fromBase64(std::string_view te
 
 bool Ed25519Verifier::verify(std::span<const std::uint8_t> message, std::span<const std::uint8_t> signature) const {
     if (signature.size() != crypto_sign_ed25519_BYTES) return false;
-    return crypto_sign_ed25519_verify_detached(signature.data(), message.data(), message.size(), key_.data()) == 0;
+    static constexpr std::uint8_t kNothing = 0;
+    const std::uint8_t* data = message.empty() ? &kNothing : message.data();
+    return crypto_sign_ed25519_verify_detached(signature.data(), data, message.size(), key_.data()) == 0;
 }
 
 }  // namespace casabel::update
