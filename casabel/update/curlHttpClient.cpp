@@ -264,9 +264,11 @@ CurlHttpClient::Attempt CurlHttpClient::downloadAttempt(const std::string& url, 
     long status = 0;
     curl_easy_getinfo(handle.curl, CURLINFO_RESPONSE_CODE, &status);
 
-    // This libcurl refuses a whole-file answer to a range request itself (CURLE_RANGE_ERROR)
-    // before any data arrives; the write callback sees it only from other builds.
-    if (offset > 0 && (sink.resumeIgnored || code == CURLE_RANGE_ERROR)) {
+    // This libcurl refuses any answer to a range request that lacks the range (CURLE_RANGE_ERROR)
+    // before its body arrives: a whole file is a refused resume, an error status stays an error.
+    const bool rangeMissing = offset > 0 && code == CURLE_RANGE_ERROR;
+    if (rangeMissing && !isSuccess(status) && status != 416) sink.errorStatus = true;
+    if (offset > 0 && (sink.resumeIgnored || (rangeMissing && !sink.errorStatus))) {
         attempt.resumeRefused = true;
         result.error = "server ignored resume request";
         return attempt;
