@@ -291,6 +291,28 @@ TEST_F(UpdateControllerTest, InstallOnQuitWaitsForTheEndOfTheProgram) {
     EXPECT_EQ(quits, 0);
 }
 
+TEST_F(UpdateControllerTest, AnswersGivenLaterApplyToTheReadyDownload) {
+    makeController();
+    publish(feed());
+    controller->check(false);
+    settle(2);
+    ASSERT_TRUE(prompt.pendingChoice);
+    prompt.pendingChoice(static_cast<UpdateChoice>(7));  // not an answer: ignored
+    ui.runPending();
+    EXPECT_EQ(states, (States{S::Checking, S::UpdateAvailable}));
+
+    prompt.pendingChoice(UpdateChoice::InstallOnQuit);
+    settle(4);
+    EXPECT_EQ(states.back(), S::ReadyToInstall);
+    prompt.pendingChoice(UpdateChoice::InstallOnQuit);
+    EXPECT_EQ(states.size(), 4u);
+    prompt.pendingChoice(UpdateChoice::InstallNow);
+    EXPECT_EQ(states, (States{S::Checking, S::UpdateAvailable, S::Downloading, S::ReadyToInstall, S::Installing}));
+    EXPECT_EQ(http->downloadCount(), 1u);
+    EXPECT_EQ(installer->requests.size(), 1u);
+    EXPECT_EQ(quits, 1);
+}
+
 TEST_F(UpdateControllerTest, AFailedInstallerStartKeepsThePendingInstallForQuit) {
     makeController();
     publish(feed());
