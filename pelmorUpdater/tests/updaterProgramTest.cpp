@@ -1,13 +1,12 @@
 // The updater program end to end, with real processes: the one it waits for, an installer script
 // and the program it starts again.
-#include "casabel/process/process.hpp"
+#include "trellin/tests/testSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -22,10 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using trellin::test::readFile;
 
 void writeScript(const fs::path& file, const std::string& body) {
     std::ofstream(file) << "#!/bin/sh\n" << body;
@@ -41,10 +37,6 @@ struct Outcome {
 class UpdaterProgram : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() /
-                  ("pelmor-updater-" + std::to_string(getpid()) + "-" +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
         log_ = folder_ / "log";
         // The installer logs its arguments, one in brackets each, and exits with its second one.
         installer_ = folder_ / "install.sh";
@@ -66,7 +58,6 @@ protected:
 
     void TearDown() override {
         close(fifoRead_);
-        fs::remove_all(folder_);
     }
 
     // The updater run with its output captured; without its own name, argv holds nothing at all.
@@ -107,7 +98,9 @@ protected:
         return read(fifoRead_, buffer, sizeof buffer) > 0;
     }
 
-    fs::path folder_, log_, installer_, fifo_, relaunch_;
+    trellin::test::TempDir temp_;
+    const fs::path& folder_ = temp_.path();
+    fs::path log_, installer_, fifo_, relaunch_;
     int fifoRead_ = -1;
 };
 

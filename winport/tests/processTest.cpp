@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,28 @@ TEST(Processes, MissingProgramsFailWithFileNotFound) {
     EXPECT_FALSE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info));
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
     EXPECT_EQ(GetCurrentProcessId(), static_cast<DWORD>(getpid()));
+}
+
+TEST(Processes, ExplorerIsTheDesktopOpenerFoundOnThePath) {
+    const auto folder = std::filesystem::temp_directory_path() / ("winport-opener-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const auto opened = folder / "opened";
+    std::ofstream(folder / "xdg-open") << "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\" > " << opened.string() << "\n";
+    std::filesystem::permissions(folder / "xdg-open", std::filesystem::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (folder.string() + ":" + path).c_str(), 1);
+
+    auto info = start(L"\"explorer\" \"https://example.org/a b\"");
+    WaitForSingleObject(info.hProcess, INFINITE);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    setenv("PATH", path.c_str(), 1);
+
+    std::ifstream in(opened);
+    std::string text;
+    std::getline(in, text);
+    EXPECT_EQ(text, (folder / "xdg-open").string() + "|https://example.org/a b|");
+    std::filesystem::remove_all(folder);
 }
 
 struct Placement {

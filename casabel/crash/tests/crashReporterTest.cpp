@@ -1,12 +1,12 @@
 #include "casabel/crash/crashReporter.hpp"
 
 #include "trellin/common/logging.hpp"
+#include "trellin/tests/testSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 namespace {
@@ -17,18 +17,12 @@ using casabel::crash::CrashReporterOptions;
 class CrashReporterTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("casabel-crash-" + std::to_string(getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
         logFile_ = folder_ / "test.log";
         trellin::setupLogging("file", "debug", logFile_);
     }
-    void TearDown() override { fs::remove_all(folder_); }
-
     std::string logText() {
         trellin::flushLogging();
-        std::ifstream in(logFile_);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return trellin::test::readFile(logFile_);
     }
 
     CrashReporterOptions options(std::string url = {}) {
@@ -49,7 +43,9 @@ protected:
         return level;
     }
 
-    fs::path folder_, logFile_;
+    trellin::test::TempDir temp_;
+    const fs::path& folder_ = temp_.path();
+    fs::path logFile_;
 };
 
 TEST_F(CrashReporterTest, WithoutAnUploadAddressUploadsStayOff) {

@@ -3,22 +3,19 @@
 #include "casabel/crash/crashDatabase.hpp"
 #include "casabel/crash/crashReporter.hpp"
 #include "casabel/process/process.hpp"
+#include "trellin/tests/testSupport.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fstream>
-#include <iterator>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using trellin::test::readFile;
 
 bool hasLine(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
@@ -27,8 +24,6 @@ bool hasLine(const std::string& text, const std::string& line) {
 class CrashingProcess : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("casabel-crashing-" + std::to_string(getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
         // The program and its handler in one folder, as they are installed; copies, because the
         // handler is found beside the program's real file.
         fs::create_directories(folder_ / "bin");
@@ -37,8 +32,6 @@ protected:
         app_ = folder_ / "app";
         fs::create_directories(app_);
     }
-    void TearDown() override { fs::remove_all(folder_); }
-
     int runChild(const std::string& mode) {
         return casabel::runAndWait((folder_ / "bin" / "crashingChild").string(), {app_.string(), mode});
     }
@@ -49,7 +42,9 @@ protected:
                         : std::vector<casabel::crash::CrashReportEntry>{};
     }
 
-    fs::path folder_, app_;
+    trellin::test::TempDir temp_;
+    const fs::path& folder_ = temp_.path();
+    fs::path app_;
 };
 
 TEST_F(CrashingProcess, AFaultLeavesOnePendingReportWithTheAnnotationsAndTheLog) {

@@ -1,5 +1,7 @@
 #include "casabel/process/process.hpp"
 
+#include "trellin/tests/testSupport.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -31,14 +33,8 @@ std::vector<std::string> readWords(const fs::path& file) {
 
 class ProcessHelpers : public ::testing::Test {
 protected:
-    void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("casabel-process-" + std::to_string(getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(folder_);
-    }
-    void TearDown() override { fs::remove_all(folder_); }
-
-    fs::path folder_;
+    trellin::test::TempDir temp_;
+    const fs::path& folder_ = temp_.path();
 };
 
 const std::vector<std::string> kAwkward{
