@@ -2,15 +2,12 @@
 
 #include <array>
 
+#include "casabel/update/pathText.hpp"
+
 namespace casabel::update {
 namespace {
 
 constexpr std::array<std::string_view, 7> kNames{"unknown", "msi", "exe", "pkg", "dmg", "deb", "rpm"};
-
-std::string utf8(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 }  // namespace
 
@@ -28,7 +25,7 @@ ArtifactKind parseArtifactKind(std::string_view text) {
 }
 
 InstallerCommand installerCommand(ArtifactKind kind, const std::filesystem::path& file) {
-    const std::string path = utf8(file);
+    const std::string path = pathToUtf8(file);
     switch (kind) {
         case ArtifactKind::Msi: return {"msiexec", {"/i", path, "/passive", "/norestart"}};
         case ArtifactKind::Exe: return {path, {"/SILENT"}};

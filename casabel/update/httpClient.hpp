@@ -32,8 +32,9 @@ public:
     virtual ~IHttpClient() = default;
     // A small resource into memory.
     virtual FetchResult fetch(const std::string& url) = 0;
-    // Streams into the file, resuming a partial one. Progress runs on the calling thread inside
-    // the transfer; a set cancel flag ends it with "cancelled".
+    // Streams into the file, resuming a partial one; a file found already complete is ok with the
+    // server's status 416. Only a success body is ever written. Progress runs on the calling
+    // thread inside the transfer; a set cancel flag ends it with "cancelled".
     virtual DownloadResult download(const std::string& url, const std::filesystem::path& path,
                                     std::function<void(DownloadProgress)> progress,
                                     std::shared_ptr<std::atomic<bool>> cancel) = 0;

@@ -1,6 +1,5 @@
 #include "casabel/update/updateController.hpp"
 
-#include <cctype>
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -9,6 +8,7 @@
 
 #include "casabel/update/base64.hpp"
 #include "casabel/update/checksums.hpp"
+#include "casabel/update/pathText.hpp"
 #include "trellin/common/logging.hpp"
 
 namespace casabel::update {
@@ -31,28 +31,9 @@ bool isPlainComponent(std::string_view name) {
     return true;
 }
 
-std::filesystem::path fromUtf8(const std::string& text) {
-    return std::filesystem::path(std::u8string(text.begin(), text.end()));
-}
-
-std::string utf8(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
 bool entryExists(const std::filesystem::path& path) {
     std::error_code ec;
     return std::filesystem::exists(path, ec) && !ec;
-}
-
-bool sameDigest(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool choosesInstall(std::optional<UpdateChoice> choice) {
@@ -203,7 +184,7 @@ bool UpdateController::readyPendingForOffer() const {
     if (!offer) return false;
     const auto pending = settings->pendingInstall();
     if (!pending || !pending->verified || !(pending->version == offer->entry.version)) return false;
-    if (!sameDigest(pending->sha256, offer->artifact.sha256)) return false;
+    if (pending->sha256 != offer->artifact.sha256) return false;
     const auto path = downloadPath(offer->entry, offer->artifact);
     return path && pending->installerPath == *path && entryExists(*path);
 }
@@ -241,7 +222,7 @@ std::optional<std::filesystem::path> UpdateController::downloadPath(const Appcas
     const std::string folder = entry.version.toString();
     const std::string file = downloadFileName(artifact.url, artifact.kind);
     if (!isPlainComponent(folder) || !isPlainComponent(file)) return std::nullopt;
-    return config.downloadDir / fromUtf8(folder) / fromUtf8(file);
+    return config.downloadDir / pathFromUtf8(folder) / pathFromUtf8(file);
 }
 
 void UpdateController::beginDownload(bool background) {
@@ -304,7 +285,7 @@ void UpdateController::onDownloadFinished(const DownloadOutcome& outcome, bool b
         std::filesystem::remove(outcome.path, ignored);
         setState(UpdateState::Failed);
         errorOccurred.emit(outcome.error);
-        TRELLIN_LOG_ERROR << "update verification failed for " << utf8(outcome.path);
+        TRELLIN_LOG_ERROR << "update verification failed for " << pathToUtf8(outcome.path);
         prompt->showError("Downloaded update failed verification and was discarded.");
         return;
     }
@@ -345,7 +326,7 @@ void UpdateController::install() {
         std::filesystem::remove(pending->installerPath, ignored);
         settings->setPendingInstall(std::nullopt);
         setState(UpdateState::Failed);
-        TRELLIN_LOG_ERROR << "update verification failed for " << utf8(pending->installerPath);
+        TRELLIN_LOG_ERROR << "update verification failed for " << pathToUtf8(pending->installerPath);
         prompt->showError("Downloaded update failed verification and was discarded.");
         return;
     }

@@ -4,14 +4,10 @@
 #include <vector>
 
 #include "casabel/process/process.hpp"
+#include "casabel/update/pathText.hpp"
 
 namespace casabel::update {
 namespace {
-
-std::string utf8(const std::filesystem::path& path) {
-    const auto text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
 
 // Never runs the installer itself: the updater does, after this process has ended.
 class DeferredInstaller : public IUpdateInstaller {
@@ -24,12 +20,12 @@ public:
         std::vector<std::string> arguments{"--wait-pid", std::to_string(currentProcessId())};
         if (request.relaunchPath && !request.relaunchPath->empty()) {
             arguments.push_back("--relaunch");
-            arguments.push_back(utf8(*request.relaunchPath));
+            arguments.push_back(pathToUtf8(*request.relaunchPath));
         }
         arguments.push_back("--");
         arguments.push_back(cmd.program);
         arguments.insert(arguments.end(), cmd.arguments.begin(), cmd.arguments.end());
-        return startDetached(utf8(updaterPath_), arguments);
+        return startDetached(pathToUtf8(updaterPath_), arguments);
     }
 
 private:
