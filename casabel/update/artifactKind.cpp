@@ -1,0 +1,40 @@
+#include "casabel/update/artifactKind.hpp"
+
+#include <array>
+
+#include "casabel/update/pathText.hpp"
+
+namespace casabel::update {
+namespace {
+
+constexpr std::array<std::string_view, 7> kNames{"unknown", "msi", "exe", "pkg", "dmg", "deb", "rpm"};
+
+}  // namespace
+
+std::string_view artifactKindName(ArtifactKind kind) {
+    const auto value = static_cast<std::int32_t>(kind);
+    if (value < 1 || value >= static_cast<std::int32_t>(kNames.size())) return kNames[0];
+    return kNames[static_cast<std::size_t>(value)];
+}
+
+ArtifactKind parseArtifactKind(std::string_view text) {
+    for (std::size_t i = 1; i < kNames.size(); ++i) {
+        if (kNames[i] == text) return static_cast<ArtifactKind>(i);
+    }
+    return ArtifactKind::Unknown;
+}
+
+InstallerCommand installerCommand(ArtifactKind kind, const std::filesystem::path& file) {
+    const std::string path = pathToUtf8(file);
+    switch (kind) {
+        case ArtifactKind::Msi: return {"msiexec", {"/i", path, "/passive", "/norestart"}};
+        case ArtifactKind::Exe: return {path, {"/SILENT"}};
+        case ArtifactKind::Pkg:
+        case ArtifactKind::Dmg: return {"/usr/bin/open", {"-W", path}};
+        case ArtifactKind::Deb: return {"pkexec", {"apt-get", "install", "-y", "--reinstall", path}};
+        case ArtifactKind::Rpm: return {"pkexec", {"dnf", "install", "-y", path}};
+        default: return {};
+    }
+}
+
+}  // namespace casabel::update

@@ -1,0 +1,304 @@
+#include "casabel/update/curlHttpClient.hpp"
+
+#include <cctype>
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+namespace casabel::update {
+namespace {
+
+constexpr std::size_t kFetchLimit = 16'777'216;
+constexpr curl_off_t kDownloadLimit = 2'147'483'648;
+
+bool ensureCurlInitialized() {
+    static const bool ready = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;  // once per process
+    return ready;
+}
+
+std::string statusError(long status) { return "HTTP status " + std::to_string(status); }
+
+bool isSuccess(long status) { return status >= 200 && status <= 299; }
+
+// Adds the extra authorities to the store the TLS library already filled with the system's.
+CURLcode addExtraCa(CURL*, void* sslContext, void* file) {
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
+    const auto* path = static_cast<const std::string*>(file);
+    if (store == nullptr || X509_STORE_load_file(store, path->c_str()) != 1) return CURLE_SSL_CACERT_BADFILE;
+    return CURLE_OK;
+}
+
+void applyCommonOptions(CURL* handle, const std::string& url, const std::string* extraCa) {
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(handle, CURLOPT_USERAGENT, "casabel-update/1");
+    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    if (extraCa != nullptr) {
+        // A cached store would be shared beyond this handle; the extra authorities must not leak.
+        curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &addExtraCa);
+        curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, const_cast<std::string*>(extraCa));
+    }
+}
+
+struct Handle {
+    CURL* curl = curl_easy_init();
+    ~Handle() {
+        if (curl != nullptr) curl_easy_cleanup(curl);
+    }
+};
+
+struct BodySink {
+    std::string* body;
+    std::size_t limit;
+    bool exceeded = false;
+};
+
+std::size_t appendToBody(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<BodySink*>(user);
+    const std::size_t chunk = size * count;
+    if (sink->body->size() + chunk > sink->limit) {
+        sink->exceeded = true;
+        return 0;
+    }
+    sink->body->append(data, chunk);
+    return chunk;
+}
+
+struct FileSink {
+    std::ofstream* file;
+    CURL* handle;
+    bool partialExpected;
+    bool statusChecked = false;
+    bool resumeIgnored = false;
+    bool errorStatus = false;
+    std::uint64_t written;
+    std::uint64_t limit;
+    bool exceeded = false;
+    std::string contentRange;  // of the latest response
+};
+
+std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<FileSink*>(user);
+    if (!sink->statusChecked) {
+        sink->statusChecked = true;
+        long status = 0;
+        curl_easy_getinfo(sink->handle, CURLINFO_RESPONSE_CODE, &status);
+        if (sink->partialExpected && status == 200) {
+            sink->resumeIgnored = true;
+            return 0;
+        }
+        // An error page is never data: the partial file must stay a prefix of the real one.
+        if (!isSuccess(status)) {
+            sink->errorStatus = true;
+            return 0;
+        }
+    }
+    const std::size_t chunk = size * count;
+    if (sink->written + chunk > sink->limit) {
+        sink->exceeded = true;
+        return 0;
+    }
+    sink->file->write(data, static_cast<std::streamsize>(chunk));
+    if (!sink->file->good()) return 0;
+    sink->written += chunk;
+    return chunk;
+}
+
+std::size_t recordHeader(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<FileSink*>(user);
+    const std::string_view line(data, size * count);
+    constexpr std::string_view kName = "content-range:";
+    if (line.starts_with("HTTP/")) {
+        sink->contentRange.clear();  // a new response (after a redirect) starts
+    } else if (line.size() > kName.size()) {
+        bool match = true;
+        for (std::size_t i = 0; i < kName.size() && match; ++i) {
+            match = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i]))) == kName[i];
+        }
+        if (match) sink->contentRange = std::string(line.substr(kName.size()));
+    }
+    return size * count;
+}
+
+// "bytes */N" of a 416 answer: the server's whole size N, when it can be read.
+std::optional<std::uint64_t> unsatisfiedRangeTotal(std::string_view value) {
+    const auto star = value.find("*/");
+    if (value.find("bytes") == std::string_view::npos || star == std::string_view::npos) return std::nullopt;
+    value.remove_prefix(star + 2);
+    std::uint64_t total = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), total);
+    if (ec != std::errc() || end == value.data()) return std::nullopt;
+    return total;
+}
+
+struct ProgressSink {
+    const std::function<void(DownloadProgress)>* progress;
+    const std::shared_ptr<std::atomic<bool>>* cancel;
+    std::uint64_t offset;
+};
+
+int reportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+    auto* sink = static_cast<ProgressSink*>(user);
+    if (*sink->cancel && (*sink->cancel)->load()) return 1;
+    if (sink->progress == nullptr || !*sink->progress) return 0;
+    DownloadProgress report;
+    report.totalBytes = total <= 0 ? 0 : static_cast<std::uint64_t>(total) + sink->offset;
+    report.bytesReceived = static_cast<std::uint64_t>(received) + sink->offset;
+    (*sink->progress)(report);
+    return 0;
+}
+
+std::uint64_t existingFileSize(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : static_cast<std::uint64_t>(size);
+}
+
+}  // namespace
+
+CurlHttpClient::CurlHttpClient() { ensureCurlInitialized(); }
+
+CurlHttpClient::CurlHttpClient(std::filesystem::path extraCaFile) : extraCaFile_(std::move(extraCaFile)) {
+    ensureCurlInitialized();
+}
+
+FetchResult CurlHttpClient::fetch(const std::string& url) {
+    FetchResult result;
+    if (!ensureCurlInitialized()) {
+        result.error = "curl global init failed";
+        return result;
+    }
+    Handle handle;
+    if (handle.curl == nullptr) {
+        result.error = "curl handle allocation failed";
+        return result;
+    }
+    const std::string extraCa = extraCaFile_ ? extraCaFile_->string() : std::string();
+    applyCommonOptions(handle.curl, url, extraCaFile_ ? &extraCa : nullptr);
+    BodySink sink{&result.body, kFetchLimit};
+    curl_easy_setopt(handle.curl, CURLOPT_TIMEOUT, 120L);
+    curl_easy_setopt(handle.curl, CURLOPT_WRITEFUNCTION, &appendToBody);
+    curl_easy_setopt(handle.curl, CURLOPT_WRITEDATA, &sink);
+    const CURLcode code = curl_easy_perform(handle.curl);
+    if (sink.exceeded) {
+        result.error = "response exceeded the maximum allowed size";
+    } else if (code != CURLE_OK) {
+        result.error = curl_easy_strerror(code);
+    } else {
+        long status = 0;
+        curl_easy_getinfo(handle.curl, CURLINFO_RESPONSE_CODE, &status);
+        result.status = static_cast<std::int32_t>(status);
+        result.ok = isSuccess(status);
+        if (!result.ok) result.error = statusError(status);
+    }
+    if (!result.ok) result.body.clear();
+    return result;
+}
+
+DownloadResult CurlHttpClient::download(const std::string& url, const std::filesystem::path& path,
+                                        std::function<void(DownloadProgress)> progress,
+                                        std::shared_ptr<std::atomic<bool>> cancel) {
+    Attempt first = downloadAttempt(url, path, progress, cancel, true);
+    if (!first.resumeRefused) return first.result;
+    // The partial file cannot be continued: start over from zero, once.
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+    return downloadAttempt(url, path, progress, cancel, false).result;
+}
+
+CurlHttpClient::Attempt CurlHttpClient::downloadAttempt(const std::string& url, const std::filesystem::path& path,
+                                                        const std::function<void(DownloadProgress)>& progress,
+                                                        const std::shared_ptr<std::atomic<bool>>& cancel,
+                                                        bool allowResume) {
+    Attempt attempt;
+    DownloadResult& result = attempt.result;
+    if (!ensureCurlInitialized()) {
+        result.error = "curl global init failed";
+        return attempt;
+    }
+    const std::uint64_t offset = allowResume ? existingFileSize(path) : 0;
+    std::ofstream file(path, std::ios::binary | (offset > 0 ? std::ios::app : std::ios::trunc));
+    if (!file.is_open()) {
+        result.error = "cannot open destination file";
+        return attempt;
+    }
+    Handle handle;
+    if (handle.curl == nullptr) {
+        result.error = "curl handle allocation failed";
+        return attempt;
+    }
+    const std::string extraCa = extraCaFile_ ? extraCaFile_->string() : std::string();
+    applyCommonOptions(handle.curl, url, extraCaFile_ ? &extraCa : nullptr);
+    FileSink sink{.file = &file, .handle = handle.curl, .partialExpected = offset > 0, .written = offset,
+                  .limit = static_cast<std::uint64_t>(kDownloadLimit), .contentRange = {}};
+    ProgressSink progressSink{&progress, &cancel, offset};
+    curl_easy_setopt(handle.curl, CURLOPT_WRITEFUNCTION, &writeToFile);
+    curl_easy_setopt(handle.curl, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(handle.curl, CURLOPT_HEADERFUNCTION, &recordHeader);
+    curl_easy_setopt(handle.curl, CURLOPT_HEADERDATA, &sink);
+    curl_easy_setopt(handle.curl, CURLOPT_MAXFILESIZE_LARGE, kDownloadLimit);
+    curl_easy_setopt(handle.curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(handle.curl, CURLOPT_LOW_SPEED_TIME, 60L);
+    curl_easy_setopt(handle.curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(handle.curl, CURLOPT_XFERINFOFUNCTION, &reportProgress);
+    curl_easy_setopt(handle.curl, CURLOPT_XFERINFODATA, &progressSink);
+    if (offset > 0) curl_easy_setopt(handle.curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+
+    const CURLcode code = curl_easy_perform(handle.curl);
+    file.flush();
+    file.close();
+    long status = 0;
+    curl_easy_getinfo(handle.curl, CURLINFO_RESPONSE_CODE, &status);
+
+    // This libcurl refuses any answer to a range request that lacks the range (CURLE_RANGE_ERROR)
+    // before its body arrives: a whole file is a refused resume, an error status stays an error.
+    const bool rangeMissing = offset > 0 && code == CURLE_RANGE_ERROR;
+    if (rangeMissing && !isSuccess(status) && status != 416) sink.errorStatus = true;
+    if (offset > 0 && (sink.resumeIgnored || (rangeMissing && !sink.errorStatus))) {
+        attempt.resumeRefused = true;
+        result.error = "server ignored resume request";
+        return attempt;
+    }
+    if (offset > 0 && status == 416 && (code == CURLE_OK || sink.errorStatus)) {
+        // Nothing is left to fetch when the server's whole size is what the file already holds.
+        if (unsatisfiedRangeTotal(sink.contentRange) == offset) {
+            result.ok = true;
+            result.status = static_cast<std::int32_t>(status);
+            return attempt;
+        }
+        attempt.resumeRefused = true;
+        result.error = "server ignored resume request";
+        return attempt;
+    }
+    if (sink.exceeded || code == CURLE_FILESIZE_EXCEEDED) {
+        result.error = "download exceeded the maximum allowed size";
+    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+        result.error = "cancelled";
+    } else if (sink.errorStatus) {
+        result.status = static_cast<std::int32_t>(status);
+        result.error = statusError(status);
+    } else if (code != CURLE_OK) {
+        result.error = curl_easy_strerror(code);
+    } else {
+        result.status = static_cast<std::int32_t>(status);
+        result.ok = isSuccess(status);
+        if (!result.ok) result.error = statusError(status);
+    }
+    return attempt;
+}
+
+}  // namespace casabel::update

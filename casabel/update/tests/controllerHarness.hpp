@@ -1,0 +1,214 @@
+#pragma once
+
+#include <sodium.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "casabel/update/checksums.hpp"
+#include "casabel/update/updateController.hpp"
+#include "tempDir.hpp"
+#include "trellin/async/threadPool.hpp"
+#include "trellin/async/uiExecutionContext.hpp"
+
+namespace casabel::update::testing {
+
+// The test thread plays the UI thread: tasks posted from anywhere wait here until it runs them.
+class UiQueue {
+public:
+    void post(std::function<void()> task) {
+        {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+            ++posted_;
+        }
+        ready_.notify_all();
+    }
+
+    // Runs posted tasks until `done` holds; false when it does not within a minute.
+    bool runUntil(const std::function<bool()>& done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (true) {
+            runPending();
+            if (done()) return true;
+            std::unique_lock lock(mutex_);
+            if (!ready_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return done();
+        }
+    }
+
+    void runPending() {
+        while (true) {
+            std::function<void()> task;
+            {
+                std::lock_guard lock(mutex_);
+                if (tasks_.empty()) return;
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::size_t posted() {
+        std::lock_guard lock(mutex_);
+        return posted_;
+    }
+
+private:
+    std::size_t posted_ = 0;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> tasks_;
+};
+
+struct SigningKey {
+    std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> publicKey{};
+    std::array<std::uint8_t, crypto_sign_SECRETKEYBYTES> secretKey{};
+    SigningKey() {
+        if (sodium_init() < 0) throw std::runtime_error("libsodium");
+        crypto_sign_keypair(publicKey.data(), secretKey.data());
+    }
+    // The Base64 text of a detached signature, as a ".sig" file holds it.
+    std::string signBase64(const std::string& message) const {
+        std::array<std::uint8_t, crypto_sign_BYTES> signature{};
+        crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()),
+                             message.size(), secretKey.data());
+        std::string text(sodium_base64_encoded_len(signature.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+        sodium_bin2base64(text.data(), text.size(), signature.data(), signature.size(), sodium_base64_VARIANT_ORIGINAL);
+        text.pop_back();
+        return text;
+    }
+};
+
+// Answers fetches from a table and downloads by writing the configured bytes.
+class FakeHttpClient : public IHttpClient {
+public:
+    FetchResult fetch(const std::string& url) override {
+        std::lock_guard lock(mutex);
+        fetched.push_back(url);
+        const auto it = resources.find(url);
+        if (it == resources.end()) return FetchResult{false, 404, "", "HTTP status 404"};
+        return it->second;
+    }
+
+    DownloadResult download(const std::string& url, const std::filesystem::path& path,
+                            std::function<void(DownloadProgress)> progress,
+                            std::shared_ptr<std::atomic<bool>> cancel) override {
+        std::function<DownloadResult(std::shared_ptr<std::atomic<bool>>)> hook;
+        DownloadResult result;
+        std::string bytes;
+        {
+            std::lock_guard lock(mutex);
+            downloaded.push_back({url, path});
+            hook = downloadHook;
+            result = downloadResult;
+            bytes = downloadBytes;
+        }
+        if (hook) return hook(cancel);
+        if (result.ok) {
+            writeFile(path, bytes);
+            if (progress) progress({bytes.size(), bytes.size()});
+        }
+        return result;
+    }
+
+    std::size_t downloadCount() {
+        std::lock_guard lock(mutex);
+        return downloaded.size();
+    }
+    std::size_t fetchCount() {
+        std::lock_guard lock(mutex);
+        return fetched.size();
+    }
+
+    std::mutex mutex;
+    std::map<std::string, FetchResult> resources;
+    std::vector<std::string> fetched;
+    std::vector<std::pair<std::string, std::filesystem::path>> downloaded;
+    std::string downloadBytes = "installer bytes";
+    DownloadResult downloadResult{true, 200, ""};
+    std::function<DownloadResult(std::shared_ptr<std::atomic<bool>>)> downloadHook;
+};
+
+class FakeSettings : public IUpdateSettings {
+public:
+    bool automaticChecksEnabled() const override { return autoChecks; }
+    bool automaticDownloadEnabled() const override { return autoDownload; }
+    std::chrono::seconds checkInterval() const override { return interval; }
+    std::optional<std::chrono::system_clock::time_point> lastCheckTime() const override { return lastCheck; }
+    void setLastCheckTime(std::chrono::system_clock::time_point time) override { lastCheck = time; }
+    std::optional<SemanticVersion> skippedVersion() const override { return skipped; }
+    void setSkippedVersion(SemanticVersion version) override { skipped = std::move(version); }
+    std::optional<PendingInstall> pendingInstall() const override { return pending; }
+    void setPendingInstall(std::optional<PendingInstall> install) override { pending = std::move(install); }
+
+    bool autoChecks = true;
+    bool autoDownload = false;
+    std::chrono::seconds interval{3600};
+    std::optional<std::chrono::system_clock::time_point> lastCheck;
+    std::optional<SemanticVersion> skipped;
+    std::optional<PendingInstall> pending;
+};
+
+class FakeInstaller : public IUpdateInstaller {
+public:
+    ArtifactKind preferredKind() const override { return ArtifactKind::Msi; }
+    InstallerCommand command(const InstallRequest& request) const override {
+        return installerCommand(ArtifactKind::Msi, request.installerPath);
+    }
+    std::error_code install(const InstallRequest& request) override {
+        requests.push_back(request);
+        return result;
+    }
+
+    std::vector<InstallRequest> requests;
+    std::error_code result;
+};
+
+// Records what the user would see; answers offers with `answer`, or keeps the callback when empty.
+class FakePrompt : public IUpdatePrompt {
+public:
+    void promptAvailable(const AppcastEntry& entry, bool mandatory, std::function<void(UpdateChoice)> onChoice) override {
+        offers.push_back(entry.version.toString());
+        offeredMandatory.push_back(mandatory);
+        if (answer) {
+            onChoice(*answer);
+        } else {
+            pendingChoice = std::move(onChoice);
+        }
+    }
+    void showProgress(const DownloadProgress& progress) override { progressReports.push_back(progress); }
+    void showError(const std::string& message) override { errors.push_back(message); }
+    void showUpToDate() override { ++upToDate; }
+
+    std::optional<UpdateChoice> answer;
+    std::function<void(UpdateChoice)> pendingChoice;
+    std::vector<std::string> offers;
+    std::vector<bool> offeredMandatory;
+    std::vector<DownloadProgress> progressReports;
+    std::vector<std::string> errors;
+    int upToDate = 0;
+};
+
+inline std::string platformOsText() {
+    switch (currentPlatform().os) {
+        case Os::Windows: return "windows";
+        case Os::MacOS: return "macos";
+        case Os::Linux: return "linux";
+        default: return "none";
+    }
+}
+
+inline std::string sha256Of(const std::string& data) {
+    return sha256Hex(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
+}
+
+}  // namespace casabel::update::testing
