@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <stop_token>
 #include <string_view>
@@ -13,7 +14,6 @@
 
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
@@ -66,10 +66,12 @@ bool streamsTopToBottom(std::string_view actionName) {
 std::atomic<std::uint64_t> temporaryCounter{0};
 
 // Beside the final file, hidden, and keeping the extension so that the same saver and options apply.
+// The tag keeps two programs writing into one folder apart.
 std::filesystem::path temporaryPathFor(const std::filesystem::path& target) {
+    static const std::uint32_t processTag = std::random_device{}();
     const std::uint64_t n = temporaryCounter.fetch_add(1);
     return target.parent_path() /
-           fromUtf8(fmt::format(".pelmor-{}-{}.part{}", ::getpid(), n, toUtf8(target.extension())));
+           fromUtf8(fmt::format(".pelmor-{:08x}-{}.part{}", processTag, n, toUtf8(target.extension())));
 }
 
 }  // namespace
