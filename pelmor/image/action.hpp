@@ -26,7 +26,4 @@ public:
     virtual std::optional<OutputFormat> outputFormat() const { return std::nullopt; }
 };
 
-using ActionPtr = std::unique_ptr<Action>;
-using ActionResult = std::expected<std::unique_ptr<Action>, std::error_code>;
-
 }  // namespace pelmor::image

@@ -95,9 +95,10 @@ vips::VOption* saveOptionsFor(const std::string& extension, const SaveOptions& o
 }
 
 std::error_code saveImage(const vips::VImage& image, const std::filesystem::path& path, const SaveOptions& options) {
+    // Both texts first: a path without a narrow form throws before the option list exists.
     const std::string extension = path.extension().string();
-    vips::VOption* list = saveOptionsFor(extension, options);
     const std::string name = path.string();
+    vips::VOption* list = saveOptionsFor(extension, options);
     try {
         image.write_to_file(name.c_str(), list);
     } catch (const vips::VError&) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <set>
 #include <stop_token>
 #include <string_view>
@@ -13,7 +14,6 @@
 
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
@@ -53,10 +53,12 @@ bool leavesFolder(const std::filesystem::path& name) {
 
 // Actions that read their input once, top to bottom, so that the loader may stream the file.
 bool streamsTopToBottom(std::string_view actionName) {
-    static constexpr std::array<std::string_view, 15> kNames{
-        "Resize",     "Crop",     "Gaussian Blur", "Sharpen",        "Noise Reduction",
-        "Grayscale",  "Gamma",    "Invert",        "Threshold",      "Posterize",
-        "Sepia",      "Convert",  "Strip Metadata", "Edit Metadata", "Set Resolution",
+    static constexpr std::array<std::string_view, 19> kNames{
+        "Resize",         "Crop",          "Add Border",     "Gaussian Blur",
+        "Sharpen",        "Noise Reduction", "Grayscale",    "Brightness & Contrast",
+        "Hue, Saturation & Lightness",     "Gamma",          "Invert",
+        "Threshold",      "Posterize",     "Sepia",          "Convert",
+        "Watermark",      "Strip Metadata", "Edit Metadata", "Set Resolution",
     };
     return std::find(kNames.begin(), kNames.end(), actionName) != kNames.end();
 }
@@ -64,10 +66,12 @@ bool streamsTopToBottom(std::string_view actionName) {
 std::atomic<std::uint64_t> temporaryCounter{0};
 
 // Beside the final file, hidden, and keeping the extension so that the same saver and options apply.
+// The tag keeps two programs writing into one folder apart.
 std::filesystem::path temporaryPathFor(const std::filesystem::path& target) {
+    static const std::uint32_t processTag = std::random_device{}();
     const std::uint64_t n = temporaryCounter.fetch_add(1);
     return target.parent_path() /
-           fromUtf8(fmt::format(".pelmor-{}-{}.part{}", ::getpid(), n, toUtf8(target.extension())));
+           fromUtf8(fmt::format(".pelmor-{:08x}-{}.part{}", processTag, n, toUtf8(target.extension())));
 }
 
 }  // namespace
@@ -88,7 +92,8 @@ public:
           namingPattern(std::move(patternIn)),
           conflictPolicy(policy),
           executor(std::move(executorIn)) {
-        sequentialLoad = !actions.empty();
+        // Without any action the file streams straight from loader to saver.
+        sequentialLoad = true;
         for (const auto& action : actions) {
             if (auto format = action->outputFormat()) {
                 outputFormat = *format;
@@ -270,10 +275,9 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
 
     const LoadAccess access = sequentialLoad ? LoadAccess::Sequential : LoadAccess::Random;
     result.error = processImage(input, access, candidate, result.output, index);
-    // Streaming is only an optimisation: an action that turns out to read a line twice fails the
-    // streamed run, so that file is done again with the loader's random access.
-    if (access == LoadAccess::Sequential &&
-        (result.error == ErrorCode::OperationFailed || result.error == ErrorCode::SaveFailed)) {
+    // Streaming is only an optimisation: a pipeline that turns out to read a line twice fails while
+    // the pixels are computed, that is in the save, so that file is done again with random access.
+    if (access == LoadAccess::Sequential && result.error == ErrorCode::SaveFailed) {
         result.error = processImage(input, LoadAccess::Random, candidate, result.output, index);
     }
     return result;

@@ -99,6 +99,17 @@ void drain(trellin::ThreadPool& pool) {
     done.get_future().wait();
 }
 
+// Carries the name of an action that streams, but turns the image, which reads it out of order.
+class TurningAction : public Action {
+public:
+    std::error_code perform(vips::VImage& image) override {
+        image = image.rot90();
+        return {};
+    }
+    ActionMeta meta() override { return {"Crop", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+};
+
 template <class... Actions>
 std::vector<std::unique_ptr<Action>> pipeline(std::unique_ptr<Actions>... actions) {
     std::vector<std::unique_ptr<Action>> list;
@@ -458,7 +469,30 @@ TEST(JobPause, CancellingWhilePausedReportsOnTheCancellingThread) {
     EXPECT_EQ(job.state(), JobState::Cancelled);
 }
 
-TEST(JobCancel, RunningFilesFinishAndTheRestAreDropped) {
+TEST(JobCancel, CancelFromAnotherThreadLetsTheRunningFileFinish) {
+    TempDir dir;
+    trellin::ThreadPool onePool{1};
+    std::vector<fs::path> inputs;
+    for (int i = 0; i < 4; ++i) {
+        inputs.push_back(testing::writeImage(dir / ("c" + std::to_string(i) + ".png")));
+    }
+    auto gate = std::make_shared<GateAction::Gate>();
+    Recorder recorder;
+    Job job(inputs, pipeline(std::make_unique<GateAction>(gate)), dir / "out", "{name}", ConflictPolicy::Skip,
+            onePool.poolExecutor());
+    job.start(recorder.fileCallback(), recorder.summaryCallback());
+    gate->entered.get_future().wait();
+    std::thread([&] { job.cancel(); }).join();
+    EXPECT_EQ(job.state(), JobState::Cancelled);
+    gate->release.set_value();
+    expectSummary(recorder.wait(), 1, 0, 0);
+    drain(onePool);
+    EXPECT_EQ(recorder.results().size(), 1U);
+    EXPECT_EQ(recorder.results().front().input, inputs.front());
+    EXPECT_EQ(job.state(), JobState::Cancelled);
+}
+
+TEST(JobCancel, DestroyingTheJobDuringARunStillReports) {
     TempDir dir;
     trellin::ThreadPool onePool{1};
     std::vector<fs::path> inputs;
@@ -476,6 +510,7 @@ TEST(JobCancel, RunningFilesFinishAndTheRestAreDropped) {
     }
     gate->release.set_value();
     expectSummary(recorder.wait(), 1, 0, 0);
+    drain(onePool);
     EXPECT_EQ(recorder.results().size(), 1U);
     EXPECT_EQ(recorder.summaries(), 1);
 }
@@ -494,6 +529,23 @@ TEST(JobCancel, CancelBeforeStartOrAfterFinishDoesNothing) {
     EXPECT_EQ(job.state(), JobState::Finished);
     job.cancel();
     EXPECT_EQ(job.state(), JobState::Finished);
+}
+
+TEST_F(JobTest, StreamedFileThatFailsIsDoneAgainWithRandomAccess) {
+    const fs::path tall = input("tall.jpg", 200);
+    testing::makeImage(200, 3000).write_to_file(tall.c_str());
+    // The fixture shows the problem: streamed, this pipeline cannot be computed.
+    auto streamed = loadImage(tall, LoadAccess::Sequential);
+    ASSERT_TRUE(streamed);
+    EXPECT_TRUE(saveImage(streamed->rot90(), dir / "direct.jpg", {}));
+
+    Job job({tall}, pipeline(std::make_unique<TurningAction>()), out, "{name}", ConflictPolicy::Skip,
+            pool.poolExecutor());
+    expectSummary(run(job), 1, 0, 0);
+    auto written = loadImage(out / "tall.jpg");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->width(), 3000);
+    EXPECT_EQ(outputNames(), (std::set<std::string>{"tall.jpg"}));
 }
 
 TEST_F(JobTest, ExtensionComesFromTheInputWithoutAFormat) {
