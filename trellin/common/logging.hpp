@@ -8,6 +8,10 @@
 #include <string>
 #include <string_view>
 
+namespace spdlog {
+class logger;
+}
+
 namespace trellin {
 
 enum class LogLevel : std::uint8_t { Trace = 0, Debug = 1, Info = 2, Warning = 3, Error = 4, Fatal = 5 };
@@ -23,6 +27,12 @@ struct LoggingOptions {
 LogLevel setupLogging(std::string_view type, std::string_view level,
                       const std::optional<std::filesystem::path>& file);
 LogLevel parseLogLevelName(std::string_view text);
+
+// The process-wide logger "trellin"; empty until setupLogging has run.
+spdlog::logger* trellinLogger();
+
+// Blocks until every line ended so far has been written out by the logging thread.
+void flushLogging();
 
 namespace detail {
 

@@ -1,0 +1,135 @@
+#include "pelmor/image/imageIo.hpp"
+
+#include <cstring>
+
+#include "pelmor/image/imageError.hpp"
+#include "trellin/common/logging.hpp"
+
+namespace pelmor::image {
+namespace {
+
+// Constructed by the first read, destroyed by the runtime at process exit.
+class VipsStartup {
+public:
+    VipsStartup() {
+        g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(~0), vipsLogHandler, nullptr);
+        // A failed start (interface mismatch) leaves libvips unusable; every load then fails.
+        started_ = VIPS_INIT("") == 0;
+        if (started_) {
+            // Scanned files are untrusted input: only the ordinary image loaders may parse them,
+            // never the delegating ones (ImageMagick, PDF, SVG, …).
+            vips_block_untrusted_set(TRUE);
+            // Each image passes through a pipeline once; caching its operations only pins
+            // decoded images and open files across a batch.
+            vips_cache_set_max(0);
+        }
+    }
+    ~VipsStartup() {
+        if (started_) {
+            vips_shutdown();
+        }
+    }
+    VipsStartup(const VipsStartup&) = delete;
+    VipsStartup& operator=(const VipsStartup&) = delete;
+
+private:
+    bool started_ = false;
+};
+
+}  // namespace
+
+void ensureVipsStarted() {
+    static VipsStartup startup;
+}
+
+void vipsLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer /*userData*/) {
+    const auto plain = static_cast<GLogLevelFlags>(level & ~(G_LOG_FLAG_RECURSION | G_LOG_FLAG_FATAL));
+    std::uint8_t logLevel = trellin::detail::Debug;
+    switch (plain) {
+    case G_LOG_LEVEL_ERROR:
+    case G_LOG_LEVEL_CRITICAL: logLevel = trellin::detail::Error; break;
+    case G_LOG_LEVEL_WARNING: logLevel = trellin::detail::Warning; break;
+    case G_LOG_LEVEL_MESSAGE:
+    case G_LOG_LEVEL_INFO: logLevel = trellin::detail::Info; break;
+    default: break;
+    }
+    trellin::detail::QuillStream(logLevel) << "[" << (domain != nullptr ? domain : "glib") << "] "
+                                           << (message != nullptr ? message : "");
+}
+
+std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path) {
+    return loadImage(path, LoadAccess::Random);
+}
+
+std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, LoadAccess access) {
+    ensureVipsStarted();
+    const std::string name = path.string();
+    try {
+        if (access == LoadAccess::Sequential) {
+            return vips::VImage::new_from_file(name.c_str(),
+                                               vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+        }
+        return vips::VImage::new_from_file(name.c_str());
+    } catch (const vips::VError&) {
+        return std::unexpected(make_error_code(ErrorCode::LoadFailed));
+    }
+}
+
+vips::VOption* saveOptionsFor(const std::string& extension, const SaveOptions& options) {
+    vips::VOption* list = vips::VImage::option();
+    if (extension == ".jpg") {
+        if (options.quality) {
+            list->set("Q", *options.quality);
+        }
+    } else if (extension == ".webp") {
+        if (options.quality) {
+            list->set("Q", *options.quality);
+        }
+        list->set("lossless", options.lossless);
+    } else if (extension == ".png") {
+        if (options.pngCompression) {
+            list->set("compression", *options.pngCompression);
+        }
+    }
+    return list;
+}
+
+std::error_code saveImage(const vips::VImage& image, const std::filesystem::path& path, const SaveOptions& options) {
+    const std::string extension = path.extension().string();
+    vips::VOption* list = saveOptionsFor(extension, options);
+    const std::string name = path.string();
+    try {
+        image.write_to_file(name.c_str(), list);
+    } catch (const vips::VError&) {
+        return make_error_code(ErrorCode::SaveFailed);
+    }
+    return {};
+}
+
+std::expected<RgbaPixels, std::error_code> toRgbaPixels(const vips::VImage& image) {
+    try {
+        vips::VImage rgba = image.colourspace(VIPS_INTERPRETATION_sRGB);
+        if (rgba.bands() == 3) {
+            rgba = rgba.bandjoin_const({255.0});
+        } else if (rgba.bands() > 4) {
+            rgba = rgba.extract_band(0, vips::VImage::option()->set("n", 4));
+        }
+        rgba = rgba.cast(VIPS_FORMAT_UCHAR);
+        std::size_t size = 0;
+        void* memory = vips_image_write_to_memory(rgba.get_image(), &size);
+        if (memory == nullptr) {
+            throw vips::VError();
+        }
+        RgbaPixels result;
+        result.width = rgba.width();
+        result.height = rgba.height();
+        const auto* bytes = static_cast<const std::uint8_t*>(memory);
+        result.pixels.assign(bytes, bytes + size);
+        g_free(memory);
+        return result;
+    } catch (const vips::VError&) {
+        return std::unexpected(make_error_code(ErrorCode::OperationFailed));
+    }
+}
+
+}  // namespace pelmor::image

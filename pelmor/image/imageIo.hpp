@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <glib.h>
+#include <vips/vips8>
+
+#include "pelmor/image/outputFormat.hpp"
+
+namespace pelmor::image {
+
+struct RgbaPixels {
+    std::vector<std::uint8_t> pixels;  // unpremultiplied RGBA, rows top to bottom, width * 4 bytes each
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// How the pixels of a loaded image will be read. Sequential lets the loader stream the file
+// top to bottom, which only pipelines that never read a line twice may use.
+enum class LoadAccess { Random, Sequential };
+
+// Reads an image; the loader is chosen from the file's contents. LoadFailed on any failure.
+// Throws std::system_error when the path has no narrow form.
+std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path);
+std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, LoadAccess access);
+
+// Writes the image in the format libvips associates with the path's extension. SaveFailed on failure.
+std::error_code saveImage(const vips::VImage& image, const std::filesystem::path& path, const SaveOptions& options);
+
+// The saver options for an extension (exact, case-sensitive: ".jpg", ".webp", ".png").
+vips::VOption* saveOptionsFor(const std::string& extension, const SaveOptions& options);
+
+// sRGB, 8-bit RGBA pixels in memory; OperationFailed on failure.
+std::expected<RgbaPixels, std::error_code> toRgbaPixels(const vips::VImage& image);
+
+// Starts libvips once per process (thread-safe); later calls return at once.
+void ensureVipsStarted();
+
+// Routes messages of the "VIPS" GLib log domain into the program's log.
+void vipsLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer userData);
+
+}  // namespace pelmor::image

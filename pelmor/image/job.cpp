@@ -1,0 +1,438 @@
+#include "pelmor/image/job.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <stop_token>
+#include <string_view>
+#include <thread>
+
+#include <boost/asio/post.hpp>
+#include <fmt/format.h>
+#include <unistd.h>
+
+#include "pelmor/image/imageError.hpp"
+#include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/outputNaming.hpp"
+#include "trellin/common/logging.hpp"
+
+namespace pelmor::image {
+namespace {
+
+std::string toUtf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {reinterpret_cast<const char*>(text.data()), text.size()};
+}
+
+std::filesystem::path fromUtf8(std::string_view text) {
+    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+// A name from the pattern must stay inside the output folder: no root, and no ".." climbing
+// above the folder at any point.
+bool leavesFolder(const std::filesystem::path& name) {
+    if (name.has_root_name() || name.has_root_directory()) {
+        return true;
+    }
+    int depth = 0;
+    for (const auto& part : name) {
+        if (part == "..") {
+            if (--depth < 0) {
+                return true;
+            }
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+    }
+    return false;
+}
+
+// Actions that read their input once, top to bottom, so that the loader may stream the file.
+bool streamsTopToBottom(std::string_view actionName) {
+    static constexpr std::array<std::string_view, 15> kNames{
+        "Resize",     "Crop",     "Gaussian Blur", "Sharpen",        "Noise Reduction",
+        "Grayscale",  "Gamma",    "Invert",        "Threshold",      "Posterize",
+        "Sepia",      "Convert",  "Strip Metadata", "Edit Metadata", "Set Resolution",
+    };
+    return std::find(kNames.begin(), kNames.end(), actionName) != kNames.end();
+}
+
+std::atomic<std::uint64_t> temporaryCounter{0};
+
+// Beside the final file, hidden, and keeping the extension so that the same saver and options apply.
+std::filesystem::path temporaryPathFor(const std::filesystem::path& target) {
+    const std::uint64_t n = temporaryCounter.fetch_add(1);
+    return target.parent_path() /
+           fromUtf8(fmt::format(".pelmor-{}-{}.part{}", ::getpid(), n, toUtf8(target.extension())));
+}
+
+}  // namespace
+
+class Job::Impl : public std::enable_shared_from_this<Job::Impl> {
+public:
+    struct ParkedFile {
+        std::filesystem::path path;
+        std::uint64_t index = 0;
+    };
+
+    Impl(std::vector<std::filesystem::path> inputsIn, std::vector<std::unique_ptr<Action>> actionsIn,
+         std::filesystem::path outputDirIn, std::string patternIn, ConflictPolicy policy,
+         boost::asio::any_io_executor executorIn)
+        : inputs(std::move(inputsIn)),
+          actions(std::move(actionsIn)),
+          outputDir(std::move(outputDirIn)),
+          namingPattern(std::move(patternIn)),
+          conflictPolicy(policy),
+          executor(std::move(executorIn)) {
+        sequentialLoad = !actions.empty();
+        for (const auto& action : actions) {
+            if (auto format = action->outputFormat()) {
+                outputFormat = *format;
+            }
+            sequentialLoad = sequentialLoad && streamsTopToBottom(action->meta().name);
+        }
+    }
+
+    void start(FileCallback fileCallback, SummaryCallback summaryCallback);
+    void pause();
+    void resume();
+    void cancel();
+
+    void runFile(const std::filesystem::path& path, std::uint64_t index, std::stop_token token);
+    JobFileResult processFile(const std::filesystem::path& input, std::uint64_t index);
+    std::optional<std::filesystem::path> claimOutput(const std::string& name);
+    std::filesystem::path uniqueOutputPath(const std::filesystem::path& candidate);
+    void deliverResult(JobFileResult result);
+    void finish();
+    void postFile(std::filesystem::path path, std::uint64_t index);
+    std::vector<ParkedFile> takePausedFiles();
+    std::string buildOutputName(const std::filesystem::path& input, std::uint64_t index, std::int32_t width) const;
+
+    std::error_code processImage(const std::filesystem::path& input, LoadAccess access,
+                                 std::optional<std::filesystem::path>& candidate, std::filesystem::path& output,
+                                 std::uint64_t index);
+    std::error_code writeInPlace(const vips::VImage& image, const std::filesystem::path& target) const;
+
+    std::vector<std::filesystem::path> inputs;
+    std::vector<std::unique_ptr<Action>> actions;
+    std::filesystem::path outputDir;
+    std::string namingPattern;
+    ConflictPolicy conflictPolicy;
+    boost::asio::any_io_executor executor;
+    std::optional<OutputFormat> outputFormat;
+    std::string date;
+    std::error_code outputDirError;
+    std::mutex claimMutex;
+    std::set<std::filesystem::path> claimed;
+    std::atomic<JobState> state{JobState::Idle};
+    std::mutex pauseMutex;
+    std::vector<ParkedFile> pausedFiles;
+    std::stop_source stopSource;
+    FileCallback onFile;
+    SummaryCallback onSummary;
+    std::atomic<std::uint64_t> remaining{0};
+    std::atomic<std::uint64_t> succeeded{0};
+    std::atomic<std::uint64_t> failed{0};
+    std::atomic<std::uint64_t> skipped{0};
+    bool sequentialLoad = false;
+};
+
+void Job::Impl::start(FileCallback fileCallback, SummaryCallback summaryCallback) {
+    JobState expected = JobState::Idle;
+    if (!state.compare_exchange_strong(expected, JobState::Running)) {
+        return;
+    }
+    onFile = std::move(fileCallback);
+    onSummary = std::move(summaryCallback);
+    remaining = inputs.size();
+    if (inputs.empty()) {
+        finish();
+        return;
+    }
+    date = namingDate(std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()));
+    std::filesystem::create_directories(outputDir, outputDirError);
+
+    // With several files in flight each image gets a share of the cores: JPEG decoding is serial,
+    // so many images with one libvips thread each beat one image at a time with many threads.
+    ensureVipsStarted();
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    const std::size_t inFlight = std::min(inputs.size(), cores);
+    vips_concurrency_set(static_cast<int>(std::max<std::size_t>(1, cores / inFlight)));
+
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        postFile(inputs[i], i + 1);
+    }
+}
+
+void Job::Impl::pause() {
+    JobState expected = JobState::Running;
+    state.compare_exchange_strong(expected, JobState::Paused);
+}
+
+void Job::Impl::resume() {
+    JobState expected = JobState::Paused;
+    if (!state.compare_exchange_strong(expected, JobState::Running)) {
+        return;
+    }
+    for (auto& file : takePausedFiles()) {
+        postFile(std::move(file.path), file.index);
+    }
+}
+
+void Job::Impl::cancel() {
+    const JobState current = state.load();
+    if (current == JobState::Idle || current == JobState::Finished) {
+        return;
+    }
+    state.store(JobState::Cancelled);
+    stopSource.request_stop();
+    for (const auto& file : takePausedFiles()) {
+        (void)file;
+        if (remaining.fetch_sub(1) == 1) {
+            finish();
+        }
+    }
+}
+
+void Job::Impl::postFile(std::filesystem::path path, std::uint64_t index) {
+    boost::asio::post(executor, [self = shared_from_this(), path = std::move(path), index,
+                                 token = stopSource.get_token()] { self->runFile(path, index, token); });
+}
+
+std::vector<Job::Impl::ParkedFile> Job::Impl::takePausedFiles() {
+    std::lock_guard lock(pauseMutex);
+    return std::exchange(pausedFiles, {});
+}
+
+void Job::Impl::runFile(const std::filesystem::path& path, std::uint64_t index, std::stop_token token) {
+    if (!token.stop_requested()) {
+        {
+            std::lock_guard lock(pauseMutex);
+            if (state.load() == JobState::Paused) {
+                pausedFiles.push_back(ParkedFile{path, index});
+                return;
+            }
+        }
+        if (!token.stop_requested()) {
+            JobFileResult result;
+            try {
+                result = processFile(path, index);
+            } catch (const std::exception& error) {
+                TRELLIN_LOG_ERROR << "Job::runFile: " << path << ": " << error.what();
+                result = JobFileResult{path, {}, make_error_code(ErrorCode::ProcessingThrew)};
+            } catch (...) {
+                TRELLIN_LOG_ERROR << "Job::runFile: " << path << ": unknown exception";
+                result = JobFileResult{path, {}, make_error_code(ErrorCode::ProcessingThrew)};
+            }
+            deliverResult(std::move(result));
+        }
+    }
+    if (remaining.fetch_sub(1) == 1) {
+        finish();
+    }
+}
+
+std::string Job::Impl::buildOutputName(const std::filesystem::path& input, std::uint64_t index,
+                                       std::int32_t width) const {
+    const std::string extension =
+        outputFormat ? std::string(extensionFor(outputFormat->format)) : toUtf8(input.extension());
+    const NamingContext context{toUtf8(input.stem()), index, width, date};
+    return expandNamingPattern(namingPattern, context) + extension;
+}
+
+JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::uint64_t index) {
+    JobFileResult result{input, {}, {}};
+    if (outputDirError) {
+        result.output = outputDir / input.filename();
+        result.error = make_error_code(ErrorCode::OutputDirectoryFailed);
+        return result;
+    }
+    const bool nameAfterActions = namingPattern.find("{width}") != std::string::npos;
+    std::optional<std::filesystem::path> candidate;
+    if (!nameAfterActions) {
+        const std::string name = buildOutputName(input, index, 0);
+        if (leavesFolder(fromUtf8(name))) {
+            result.output = outputDir / fromUtf8(name);
+            result.error = make_error_code(ErrorCode::OutputOutsideDirectory);
+            return result;
+        }
+        candidate = claimOutput(name);
+        if (!candidate) {
+            result.output = outputDir / fromUtf8(name);
+            result.error = make_error_code(ErrorCode::FileSkipped);
+            return result;
+        }
+    }
+
+    const LoadAccess access = sequentialLoad ? LoadAccess::Sequential : LoadAccess::Random;
+    result.error = processImage(input, access, candidate, result.output, index);
+    // Streaming is only an optimisation: an action that turns out to read a line twice fails the
+    // streamed run, so that file is done again with the loader's random access.
+    if (access == LoadAccess::Sequential &&
+        (result.error == ErrorCode::OperationFailed || result.error == ErrorCode::SaveFailed)) {
+        result.error = processImage(input, LoadAccess::Random, candidate, result.output, index);
+    }
+    return result;
+}
+
+std::error_code Job::Impl::processImage(const std::filesystem::path& input, LoadAccess access,
+                                        std::optional<std::filesystem::path>& candidate,
+                                        std::filesystem::path& output, std::uint64_t index) {
+    auto failedOutput = [&] { return candidate ? *candidate : outputDir / input.filename(); };
+    auto image = loadImage(input, access);
+    if (!image) {
+        output = failedOutput();
+        return image.error();
+    }
+    for (const auto& action : actions) {
+        if (const auto error = action->perform(*image)) {
+            output = failedOutput();
+            return error;
+        }
+    }
+    if (!candidate) {
+        const std::string name = buildOutputName(input, index, image->width());
+        if (leavesFolder(fromUtf8(name))) {
+            output = outputDir / fromUtf8(name);
+            return make_error_code(ErrorCode::OutputOutsideDirectory);
+        }
+        candidate = claimOutput(name);
+        if (!candidate) {
+            output = outputDir / fromUtf8(name);
+            return make_error_code(ErrorCode::FileSkipped);
+        }
+    }
+    output = *candidate;
+    return writeInPlace(*image, *candidate);
+}
+
+// The image is saved to a temporary file beside the target and moved over it only once the save
+// succeeded: libvips reads lazily, so the target may be the very input still being read, and a
+// failed save must neither destroy an existing file nor leave a half-written one behind.
+std::error_code Job::Impl::writeInPlace(const vips::VImage& image, const std::filesystem::path& target) const {
+    const std::filesystem::path temporary = temporaryPathFor(target);
+    const SaveOptions options = outputFormat ? outputFormat->options : SaveOptions{};
+    std::error_code ignored;
+    if (const auto error = saveImage(image, temporary, options)) {
+        std::filesystem::remove(temporary, ignored);
+        return error;
+    }
+    std::error_code moveError;
+    std::filesystem::rename(temporary, target, moveError);
+    if (moveError) {
+        std::filesystem::remove(temporary, ignored);
+        return make_error_code(ErrorCode::SaveFailed);
+    }
+    return {};
+}
+
+std::optional<std::filesystem::path> Job::Impl::claimOutput(const std::string& name) {
+    std::lock_guard lock(claimMutex);
+    const std::filesystem::path candidate = outputDir / fromUtf8(name);
+    const bool claimedHere = claimed.contains(candidate);
+    if (!claimedHere && !std::filesystem::exists(candidate)) {
+        claimed.insert(candidate);
+        return candidate;
+    }
+    switch (conflictPolicy) {
+    case ConflictPolicy::Skip: return std::nullopt;
+    case ConflictPolicy::Overwrite:
+        if (!claimedHere) {
+            claimed.insert(candidate);
+            return candidate;
+        }
+        return uniqueOutputPath(candidate);
+    case ConflictPolicy::Rename:
+    default: return uniqueOutputPath(candidate);
+    }
+}
+
+std::filesystem::path Job::Impl::uniqueOutputPath(const std::filesystem::path& candidate) {
+    const std::string stem = toUtf8(candidate.stem());
+    const std::string extension = toUtf8(candidate.extension());
+    const std::filesystem::path folder = candidate.parent_path();
+    for (std::uint64_t n = 1;; ++n) {
+        std::filesystem::path path = folder / fromUtf8(fmt::format("{} ({}){}", stem, n, extension));
+        if (!claimed.contains(path) && !std::filesystem::exists(path)) {
+            claimed.insert(path);
+            return path;
+        }
+    }
+}
+
+void Job::Impl::deliverResult(JobFileResult result) {
+    if (result.error.value() == 0) {
+        ++succeeded;
+    } else if (result.error == ErrorCode::FileSkipped) {
+        ++skipped;
+    } else {
+        ++failed;
+    }
+    if (!onFile) {
+        return;
+    }
+    // The file is counted above whatever the callback does; a throwing callback must neither
+    // report the file a second time nor end the worker thread.
+    const std::filesystem::path input = result.input;
+    try {
+        onFile(std::move(result));
+    } catch (const std::exception& error) {
+        TRELLIN_LOG_ERROR << "Job::deliverResult: " << input << ": " << error.what();
+    } catch (...) {
+        TRELLIN_LOG_ERROR << "Job::deliverResult: " << input << ": unknown exception";
+    }
+}
+
+void Job::Impl::finish() {
+    JobState expected = JobState::Running;
+    if (!state.compare_exchange_strong(expected, JobState::Finished)) {
+        expected = JobState::Paused;
+        state.compare_exchange_strong(expected, JobState::Finished);
+    }
+    if (!onSummary) {
+        return;
+    }
+    try {
+        onSummary(JobSummary{succeeded.load(), failed.load(), skipped.load()});
+    } catch (const std::exception& error) {
+        TRELLIN_LOG_ERROR << "Job::finish: " << error.what();
+    } catch (...) {
+        TRELLIN_LOG_ERROR << "Job::finish: unknown exception";
+    }
+}
+
+Job::Job(std::vector<std::filesystem::path> inputs, std::vector<std::unique_ptr<Action>> actions,
+         std::filesystem::path outputDir, std::string namingPattern, ConflictPolicy conflictPolicy,
+         boost::asio::any_io_executor executor)
+    : impl_(std::make_shared<Impl>(std::move(inputs), std::move(actions), std::move(outputDir),
+                                   std::move(namingPattern), conflictPolicy, std::move(executor))) {}
+
+Job::~Job() {
+    impl_->cancel();
+}
+
+void Job::start(FileCallback onFile, SummaryCallback onSummary) {
+    impl_->start(std::move(onFile), std::move(onSummary));
+}
+
+void Job::pause() {
+    impl_->pause();
+}
+
+void Job::resume() {
+    impl_->resume();
+}
+
+void Job::cancel() {
+    impl_->cancel();
+}
+
+JobState Job::state() const {
+    return impl_->state.load();
+}
+
+}  // namespace pelmor::image

@@ -1,0 +1,121 @@
+#include "pelmor/image/validation.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pelmor/image/color.hpp"
+#include "pelmor/image/imageError.hpp"
+
+namespace pelmor::image {
+namespace {
+
+bool onStepGrid(double difference, double step) {
+    return std::fabs(std::remainder(difference, step)) <= step * 0.000001;
+}
+
+std::error_code checkConstraint(const ParamConstraint& constraint, std::size_t expectedType,
+                                const ParamValue& value) {
+    if (std::holds_alternative<std::monostate>(constraint)) {
+        return value.index() == expectedType ? std::error_code{} : make_error_code(ErrorCode::InvalidParameterType);
+    }
+    if (const auto* range = std::get_if<IntRange>(&constraint)) {
+        const auto* number = std::get_if<std::int32_t>(&value);
+        if (number == nullptr) {
+            return make_error_code(ErrorCode::InvalidParameterType);
+        }
+        if (*number < range->min || *number > range->max) {
+            return make_error_code(ErrorCode::ParameterOutOfRange);
+        }
+        if (range->step && *range->step > 0) {
+            const double difference = static_cast<double>(static_cast<std::int64_t>(*number) - range->min);
+            if (!onStepGrid(difference, static_cast<double>(*range->step))) {
+                return make_error_code(ErrorCode::ParameterOutOfRange);
+            }
+        }
+        return {};
+    }
+    if (const auto* range = std::get_if<DoubleRange>(&constraint)) {
+        const auto* number = std::get_if<double>(&value);
+        if (number == nullptr) {
+            return make_error_code(ErrorCode::InvalidParameterType);
+        }
+        if (!(range->min <= *number && *number <= range->max)) {
+            return make_error_code(ErrorCode::ParameterOutOfRange);
+        }
+        if (range->step && *range->step > 0 && !onStepGrid(*number - range->min, *range->step)) {
+            return make_error_code(ErrorCode::ParameterOutOfRange);
+        }
+        return {};
+    }
+    if (const auto* options = std::get_if<EnumOptions>(&constraint)) {
+        const auto* text = std::get_if<std::string>(&value);
+        if (text == nullptr) {
+            return make_error_code(ErrorCode::InvalidParameterType);
+        }
+        return std::find(options->begin(), options->end(), *text) != options->end()
+                   ? std::error_code{}
+                   : make_error_code(ErrorCode::InvalidEnumValue);
+    }
+    const auto* text = std::get_if<std::string>(&value);
+    if (text == nullptr) {
+        return make_error_code(ErrorCode::InvalidParameterType);
+    }
+    return parseColor(*text) ? std::error_code{} : make_error_code(ErrorCode::ParameterOutOfRange);
+}
+
+}  // namespace
+
+std::error_code checkParamValue(const ParamMeta& meta, const ParamValue& value) {
+    const std::error_code mainError = checkConstraint(meta.constraint, meta.defaultValue.index(), value);
+    if (!mainError) {
+        return {};
+    }
+    for (const auto& alternative : meta.unitAlternatives) {
+        if (!checkConstraint(alternative.constraint, alternative.defaultValue.index(), value)) {
+            return {};
+        }
+    }
+    return mainError;
+}
+
+bool isParamEnabled(const ParamMeta& meta, const ParamMap& params) {
+    if (!meta.enabledWhen) {
+        return true;
+    }
+    const auto entry = params.find(meta.enabledWhen->param);
+    if (entry == params.end()) {
+        return true;
+    }
+    const auto* text = std::get_if<std::string>(&entry->second);
+    if (text == nullptr) {
+        return false;
+    }
+    const auto& values = meta.enabledWhen->values;
+    return std::find(values.begin(), values.end(), *text) != values.end();
+}
+
+bool isRequiredAndEmpty(const ParamMeta& meta, const ParamValue* value) {
+    if (!meta.file || !meta.file->required || value == nullptr) {
+        return false;
+    }
+    const auto* text = std::get_if<std::string>(value);
+    return text != nullptr && text->empty();
+}
+
+std::error_code validateParams(const ActionMeta& meta, const ParamMap& params) {
+    for (const auto& param : meta.params) {
+        const auto entry = params.find(param.name);
+        if (entry == params.end()) {
+            return make_error_code(ErrorCode::MissingParameter);
+        }
+        if (const auto error = checkParamValue(param, entry->second)) {
+            return error;
+        }
+        if (isParamEnabled(param, params) && isRequiredAndEmpty(param, &entry->second)) {
+            return make_error_code(ErrorCode::RequiredParameterEmpty);
+        }
+    }
+    return {};
+}
+
+}  // namespace pelmor::image

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <system_error>
+
+#include "pelmor/image/params.hpp"
+
+namespace pelmor::image {
+
+// Success, or InvalidParameterType / ParameterOutOfRange / InvalidEnumValue.
+std::error_code checkParamValue(const ParamMeta& meta, const ParamValue& value);
+
+bool isParamEnabled(const ParamMeta& meta, const ParamMap& params);
+
+// True when a required file parameter holds an empty text; the enabling condition is not looked at.
+bool isRequiredAndEmpty(const ParamMeta& meta, const ParamValue* value);
+
+// Checks every parameter of the action in order and reports the first problem.
+std::error_code validateParams(const ActionMeta& meta, const ParamMap& params);
+
+}  // namespace pelmor::image

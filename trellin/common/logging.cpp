@@ -1,0 +1,208 @@
+#include "trellin/common/logging.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <spdlog/async.h>
+#include <spdlog/async_logger.h>
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include "trellin/common/logPatternFormatter.hpp"
+
+namespace trellin {
+
+namespace {
+
+constexpr const char* kLoggerName = "trellin";
+constexpr const char* kConsoleSinkName = "console";
+constexpr std::size_t kQueueSize = 8192;
+
+// Tells flushLogging when the logging thread has worked through a flush request; it sits after
+// the real sink, so everything queued before the request has been written by then.
+class FlushSignalSink final : public spdlog::sinks::sink {
+public:
+    void log(const spdlog::details::log_msg&) override {}
+    void set_pattern(const std::string&) override {}
+    void set_formatter(std::unique_ptr<spdlog::formatter>) override {}
+
+    void flush() override {
+        {
+            std::lock_guard lock(mutex_);
+            ++flushes_;
+        }
+        changed_.notify_all();
+    }
+
+    std::uint64_t flushes() {
+        std::lock_guard lock(mutex_);
+        return flushes_;
+    }
+
+    void waitBeyond(std::uint64_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return flushes_ > count; });
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::uint64_t flushes_ = 0;
+};
+
+struct LoggingState {
+    std::mutex mutex;
+    std::once_flag backendStarted;
+    std::map<std::string, std::shared_ptr<spdlog::sinks::sink>> sinks;
+    std::shared_ptr<FlushSignalSink> flushSignal = std::make_shared<FlushSignalSink>();
+    std::shared_ptr<spdlog::logger> logger;
+};
+
+LoggingState& state() {
+    static LoggingState s;
+    return s;
+}
+
+std::atomic<spdlog::logger*> g_logger{nullptr};
+
+spdlog::level::level_enum libraryLevel(LogLevel level) {
+    switch (level) {
+        case LogLevel::Trace: return spdlog::level::trace;
+        case LogLevel::Debug: return spdlog::level::debug;
+        case LogLevel::Info: return spdlog::level::info;
+        case LogLevel::Warning: return spdlog::level::warn;
+        case LogLevel::Error: return spdlog::level::err;
+        case LogLevel::Fatal: return spdlog::level::critical;
+    }
+    return spdlog::level::trace;
+}
+
+spdlog::level::level_enum recordLevel(std::uint8_t level) {
+    switch (level) {
+        case detail::TraceL1: return spdlog::level::trace;
+        case detail::Debug: return spdlog::level::debug;
+        case detail::Info: return spdlog::level::info;
+        case detail::Warning: return spdlog::level::warn;
+        case detail::Error: return spdlog::level::err;
+        case detail::Critical: return spdlog::level::critical;
+        default: return spdlog::level::info;
+    }
+}
+
+// Writes what is queued and stops the logging thread before static destruction begins.
+void shutdownAtExit() {
+    spdlog::logger* logger = g_logger.exchange(nullptr, std::memory_order_acq_rel);
+    if (logger != nullptr) {
+        logger->flush();
+    }
+    spdlog::shutdown();
+}
+
+void startBackend(LoggingState& s) {
+    std::call_once(s.backendStarted, [] {
+        spdlog::init_thread_pool(kQueueSize, 1);
+        std::atexit(shutdownAtExit);
+    });
+}
+
+std::shared_ptr<spdlog::sinks::sink> sinkNamed(LoggingState& s, const std::string& name,
+                                                const auto& make) {
+    auto it = s.sinks.find(name);
+    if (it != s.sinks.end()) return it->second;
+    auto sink = make();
+    s.sinks.emplace(name, sink);
+    return sink;
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& os, LogLevel level) {
+    switch (level) {
+        case LogLevel::Trace: return os << "trace";
+        case LogLevel::Debug: return os << "debug";
+        case LogLevel::Info: return os << "info";
+        case LogLevel::Warning: return os << "warning";
+        case LogLevel::Error: return os << "error";
+        case LogLevel::Fatal: return os << "fatal";
+    }
+    return os << "unknown";
+}
+
+LogLevel parseLogLevelName(std::string_view text) {
+    if (text == "trace") return LogLevel::Trace;
+    if (text == "debug") return LogLevel::Debug;
+    if (text == "info") return LogLevel::Info;
+    if (text == "warning" || text == "warn") return LogLevel::Warning;
+    if (text == "error") return LogLevel::Error;
+    if (text == "fatal") return LogLevel::Fatal;
+    std::cerr << "Unknown logging level; using trace..." << std::endl;
+    return LogLevel::Trace;
+}
+
+LogLevel setupLogging(std::string_view type, std::string_view level,
+                      const std::optional<std::filesystem::path>& file) {
+    LoggingState& s = state();
+    std::lock_guard lock(s.mutex);
+    startBackend(s);
+
+    std::shared_ptr<spdlog::sinks::sink> sink;
+    if (type == "stdout") {
+        sink = sinkNamed(s, kConsoleSinkName, [] { return std::make_shared<spdlog::sinks::stdout_sink_mt>(); });
+    } else if (type == "file" && file) {
+        const std::string name = file->string();
+        sink = sinkNamed(s, name, [&] { return std::make_shared<spdlog::sinks::basic_file_sink_mt>(name); });
+    } else if (!s.logger) {
+        std::cerr << "Unknown logging type; using stdout..." << std::endl;
+        sink = sinkNamed(s, kConsoleSinkName, [] { return std::make_shared<spdlog::sinks::stdout_sink_mt>(); });
+    }
+
+    // The first logger stays for the whole process, with the sink it was made with.
+    if (sink && !s.logger) {
+        auto logger = std::make_shared<spdlog::async_logger>(
+            kLoggerName, spdlog::sinks_init_list{sink, s.flushSignal}, spdlog::thread_pool(),
+            spdlog::async_overflow_policy::block);
+        logger->set_formatter(std::make_unique<LogPatternFormatter>(makeLogPatternOptions()));
+        s.logger = logger;
+        g_logger.store(logger.get(), std::memory_order_release);
+    }
+
+    const LogLevel parsed = parseLogLevelName(level);
+    if (s.logger) {
+        s.logger->set_level(libraryLevel(parsed));
+    }
+    return parsed;
+}
+
+spdlog::logger* trellinLogger() {
+    return g_logger.load(std::memory_order_acquire);
+}
+
+void flushLogging() {
+    spdlog::logger* logger = trellinLogger();
+    if (logger == nullptr) return;
+    LoggingState& s = state();
+    const std::uint64_t before = s.flushSignal->flushes();
+    logger->flush();
+    s.flushSignal->waitBeyond(before);
+}
+
+namespace detail {
+
+QuillStream::~QuillStream() {
+    spdlog::logger* logger = trellinLogger();
+    if (logger == nullptr) return;
+    const auto level = recordLevel(level_);
+    if (!logger->should_log(level)) return;
+    logger->log(level, "{}", text_.str());
+}
+
+}  // namespace detail
+}  // namespace trellin
