@@ -1,0 +1,297 @@
+#include "pelmor/image/actions/watermarkAction.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include <glib.h>
+
+#include "pelmor/image/actions/paramAccess.hpp"
+#include "pelmor/image/imageError.hpp"
+#include "pelmor/image/imageIo.hpp"
+#include "trellin/common/logging.hpp"
+
+namespace pelmor::image {
+
+namespace {
+
+UnitAlternative percentOffset() {
+    return UnitAlternative{Unit::Percent, DoubleRange{-100.0, 100.0, std::nullopt}, 0.0};
+}
+
+ParamMeta offsetParam(std::string name) {
+    ParamMeta offset;
+    offset.name = std::move(name);
+    offset.defaultValue = 0;
+    offset.constraint = IntRange{-100000, 100000, std::nullopt};
+    offset.unit = Unit::Pixels;
+    offset.unitAlternatives = {percentOffset()};
+    offset.group = "offset";
+    return offset;
+}
+
+ParamMeta fileParam(std::string name, std::string filter, std::vector<std::string> patterns,
+                    std::string kind) {
+    ParamMeta file;
+    file.name = std::move(name);
+    file.defaultValue = std::string();
+    file.file = FileOptions{std::move(filter), std::move(patterns), true};
+    file.enabledWhen = ParamCondition{"kind", {std::move(kind)}};
+    return file;
+}
+
+const std::vector<ParamMeta>& watermarkParams() {
+    static const std::vector<ParamMeta> list = [] {
+        std::vector<ParamMeta> params;
+
+        ParamMeta kind;
+        kind.name = "kind";
+        kind.defaultValue = std::string("Text");
+        kind.constraint = enumNames<WatermarkKind>();
+        params.push_back(std::move(kind));
+
+        params.push_back(fileParam("textFile", "Text files", {"*.txt"}, "Text"));
+        params.push_back(fileParam("imageFile", "Images",
+                                   {"*.png", "*.jpg", "*.jpeg", "*.webp", "*.tif", "*.tiff", "*.gif"},
+                                   "Image"));
+        params.push_back(offsetParam("offsetX"));
+        params.push_back(offsetParam("offsetY"));
+
+        ParamMeta unit;
+        unit.name = "offsetUnit";
+        unit.defaultValue = std::string("Pixels");
+        unit.constraint = unitChoices(Unit::Pixels, {percentOffset()});
+        unit.unitSelector = true;
+        unit.group = "offset";
+        params.push_back(std::move(unit));
+
+        ParamMeta anchor;
+        anchor.name = "anchor";
+        anchor.defaultValue = std::string("BottomRight");
+        anchor.constraint = enumNames<Anchor>();
+        params.push_back(std::move(anchor));
+
+        ParamMeta fontSize;
+        fontSize.name = "fontSize";
+        fontSize.defaultValue = 24.0;
+        fontSize.constraint = DoubleRange{6.0, 400.0, std::nullopt};
+        fontSize.unit = Unit::Points;
+        fontSize.enabledWhen = ParamCondition{"kind", {"Text"}};
+        params.push_back(std::move(fontSize));
+
+        ParamMeta scale;
+        scale.name = "imageScale";
+        scale.defaultValue = 20.0;
+        scale.constraint = DoubleRange{1.0, 100.0, std::nullopt};
+        scale.unit = Unit::Percent;
+        scale.label = "Image scale";
+        scale.enabledWhen = ParamCondition{"kind", {"Image"}};
+        params.push_back(std::move(scale));
+
+        ParamMeta opacity;
+        opacity.name = "opacity";
+        opacity.defaultValue = 50.0;
+        opacity.constraint = DoubleRange{0.0, 100.0, std::nullopt};
+        opacity.unit = Unit::Percent;
+        params.push_back(std::move(opacity));
+
+        return params;
+    }();
+    return list;
+}
+
+std::expected<std::string, std::error_code> readTextFile(const std::string& name) {
+    std::ifstream in(std::filesystem::path(name), std::ios::in);
+    if (!in) {
+        TRELLIN_LOG_ERROR << "WatermarkAction::create: failed to read text file " << name;
+        return std::unexpected(make_error_code(ErrorCode::ReadFileFailed));
+    }
+    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+// The text renderer reads Pango markup; escaping makes "&", "<" and the rest print as written.
+std::string escapeMarkup(std::string_view text) {
+    gchar* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
+    std::string result(escaped);
+    g_free(escaped);
+    return result;
+}
+
+}  // namespace
+
+WatermarkAction::WatermarkAction(Settings settings)
+    : kind_(settings.kind),
+      textFile_(std::move(settings.textFile)),
+      imageFile_(std::move(settings.imageFile)),
+      text_(std::move(settings.text)),
+      image_(std::move(settings.image)),
+      offsetUnit_(settings.offsetUnit),
+      offsetX_(settings.offsetX),
+      offsetY_(settings.offsetY),
+      anchor_(settings.anchor),
+      fontSize_(settings.fontSize),
+      imageScale_(settings.imageScale),
+      opacity_(settings.opacity) {}
+
+WatermarkAction::~WatermarkAction() = default;
+
+std::expected<std::unique_ptr<Action>, std::error_code> WatermarkAction::create(const ParamMap& params) {
+    Settings settings;
+    settings.kind = enumFromName<WatermarkKind>(std::get<std::string>(params.at("kind"))).value_or(WatermarkKind::Text);
+    settings.anchor = enumFromName<Anchor>(std::get<std::string>(params.at("anchor"))).value_or(Anchor::TopLeft);
+    settings.offsetUnit = unitFromName(std::get<std::string>(params.at("offsetUnit"))).value_or(Unit::None);
+    settings.textFile = std::get<std::string>(params.at("textFile"));
+    settings.imageFile = std::get<std::string>(params.at("imageFile"));
+
+    if (settings.kind == WatermarkKind::Image) {
+        auto loaded = loadImage(std::filesystem::path(settings.imageFile));
+        if (!loaded) {
+            TRELLIN_LOG_ERROR << "WatermarkAction::create: failed to load image file " << settings.imageFile;
+            return std::unexpected(loaded.error());
+        }
+        settings.image = std::move(*loaded);
+    } else {
+        auto text = readTextFile(settings.textFile);
+        if (!text) {
+            return std::unexpected(text.error());
+        }
+        settings.text = std::move(*text);
+    }
+
+    settings.opacity = std::get<double>(params.at("opacity"));
+    settings.imageScale = std::get<double>(params.at("imageScale"));
+    settings.fontSize = std::get<double>(params.at("fontSize"));
+    settings.offsetY = paramValueAsDouble(params.at("offsetY"));
+    settings.offsetX = paramValueAsDouble(params.at("offsetX"));
+    return std::make_unique<WatermarkAction>(std::move(settings));
+}
+
+ActionMeta WatermarkAction::actionMeta() {
+    return ActionMeta{"Watermark", watermarkParams(), "watermark", "stamp text or an image onto the image",
+                      "Overlay"};
+}
+
+ActionMeta WatermarkAction::meta() { return actionMeta(); }
+
+ParamMap WatermarkAction::params() {
+    const bool percent = offsetUnit_ == Unit::Percent;
+    auto offset = [percent](double value) -> ParamValue {
+        if (percent) {
+            return value;
+        }
+        return static_cast<std::int32_t>(std::lround(value));
+    };
+    return ParamMap{{"kind", std::string(enumName(kind_))},
+                    {"textFile", textFile_},
+                    {"imageFile", imageFile_},
+                    {"offsetX", offset(offsetX_)},
+                    {"offsetY", offset(offsetY_)},
+                    {"offsetUnit", std::string(unitName(offsetUnit_))},
+                    {"anchor", std::string(enumName(anchor_))},
+                    {"fontSize", fontSize_},
+                    {"imageScale", imageScale_},
+                    {"opacity", opacity_}};
+}
+
+std::error_code WatermarkAction::perform(vips::VImage& image) {
+    const bool percent = offsetUnit_ == Unit::Percent;
+    const double x = percent ? image.width() * offsetX_ / 100.0 : offsetX_;
+    const double y = percent ? image.height() * offsetY_ / 100.0 : offsetY_;
+    const int dx = static_cast<int>(std::lround(x));
+    const int dy = static_cast<int>(std::lround(y));
+
+    std::error_code error;
+    if (kind_ == WatermarkKind::Image) {
+        error = image_ ? watermarkImage(image, *image_, anchor_, dx, dy, imageScale_, opacity_ / 100.0)
+                       : make_error_code(ErrorCode::OperationFailed);
+    } else {
+        const int points = std::max(1, static_cast<int>(std::lround(fontSize_)));
+        error = watermarkText(image, text_, points, anchor_, dx, dy, opacity_ / 100.0);
+    }
+    if (error) {
+        TRELLIN_LOG_ERROR << "WatermarkAction::perform: kind="
+                          << enumName(kind_)
+                          << " anchor=" << enumName(anchor_) << ": "
+                          << error.message();
+    }
+    return error;
+}
+
+std::error_code watermarkText(vips::VImage& image, std::string_view text, int points, Anchor anchor,
+                              int dx, int dy, double opacity) {
+    if (text.empty()) {
+        return {};
+    }
+    try {
+        const std::string font = "Sans " + std::to_string(std::max(1, points));
+        const std::string markup = escapeMarkup(text);
+        vips::VImage mask = vips::VImage::text(
+            markup.c_str(), vips::VImage::option()->set("font", font.c_str())->set("dpi", 72));
+        opacity = std::clamp(opacity, 0.0, 1.0);
+        if (opacity < 1.0) {
+            mask = (mask * opacity).cast(VIPS_FORMAT_UCHAR);
+        }
+        const vips::VImage overlay =
+            mask.new_from_image(std::vector<double>{255.0, 255.0, 255.0})
+                .bandjoin(mask)
+                .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        vips::VImage result = image;
+        compositeAtAnchor(result, overlay, anchor, dx, dy);
+        image = result;
+        return {};
+    } catch (const vips::VError&) {
+        return make_error_code(ErrorCode::OperationFailed);
+    }
+}
+
+std::error_code watermarkImage(vips::VImage& image, vips::VImage overlay, Anchor anchor, int dx, int dy,
+                               double scale, double opacity) {
+    try {
+        if (overlay.width() < 1 || overlay.height() < 1) {
+            return {};
+        }
+        const double factor = std::min(image.width(), image.height()) * scale / 100.0 /
+                              std::min(overlay.width(), overlay.height());
+        if (factor > 0.0 && std::abs(factor - 1.0) > 1e-9) {
+            overlay = overlay.resize(factor, vips::VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
+        }
+        if (!overlay.has_alpha()) {
+            overlay = overlay.bandjoin_const(std::vector<double>{255.0});
+        }
+        opacity = std::clamp(opacity, 0.0, 1.0);
+        if (opacity < 1.0) {
+            const int bands = overlay.bands();
+            const vips::VImage alpha = (overlay[bands - 1] * opacity).cast(VIPS_FORMAT_UCHAR);
+            overlay = overlay.extract_band(0, vips::VImage::option()->set("n", bands - 1)).bandjoin(alpha);
+        }
+        vips::VImage result = image;
+        compositeAtAnchor(result, overlay, anchor, dx, dy);
+        image = result;
+        return {};
+    } catch (const vips::VError&) {
+        return make_error_code(ErrorCode::OperationFailed);
+    }
+}
+
+void compositeAtAnchor(vips::VImage& image, const vips::VImage& overlay, Anchor anchor, int dx, int dy) {
+    const auto [ax, ay] = anchorOffset(image.width(), image.height(), overlay.width(), overlay.height(), anchor);
+    const VipsInterpretation interpretation = image.interpretation();
+    image = image.composite2(overlay, VIPS_BLEND_MODE_OVER,
+                             vips::VImage::option()->set("x", ax + dx)->set("y", ay + dy));
+    if (image.interpretation() != interpretation) {
+        try {
+            image = image.colourspace(interpretation);
+        } catch (const vips::VError&) {
+            // Compositing's own colour space is an acceptable result.
+        }
+    }
+}
+
+}  // namespace pelmor::image
