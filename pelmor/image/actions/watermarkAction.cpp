@@ -12,6 +12,7 @@
 #include "pelmor/image/actions/paramAccess.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/imageOps.hpp"
 #include "trellin/common/logging.hpp"
 
 namespace pelmor::image {
@@ -262,13 +263,16 @@ std::error_code watermarkImage(vips::VImage& image, vips::VImage overlay, Anchor
         if (factor > 0.0 && std::abs(factor - 1.0) > 1e-9) {
             overlay = overlay.resize(factor, vips::VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
         }
+        // Opaque and the opacity-scaled alpha stay on the picture's own sample scale: a 16-bit
+        // picture with an 8-bit alpha would all but vanish.
+        const VipsBandFormat format = overlay.format();
         if (!overlay.has_alpha()) {
-            overlay = overlay.bandjoin_const(std::vector<double>{255.0});
+            overlay = overlay.bandjoin_const(std::vector<double>{maxValueFor(format)});
         }
         opacity = std::clamp(opacity, 0.0, 1.0);
         if (opacity < 1.0) {
             const int bands = overlay.bands();
-            const vips::VImage alpha = (overlay[bands - 1] * opacity).cast(VIPS_FORMAT_UCHAR);
+            const vips::VImage alpha = (overlay[bands - 1] * opacity).cast(format);
             overlay = overlay.extract_band(0, vips::VImage::option()->set("n", bands - 1)).bandjoin(alpha);
         }
         vips::VImage result = image;

@@ -210,3 +210,25 @@ TEST(WatermarkAction, DefaultsNeedAFileAndParamsRoundTrip) {
 
 }  // namespace
 }  // namespace pelmor::image
+
+namespace pelmor::image {
+namespace {
+
+TEST(WatermarkImage, SixteenBitPictureIsStampedAtItsOwnScale) {
+    testimages::startVips();
+    for (const auto& [bands, opacity, expected] :
+         {std::tuple{3, 1.0, 255.0}, std::tuple{3, 0.5, 127.0}, std::tuple{4, 1.0, 255.0}, std::tuple{4, 0.5, 127.0}}) {
+        std::vector<double> red{65535, 0, 0};
+        if (bands == 4) {
+            red.push_back(65535);
+        }
+        const vips::VImage picture = testimages::solidImage(10, 10, red, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16);
+        vips::VImage image = testimages::solidImage(100, 80, {0, 0, 0});
+        ASSERT_FALSE(watermarkImage(image, picture, Anchor::TopLeft, 0, 0, 12.5, opacity));
+        EXPECT_NEAR(testimages::pixelAt(image, 5, 5)[0], expected, 1.5) << bands << " bands, opacity " << opacity;
+        EXPECT_EQ(image.format(), VIPS_FORMAT_UCHAR);
+    }
+}
+
+}  // namespace
+}  // namespace pelmor::image
