@@ -1,73 +1,63 @@
 #pragma once
 
-// Small synthetic images and a scratch folder for the action tests.
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <cstddef>
+#include <memory>
+#include <vector>
 #include <vips/vips8>
 
+#include "pelmor/image/action.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/validation.hpp"
 
-namespace pelmor::image::testimages {
+namespace pelmor::image::testing {
 
-inline void startVips() { ensureVipsStarted(); }
-
-// A width × height image of one colour, with the given band format and interpretation.
-inline vips::VImage solidImage(int width, int height, std::vector<double> pixel,
-                               VipsBandFormat format = VIPS_FORMAT_UCHAR,
-                               VipsInterpretation interpretation = VIPS_INTERPRETATION_sRGB) {
-    return vips::VImage::black(width, height)
-        .cast(format)
-        .new_from_image(pixel)
-        .copy(vips::VImage::option()->set("interpretation", interpretation));
+// An image from samples given row by row, bands side by side, in the band format and
+// interpretation asked for.
+inline vips::VImage imageFrom(int width, int height, int bands, VipsBandFormat format,
+                              VipsInterpretation interpretation,
+                              const std::vector<double>& samples) {
+    ensureVipsStarted();
+    EXPECT_EQ(samples.size(), static_cast<std::size_t>(width * height * bands));
+    VipsImage* raw = vips_image_new_from_memory_copy(
+        samples.data(), samples.size() * sizeof(double), width, height, bands, VIPS_FORMAT_DOUBLE);
+    vips::VImage image(raw, vips::STEAL);
+    return image.cast(format).copy(vips::VImage::option()->set("interpretation", interpretation));
 }
 
-// An 8-bit sRGB image whose pixel (x, y) holds red x, green y and blue 7, so moves are traceable.
-inline vips::VImage coordinateImage(int width, int height) {
-    const vips::VImage xy = vips::VImage::xyz(width, height);
-    return xy[0]
-        .bandjoin(xy[1])
-        .bandjoin_const({7.0})
-        .cast(VIPS_FORMAT_UCHAR)
-        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+// Every pixel the same.
+inline vips::VImage solidImage(int width, int height, VipsBandFormat format,
+                               VipsInterpretation interpretation,
+                               const std::vector<double>& pixel) {
+    std::vector<double> samples;
+    for (int i = 0; i < width * height; ++i) {
+        samples.insert(samples.end(), pixel.begin(), pixel.end());
+    }
+    return imageFrom(width, height, static_cast<int>(pixel.size()), format, interpretation,
+                     samples);
 }
 
-inline std::vector<double> pixelAt(const vips::VImage& image, int x, int y) {
-    return image.getpoint(x, y);
+// The action's parameter defaults with some values replaced, validated as a run would.
+inline ParamMap paramsWith(const ActionMeta& meta, const ParamMap& overrides = {}) {
+    ParamMap params;
+    for (const ParamMeta& param : meta.params) {
+        params[param.name] = param.defaultValue;
+    }
+    for (const auto& [name, value] : overrides) {
+        params[name] = value;
+    }
+    return params;
 }
 
-// A fresh folder under the system's temporary folder, removed with the fixture.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelmor-actions-XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        if (made != nullptr) {
-            path_ = made;
-        }
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
+// Creates action A from its defaults and the overrides; the map must validate.
+template <class A>
+std::unique_ptr<Action> makeAction(const ParamMap& overrides = {}) {
+    const ParamMap params = paramsWith(A::actionMeta(), overrides);
+    EXPECT_FALSE(validateParams(A::actionMeta(), params)) << A::actionMeta().name;
+    auto action = A::create(params);
+    EXPECT_TRUE(action.has_value());
+    return std::move(*action);
+}
 
-    const std::filesystem::path& path() const { return path_; }
-
-    std::filesystem::path writeText(const std::string& name, const std::string& content) const {
-        const std::filesystem::path file = path_ / name;
-        std::ofstream(file, std::ios::binary) << content;
-        return file;
-    }
-
-private:
-    std::filesystem::path path_;
-};
-
-}  // namespace pelmor::image::testimages
+}  // namespace pelmor::image::testing

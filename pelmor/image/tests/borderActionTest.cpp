@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pelmor/image/actions/borderAction.hpp"
-#include "pelmor/image/tests/actionTestImages.hpp"
+#include "pelmor/image/tests/syntheticImages.hpp"
 #include "pelmor/image/validation.hpp"
 
 namespace pelmor::image {

@@ -7,7 +7,7 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
-#include "pelmor/image/tests/actionTestImages.hpp"
+#include "pelmor/image/tests/syntheticImages.hpp"
 #include "pelmor/image/validation.hpp"
 
 namespace pelmor::image {

@@ -2,7 +2,7 @@
 
 #include "pelmor/image/actions/editMetadataAction.hpp"
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/tests/actionTestImages.hpp"
+#include "pelmor/image/tests/syntheticImages.hpp"
 
 namespace pelmor::image {
 namespace {

@@ -3,7 +3,7 @@
 #include "pelmor/image/actions/resolutionAction.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/tests/actionTestImages.hpp"
+#include "pelmor/image/tests/syntheticImages.hpp"
 
 namespace pelmor::image {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pelmor/image/actions/rotateAction.hpp"
-#include "pelmor/image/tests/actionTestImages.hpp"
+#include "pelmor/image/tests/syntheticImages.hpp"
 
 namespace pelmor::image {
 namespace {

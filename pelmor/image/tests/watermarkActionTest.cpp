@@ -2,7 +2,7 @@
 
 #include "pelmor/image/actions/watermarkAction.hpp"
 #include "pelmor/image/imageError.hpp"
-#include "pelmor/image/tests/actionTestImages.hpp"
+#include "pelmor/image/tests/syntheticImages.hpp"
 #include "pelmor/image/validation.hpp"
 
 namespace pelmor::image {

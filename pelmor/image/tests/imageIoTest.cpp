@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <thread>
+
+#include "pelmor/image/imageError.hpp"
+#include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/imageOps.hpp"
+#include "pelmor/image/tests/testSupport.hpp"
+
+namespace pelmor::image {
+namespace {
+
+using testing::TempDir;
+
+double maxDifference(const vips::VImage& a, const vips::VImage& b) {
+    return (a.cast(VIPS_FORMAT_FLOAT) - b.cast(VIPS_FORMAT_FLOAT)).abs().max();
+}
+
+TEST(ImageIo, SavesAndLoadsEveryOutputFormat) {
+    TempDir dir;
+    const vips::VImage image = testing::makeImage(24, 16);
+    for (const char* name : {"a.jpg", "a.png", "a.webp", "a.tiff"}) {
+        const auto path = dir / name;
+        ASSERT_FALSE(saveImage(image, path, SaveOptions{})) << name;
+        auto loaded = loadImage(path);
+        ASSERT_TRUE(loaded) << name;
+        EXPECT_EQ(loaded->width(), 24) << name;
+        EXPECT_EQ(loaded->height(), 16) << name;
+        EXPECT_EQ(loaded->bands(), 3) << name;
+    }
+}
+
+TEST(ImageIo, OptionsApplyByExactExtension) {
+    TempDir dir;
+    const vips::VImage image = testing::makeImage(64, 48);
+    const SaveOptions low{5, false, {}};
+    ASSERT_FALSE(saveImage(image, dir / "q5.jpg", low));
+    ASSERT_FALSE(saveImage(image, dir / "q95.jpg", SaveOptions{95, false, {}}));
+    EXPECT_LT(std::filesystem::file_size(dir / "q5.jpg"), std::filesystem::file_size(dir / "q95.jpg"));
+
+    // Upper-case ".JPG" and ".jpeg" are not recognised: the quality is not passed on.
+    ASSERT_FALSE(saveImage(image, dir / "default.JPG", SaveOptions{}));
+    ASSERT_FALSE(saveImage(image, dir / "q5.JPG", low));
+    ASSERT_FALSE(saveImage(image, dir / "q5.jpeg", low));
+    const std::string plain = testing::readFile(dir / "default.JPG");
+    EXPECT_EQ(testing::readFile(dir / "q5.JPG"), plain);
+    EXPECT_EQ(testing::readFile(dir / "q5.jpeg"), plain);
+
+    ASSERT_FALSE(saveImage(image, dir / "c0.png", SaveOptions{{}, false, 0}));
+    ASSERT_FALSE(saveImage(image, dir / "c9.png", SaveOptions{{}, false, 9}));
+    EXPECT_LT(std::filesystem::file_size(dir / "c9.png"), std::filesystem::file_size(dir / "c0.png"));
+
+    ASSERT_FALSE(saveImage(image, dir / "lossless.webp", SaveOptions{{}, true, {}}));
+    ASSERT_FALSE(saveImage(image, dir / "lossy.webp", SaveOptions{{}, false, {}}));
+    EXPECT_EQ(maxDifference(*loadImage(dir / "lossless.webp"), image), 0.0);
+    EXPECT_GT(maxDifference(*loadImage(dir / "lossy.webp"), image), 0.0);
+}
+
+TEST(ImageIo, FailuresCarryTheirCodes) {
+    TempDir dir;
+    testing::writeFile(dir / "broken.jpg", "not an image at all");
+    EXPECT_EQ(loadImage(dir / "broken.jpg").error(), make_error_code(ErrorCode::LoadFailed));
+    EXPECT_EQ(loadImage(dir / "missing.png").error(), make_error_code(ErrorCode::LoadFailed));
+
+    const vips::VImage image = testing::makeImage(8, 8);
+    EXPECT_EQ(saveImage(image, dir / "no" / "folder.png", {}), make_error_code(ErrorCode::SaveFailed));
+    EXPECT_EQ(saveImage(image, dir / "unknown.xyz", {}), make_error_code(ErrorCode::SaveFailed));
+}
+
+TEST(ImageIo, UntrustedLoadersAreBlocked) {
+    TempDir dir;
+    const auto svg = dir / "drawing.svg";
+    testing::writeFile(svg, R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">)"
+                            R"(<rect width="8" height="8" fill="red"/></svg>)");
+    const auto pdf = dir / "looks-like.jpg";
+    testing::writeFile(pdf, "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n");
+    EXPECT_EQ(loadImage(svg).error(), make_error_code(ErrorCode::LoadFailed));
+    EXPECT_EQ(loadImage(pdf).error(), make_error_code(ErrorCode::LoadFailed));
+
+    // The SVG itself is fine: it loads once the block is lifted.
+    vips_block_untrusted_set(FALSE);
+    const bool loadsUnblocked = loadImage(svg).has_value();
+    vips_block_untrusted_set(TRUE);
+    if (vips_foreign_find_load(svg.string().c_str()) != nullptr) {
+        EXPECT_TRUE(loadsUnblocked);
+    }
+}
+
+TEST(ImageIo, SequentialAccessStreamsTheSameImage) {
+    TempDir dir;
+    const auto path = dir / "a.png";
+    ASSERT_FALSE(saveImage(testing::makeImage(32, 20), path, {}));
+    auto streamed = loadImage(path, LoadAccess::Sequential);
+    ASSERT_TRUE(streamed);
+    EXPECT_EQ(maxDifference(*streamed, *loadImage(path)), 0.0);
+}
+
+TEST(ImageIo, StartsOnceFromManyThreads) {
+    std::vector<std::thread> threads;
+    TempDir dir;
+    std::atomic<int> failures{0};
+    for (int i = 0; i < 4; ++i) {
+        threads.emplace_back([&] {
+            if (loadImage(dir / "missing.png").error() != make_error_code(ErrorCode::LoadFailed)) {
+                ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+TEST(RgbaPixels, ConvertsBandLayouts) {
+    struct Case {
+        int bands;
+        std::uint8_t expectedAlpha;
+    };
+    for (const Case c : {Case{3, 255}, Case{4, 200}, Case{2, 200}, Case{1, 255}}) {
+        const auto rgba = toRgbaPixels(testing::makeImage(5, 3, c.bands));
+        ASSERT_TRUE(rgba) << c.bands;
+        EXPECT_EQ(rgba->width, 5);
+        EXPECT_EQ(rgba->height, 3);
+        ASSERT_EQ(rgba->pixels.size(), 5U * 3U * 4U);
+        EXPECT_EQ(rgba->pixels[3], c.expectedAlpha) << c.bands;
+        // The last pixel of the first row: x at its maximum in the red band.
+        EXPECT_EQ(rgba->pixels[4 * 4], 255) << c.bands;
+    }
+}
+
+TEST(RgbaPixels, SixteenBitSamplesAreCastNotRescaled) {
+    ensureVipsStarted();
+    vips::VImage image = (vips::VImage::black(2, 2, vips::VImage::option()->set("bands", 3)) + 100.0)
+                             .cast(VIPS_FORMAT_USHORT)
+                             .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16));
+    const auto rgba = toRgbaPixels(image);
+    ASSERT_TRUE(rgba);
+    EXPECT_EQ(rgba->pixels[0], 0);  // 100 / 257 after the sRGB conversion, then cast
+}
+
+TEST(ImageOps, ApplyKeepingAlphaSeesOnlyColourBands) {
+    int calls = 0;
+    int seenBands = 0;
+    auto invert = [&](vips::VImage colour) {
+        ++calls;
+        seenBands = colour.bands();
+        return colour.invert();
+    };
+    const vips::VImage rgba = testing::makeImage(4, 4, 4);
+    const vips::VImage result = applyKeepingAlpha(rgba, invert);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seenBands, 3);
+    ASSERT_EQ(result.bands(), 4);
+    EXPECT_EQ(result[3].min(), 200.0);
+    EXPECT_EQ(result[3].max(), 200.0);
+
+    calls = 0;
+    const vips::VImage rgb = testing::makeImage(4, 4, 3);
+    EXPECT_EQ(applyKeepingAlpha(rgb, invert).bands(), 3);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seenBands, 3);
+}
+
+TEST(ImageOps, MaxValueForBandFormats) {
+    EXPECT_EQ(maxValueFor(VIPS_FORMAT_UCHAR), 255.0);
+    EXPECT_EQ(maxValueFor(VIPS_FORMAT_CHAR), 255.0);
+    EXPECT_EQ(maxValueFor(VIPS_FORMAT_USHORT), 65535.0);
+    EXPECT_EQ(maxValueFor(VIPS_FORMAT_SHORT), 65535.0);
+    EXPECT_EQ(maxValueFor(VIPS_FORMAT_UINT), 4294967295.0);
+    EXPECT_EQ(maxValueFor(VIPS_FORMAT_INT), 4294967295.0);
+    EXPECT_EQ(maxValueFor(VIPS_FORMAT_FLOAT), 255.0);
+    EXPECT_EQ(maxValueFor(VIPS_FORMAT_DPCOMPLEX), 255.0);
+}
+
+TEST(VipsLog, MessagesReachTheLogAtTheirLevel) {
+    auto& log = testing::LogCapture::instance();
+    ensureVipsStarted();
+    g_log("VIPS", G_LOG_LEVEL_CRITICAL, "critical %d", 1);
+    g_log("VIPS", G_LOG_LEVEL_WARNING, "warned %d", 2);
+    g_log("VIPS", G_LOG_LEVEL_INFO, "informed %d", 3);
+    g_log("VIPS", G_LOG_LEVEL_DEBUG, "debugged %d", 4);
+    vipsLogHandler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MESSAGE | G_LOG_FLAG_RECURSION), "no domain",
+                   nullptr);
+    std::string text = log.text();
+    EXPECT_NE(text.find("]: [VIPS] critical 1"), std::string::npos) << text;
+    // Level names are compared without regard to letter case.
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    EXPECT_NE(text.find("[error]: [vips] critical 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("[warning]: [vips] warned 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("[info]: [vips] informed 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("[debug]: [vips] debugged 4"), std::string::npos) << text;
+    EXPECT_NE(text.find("[info]: [glib] no domain"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace pelmor::image
