@@ -87,6 +87,30 @@ INSTANTIATE_TEST_SUITE_P(
         FormatCase{convertParams("TIFF", 40, true, 3), ImageFormat::TIFF, std::nullopt, false, std::nullopt, ".tiff",
                    "tiffload"}));
 
+// JPEG flattens where its step stands; the later Convert step decides the file.
+TEST(ConvertAction, LaterStepDecidesTheFormatOfAFlattenedImage) {
+    testimages::startVips();
+    testimages::ScratchFolder folder;
+    const std::filesystem::path input = folder.path() / "photo.png";
+    solidImage(16, 12, {0, 0, 0, 0}).write_to_file(input.c_str());
+    std::vector<std::unique_ptr<Action>> actions;
+    actions.push_back(std::move(*ConvertAction::create(convertParams("JPEG"))));
+    actions.push_back(std::move(*ConvertAction::create(convertParams("PNG", 85, false, 1))));
+    boost::asio::thread_pool pool(1);
+    std::promise<JobFileResult> done;
+
+    Job job({input}, std::move(actions), folder.path(), "{name}-out", ConflictPolicy::Skip, pool.get_executor());
+    job.start([&](JobFileResult result) { done.set_value(std::move(result)); }, [](JobSummary) {});
+    const JobFileResult result = done.get_future().get();
+
+    ASSERT_FALSE(result.error) << result.error.message();
+    EXPECT_EQ(result.output, folder.path() / "photo-out.png");
+    auto written = loadImage(result.output);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->bands(), 3);
+    EXPECT_EQ(pixelAt(*written, 0, 0), (std::vector<double>{255, 255, 255}));
+}
+
 struct FlattenCase {
     const char* name;
     vips::VImage (*make)();
