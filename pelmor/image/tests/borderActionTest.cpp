@@ -18,6 +18,8 @@ struct BorderCase {
     std::vector<double> borderPixel;  // at (0, 0), or (width-1, height-1) when left and top are 0
 };
 
+void PrintTo(const BorderCase& c, std::ostream* os) { *os << c.name; }
+
 class BorderSizes : public ::testing::TestWithParam<BorderCase> {
 protected:
     void SetUp() override { testimages::startVips(); }

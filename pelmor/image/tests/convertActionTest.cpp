@@ -30,6 +30,8 @@ struct FormatCase {
     const char* loader;  // what libvips reads the written file back with
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.extension; }
+
 class OutputFormats : public ::testing::TestWithParam<FormatCase> {
 protected:
     void SetUp() override { testimages::startVips(); }
@@ -116,6 +118,8 @@ struct FlattenCase {
     vips::VImage (*make)();
     std::vector<double> white;  // a fully transparent pixel after flattening
 };
+
+void PrintTo(const FlattenCase& c, std::ostream* os) { *os << c.name; }
 
 class FlattenForJpeg : public ::testing::TestWithParam<FlattenCase> {
 protected:

@@ -15,6 +15,8 @@ struct FlipCase {
     std::vector<double> atEnd;     // pixel (3, 2)
 };
 
+void PrintTo(const FlipCase& c, std::ostream* os) { *os << c.direction; }
+
 class FlipDirections : public ::testing::TestWithParam<FlipCase> {
 protected:
     void SetUp() override { testimages::startVips(); }

@@ -16,6 +16,8 @@ struct RightAngle {
     int topLeftX, topLeftY, topRightX, topRightY, bottomLeftX, bottomLeftY;
 };
 
+void PrintTo(const RightAngle& c, std::ostream* os) { *os << c.degrees << " degrees"; }
+
 class RotateRightAngles : public ::testing::TestWithParam<RightAngle> {
 protected:
     void SetUp() override { testimages::startVips(); }

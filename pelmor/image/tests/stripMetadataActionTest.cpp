@@ -20,6 +20,8 @@ struct FieldCase {
     bool removed;
 };
 
+void PrintTo(const FieldCase& c, std::ostream* os) { *os << c.field << (c.removed ? " removed" : " kept"); }
+
 class FieldRules : public ::testing::TestWithParam<FieldCase> {};
 
 TEST_P(FieldRules, DecideWhatGoes) {

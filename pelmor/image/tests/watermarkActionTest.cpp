@@ -54,6 +54,8 @@ struct Placement {
     int left, top;  // expected top-left corner of the 10 × 10 mark on a 100 × 80 image
 };
 
+void PrintTo(const Placement& c, std::ostream* os) { *os << c.anchor << " " << c.unit << " -> " << c.left << "," << c.top; }
+
 class WatermarkPlacement : public Watermark, public ::testing::WithParamInterface<Placement> {};
 
 TEST_P(WatermarkPlacement, PutsTheMarkAtTheAnchorPlusTheOffset) {
