@@ -88,7 +88,8 @@ public:
           namingPattern(std::move(patternIn)),
           conflictPolicy(policy),
           executor(std::move(executorIn)) {
-        sequentialLoad = !actions.empty();
+        // Without any action the file streams straight from loader to saver.
+        sequentialLoad = true;
         for (const auto& action : actions) {
             if (auto format = action->outputFormat()) {
                 outputFormat = *format;

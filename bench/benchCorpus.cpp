@@ -1,0 +1,109 @@
+#include "benchCorpus.hpp"
+
+#include <atomic>
+#include <fmt/format.h>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include <vips/vips8>
+
+#include "pelmor/image/imageIo.hpp"
+
+namespace bench {
+namespace {
+
+constexpr int kWidth = 4000;
+constexpr int kHeight = 3000;
+
+// Gradients, shapes, text and grain: content with real entropy, so that decoding, resampling
+// and encoding cost what they cost on photographs.
+vips::VImage makePicture(int index) {
+    std::mt19937 random(static_cast<unsigned>(index) * 7919U + 17U);
+    auto uniform = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(random); };
+
+    vips::VImage xy = vips::VImage::xyz(kWidth, kHeight);
+    vips::VImage x = xy[0];
+    vips::VImage y = xy[1];
+    const double phase = uniform(0.0, 360.0);
+    vips::VImage red = x * (200.0 / kWidth) + 30.0;
+    vips::VImage green = y * (180.0 / kHeight) + 40.0;
+    vips::VImage blue = ((x + y) * uniform(0.05, 0.2) + phase).sin() * 90.0 + 128.0;
+    vips::VImage picture = red.bandjoin(green).bandjoin(blue).cast(VIPS_FORMAT_UCHAR).copy_memory();
+
+    for (int i = 0; i < 40; ++i) {
+        const std::vector<double> ink{uniform(0, 255), uniform(0, 255), uniform(0, 255)};
+        const int cx = static_cast<int>(uniform(0, kWidth));
+        const int cy = static_cast<int>(uniform(0, kHeight));
+        if (i % 2 == 0) {
+            picture.draw_circle(ink, cx, cy, static_cast<int>(uniform(20, 400)),
+                                vips::VImage::option()->set("fill", i % 4 == 0));
+        } else {
+            picture.draw_rect(ink, cx, cy, static_cast<int>(uniform(40, 900)), static_cast<int>(uniform(40, 600)),
+                              vips::VImage::option()->set("fill", true));
+        }
+    }
+
+    const std::string caption = fmt::format("Pelmor corpus picture {:04} — batch throughput, grain and edges", index);
+    vips::VImage text = vips::VImage::text(caption.c_str(), vips::VImage::option()->set("dpi", 600)->set("width", 3600));
+    const int tx = static_cast<int>(uniform(0, std::max(1, kWidth - text.width())));
+    const int ty = static_cast<int>(uniform(0, std::max(1, kHeight - text.height())));
+    vips::VImage mask = text.embed(tx, ty, kWidth, kHeight);
+    picture = mask.ifthenelse(std::vector<double>{250.0, 250.0, 245.0}, picture,
+                              vips::VImage::option()->set("blend", true));
+
+    vips::VImage grain = vips::VImage::gaussnoise(kWidth, kHeight, vips::VImage::option()->set("sigma", 10.0));
+    grain = grain.bandjoin(vips::VImage::gaussnoise(kWidth, kHeight, vips::VImage::option()->set("sigma", 10.0)))
+                .bandjoin(vips::VImage::gaussnoise(kWidth, kHeight, vips::VImage::option()->set("sigma", 10.0)));
+    picture = (picture + grain - 128.0).cast(VIPS_FORMAT_UCHAR);
+    picture = picture.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    if (index % 4 == 3) {
+        picture = picture.copy();
+        picture.set("orientation", 6);
+    }
+    return picture;
+}
+
+}  // namespace
+
+std::filesystem::path corpusFile(const std::filesystem::path& folder, int index) {
+    return folder / fmt::format("photo-{:04}.jpg", index);
+}
+
+std::vector<std::filesystem::path> ensureCorpus(const std::filesystem::path& folder, int count, unsigned threads) {
+    pelmor::image::ensureVipsStarted();
+    std::filesystem::create_directories(folder);
+    std::vector<std::filesystem::path> files;
+    std::vector<int> missing;
+    for (int i = 0; i < count; ++i) {
+        files.push_back(corpusFile(folder, i));
+        if (!std::filesystem::exists(files.back())) {
+            missing.push_back(i);
+        }
+    }
+    if (missing.empty()) {
+        return files;
+    }
+    std::cerr << "making " << missing.size() << " corpus pictures in " << folder << " …\n";
+    const int previous = vips_concurrency_get();
+    vips_concurrency_set(1);
+    std::atomic<std::size_t> next{0};
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < std::max(1U, threads); ++t) {
+        workers.emplace_back([&] {
+            for (std::size_t k = next++; k < missing.size(); k = next++) {
+                const int index = missing[k];
+                const std::filesystem::path partial = folder / fmt::format(".partial-{:04}.jpg", index);
+                makePicture(index).write_to_file(partial.c_str(), vips::VImage::option()->set("Q", 90));
+                std::filesystem::rename(partial, files[static_cast<std::size_t>(index)]);
+            }
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    vips_concurrency_set(previous);
+    return files;
+}
+
+}  // namespace bench

@@ -1,0 +1,78 @@
+#include "childProcess.hpp"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace bench {
+
+RunStats runAll(const std::vector<Command>& commands) {
+    RunStats stats;
+    const auto begin = std::chrono::steady_clock::now();
+    std::vector<pid_t> children;
+    for (const auto& command : commands) {
+        std::vector<char*> argv;
+        for (const auto& argument : command.argv) {
+            argv.push_back(const_cast<char*>(argument.c_str()));
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (!command.workingDir.empty()) {
+            posix_spawn_file_actions_addchdir_np(&actions, command.workingDir.c_str());
+        }
+        pid_t pid = 0;
+        const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (error != 0) {
+            std::cerr << "cannot start " << command.argv.front() << '\n';
+            ++stats.failedProcesses;
+            continue;
+        }
+        children.push_back(pid);
+    }
+    for (const pid_t pid : children) {
+        int status = 0;
+        rusage usage{};
+        if (wait4(pid, &status, 0, &usage) < 0) {
+            ++stats.failedProcesses;
+            continue;
+        }
+        stats.peakRssMb += static_cast<double>(usage.ru_maxrss) / 1024.0;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            ++stats.failedProcesses;
+        }
+    }
+    stats.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    return stats;
+}
+
+std::optional<std::string> findProgram(std::string_view name) {
+    const char* path = std::getenv("PATH");
+    if (path == nullptr) {
+        return std::nullopt;
+    }
+    std::string_view rest(path);
+    while (!rest.empty()) {
+        const auto colon = rest.find(':');
+        const std::filesystem::path candidate = std::filesystem::path(rest.substr(0, colon)) / name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate.string();
+        }
+        if (colon == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(colon + 1);
+    }
+    return std::nullopt;
+}
+
+}  // namespace bench

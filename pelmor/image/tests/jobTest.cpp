@@ -1,0 +1,514 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <future>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include <boost/asio/post.hpp>
+
+#include "pelmor/image/imageError.hpp"
+#include "pelmor/image/job.hpp"
+#include "pelmor/image/tests/testSupport.hpp"
+#include "trellin/async/threadPool.hpp"
+
+namespace pelmor::image {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempDir;
+
+std::error_code code(ErrorCode value) {
+    return make_error_code(value);
+}
+
+// Replaces the image by its negative, so that outputs differ from inputs.
+class InvertAction : public Action {
+public:
+    std::error_code perform(vips::VImage& image) override {
+        image = image.invert();
+        return {};
+    }
+    ActionMeta meta() override { return {"Invert", {}, "invert", "", "Adjust"}; }
+    ParamMap params() override { return {}; }
+};
+
+// Fails on images of one width.
+class FailOnWidthAction : public Action {
+public:
+    explicit FailOnWidthAction(int width) : width_(width) {}
+    std::error_code perform(vips::VImage& image) override {
+        return image.width() == width_ ? code(ErrorCode::OperationFailed) : std::error_code{};
+    }
+    ActionMeta meta() override { return {"Fail", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+
+private:
+    int width_;
+};
+
+class ThrowingAction : public Action {
+public:
+    std::error_code perform(vips::VImage&) override { throw std::runtime_error("boom"); }
+    ActionMeta meta() override { return {"Throw", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+};
+
+class FormatAction : public Action {
+public:
+    explicit FormatAction(OutputFormat format) : format_(format) {}
+    std::error_code perform(vips::VImage&) override { return {}; }
+    ActionMeta meta() override { return {"Convert", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+    std::optional<OutputFormat> outputFormat() const override { return format_; }
+
+private:
+    OutputFormat format_;
+};
+
+// Holds the first image it sees until released, so a test can act while a file is in progress.
+class GateAction : public Action {
+public:
+    struct Gate {
+        std::promise<void> entered;
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        std::atomic<bool> first{true};
+    };
+    explicit GateAction(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+    std::error_code perform(vips::VImage&) override {
+        if (gate_->first.exchange(false)) {
+            gate_->entered.set_value();
+            gate_->released.wait();
+        }
+        return {};
+    }
+    ActionMeta meta() override { return {"Gate", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+
+private:
+    std::shared_ptr<Gate> gate_;
+};
+
+// Returns once every task posted before it has run (on a one-thread pool: in order).
+void drain(trellin::ThreadPool& pool) {
+    std::promise<void> done;
+    boost::asio::post(pool.poolExecutor(), [&] { done.set_value(); });
+    done.get_future().wait();
+}
+
+template <class... Actions>
+std::vector<std::unique_ptr<Action>> pipeline(std::unique_ptr<Actions>... actions) {
+    std::vector<std::unique_ptr<Action>> list;
+    (list.push_back(std::move(actions)), ...);
+    return list;
+}
+
+// Collects what a job reports; wait() returns once the summary arrived.
+class Recorder {
+public:
+    Job::FileCallback fileCallback() {
+        return [this](JobFileResult result) {
+            std::lock_guard lock(mutex_);
+            results_.push_back(std::move(result));
+            changed_.notify_all();
+        };
+    }
+    Job::SummaryCallback summaryCallback() {
+        return [this](JobSummary summary) {
+            std::lock_guard lock(mutex_);
+            summary_ = summary;
+            ++summaries_;
+            summaryThread_ = std::this_thread::get_id();
+            changed_.notify_all();
+        };
+    }
+    JobSummary wait() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return summaries_ > 0; });
+        return *summary_;
+    }
+    void waitForResults(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return results_.size() >= count; });
+    }
+    std::vector<JobFileResult> results() {
+        std::lock_guard lock(mutex_);
+        return results_;
+    }
+    JobFileResult resultFor(const fs::path& input) {
+        std::lock_guard lock(mutex_);
+        for (const auto& result : results_) {
+            if (result.input == input) {
+                return result;
+            }
+        }
+        ADD_FAILURE() << "no result for " << input;
+        return {};
+    }
+    int summaries() {
+        std::lock_guard lock(mutex_);
+        return summaries_;
+    }
+    std::thread::id summaryThread() {
+        std::lock_guard lock(mutex_);
+        return summaryThread_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<JobFileResult> results_;
+    std::optional<JobSummary> summary_;
+    int summaries_ = 0;
+    std::thread::id summaryThread_;
+};
+
+class JobTest : public ::testing::Test {
+protected:
+    fs::path input(const std::string& name, int width = 16) {
+        const fs::path path = dir / "in" / name;
+        fs::create_directories(path.parent_path());
+        return testing::writeImage(path, width);
+    }
+    std::set<std::string> outputNames() {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(out)) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+    JobSummary run(Job& job) {
+        job.start(recorder.fileCallback(), recorder.summaryCallback());
+        return recorder.wait();
+    }
+    TempDir dir;
+    fs::path out = dir / "out";
+    Recorder recorder;
+    // Declared last so that its workers are joined before anything they report to goes away.
+    trellin::ThreadPool pool{3};
+};
+
+void expectSummary(const JobSummary& summary, std::uint64_t succeeded, std::uint64_t failed, std::uint64_t skipped) {
+    EXPECT_EQ(summary.succeeded, succeeded);
+    EXPECT_EQ(summary.failed, failed);
+    EXPECT_EQ(summary.skipped, skipped);
+}
+
+TEST_F(JobTest, WritesOneOutputPerInputWithCountersAndFormat) {
+    const std::vector<fs::path> inputs{input("a.png"), input("b.png", 20), input("c.png", 24)};
+    Job job(inputs, pipeline(std::make_unique<InvertAction>(), std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}}),
+                             std::make_unique<FormatAction>(OutputFormat{ImageFormat::WEBP, {80, true, {}}})),
+            out, "{name}_{counter}-{width}", ConflictPolicy::Skip, pool.poolExecutor());
+    expectSummary(run(job), 3, 0, 0);
+    EXPECT_EQ(outputNames(), (std::set<std::string>{"a_1-16.webp", "b_2-20.webp", "c_3-24.webp"}));
+    EXPECT_EQ(recorder.resultFor(inputs[1]).output, out / "b_2-20.webp");
+    // Lossless WebP of the inverted input: the last format's options applied.
+    auto written = loadImage(out / "a_1-16.webp");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(((*written).cast(VIPS_FORMAT_FLOAT) - testing::makeImage(16, 12).invert()).abs().max(), 0.0);
+    EXPECT_EQ(job.state(), JobState::Finished);
+}
+
+TEST_F(JobTest, EmptyJobReportsAtOnceOnTheCallingThread) {
+    Job job({}, {}, out, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+    job.start(recorder.fileCallback(), recorder.summaryCallback());
+    EXPECT_EQ(recorder.summaries(), 1);
+    EXPECT_EQ(recorder.summaryThread(), std::this_thread::get_id());
+    expectSummary(recorder.wait(), 0, 0, 0);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(job.state(), JobState::Finished);
+
+    Recorder second;
+    job.start(second.fileCallback(), second.summaryCallback());
+    EXPECT_EQ(second.summaries(), 0);
+}
+
+TEST_F(JobTest, SkipReportsTakenNamesWithoutLoading) {
+    fs::create_directories(out);
+    testing::writeFile(out / "taken.png", "existing");
+    const fs::path garbage = dir / "in" / "taken.png";
+    fs::create_directories(garbage.parent_path());
+    testing::writeFile(garbage, "not an image");
+    const fs::path a = input("a.png");
+    const fs::path sameName = dir / "other" / "a.png";
+    fs::create_directories(sameName.parent_path());
+    testing::writeImage(sameName);
+
+    Job job({garbage, a, sameName}, {}, out, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+    expectSummary(run(job), 1, 0, 2);
+    const auto skipped = recorder.resultFor(garbage);
+    EXPECT_EQ(skipped.error, code(ErrorCode::FileSkipped));  // not loaded: no load error
+    EXPECT_EQ(skipped.output, out / "taken.png");
+    EXPECT_EQ(testing::readFile(out / "taken.png"), "existing");
+    EXPECT_EQ(outputNames(), (std::set<std::string>{"a.png", "taken.png"}));
+}
+
+TEST_F(JobTest, WidthInThePatternLoadsBeforeTheClaim) {
+    fs::create_directories(out);
+    testing::writeFile(out / "x-16.png", "existing");
+    const fs::path garbage = dir / "x.png";
+    testing::writeFile(garbage, "not an image");
+    Job job({garbage, input("x.png")}, {}, out, "{name}-{width}", ConflictPolicy::Skip, pool.poolExecutor());
+    expectSummary(run(job), 0, 1, 1);
+    EXPECT_EQ(recorder.resultFor(garbage).error, code(ErrorCode::LoadFailed));
+    EXPECT_EQ(recorder.resultFor(dir / "in" / "x.png").error, code(ErrorCode::FileSkipped));
+}
+
+TEST_F(JobTest, RenameNumbersAcrossClaimsAndFilesOnDisk) {
+    fs::create_directories(out);
+    testing::writeFile(out / "a.png", "first");
+    testing::writeFile(out / "a (1).png", "second");
+    std::vector<fs::path> inputs;
+    for (const char* folder : {"one", "two"}) {
+        inputs.push_back(dir / folder / "a.png");
+        fs::create_directories(inputs.back().parent_path());
+        testing::writeImage(inputs.back());
+    }
+    Job job(inputs, {}, out, "{name}", ConflictPolicy::Rename, pool.poolExecutor());
+    expectSummary(run(job), 2, 0, 0);
+    EXPECT_EQ(outputNames(), (std::set<std::string>{"a.png", "a (1).png", "a (2).png", "a (3).png"}));
+    EXPECT_EQ(testing::readFile(out / "a.png"), "first");
+    EXPECT_EQ(testing::readFile(out / "a (1).png"), "second");
+}
+
+TEST_F(JobTest, OverwriteReplacesFilesOnDiskButNotItsOwnClaims) {
+    fs::create_directories(out);
+    testing::writeFile(out / "a.png", "old");
+    std::vector<fs::path> inputs;
+    for (const char* folder : {"one", "two"}) {
+        inputs.push_back(dir / folder / "a.png");
+        fs::create_directories(inputs.back().parent_path());
+        testing::writeImage(inputs.back());
+    }
+    Job job(inputs, {}, out, "{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
+    expectSummary(run(job), 2, 0, 0);
+    EXPECT_EQ(outputNames(), (std::set<std::string>{"a.png", "a (1).png"}));
+    EXPECT_TRUE(loadImage(out / "a.png"));
+}
+
+TEST_F(JobTest, OverwritingTheInputItselfKeepsItReadable) {
+    // Output folder = source folder, same name and extension: the saver must not truncate the
+    // file that the lazy loader is still reading.
+    const fs::path folder = dir / "in";
+    const fs::path a = input("a.jpg", 64);
+    Job job({a}, pipeline(std::make_unique<InvertAction>()), folder, "{name}", ConflictPolicy::Overwrite,
+            pool.poolExecutor());
+    expectSummary(run(job), 1, 0, 0);
+    EXPECT_EQ(recorder.resultFor(a).output, a);
+    auto written = loadImage(a);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->width(), 64);
+    // The negative of a picture that starts dark on the left starts bright.
+    EXPECT_GT(written->extract_area(0, 0, 2, 2).avg(), 200.0);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
+}
+
+TEST_F(JobTest, FailedSaveLeavesNothingBehind) {
+    fs::create_directories(out);
+    testing::writeFile(out / "a.xyz", "keep me");
+    const fs::path a = dir / "a.xyz";  // a PNG under a name no saver knows
+    testing::writeImage(dir / "a.png");
+    fs::rename(dir / "a.png", a);
+    Job job({a}, {}, out, "{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
+    expectSummary(run(job), 0, 1, 0);
+    EXPECT_EQ(recorder.resultFor(a).error, code(ErrorCode::SaveFailed));
+    EXPECT_EQ(testing::readFile(out / "a.xyz"), "keep me");
+    EXPECT_EQ(outputNames(), (std::set<std::string>{"a.xyz"}));
+}
+
+TEST_F(JobTest, NamesLeavingTheOutputFolderAreRefused) {
+    const fs::path a = input("a.png");
+    const std::pair<std::string, std::error_code> cases[] = {
+        {"../{name}", code(ErrorCode::OutputOutsideDirectory)},
+        {"sub/../../{name}", code(ErrorCode::OutputOutsideDirectory)},
+        {(dir / "abs-{name}").string(), code(ErrorCode::OutputOutsideDirectory)},
+        {"../{name}-{width}", code(ErrorCode::OutputOutsideDirectory)},
+        {"./{name}", {}},
+    };
+    for (const auto& [pattern, expected] : cases) {
+        Recorder recorder;
+        Job job({a}, {}, out, pattern, ConflictPolicy::Overwrite, pool.poolExecutor());
+        job.start(recorder.fileCallback(), recorder.summaryCallback());
+        recorder.wait();
+        EXPECT_EQ(recorder.resultFor(a).error, expected) << pattern;
+    }
+    EXPECT_FALSE(fs::exists(dir / "a.png"));
+    EXPECT_FALSE(fs::exists(dir / "abs-a.png"));
+    EXPECT_EQ(outputNames(), (std::set<std::string>{"a.png"}));
+    EXPECT_EQ(code(ErrorCode::OutputOutsideDirectory).message(), "Output name leads outside the output directory");
+}
+
+TEST_F(JobTest, OutputFolderThatCannotBeCreatedFailsEveryFile) {
+    testing::writeFile(dir / "blocker", "a file where a folder should be");
+    const fs::path blocked = dir / "blocker" / "out";
+    const std::vector<fs::path> inputs{input("a.png"), input("b.png")};
+    Job job(inputs, {}, blocked, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+    expectSummary(run(job), 0, 2, 0);
+    for (const auto& path : inputs) {
+        const auto result = recorder.resultFor(path);
+        EXPECT_EQ(result.error, code(ErrorCode::OutputDirectoryFailed));
+        EXPECT_EQ(result.output, blocked / path.filename());
+    }
+}
+
+TEST_F(JobTest, ActionFailureAndThrowAreReportedPerFile) {
+    auto& log = testing::LogCapture::instance();
+    const fs::path narrow = input("narrow.png", 7);
+    const fs::path wide = input("wide.png", 9);
+    {
+        Job job({narrow, wide}, pipeline(std::make_unique<FailOnWidthAction>(7)), out, "{name}", ConflictPolicy::Skip,
+                pool.poolExecutor());
+        expectSummary(run(job), 1, 1, 0);
+        EXPECT_EQ(recorder.resultFor(narrow).error, code(ErrorCode::OperationFailed));
+        EXPECT_EQ(recorder.resultFor(narrow).output, out / "narrow.png");
+        EXPECT_EQ(outputNames(), (std::set<std::string>{"wide.png"}));
+    }
+    Recorder thrown;
+    Job job({narrow}, pipeline(std::make_unique<ThrowingAction>()), out, "t-{name}", ConflictPolicy::Skip,
+            pool.poolExecutor());
+    job.start(thrown.fileCallback(), thrown.summaryCallback());
+    expectSummary(thrown.wait(), 0, 1, 0);
+    const auto result = thrown.resultFor(narrow);
+    EXPECT_EQ(result.error.value(), 13);
+    EXPECT_EQ(&result.error.category(), &imageErrorCategory());
+    EXPECT_TRUE(result.output.empty());
+    EXPECT_NE(log.text().find("Job::runFile: \"" + narrow.string() + "\": boom"), std::string::npos);
+}
+
+TEST_F(JobTest, ThrowingCallbackStillCountsEachFileOnce) {
+    std::vector<fs::path> inputs;
+    for (int i = 0; i < 6; ++i) {
+        inputs.push_back(input("f" + std::to_string(i) + ".png"));
+    }
+    std::atomic<int> calls{0};
+    Job job(inputs, {}, out, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+    job.start(
+        [&](JobFileResult) {
+            ++calls;
+            throw std::runtime_error("callback failed");
+        },
+        recorder.summaryCallback());
+    expectSummary(recorder.wait(), 6, 0, 0);
+    EXPECT_EQ(calls, 6);
+    // The workers survived: the pool still runs work.
+    drain(pool);
+}
+
+TEST(JobPause, PauseParksFilesAndResumeRunsThemWithTheirIndexes) {
+    TempDir dir;
+    trellin::ThreadPool onePool{1};
+    std::vector<fs::path> inputs;
+    for (int i = 0; i < 3; ++i) {
+        inputs.push_back(testing::writeImage(dir / ("p" + std::to_string(i) + ".png")));
+    }
+    auto gate = std::make_shared<GateAction::Gate>();
+    Recorder recorder;
+    Job job(inputs, pipeline(std::make_unique<GateAction>(gate)), dir / "out", "{counter}", ConflictPolicy::Skip,
+            onePool.poolExecutor());
+    job.start(recorder.fileCallback(), recorder.summaryCallback());
+    gate->entered.get_future().wait();
+    job.pause();
+    EXPECT_EQ(job.state(), JobState::Paused);
+    gate->release.set_value();
+    recorder.waitForResults(1);
+
+    drain(onePool);
+    EXPECT_EQ(recorder.results().size(), 1U);
+    EXPECT_EQ(recorder.summaries(), 0);
+
+    std::thread([&] { job.resume(); }).join();
+    expectSummary(recorder.wait(), 3, 0, 0);
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir / "out")) {
+        names.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"1.png", "2.png", "3.png"}));
+    EXPECT_EQ(job.state(), JobState::Finished);
+}
+
+TEST(JobPause, CancellingWhilePausedReportsOnTheCancellingThread) {
+    TempDir dir;
+    trellin::ThreadPool onePool{1};
+    std::vector<fs::path> inputs;
+    for (int i = 0; i < 3; ++i) {
+        inputs.push_back(testing::writeImage(dir / ("p" + std::to_string(i) + ".png")));
+    }
+    auto gate = std::make_shared<GateAction::Gate>();
+    Recorder recorder;
+    Job job(inputs, pipeline(std::make_unique<GateAction>(gate)), dir / "out", "{counter}", ConflictPolicy::Skip,
+            onePool.poolExecutor());
+    job.start(recorder.fileCallback(), recorder.summaryCallback());
+    gate->entered.get_future().wait();
+    job.pause();
+    gate->release.set_value();
+    recorder.waitForResults(1);
+    drain(onePool);
+
+    std::thread::id cancellingThread;
+    std::thread([&] {
+        cancellingThread = std::this_thread::get_id();
+        job.cancel();
+    }).join();
+    expectSummary(recorder.wait(), 1, 0, 0);
+    EXPECT_EQ(recorder.summaryThread(), cancellingThread);
+    EXPECT_EQ(recorder.results().size(), 1U);
+    EXPECT_EQ(job.state(), JobState::Cancelled);
+}
+
+TEST(JobCancel, RunningFilesFinishAndTheRestAreDropped) {
+    TempDir dir;
+    trellin::ThreadPool onePool{1};
+    std::vector<fs::path> inputs;
+    for (int i = 0; i < 4; ++i) {
+        inputs.push_back(testing::writeImage(dir / ("c" + std::to_string(i) + ".png")));
+    }
+    auto gate = std::make_shared<GateAction::Gate>();
+    Recorder recorder;
+    {
+        Job job(inputs, pipeline(std::make_unique<GateAction>(gate)), dir / "out", "{name}", ConflictPolicy::Skip,
+                onePool.poolExecutor());
+        job.start(recorder.fileCallback(), recorder.summaryCallback());
+        gate->entered.get_future().wait();
+        // Destroying the job cancels it; the file in progress still finishes and reports.
+    }
+    gate->release.set_value();
+    expectSummary(recorder.wait(), 1, 0, 0);
+    EXPECT_EQ(recorder.results().size(), 1U);
+    EXPECT_EQ(recorder.summaries(), 1);
+}
+
+TEST(JobCancel, CancelBeforeStartOrAfterFinishDoesNothing) {
+    TempDir dir;
+    trellin::ThreadPool onePool{1};
+    Recorder recorder;
+    Job job({testing::writeImage(dir / "a.png")}, {}, dir / "out", "{name}", ConflictPolicy::Skip,
+            onePool.poolExecutor());
+    job.cancel();
+    EXPECT_EQ(job.state(), JobState::Idle);
+    job.start(recorder.fileCallback(), recorder.summaryCallback());
+    expectSummary(recorder.wait(), 1, 0, 0);
+    drain(onePool);
+    EXPECT_EQ(job.state(), JobState::Finished);
+    job.cancel();
+    EXPECT_EQ(job.state(), JobState::Finished);
+}
+
+TEST_F(JobTest, ExtensionComesFromTheInputWithoutAFormat) {
+    const fs::path upper = input("photo.JPG");
+    const fs::path bare = dir / "in" / "bare";
+    testing::writeImage(dir / "in" / "bare.png");
+    fs::rename(dir / "in" / "bare.png", bare);
+    Job job({upper, bare}, {}, out, "{name}_{counter}", ConflictPolicy::Skip, pool.poolExecutor());
+    run(job);
+    EXPECT_EQ(recorder.resultFor(upper).output, out / "photo_1.JPG");
+    EXPECT_FALSE(recorder.resultFor(upper).error);
+    // Without any extension libvips knows no saver for the name.
+    EXPECT_EQ(recorder.resultFor(bare).output, out / "bare_2");
+    EXPECT_EQ(recorder.resultFor(bare).error, code(ErrorCode::SaveFailed));
+}
+
+}  // namespace
+}  // namespace pelmor::image
