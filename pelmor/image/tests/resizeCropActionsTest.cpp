@@ -153,6 +153,18 @@ TEST(ResizeAction, ScalesByModeUnitAndUpscaleLimit) {
     }
 }
 
+TEST(ResizeAction, ResizesAFileReadFromDisk) {
+    testing::TempDir dir;
+    auto image = loadImage(testing::writeImage(dir / "in.jpg", 64, 48));
+    ASSERT_TRUE(image.has_value());
+    ASSERT_FALSE(makeAction<ResizeAction>({{"width", 16}, {"height", 16}})->perform(*image));
+    ASSERT_FALSE(saveImage(*image, dir / "out.png", SaveOptions{}));
+    auto written = loadImage(dir / "out.png");
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->width(), 16);
+    EXPECT_EQ(written->height(), 12);
+}
+
 TEST(ResizeAction, FillKeepsTheMiddle) {
     const auto action = makeAction<ResizeAction>({{"mode", std::string{"fill"}},
                                                   {"width", 20},
