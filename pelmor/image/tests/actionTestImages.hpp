@@ -26,16 +26,15 @@ inline vips::VImage imageFrom(int width, int height, int bands, VipsBandFormat f
     return image.cast(format).copy(vips::VImage::option()->set("interpretation", interpretation));
 }
 
-// Every pixel the same.
+// Every pixel the same; lazy, so large sizes cost nothing until pixels are read.
 inline vips::VImage solidImage(int width, int height, VipsBandFormat format,
                                VipsInterpretation interpretation,
                                const std::vector<double>& pixel) {
-    std::vector<double> samples;
-    for (int i = 0; i < width * height; ++i) {
-        samples.insert(samples.end(), pixel.begin(), pixel.end());
-    }
-    return imageFrom(width, height, static_cast<int>(pixel.size()), format, interpretation,
-                     samples);
+    ensureVipsStarted();
+    return vips::VImage::black(width, height)
+        .cast(format)
+        .new_from_image(pixel)
+        .copy(vips::VImage::option()->set("interpretation", interpretation));
 }
 
 // The action's parameter defaults with some values replaced, validated as a run would.

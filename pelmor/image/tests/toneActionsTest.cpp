@@ -155,6 +155,24 @@ TEST(ToneActions, FormulasAtAPixel) {
     }
 }
 
+TEST(ToneActions, SixteenBitTiffKeepsItsMidGrey) {
+    // A mid-grey 16-bit TIFF through Hue, Saturation & Lightness and Brightness & Contrast, read
+    // back from disk: the tones keep their 16-bit scale.
+    testing::TempDir dir;
+    const std::filesystem::path input = dir / "grey16.tiff";
+    solidImage(8, 8, U16, RGB16, {32896, 32896, 32896}).write_to_file(input.string().c_str());
+    auto image = loadImage(input);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_FALSE(makeAction<HueSaturationLightnessAction>()->perform(*image));
+    ASSERT_FALSE(makeAction<BrightnessContrastAction>({{"contrast", -50.0}})->perform(*image));
+    const std::filesystem::path output = dir / "out.tiff";
+    ASSERT_FALSE(saveImage(*image, output, SaveOptions{}));
+    auto written = loadImage(output);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->format(), U16);
+    expectNear(written->getpoint(4, 4), {32896, 32896, 32896}, 2 * 257);
+}
+
 TEST(ToneActions, HueHalfTurnEitherWayIsTheSame) {
     const vips::VImage image = solidImage(2, 2, U8, SRGB, {200, 80, 30});
     const auto forward = makeAction<HueSaturationLightnessAction>({{"hue", 180.0}});
