@@ -127,29 +127,19 @@ std::string escapeMarkup(std::string_view text) {
 
 }  // namespace
 
-WatermarkAction::WatermarkAction(Settings settings)
-    : kind_(settings.kind),
-      textFile_(std::move(settings.textFile)),
-      imageFile_(std::move(settings.imageFile)),
-      text_(std::move(settings.text)),
-      image_(std::move(settings.image)),
-      offsetUnit_(settings.offsetUnit),
-      offsetX_(settings.offsetX),
-      offsetY_(settings.offsetY),
-      anchor_(settings.anchor),
-      fontSize_(settings.fontSize),
-      imageScale_(settings.imageScale),
-      opacity_(settings.opacity) {}
+WatermarkAction::WatermarkAction(Settings settings) : settings_(std::move(settings)) {}
 
 WatermarkAction::~WatermarkAction() = default;
 
 std::expected<std::unique_ptr<Action>, std::error_code> WatermarkAction::create(const ParamMap& params) {
     Settings settings;
-    settings.kind = enumFromName<WatermarkKind>(std::get<std::string>(params.at("kind"))).value_or(WatermarkKind::Text);
-    settings.anchor = enumFromName<Anchor>(std::get<std::string>(params.at("anchor"))).value_or(Anchor::TopLeft);
-    settings.offsetUnit = unitFromName(std::get<std::string>(params.at("offsetUnit"))).value_or(Unit::None);
-    settings.textFile = std::get<std::string>(params.at("textFile"));
-    settings.imageFile = std::get<std::string>(params.at("imageFile"));
+    // A name outside its table falls back to the table's first value.
+    const auto text = [&params](const char* name) { return std::get<std::string>(params.at(name)); };
+    settings.kind = enumFromName<WatermarkKind>(text("kind")).value_or(WatermarkKind::Text);
+    settings.anchor = enumFromName<Anchor>(text("anchor")).value_or(Anchor::TopLeft);
+    settings.offsetUnit = unitFromName(text("offsetUnit")).value_or(Unit::None);
+    settings.textFile = text("textFile");
+    settings.imageFile = text("imageFile");
 
     if (settings.kind == WatermarkKind::Image) {
         auto loaded = loadImage(std::filesystem::path(settings.imageFile));
@@ -159,11 +149,11 @@ std::expected<std::unique_ptr<Action>, std::error_code> WatermarkAction::create(
         }
         settings.image = std::move(*loaded);
     } else {
-        auto text = readTextFile(settings.textFile);
-        if (!text) {
-            return std::unexpected(text.error());
+        auto content = readTextFile(settings.textFile);
+        if (!content) {
+            return std::unexpected(content.error());
         }
-        settings.text = std::move(*text);
+        settings.text = std::move(*content);
     }
 
     settings.opacity = std::get<double>(params.at("opacity"));
@@ -182,45 +172,46 @@ ActionMeta WatermarkAction::actionMeta() {
 ActionMeta WatermarkAction::meta() { return actionMeta(); }
 
 ParamMap WatermarkAction::params() {
-    const bool percent = offsetUnit_ == Unit::Percent;
+    const bool percent = settings_.offsetUnit == Unit::Percent;
     auto offset = [percent](double value) -> ParamValue {
         if (percent) {
             return value;
         }
         return static_cast<std::int32_t>(std::lround(value));
     };
-    return ParamMap{{"kind", std::string(enumName(kind_))},
-                    {"textFile", textFile_},
-                    {"imageFile", imageFile_},
-                    {"offsetX", offset(offsetX_)},
-                    {"offsetY", offset(offsetY_)},
-                    {"offsetUnit", std::string(unitName(offsetUnit_))},
-                    {"anchor", std::string(enumName(anchor_))},
-                    {"fontSize", fontSize_},
-                    {"imageScale", imageScale_},
-                    {"opacity", opacity_}};
+    return ParamMap{{"kind", std::string(enumName(settings_.kind))},
+                    {"textFile", settings_.textFile},
+                    {"imageFile", settings_.imageFile},
+                    {"offsetX", offset(settings_.offsetX)},
+                    {"offsetY", offset(settings_.offsetY)},
+                    {"offsetUnit", std::string(unitName(settings_.offsetUnit))},
+                    {"anchor", std::string(enumName(settings_.anchor))},
+                    {"fontSize", settings_.fontSize},
+                    {"imageScale", settings_.imageScale},
+                    {"opacity", settings_.opacity}};
 }
 
 std::error_code WatermarkAction::perform(vips::VImage& image) {
-    const bool percent = offsetUnit_ == Unit::Percent;
-    const double x = percent ? image.width() * offsetX_ / 100.0 : offsetX_;
-    const double y = percent ? image.height() * offsetY_ / 100.0 : offsetY_;
+    const bool percent = settings_.offsetUnit == Unit::Percent;
+    const double x = percent ? image.width() * settings_.offsetX / 100.0 : settings_.offsetX;
+    const double y = percent ? image.height() * settings_.offsetY / 100.0 : settings_.offsetY;
     const int dx = static_cast<int>(std::lround(x));
     const int dy = static_cast<int>(std::lround(y));
 
+    const double opacity = settings_.opacity / 100.0;
+
     std::error_code error;
-    if (kind_ == WatermarkKind::Image) {
-        error = image_ ? watermarkImage(image, *image_, anchor_, dx, dy, imageScale_, opacity_ / 100.0)
-                       : make_error_code(ErrorCode::OperationFailed);
+    if (settings_.kind == WatermarkKind::Image) {
+        error = settings_.image
+                    ? watermarkImage(image, *settings_.image, settings_.anchor, dx, dy, settings_.imageScale, opacity)
+                    : make_error_code(ErrorCode::OperationFailed);
     } else {
-        const int points = std::max(1, static_cast<int>(std::lround(fontSize_)));
-        error = watermarkText(image, text_, points, anchor_, dx, dy, opacity_ / 100.0);
+        const int points = std::max(1, static_cast<int>(std::lround(settings_.fontSize)));
+        error = watermarkText(image, settings_.text, points, settings_.anchor, dx, dy, opacity);
     }
     if (error) {
-        TRELLIN_LOG_ERROR << "WatermarkAction::perform: kind="
-                          << enumName(kind_)
-                          << " anchor=" << enumName(anchor_) << ": "
-                          << error.message();
+        TRELLIN_LOG_ERROR << "WatermarkAction::perform: kind=" << enumName(settings_.kind)
+                          << " anchor=" << enumName(settings_.anchor) << ": " << error.message();
     }
     return error;
 }

@@ -53,18 +53,7 @@ public:
     static ActionMeta actionMeta();
 
 private:
-    WatermarkKind kind_;
-    std::string textFile_;
-    std::string imageFile_;
-    std::string text_;
-    std::optional<vips::VImage> image_;
-    Unit offsetUnit_;
-    double offsetX_;
-    double offsetY_;
-    Anchor anchor_;
-    double fontSize_;
-    double imageScale_;
-    double opacity_;
+    Settings settings_;
 };
 
 // Draws the text literally (no markup) in white at the given point size; opacity is 0 to 1.
