@@ -37,6 +37,7 @@ INSTANTIATE_TEST_SUITE_P(SetResolution, Resolution, ::testing::Values(300.0, 72.
 
 TEST(ResolutionAction, ANonPositiveResolutionFailsAndLeavesTheImage) {
     testimages::startVips();
+    auto& log = testing::LogCapture::instance();
     for (double dpi : {0.0, -5.0, std::nan("")}) {
         vips::VImage image = solidImage(8, 8, {1, 2, 3});
         const VipsImage* before = image.get_image();
@@ -44,6 +45,8 @@ TEST(ResolutionAction, ANonPositiveResolutionFailsAndLeavesTheImage) {
         EXPECT_EQ(image.get_image(), before);
     }
     EXPECT_EQ((*ResolutionAction::create(ParamMap{{"dpi", 300.0}}))->params(), (ParamMap{{"dpi", 300.0}}));
+    EXPECT_NE(log.text().find("ResolutionAction::perform: dpi=0: Image operation failed"),
+              std::string::npos);
 }
 
 }  // namespace

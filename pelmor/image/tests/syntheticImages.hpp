@@ -1,34 +1,32 @@
 #pragma once
 
-// Small synthetic images and a scratch folder for the action tests.
+// Synthetic images for the transform, format and metadata tests, on top of the shared test
+// helpers of the engine.
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <vips/vips8>
 
 #include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/tests/actionTestImages.hpp"
+#include "pelmor/image/tests/testSupport.hpp"
 
 namespace pelmor::image::testimages {
 
 inline void startVips() { ensureVipsStarted(); }
 
-// A width × height image of one colour, with the given band format and interpretation.
-inline vips::VImage solidImage(int width, int height, std::vector<double> pixel,
+// Every pixel the given one; 8-bit sRGB unless asked otherwise.
+inline vips::VImage solidImage(int width, int height, const std::vector<double>& pixel,
                                VipsBandFormat format = VIPS_FORMAT_UCHAR,
                                VipsInterpretation interpretation = VIPS_INTERPRETATION_sRGB) {
-    return vips::VImage::black(width, height)
-        .cast(format)
-        .new_from_image(pixel)
-        .copy(vips::VImage::option()->set("interpretation", interpretation));
+    return testing::solidImage(width, height, format, interpretation, pixel);
 }
 
 // An 8-bit sRGB image whose pixel (x, y) holds red x, green y and blue 7, so moves are traceable.
 inline vips::VImage coordinateImage(int width, int height) {
+    startVips();
     const vips::VImage xy = vips::VImage::xyz(width, height);
     return xy[0]
         .bandjoin(xy[1])
@@ -37,37 +35,16 @@ inline vips::VImage coordinateImage(int width, int height) {
         .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-inline std::vector<double> pixelAt(const vips::VImage& image, int x, int y) {
-    return image.getpoint(x, y);
-}
+inline std::vector<double> pixelAt(const vips::VImage& image, int x, int y) { return image.getpoint(x, y); }
 
-// A fresh folder under the system's temporary folder, removed with the fixture.
-class ScratchFolder {
+// A fresh temporary folder that can also hold small text files.
+class ScratchFolder : public testing::TempDir {
 public:
-    ScratchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pelmor-actions-XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        if (made != nullptr) {
-            path_ = made;
-        }
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-
     std::filesystem::path writeText(const std::string& name, const std::string& content) const {
-        const std::filesystem::path file = path_ / name;
-        std::ofstream(file, std::ios::binary) << content;
+        const std::filesystem::path file = path() / name;
+        testing::writeFile(file, content);
         return file;
     }
-
-private:
-    std::filesystem::path path_;
 };
 
 }  // namespace pelmor::image::testimages

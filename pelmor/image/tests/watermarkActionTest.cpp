@@ -181,15 +181,20 @@ TEST_F(Watermark, TextOfOnlyLineEndsLeavesTheImageAlone) {
 }
 
 TEST_F(Watermark, CreateFailsForFilesThatCannotBeRead) {
-    auto text = WatermarkAction::create(watermarkParams({{"textFile", (folder.path() / "none.txt").string()}}));
+    auto& log = testing::LogCapture::instance();
+    const std::string missing = (folder.path() / "none.txt").string();
+    auto text = WatermarkAction::create(watermarkParams({{"textFile", missing}}));
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error(), make_error_code(ErrorCode::ReadFileFailed));
+    EXPECT_NE(log.text().find("WatermarkAction::create: failed to read text file " + missing), std::string::npos);
 
     const auto notAnImage = folder.writeText("fake.png", "not an image");
     auto image = WatermarkAction::create(
         watermarkParams({{"kind", std::string("Image")}, {"imageFile", notAnImage.string()}}));
     ASSERT_FALSE(image);
     EXPECT_EQ(image.error(), make_error_code(ErrorCode::LoadFailed));
+    EXPECT_NE(log.text().find("WatermarkAction::create: failed to load image file " + notAnImage.string()),
+              std::string::npos);
 }
 
 // The text (or image) file is required: the bare defaults are not a valid step.
