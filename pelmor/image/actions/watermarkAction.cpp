@@ -1,6 +1,7 @@
 #include "pelmor/image/actions/watermarkAction.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -218,7 +219,8 @@ std::error_code WatermarkAction::perform(vips::VImage& image) {
 
 std::error_code watermarkText(vips::VImage& image, std::string_view text, int points, Anchor anchor,
                               int dx, int dy, double opacity) {
-    if (text.empty()) {
+    // Blank text draws nothing; libvips would refuse it and fail every file of the run.
+    if (std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isspace(c) != 0; })) {
         return {};
     }
     try {

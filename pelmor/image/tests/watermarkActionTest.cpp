@@ -171,13 +171,15 @@ TEST_F(Watermark, GreyImageStaysGrey) {
     EXPECT_EQ(image.interpretation(), VIPS_INTERPRETATION_B_W);
 }
 
-TEST_F(Watermark, TextOfOnlyLineEndsLeavesTheImageAlone) {
-    const auto file = folder.writeText("empty.txt", "\n\r\n");
-    auto action = createValid(watermarkParams({{"textFile", file.string()}}));
-    vips::VImage image = solidImage(50, 50, {0, 0, 0});
-    const VipsImage* before = image.get_image();
-    ASSERT_FALSE(action->perform(image));
-    EXPECT_EQ(image.get_image(), before);
+TEST_F(Watermark, BlankTextLeavesTheImageAlone) {
+    for (const char* content : {"\n\r\n", "  \t\n  \n"}) {
+        const auto file = folder.writeText("blank.txt", content);
+        auto action = createValid(watermarkParams({{"textFile", file.string()}}));
+        vips::VImage image = solidImage(50, 50, {0, 0, 0});
+        const VipsImage* before = image.get_image();
+        ASSERT_FALSE(action->perform(image));
+        EXPECT_EQ(image.get_image(), before);
+    }
 }
 
 TEST_F(Watermark, CreateFailsForFilesThatCannotBeRead) {
