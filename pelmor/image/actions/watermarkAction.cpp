@@ -119,10 +119,13 @@ std::expected<std::string, std::error_code> readTextFile(const std::string& name
 }
 
 // The text renderer reads Pango markup; escaping makes "&", "<" and the rest print as written.
+// Bytes that are not UTF-8 become U+FFFD first: the escaping and the renderer expect valid text.
 std::string escapeMarkup(std::string_view text) {
-    gchar* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
+    gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+    gchar* escaped = g_markup_escape_text(valid, -1);
     std::string result(escaped);
     g_free(escaped);
+    g_free(valid);
     return result;
 }
 

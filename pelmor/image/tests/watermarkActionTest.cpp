@@ -163,6 +163,12 @@ TEST_F(Watermark, MarkupInTheTextIsNotObeyed) {
     EXPECT_GT(inked("a < b &amp; c"), inked("a < b & c"));
 }
 
+TEST_F(Watermark, TextThatIsNotUtf8IsStillDrawn) {
+    vips::VImage image = solidImage(300, 60, {0, 0, 0});
+    ASSERT_FALSE(watermarkText(image, "caf\xE9 \xFF\xFE", 20, Anchor::Center, 0, 0, 1.0));
+    EXPECT_GT(litPixels(image), 50.0);
+}
+
 TEST_F(Watermark, GreyImageStaysGrey) {
     const auto file = folder.writeText("mark.txt", "grey");
     auto action = createValid(watermarkParams({{"textFile", file.string()}}));
