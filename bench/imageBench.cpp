@@ -2,7 +2,7 @@
 // the same photo-like corpus, each peer run one process per core.
 //
 //   imageBench [--files N] [--corpus DIR] [--work DIR] [--memory-files N] [--only resize|full]
-//              [--vips-threads N] [--vips-cache] [--random-access]
+//              [--vips-threads N] [--vips-cache] [--random-access] [--no-peers]
 //
 // The last three undo one of the engine's speed settings for the engine's run, to measure what
 // each one buys: libvips threads per image, the operation cache left on, and the loader's
@@ -218,11 +218,12 @@ int main(int argc, char** argv) {
     int files = 200;
     int memoryFiles = 0;
     std::string only;
+    bool peers = true;
     fs::path corpus = fs::temp_directory_path() / "pelmor-bench-corpus";
     fs::path work = fs::temp_directory_path() / "pelmor-bench-work";
     const std::string usage =
         "usage: imageBench [--files N] [--corpus DIR] [--work DIR] [--memory-files N] [--only resize|full] "
-        "[--vips-threads N] [--vips-cache] [--random-access]\n";
+        "[--vips-threads N] [--vips-cache] [--random-access] [--no-peers]\n";
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         if (option == "--vips-cache") {
@@ -231,6 +232,10 @@ int main(int argc, char** argv) {
         }
         if (option == "--random-access") {
             ::setenv("PELMOR_BENCH_RANDOM_ACCESS", "1", 1);
+            continue;
+        }
+        if (option == "--no-peers") {
+            peers = false;
             continue;
         }
         if (i + 1 >= args.size()) {
@@ -275,7 +280,7 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "resize") {
         const auto pelmor = runPelmor(self, "resize", freshFolder(work / "pelmor-resize"), inputs);
         report("resize", "pelmor", pelmor, inputs.size());
-        if (const auto vipsthumbnail = bench::findProgram("vipsthumbnail")) {
+        if (const auto vipsthumbnail = peers ? bench::findProgram("vipsthumbnail") : std::nullopt) {
             const fs::path out = freshFolder(work / "vipsthumbnail");
             const auto stats = bench::runAll(peerCommands(
                 *vipsthumbnail, {"--size", "1600x1600", "-o", (out / "%s.jpg[Q=85]").string()}, inputs));
@@ -284,7 +289,7 @@ int main(int argc, char** argv) {
             memory.push_back(fmt::format("peak-rss-mb resize pelmor {:.0f} vipsthumbnail {:.0f}", pelmor.peakRssMb,
                                          stats.peakRssMb));
         } else {
-            std::cout << "vipsthumbnail not found; resize comparison skipped\n";
+            std::cout << "no vipsthumbnail run\n";
         }
     }
 
@@ -293,7 +298,7 @@ int main(int argc, char** argv) {
         report("full", "pelmor", pelmor, inputs.size());
         std::string line = fmt::format("peak-rss-mb full pelmor {:.0f}", pelmor.peakRssMb);
         const std::vector<std::string> operations{"-resize", "1600x1600", "-unsharp", "0x1.5", "-quality", "85"};
-        if (const auto gm = bench::findProgram("gm")) {
+        if (const auto gm = peers ? bench::findProgram("gm") : std::nullopt) {
             const fs::path out = freshFolder(work / "graphicsmagick");
             std::vector<std::string> head{"mogrify", "-output-directory", out.string()};
             head.insert(head.end(), operations.begin(), operations.end());
@@ -302,7 +307,7 @@ int main(int argc, char** argv) {
             ratios.push_back(fmt::format("ratio full graphicsmagick {:.2f}", stats.seconds / pelmor.seconds));
             line += fmt::format(" graphicsmagick {:.0f}", stats.peakRssMb);
         }
-        if (const auto mogrify = bench::findProgram("mogrify")) {
+        if (const auto mogrify = peers ? bench::findProgram("mogrify") : std::nullopt) {
             const fs::path out = freshFolder(work / "imagemagick");
             std::vector<std::string> head{"-path", out.string()};
             head.insert(head.end(), operations.begin(), operations.end());

@@ -53,10 +53,12 @@ bool leavesFolder(const std::filesystem::path& name) {
 
 // Actions that read their input once, top to bottom, so that the loader may stream the file.
 bool streamsTopToBottom(std::string_view actionName) {
-    static constexpr std::array<std::string_view, 15> kNames{
-        "Resize",     "Crop",     "Gaussian Blur", "Sharpen",        "Noise Reduction",
-        "Grayscale",  "Gamma",    "Invert",        "Threshold",      "Posterize",
-        "Sepia",      "Convert",  "Strip Metadata", "Edit Metadata", "Set Resolution",
+    static constexpr std::array<std::string_view, 19> kNames{
+        "Resize",         "Crop",          "Add Border",     "Gaussian Blur",
+        "Sharpen",        "Noise Reduction", "Grayscale",    "Brightness & Contrast",
+        "Hue, Saturation & Lightness",     "Gamma",          "Invert",
+        "Threshold",      "Posterize",     "Sepia",          "Convert",
+        "Watermark",      "Strip Metadata", "Edit Metadata", "Set Resolution",
     };
     return std::find(kNames.begin(), kNames.end(), actionName) != kNames.end();
 }
@@ -271,10 +273,9 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
 
     const LoadAccess access = sequentialLoad ? LoadAccess::Sequential : LoadAccess::Random;
     result.error = processImage(input, access, candidate, result.output, index);
-    // Streaming is only an optimisation: an action that turns out to read a line twice fails the
-    // streamed run, so that file is done again with the loader's random access.
-    if (access == LoadAccess::Sequential &&
-        (result.error == ErrorCode::OperationFailed || result.error == ErrorCode::SaveFailed)) {
+    // Streaming is only an optimisation: a pipeline that turns out to read a line twice fails while
+    // the pixels are computed, that is in the save, so that file is done again with random access.
+    if (access == LoadAccess::Sequential && result.error == ErrorCode::SaveFailed) {
         result.error = processImage(input, LoadAccess::Random, candidate, result.output, index);
     }
     return result;
