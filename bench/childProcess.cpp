@@ -29,8 +29,16 @@ RunStats runAll(const std::vector<Command>& commands) {
         if (!command.workingDir.empty()) {
             posix_spawn_file_actions_addchdir_np(&actions, command.workingDir.c_str());
         }
+        std::vector<char*> envp;
+        for (const auto& entry : command.environment) {
+            envp.push_back(const_cast<char*>(entry.c_str()));
+        }
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            envp.push_back(*entry);
+        }
+        envp.push_back(nullptr);
         pid_t pid = 0;
-        const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0) {
             std::cerr << "cannot start " << command.argv.front() << '\n';

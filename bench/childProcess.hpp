@@ -15,7 +15,8 @@ struct RunStats {
 
 struct Command {
     std::vector<std::string> argv;
-    std::string workingDir;  // empty: this process's
+    std::string workingDir;               // empty: this process's
+    std::vector<std::string> environment;  // "NAME=value" set on top of this process's
 };
 
 // Starts every command at once (argument vectors, no shell) and waits for all of them.

@@ -2,12 +2,18 @@
 // the same photo-like corpus, each peer run one process per core.
 //
 //   imageBench [--files N] [--corpus DIR] [--work DIR] [--memory-files N] [--only resize|full]
+//              [--vips-threads N] [--vips-cache] [--random-access] [--no-peers]
+//
+// The last three undo one of the engine's speed settings for the engine's run, to measure what
+// each one buys: libvips threads per image, the operation cache left on, and the loader's
+// random access instead of streaming.
 //
 // The engine runs in a child process of this program so that its peak memory is measured
 // the same way as the peers'.
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <fmt/format.h>
 #include <fstream>
 #include <iostream>
@@ -60,6 +66,14 @@ std::vector<Step> pipelineSteps(const std::string& pipeline) {
     return {resize, convert};
 }
 
+// Keeps the loader on random access: the job streams only pipelines of actions it knows.
+class RandomAccessMarker : public pelmor::image::Action {
+public:
+    std::error_code perform(vips::VImage&) override { return {}; }
+    pelmor::image::ActionMeta meta() override { return {"Bench marker", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+};
+
 unsigned cores() {
     return std::max(1U, std::thread::hardware_concurrency());
 }
@@ -90,6 +104,9 @@ int runWorker(const std::string& pipeline, const fs::path& outDir, const std::ve
         }
         actions.push_back(std::move(*action));
     }
+    if (std::getenv("PELMOR_BENCH_RANDOM_ACCESS") != nullptr) {
+        actions.push_back(std::make_unique<RandomAccessMarker>());
+    }
     trellin::ThreadPool pool(std::max(2U, cores()));
     std::mutex mutex;
     std::condition_variable done;
@@ -116,6 +133,13 @@ int runWorker(const std::string& pipeline, const fs::path& outDir, const std::ve
             summary = result;
             done.notify_all();
         });
+    // Applied after the job's own settings; the first files may start before.
+    if (const char* threads = std::getenv("PELMOR_BENCH_VIPS_THREADS")) {
+        vips_concurrency_set(std::atoi(threads));
+    }
+    if (std::getenv("PELMOR_BENCH_VIPS_CACHE") != nullptr) {
+        vips_cache_set_max(100);
+    }
     std::unique_lock lock(mutex);
     done.wait(lock, [&] { return summary.has_value(); });
     if (summary->failed > 0) {
@@ -157,16 +181,18 @@ bench::RunStats runPelmor(const std::string& self, const std::string& pipeline, 
     for (const auto& input : inputs) {
         command.push_back(input.string());
     }
-    return bench::runAll({bench::Command{command, {}}});
+    return bench::runAll({bench::Command{command, {}, {}}});
 }
 
 // One process per core, each given its share of the files by name, run inside the corpus folder
 // (GraphicsMagick joins the output folder and the input path as written).
+// Each process keeps to one thread, as the engine's images do when many run at once.
 std::vector<bench::Command> peerCommands(const std::string& program, const std::vector<std::string>& head,
                                          const std::vector<fs::path>& files) {
+    const std::vector<std::string> oneThread{"VIPS_CONCURRENCY=1", "OMP_NUM_THREADS=1", "MAGICK_THREAD_LIMIT=1"};
     std::vector<bench::Command> commands;
     for (const auto& chunk : chunks(files, cores())) {
-        bench::Command command{{program}, chunk.front().parent_path().string()};
+        bench::Command command{{program}, chunk.front().parent_path().string(), oneThread};
         command.argv.insert(command.argv.end(), head.begin(), head.end());
         for (const auto& file : chunk) {
             command.argv.push_back(file.filename().string());
@@ -192,29 +218,52 @@ int main(int argc, char** argv) {
     int files = 200;
     int memoryFiles = 0;
     std::string only;
+    bool peers = true;
     fs::path corpus = fs::temp_directory_path() / "pelmor-bench-corpus";
     fs::path work = fs::temp_directory_path() / "pelmor-bench-work";
-    for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
-        if (args[i] == "--files") {
-            files = std::stoi(args[i + 1]);
-        } else if (args[i] == "--corpus") {
-            corpus = args[i + 1];
-        } else if (args[i] == "--work") {
-            work = args[i + 1];
-        } else if (args[i] == "--memory-files") {
-            memoryFiles = std::stoi(args[i + 1]);
-        } else if (args[i] == "--only") {
-            only = args[i + 1];
+    const std::string usage =
+        "usage: imageBench [--files N] [--corpus DIR] [--work DIR] [--memory-files N] [--only resize|full] "
+        "[--vips-threads N] [--vips-cache] [--random-access] [--no-peers]\n";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "--vips-cache") {
+            ::setenv("PELMOR_BENCH_VIPS_CACHE", "1", 1);
+            continue;
+        }
+        if (option == "--random-access") {
+            ::setenv("PELMOR_BENCH_RANDOM_ACCESS", "1", 1);
+            continue;
+        }
+        if (option == "--no-peers") {
+            peers = false;
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            std::cerr << usage;
+            return 2;
+        }
+        const std::string& value = args[++i];
+        if (option == "--vips-threads") {
+            ::setenv("PELMOR_BENCH_VIPS_THREADS", value.c_str(), 1);
+        } else if (option == "--files") {
+            files = std::stoi(value);
+        } else if (option == "--corpus") {
+            corpus = value;
+        } else if (option == "--work") {
+            work = value;
+        } else if (option == "--memory-files") {
+            memoryFiles = std::stoi(value);
+        } else if (option == "--only") {
+            only = value;
         } else {
-            std::cerr << "usage: imageBench [--files N] [--corpus DIR] [--work DIR] [--memory-files N] "
-                         "[--only resize|full]\n";
+            std::cerr << usage;
             return 2;
         }
     }
     const std::string self = fs::canonical("/proc/self/exe").string();
     // Made in a child, so that this process stays small: the children it starts inherit its peak.
     files = std::max(1, files);
-    if (bench::runAll({bench::Command{{self, "--make-corpus", corpus.string(), std::to_string(files)}, {}}})
+    if (bench::runAll({bench::Command{{self, "--make-corpus", corpus.string(), std::to_string(files)}, {}, {}}})
             .failedProcesses > 0) {
         std::cerr << "cannot make the corpus in " << corpus << '\n';
         return 1;
@@ -231,7 +280,7 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "resize") {
         const auto pelmor = runPelmor(self, "resize", freshFolder(work / "pelmor-resize"), inputs);
         report("resize", "pelmor", pelmor, inputs.size());
-        if (const auto vipsthumbnail = bench::findProgram("vipsthumbnail")) {
+        if (const auto vipsthumbnail = peers ? bench::findProgram("vipsthumbnail") : std::nullopt) {
             const fs::path out = freshFolder(work / "vipsthumbnail");
             const auto stats = bench::runAll(peerCommands(
                 *vipsthumbnail, {"--size", "1600x1600", "-o", (out / "%s.jpg[Q=85]").string()}, inputs));
@@ -240,7 +289,7 @@ int main(int argc, char** argv) {
             memory.push_back(fmt::format("peak-rss-mb resize pelmor {:.0f} vipsthumbnail {:.0f}", pelmor.peakRssMb,
                                          stats.peakRssMb));
         } else {
-            std::cout << "vipsthumbnail not found; resize comparison skipped\n";
+            std::cout << "no vipsthumbnail run\n";
         }
     }
 
@@ -249,7 +298,7 @@ int main(int argc, char** argv) {
         report("full", "pelmor", pelmor, inputs.size());
         std::string line = fmt::format("peak-rss-mb full pelmor {:.0f}", pelmor.peakRssMb);
         const std::vector<std::string> operations{"-resize", "1600x1600", "-unsharp", "0x1.5", "-quality", "85"};
-        if (const auto gm = bench::findProgram("gm")) {
+        if (const auto gm = peers ? bench::findProgram("gm") : std::nullopt) {
             const fs::path out = freshFolder(work / "graphicsmagick");
             std::vector<std::string> head{"mogrify", "-output-directory", out.string()};
             head.insert(head.end(), operations.begin(), operations.end());
@@ -258,7 +307,7 @@ int main(int argc, char** argv) {
             ratios.push_back(fmt::format("ratio full graphicsmagick {:.2f}", stats.seconds / pelmor.seconds));
             line += fmt::format(" graphicsmagick {:.0f}", stats.peakRssMb);
         }
-        if (const auto mogrify = bench::findProgram("mogrify")) {
+        if (const auto mogrify = peers ? bench::findProgram("mogrify") : std::nullopt) {
             const fs::path out = freshFolder(work / "imagemagick");
             std::vector<std::string> head{"-path", out.string()};
             head.insert(head.end(), operations.begin(), operations.end());

@@ -458,7 +458,30 @@ TEST(JobPause, CancellingWhilePausedReportsOnTheCancellingThread) {
     EXPECT_EQ(job.state(), JobState::Cancelled);
 }
 
-TEST(JobCancel, RunningFilesFinishAndTheRestAreDropped) {
+TEST(JobCancel, CancelFromAnotherThreadLetsTheRunningFileFinish) {
+    TempDir dir;
+    trellin::ThreadPool onePool{1};
+    std::vector<fs::path> inputs;
+    for (int i = 0; i < 4; ++i) {
+        inputs.push_back(testing::writeImage(dir / ("c" + std::to_string(i) + ".png")));
+    }
+    auto gate = std::make_shared<GateAction::Gate>();
+    Recorder recorder;
+    Job job(inputs, pipeline(std::make_unique<GateAction>(gate)), dir / "out", "{name}", ConflictPolicy::Skip,
+            onePool.poolExecutor());
+    job.start(recorder.fileCallback(), recorder.summaryCallback());
+    gate->entered.get_future().wait();
+    std::thread([&] { job.cancel(); }).join();
+    EXPECT_EQ(job.state(), JobState::Cancelled);
+    gate->release.set_value();
+    expectSummary(recorder.wait(), 1, 0, 0);
+    drain(onePool);
+    EXPECT_EQ(recorder.results().size(), 1U);
+    EXPECT_EQ(recorder.results().front().input, inputs.front());
+    EXPECT_EQ(job.state(), JobState::Cancelled);
+}
+
+TEST(JobCancel, DestroyingTheJobDuringARunStillReports) {
     TempDir dir;
     trellin::ThreadPool onePool{1};
     std::vector<fs::path> inputs;
@@ -476,6 +499,7 @@ TEST(JobCancel, RunningFilesFinishAndTheRestAreDropped) {
     }
     gate->release.set_value();
     expectSummary(recorder.wait(), 1, 0, 0);
+    drain(onePool);
     EXPECT_EQ(recorder.results().size(), 1U);
     EXPECT_EQ(recorder.summaries(), 1);
 }
