@@ -208,5 +208,31 @@ TEST_F(Catalogue, OneJobRunsEveryActionOverRealFiles) {
     }
 }
 
+// The job streams the file when a pipeline holds only such steps: they work on a sequentially read input.
+TEST_F(Catalogue, BorderWatermarkConvertAndMetadataWorkOnAStreamedFile) {
+    const std::filesystem::path input = folder.path() / "tall.png";
+    testimages::coordinateImage(60, 400).bandjoin_const({200.0}).write_to_file(input.c_str());
+    const std::filesystem::path logo = folder.path() / "logo.png";
+    testimages::solidImage(8, 8, {255, 0, 0}).write_to_file(logo.c_str());
+    const std::vector<std::pair<std::string, ParamMap>> steps{
+        {"Add Border", defaultsOf("Add Border", {{"color", std::string("#FF000080")}})},
+        {"Watermark", defaultsOf("Watermark", {{"textFile", markText.string()}, {"anchor", std::string("Center")}})},
+        {"Watermark", defaultsOf("Watermark", {{"kind", std::string("Image")}, {"imageFile", logo.string()}})},
+        {"Convert", defaultsOf("Convert")},
+        {"Strip Metadata", defaultsOf("Strip Metadata")},
+        {"Edit Metadata", defaultsOf("Edit Metadata", {{"copyright", std::string("c")}})},
+        {"Set Resolution", defaultsOf("Set Resolution")},
+    };
+    auto image = loadImage(input, LoadAccess::Sequential);
+    ASSERT_TRUE(image);
+    for (const auto& [name, params] : steps) {
+        auto action = createAction(name, params);
+        ASSERT_TRUE(action) << name;
+        ASSERT_FALSE((*action)->perform(*image)) << name;
+    }
+    ASSERT_FALSE(saveImage(*image, folder.path() / "tall.jpg", SaveOptions{}));
+    EXPECT_EQ(loadImage(folder.path() / "tall.jpg")->height(), 440);
+}
+
 }  // namespace
 }  // namespace pelmor::image
