@@ -1,0 +1,130 @@
+#include "pelmor/image/actions/convertAction.hpp"
+
+#include <string>
+#include <vector>
+
+#include "pelmor/image/actions/enumNames.hpp"
+#include "pelmor/image/imageError.hpp"
+#include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/imageOps.hpp"
+#include "trellin/common/logging.hpp"
+
+namespace pelmor::image {
+
+namespace {
+
+ParamMeta enabledFor(ParamMeta meta, std::vector<std::string> formats) {
+    meta.enabledWhen = ParamCondition{"format", std::move(formats)};
+    return meta;
+}
+
+const std::vector<ParamMeta>& convertParams() {
+    static const std::vector<ParamMeta> list = [] {
+        std::vector<ParamMeta> params;
+
+        ParamMeta format;
+        format.name = "format";
+        format.defaultValue = std::string("JPEG");
+        format.constraint = enumNames(kImageFormatNames);
+        params.push_back(std::move(format));
+
+        ParamMeta quality;
+        quality.name = "quality";
+        quality.defaultValue = 85;
+        quality.constraint = IntRange{1, 100, std::nullopt};
+        params.push_back(enabledFor(std::move(quality), {"JPEG", "WEBP"}));
+
+        ParamMeta lossless;
+        lossless.name = "lossless";
+        lossless.defaultValue = false;
+        params.push_back(enabledFor(std::move(lossless), {"WEBP"}));
+
+        ParamMeta compression;
+        compression.name = "pngCompression";
+        compression.defaultValue = 6;
+        compression.constraint = IntRange{0, 9, std::nullopt};
+        compression.label = "PNG compression";
+        params.push_back(enabledFor(std::move(compression), {"PNG"}));
+
+        return params;
+    }();
+    return list;
+}
+
+std::string formatName(ImageFormat format) {
+    return std::string(enumName(kImageFormatNames, static_cast<int>(format)));
+}
+
+}  // namespace
+
+ConvertAction::ConvertAction(ImageFormat format, std::int32_t quality, bool lossless,
+                             std::int32_t pngCompression)
+    : format_(format), quality_(quality), lossless_(lossless), pngCompression_(pngCompression) {}
+
+ConvertAction::~ConvertAction() = default;
+
+std::expected<std::unique_ptr<Action>, std::error_code> ConvertAction::create(const ParamMap& params) {
+    const auto format = enumFromName(kImageFormatNames, std::get<std::string>(params.at("format")));
+    const std::int32_t quality = std::get<std::int32_t>(params.at("quality"));
+    const bool lossless = std::get<bool>(params.at("lossless"));
+    const std::int32_t pngCompression = std::get<std::int32_t>(params.at("pngCompression"));
+    return std::make_unique<ConvertAction>(static_cast<ImageFormat>(format.value_or(0)), quality,
+                                           lossless, pngCompression);
+}
+
+ActionMeta ConvertAction::actionMeta() {
+    return ActionMeta{"Convert", convertParams(), "convert", "change the output file format",
+                      "Convert & clean"};
+}
+
+ActionMeta ConvertAction::meta() { return actionMeta(); }
+
+ParamMap ConvertAction::params() {
+    return ParamMap{{"format", formatName(format_)},
+                    {"quality", quality_},
+                    {"lossless", lossless_},
+                    {"pngCompression", pngCompression_}};
+}
+
+std::optional<OutputFormat> ConvertAction::outputFormat() const {
+    OutputFormat result;
+    result.format = format_;
+    if (format_ == ImageFormat::JPEG || format_ == ImageFormat::WEBP) {
+        result.options.quality = quality_;
+    }
+    result.options.lossless = format_ == ImageFormat::WEBP && lossless_;
+    if (format_ == ImageFormat::PNG) {
+        result.options.pngCompression = pngCompression_;
+    }
+    return result;
+}
+
+std::error_code ConvertAction::perform(vips::VImage& image) {
+    if (format_ != ImageFormat::JPEG) {
+        return {};
+    }
+    const std::error_code error = flattenForJpeg(image);
+    if (error) {
+        TRELLIN_LOG_ERROR << "ConvertAction::perform: format=" << formatName(format_) << ": "
+                          << error.message();
+    }
+    return error;
+}
+
+std::error_code flattenForJpeg(vips::VImage& image) {
+    try {
+        if (!image.has_alpha()) {
+            return {};
+        }
+        // White and opaque are the format's largest sample: 255 would be near-black on a 16-bit image.
+        const double white = maxValueFor(image.format());
+        image = image.flatten(vips::VImage::option()
+                                  ->set("background", std::vector<double>{white})
+                                  ->set("max_alpha", white));
+        return {};
+    } catch (const vips::VError&) {
+        return make_error_code(ErrorCode::OperationFailed);
+    }
+}
+
+}  // namespace pelmor::image

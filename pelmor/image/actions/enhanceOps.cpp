@@ -1,0 +1,38 @@
+#include "pelmor/image/actions/enhanceOps.hpp"
+
+#include "pelmor/image/imageError.hpp"
+
+namespace pelmor::image {
+
+std::error_code gaussianBlurImage(vips::VImage& image, double sigma) {
+    try {
+        image = image.gaussblur(sigma);
+    } catch (const vips::VError&) {
+        return ErrorCode::OperationFailed;
+    }
+    return {};
+}
+
+std::error_code sharpenImage(vips::VImage& image, double sigma) {
+    try {
+        image = image.sharpen(vips::VImage::option()->set("sigma", sigma));
+    } catch (const vips::VError&) {
+        return ErrorCode::OperationFailed;
+    }
+    return {};
+}
+
+std::error_code medianFilterImage(vips::VImage& image, std::int32_t radius) {
+    if (radius <= 0) {
+        return {};
+    }
+    try {
+        const int window = 2 * radius + 1;
+        image = image.rank(window, window, window * window / 2);
+    } catch (const vips::VError&) {
+        return ErrorCode::OperationFailed;
+    }
+    return {};
+}
+
+}  // namespace pelmor::image

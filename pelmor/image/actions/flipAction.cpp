@@ -1,0 +1,75 @@
+#include "pelmor/image/actions/flipAction.hpp"
+
+#include <vector>
+
+#include "pelmor/image/imageError.hpp"
+#include "trellin/common/logging.hpp"
+
+namespace pelmor::image {
+
+namespace {
+
+const std::vector<ParamMeta>& flipParams() {
+    static const std::vector<ParamMeta> list = [] {
+        ParamMeta direction;
+        direction.name = "direction";
+        direction.defaultValue = std::string("horizontal");
+        direction.constraint = enumNames<FlipDirection>();
+        direction.unit = Unit::None;
+        return std::vector<ParamMeta>{std::move(direction)};
+    }();
+    return list;
+}
+
+}  // namespace
+
+FlipAction::FlipAction(FlipDirection direction) : direction_(direction) {}
+
+FlipAction::~FlipAction() = default;
+
+std::expected<std::unique_ptr<Action>, std::error_code> FlipAction::create(const ParamMap& params) {
+    const auto direction = enumFromName<FlipDirection>(std::get<std::string>(params.at("direction")));
+    return std::make_unique<FlipAction>(direction.value_or(FlipDirection::Horizontal));
+}
+
+ActionMeta FlipAction::actionMeta() {
+    return ActionMeta{"Flip", flipParams(), "flip", "mirror the image horizontally or vertically",
+                      "Transform"};
+}
+
+ActionMeta FlipAction::meta() { return actionMeta(); }
+
+ParamMap FlipAction::params() {
+    return ParamMap{{"direction", std::string(enumName(direction_))}};
+}
+
+std::error_code FlipAction::perform(vips::VImage& image) {
+    const std::error_code error =
+        direction_ == FlipDirection::Horizontal ? flipHorizontal(image) : flipVertical(image);
+    if (error) {
+        TRELLIN_LOG_ERROR << "FlipAction::perform: direction="
+                          << enumName(direction_) << ": "
+                          << error.message();
+    }
+    return error;
+}
+
+std::error_code flipHorizontal(vips::VImage& image) {
+    try {
+        image = image.flip(VIPS_DIRECTION_HORIZONTAL);
+        return {};
+    } catch (const vips::VError&) {
+        return make_error_code(ErrorCode::OperationFailed);
+    }
+}
+
+std::error_code flipVertical(vips::VImage& image) {
+    try {
+        image = image.flip(VIPS_DIRECTION_VERTICAL);
+        return {};
+    } catch (const vips::VError&) {
+        return make_error_code(ErrorCode::OperationFailed);
+    }
+}
+
+}  // namespace pelmor::image
