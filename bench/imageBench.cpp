@@ -28,16 +28,12 @@
 #include "benchCorpus.hpp"
 #include "childProcess.hpp"
 #include "pelmor/image/actionRegistry.hpp"
+#include "pelmor/image/actions/builtinActions.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
 #include "trellin/async/threadPool.hpp"
 
-#ifdef PELMOR_BENCH_HAS_CATALOGUE
-namespace pelmor::image {
-void registerBuiltinActions();
-}
-#endif
 
 namespace {
 
@@ -91,9 +87,7 @@ double residentMb() {
 
 // The engine's side: one Job over the files on a pool of the machine's threads.
 int runWorker(const std::string& pipeline, const fs::path& outDir, const std::vector<fs::path>& inputs) {
-#ifdef PELMOR_BENCH_HAS_CATALOGUE
     pelmor::image::registerBuiltinActions();
-#endif
     std::vector<std::unique_ptr<pelmor::image::Action>> actions;
     for (const auto& step : pipelineSteps(pipeline)) {
         auto action = pelmor::image::createAction(step.name, step.params);

@@ -90,6 +90,11 @@ private:
         std::filesystem::remove(file_);
         trellin::setupLogging("file", "trace", file_);
     }
+    // The logger lives until the process ends; its file need not outlive it.
+    ~LogCapture() {
+        std::error_code ignored;
+        std::filesystem::remove(file_, ignored);
+    }
     std::filesystem::path file_;
 };
 
