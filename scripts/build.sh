@@ -11,6 +11,8 @@ case "$flavour" in
   *) echo "usage: build.sh release|test [cmake --build arguments]" >&2; exit 2 ;;
 esac
 build="$root/build/$flavour"
+# Clones in other folders (CI) share the compiler cache.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 jobs="${PELMOR_JOBS:-$(nproc)}"
 cmake -S "$root" -B "$build" -G Ninja "${args[@]}" >/dev/null
 cmake --build "$build" -j "$jobs" "$@"
