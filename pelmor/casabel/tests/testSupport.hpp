@@ -25,47 +25,14 @@
 #include "trellin/async/threadPool.hpp"
 #include "trellin/async/uiExecutionContext.hpp"
 #include "trellin/common/logging.hpp"
+#include "testing/processLog.hpp"
+#include "testing/tempDir.hpp"
 
 namespace pelmor::casabel::test {
 
+using testsupport::TempDir;
+
 namespace fs = std::filesystem;
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device random;
-        path_ = fs::temp_directory_path() / ("pelmor-casabel-" + std::to_string(random()) + std::to_string(random()));
-        fs::create_directories(path_);
-        // Readable by an unprivileged child (see runUnprivileged).
-        fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                   fs::perms::others_read | fs::perms::others_exec);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        restorePermissions(path_);
-        fs::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const fs::path& path() const { return path_; }
-    fs::path operator/(const fs::path& relative) const { return path_ / relative; }
-
-private:
-    static void restorePermissions(const fs::path& root) {
-        std::error_code ec;
-        fs::permissions(root, fs::perms::owner_all, fs::perm_options::add, ec);
-        for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
-             it.increment(ec)) {
-            if (it->is_directory(ec) && !it->is_symlink(ec)) {
-                fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-            }
-        }
-    }
-
-    fs::path path_;
-};
 
 // Writes a file of the given size (creating its folder); large sizes stay sparse.
 inline void makeFile(const fs::path& path, std::uintmax_t size = 1) {
@@ -149,12 +116,7 @@ inline void settle(trellin::ThreadPool& pool, UiLoop& ui) {
 class LogCapture {
 public:
     LogCapture() {
-        static const fs::path file = [] {
-            const fs::path path = fs::temp_directory_path() / ("pelmor-casabel-tests-" + std::to_string(::getpid()) + ".log");
-            trellin::setupLogging("file", "trace", path);
-            return path;
-        }();
-        file_ = file;
+        file_ = testsupport::processLogFile("pelmor-casabel-tests");
         trellin::flushLogging();
         start_ = size();
     }

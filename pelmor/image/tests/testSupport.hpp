@@ -9,32 +9,18 @@
 #include <vips/vips8>
 
 #include "pelmor/image/imageIo.hpp"
+#include "testing/processLog.hpp"
+#include "testing/tempDir.hpp"
 #include "trellin/common/logging.hpp"
 
 namespace pelmor::image::testing {
 
-// A fresh folder under the system's temporary folder, removed with its content.
-class TempDir {
+using testsupport::readFile;
+using testsupport::writeFile;
+
+class TempDir : public testsupport::TempDir {
 public:
-    TempDir() {
-        static int counter = 0;
-        path_ = std::filesystem::temp_directory_path() /
-                ("pelmor-image-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    std::filesystem::path path_;
+    TempDir() : testsupport::TempDir("pelmor-image-test") {}
 };
 
 // An 8-bit sRGB picture with gradients in every band, so that encoders have real work to do.
@@ -61,17 +47,6 @@ inline std::filesystem::path writeImage(const std::filesystem::path& path, int w
     return path;
 }
 
-inline std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-inline void writeFile(const std::filesystem::path& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-}
-
 // Sends the program's log of this test process to a file and reads it back.
 class LogCapture {
 public:
@@ -85,16 +60,7 @@ public:
     }
 
 private:
-    LogCapture()
-        : file_(std::filesystem::temp_directory_path() / ("pelmor-image-test-" + std::to_string(::getpid()) + ".log")) {
-        std::filesystem::remove(file_);
-        trellin::setupLogging("file", "trace", file_);
-    }
-    // The logger lives until the process ends; its file need not outlive it.
-    ~LogCapture() {
-        std::error_code ignored;
-        std::filesystem::remove(file_, ignored);
-    }
+    LogCapture() : file_(testsupport::processLogFile("pelmor-image-test")) {}
     std::filesystem::path file_;
 };
 
