@@ -244,8 +244,6 @@ TEST_F(WidgetTree, WindowTeardownWithFocusedChildrenAndDropTarget) {
     field->setFocused(true);
     native().callbacks.onDragEnter({5, 5}, {"text/plain"}, DropAction::Copy);
     ASSERT_EQ(window->dragDispatcher()->currentTarget(), panel);
-    auto& calls = native().calls;
-    (void)calls;
     // Destruction must not read members that are already gone (checked by the sanitizers).
     window.reset();
     EXPECT_TRUE(app.windows.empty());
