@@ -16,6 +16,7 @@
 #include "vistral/ui/point.hpp"
 #include "vistral/ui/rect.hpp"
 #include "vistral/ui/size.hpp"
+#include "vistral/ui/surface.hpp"
 #include "vistral/ui/window.hpp"
 
 namespace vistral::gfx {
@@ -76,9 +77,17 @@ public:
     virtual void setResizable(bool) {}
     virtual void setEnabled(bool) {}
 
+    // Draws one frame of the dirty rectangle: nothing before the surface exists; the frame is
+    // presented even when painting throws.
+    void paint(const Rect& dirty);
+    // Applies a new client size; false, and nothing else, when it is the current one. Otherwise
+    // resizes the surface, stores the size and returns onResize's answer.
+    bool handleResize(std::int32_t width, std::int32_t height);
+
     Window* window;
     Rect geometry;
     std::string title;
+    std::unique_ptr<Surface> surface;
     Callbacks callbacks;
 };
 
