@@ -1,5 +1,7 @@
 #include "winport/registry.hpp"
 
+#include <gio/gio.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -22,11 +24,37 @@ Overrides& overrides() {
     return instance;
 }
 
-// The desktop's dark preference as the session exports it to applications (a ":dark" theme
-// variant); anything else leaves the value missing, which reads as light.
+// The freedesktop colour-scheme preference, from the desktop portal of the session bus:
+// 1 prefers dark, 2 prefers light, 0 has no preference. Without a session bus, or when the portal
+// does not answer, the value is missing, which reads as light.
 std::optional<DWORD> desktopLightTheme() {
-    if (const char* gtk = std::getenv("GTK_THEME"); gtk && std::strstr(gtk, ":dark")) return 0;
-    return std::nullopt;
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) return std::nullopt;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (bus == nullptr) return std::nullopt;
+    std::optional<DWORD> answer;
+    GVariant* reply = g_dbus_connection_call_sync(
+        bus, "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+        "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"), G_VARIANT_TYPE("(v)"),
+        G_DBUS_CALL_FLAGS_NO_AUTO_START, 500, nullptr, nullptr);
+    if (reply != nullptr) {
+        GVariant* value = nullptr;
+        g_variant_get(reply, "(v)", &value);
+        // Older portals wrap the value once more.
+        while (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+            GVariant* inner = g_variant_get_variant(value);
+            g_variant_unref(value);
+            value = inner;
+        }
+        if (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32)) {
+            const guint32 scheme = g_variant_get_uint32(value);
+            if (scheme == 1) answer = 0;
+            if (scheme == 2) answer = 1;
+        }
+        if (value != nullptr) g_variant_unref(value);
+        g_variant_unref(reply);
+    }
+    g_object_unref(bus);
+    return answer;
 }
 
 }  // namespace

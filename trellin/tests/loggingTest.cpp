@@ -97,15 +97,11 @@ std::time_t localStampSeconds(const std::string& stamp) {
 // One logger per process: the file sink is set up once and every test reads what it added.
 class LoggingTest : public ::testing::Test {
 protected:
+    // The logger keeps its first sink for the whole process, so the file stays until the exit.
     static void SetUpTestSuite() {
-        dir_ = new TempDir();
-        logFile_ = dir_->path() / "logs" / "trellin.log";
+        static TempDir dir;
+        logFile_ = dir.path() / "logs" / "trellin.log";
         trellin::setupLogging("file", "trace", logFile_);
-    }
-    static void TearDownTestSuite() {
-        trellin::flushLogging();
-        delete dir_;
-        dir_ = nullptr;
     }
 
     void SetUp() override {
@@ -119,12 +115,10 @@ protected:
         return trellin::test::readFile(logFile_).substr(offset_);
     }
 
-    static TempDir* dir_;
     static std::filesystem::path logFile_;
     std::size_t offset_ = 0;
 };
 
-TempDir* LoggingTest::dir_ = nullptr;
 std::filesystem::path LoggingTest::logFile_;
 
 TEST_F(LoggingTest, LinesCarryTimeProcessThreadAndLevelColumn) {

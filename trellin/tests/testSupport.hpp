@@ -89,13 +89,25 @@ inline std::filesystem::path currentProgram() {
     return std::filesystem::read_symlink("/proc/self/exe");
 }
 
-// The lines of a text that a logger wrote (they start with the time stamp's year).
+// The lines of a text that a logger wrote, each from its time stamp on. The test program's own
+// output shares the stream and may come just before a log line on the same line.
 inline std::vector<std::string> logLines(const std::string& text) {
+    const std::string shape = "0000-00-00 00:00:00.000 [";
+    auto stampAt = [&shape](const std::string& line, std::size_t at) {
+        for (std::size_t k = 0; k < shape.size(); ++k) {
+            const char c = line[at + k];
+            if (shape[k] == '0' ? !std::isdigit(static_cast<unsigned char>(c)) : c != shape[k]) return false;
+        }
+        return true;
+    };
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
-        if (line.size() > 4 && std::isdigit(static_cast<unsigned char>(line[0])) && line[4] == '-') {
-            lines.push_back(line);
+        for (std::size_t at = 0; at + shape.size() <= line.size(); ++at) {
+            if (stampAt(line, at)) {
+                lines.push_back(line.substr(at));
+                break;
+            }
         }
     }
     return lines;

@@ -196,7 +196,11 @@ private:
     public:
         explicit GuardScope(Widget& w) : widget_(w) {
             guard_.previous = w.guardHead_;
+            // The record is unlinked by the destructor before it goes out of scope.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
             w.guardHead_ = &guard_;
+#pragma GCC diagnostic pop
         }
         GuardScope(const GuardScope&) = delete;
         GuardScope& operator=(const GuardScope&) = delete;

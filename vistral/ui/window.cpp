@@ -205,7 +205,8 @@ bool Window::handleKeyRelease(Key key, KeyModifier modifiers, const std::string&
 void Window::handleClose() {
     CloseEvent event(this);
     if (closeRequested_.hasSlots()) {
-        closeRequested_.emit(event);
+        // Its owner may destroy the window from a slot; then there is nothing left to close.
+        if (!invokeGuarded([&] { closeRequested_.emit(event); })) return;
         if (event.accepted) return;
     }
     closeDefault();

@@ -77,16 +77,17 @@ public:
     virtual void setResizable(bool) {}
     virtual void setEnabled(bool) {}
 
-    // Draws one frame of the dirty rectangle: nothing before the surface exists; the frame is
-    // presented even when painting throws.
+    // Draws one frame of the dirty rectangle; nothing before the surface exists. The frame is
+    // presented also when painting throws.
     void paint(const Rect& dirty);
-    // Applies a new client size; false, and nothing else, when it is the current one. Otherwise
-    // resizes the surface, stores the size and returns onResize's answer.
+    // Follows a new client size; false, without calling back, when the size did not change.
     bool handleResize(std::int32_t width, std::int32_t height);
 
     Window* window;
+    // Left and top: the screen position given at creation; the extent: the client size.
     Rect geometry;
     std::string title;
+    // A platform half destroys it before its native window.
     std::unique_ptr<Surface> surface;
     Callbacks callbacks;
 };

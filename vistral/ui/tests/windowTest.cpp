@@ -243,6 +243,13 @@ TEST_F(WindowTest, CloseCanBeVetoed) {
     EXPECT_TRUE(native().destroyed);
 }
 
+TEST_F(WindowTest, CloseSlotThatDestroysTheWindow) {
+    window->closeRequested().connect([this](CloseEvent&) { window.reset(); });
+    auto onClose = native().callbacks.onClose;  // the native half goes with the window
+    onClose();
+    EXPECT_FALSE(window);
+}
+
 TEST_F(WindowTest, DisabledWindowIgnoresInputButStillClosesAndPaints) {
     Widget* w = add(window.get(), Rect(0, 0, 50, 50));
     int presses = 0;
@@ -390,4 +397,19 @@ TEST_F(WindowTest, DropReachesTheDeepestDropTargetAndIsForgottenOnDestruction) {
     cb.onDragMove({40, 40}, {"text/plain"}, DropAction::Copy);
     EXPECT_EQ(window->dragDispatcher()->currentTarget(), outer);
     (void)plain;
+}
+
+TEST_F(WindowTest, UnownedPopupOutlivesItsWindow) {
+    auto popup = std::make_unique<Popup>(window.get(), Rect(10, 10, 30, 30));
+    Control* field = add<Control>(popup.get(), Rect(0, 0, 10, 10));
+    window->openPopup(popup.get());
+    field->setFocused(true);
+    EXPECT_EQ(window->focusedWidget(), field);
+    window.reset();  // closes the popup first
+    EXPECT_FALSE(popup->isOpen());
+    EXPECT_EQ(field->window(), nullptr);
+    field->update();
+    field->setFocused(true);
+    popup->close();
+    popup.reset();
 }

@@ -8,16 +8,12 @@
 #include "vistral/ui/error.hpp"
 #include "vistral/ui/win32/nativeWindow.hpp"
 
-namespace vistral::ui {
-
-std::unique_ptr<Surface> Surface::create(Window::Impl& impl) {
-    auto* native = dynamic_cast<win32::WindowImpl*>(&impl);
-    return std::make_unique<win32::CompositionSurface>(impl, native ? native->hwnd() : nullptr);
-}
-
-}  // namespace vistral::ui
-
 namespace vistral::ui::win32 {
+
+std::unique_ptr<Surface> createSurface(Window::Impl& impl) {
+    auto* native = dynamic_cast<WindowImpl*>(&impl);
+    return std::make_unique<CompositionSurface>(impl, native ? native->hwnd() : nullptr);
+}
 
 CompositionSurface::CompositionSurface(Window::Impl& impl, HWND window) : impl_(&impl), hwnd_(window) {
     if (hwnd_ == nullptr)

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "vistral/ui/surface.hpp"
+#include "vistral/ui/windowImpl.hpp"
 #include "winport/windows.hpp"
 
 namespace vistral::gfx {
@@ -40,5 +41,8 @@ private:
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
 };
+
+// The surface for a native window of this platform; throws what the constructor throws.
+std::unique_ptr<Surface> createSurface(Window::Impl& impl);
 
 }  // namespace vistral::ui::win32

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "vistral/ui/error.hpp"
+#include "vistral/ui/win32/compositionSurface.hpp"
 #include "vistral/ui/win32/textConversion.hpp"
 
 namespace vistral::ui::win32 {
@@ -135,7 +136,7 @@ WindowImpl::~WindowImpl() {
 
 void WindowImpl::createSurface() {
     if (surfaceReady_) return;
-    surface = Surface::create(*this);
+    surface = createSurface(*this);
     surfaceReady_ = true;
     InvalidateRect(hwnd_, nullptr, TRUE);
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "vistral/ui/win32/d3d12Renderer.hpp"
 #include "vistral/ui/win32/error.hpp"
@@ -25,13 +26,28 @@ std::wstring chosenAdapter(const D3D12Renderer& renderer) {
     return desc.Description;
 }
 
-TEST_F(Renderer, SkipsSoftwareAdaptersAndAdaptersWithoutADevice) {
-    winport::gpuSimulation().adapters = {{L"WARP", DXGI_ADAPTER_FLAG_SOFTWARE, true},
-                                         {L"Too old", 0, false},
-                                         {L"Discrete", 0, true},
-                                         {L"Second discrete", 0, true}};
+TEST_F(Renderer, TakesTheFirstHardwareAdapterThatYieldsADevice) {
+    struct Case {
+        std::vector<winport::SimulatedAdapter> adapters;
+        std::wstring chosen;
+    };
+    const Case cases[] = {
+        {{{L"WARP", DXGI_ADAPTER_FLAG_SOFTWARE, true}, {L"Discrete", 0, true}}, L"Discrete"},
+        {{{L"WARP", DXGI_ADAPTER_FLAG_SOFTWARE, true},
+          {L"Too old", 0, false},
+          {L"Discrete", 0, true},
+          {L"Second discrete", 0, true}},
+         L"Discrete"},
+        {{{L"Integrated", 0, true}, {L"Discrete", 0, true}}, L"Integrated"},
+    };
+    for (const auto& c : cases) {
+        winport::gpuSimulation().adapters = c.adapters;
+        D3D12Renderer renderer;
+        EXPECT_EQ(chosenAdapter(renderer), c.chosen);
+    }
+
+    winport::resetGpuSimulation();
     D3D12Renderer renderer;
-    EXPECT_EQ(chosenAdapter(renderer), L"Discrete");
     EXPECT_NE(renderer.device(), nullptr);
     EXPECT_NE(renderer.commandQueue(), nullptr);
     EXPECT_NE(renderer.factory(), nullptr);

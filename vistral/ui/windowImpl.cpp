@@ -1,14 +1,14 @@
-#include "vistral/ui/scopeExit.hpp"
 #include "vistral/ui/windowImpl.hpp"
+
+#include "vistral/ui/scopeExit.hpp"
 
 namespace vistral::ui {
 
 void Window::Impl::paint(const Rect& dirty) {
     if (!surface) return;
     surface->beginFrame(dirty);
-    Surface* frame = surface.get();
-    ScopeExit presentAtEnd([frame] { frame->present(); });
-    if (gfx::Canvas* canvas = frame->canvas()) callbacks.onPaint(*canvas, dirty);
+    ScopeExit present([this] { surface->present(); });
+    if (gfx::Canvas* canvas = surface->canvas()) callbacks.onPaint(*canvas, dirty);
 }
 
 bool Window::Impl::handleResize(std::int32_t width, std::int32_t height) {

@@ -1,0 +1,36 @@
+#include <memory>
+
+#include "vistral/ui/win32/tests/testNativeWindow.hpp"
+#include "vistral/ui/windowImpl.hpp"
+
+namespace vistral::ui {
+
+std::vector<std::string>& testing::nativeLog() {
+    static std::vector<std::string> log;
+    return log;
+}
+
+namespace {
+
+// Windows in these tests need no native half beyond a record of their repaints.
+class CountingImpl final : public Window::Impl {
+public:
+    using Impl::Impl;
+    void setVisible(bool) override {}
+    void destroy() override {}
+    void setTitle(const std::string&) override {}
+    void setGeometry(const Rect&) override {}
+    void update(std::optional<Rect>) override { testing::nativeLog().push_back("update " + title); }
+    void setEnabled(bool enabled) override { this->enabled = enabled; }
+
+    bool enabled = true;
+};
+
+}  // namespace
+
+std::unique_ptr<Window::Impl> Window::Impl::create(Window* window, const Rect& geometry, const std::string& title,
+                                                   Callbacks&& callbacks) {
+    return std::make_unique<CountingImpl>(window, geometry, title, std::move(callbacks));
+}
+
+}  // namespace vistral::ui
