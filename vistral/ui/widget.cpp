@@ -4,6 +4,7 @@
 
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/ui/layout.hpp"
+#include "vistral/ui/scopeExit.hpp"
 #include "vistral/ui/menu.hpp"
 #include "vistral/ui/menuPopup.hpp"
 #include "vistral/ui/window.hpp"

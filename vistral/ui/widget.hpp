@@ -13,7 +13,6 @@
 #include "vistral/ui/mouseButton.hpp"
 #include "vistral/ui/point.hpp"
 #include "vistral/ui/rect.hpp"
-#include "vistral/ui/scopeExit.hpp"
 #include "vistral/ui/signal.hpp"
 #include "vistral/ui/size.hpp"
 

@@ -11,6 +11,7 @@
 #include "vistral/ui/menuBarWidget.hpp"
 #include "vistral/ui/menuShortcuts.hpp"
 #include "vistral/ui/popup.hpp"
+#include "vistral/ui/scopeExit.hpp"
 #include "vistral/ui/theme.hpp"
 #include "vistral/ui/toaster.hpp"
 #include "vistral/ui/tooltipController.hpp"
