@@ -1,6 +1,7 @@
 #include <system_error>
 
 #include "vistral/ui/error.hpp"
+#include "vistral/ui/window.hpp"
 #include "vistral/ui/win32/compositionSurface.hpp"
 #include "vistral/ui/win32/tests/nativeWindowFixture.hpp"
 
@@ -303,4 +304,30 @@ TEST(NativeWindowErrors, CategoryTexts) {
     EXPECT_EQ(category.message(3), "Unknown error");
     const std::system_error error(make_error_code(vistral::ui::Error::InitializationFailed), "Failed to create window");
     EXPECT_NE(std::string(error.what()).find("Failed to create window"), std::string::npos);
+}
+
+TEST_F(NativeWindowTest, DisabledToolkitWindowKeepsItsSizeWhenTheFrameIsDragged) {
+    vistral::ui::Window owner(Rect(0, 0, 100, 60), "owner");  // its own native half is the tests' stand-in
+    impl = std::make_unique<WindowImpl>(&owner, Rect(0, 0, 100, 60), "disabled", callbacks());
+    impl->setVisible(true);
+    pump();
+    log.clear();
+    owner.setEnabled(false);
+    windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 160, 100);
+    pump();
+    EXPECT_EQ(log, Log{});
+    RECT client{};
+    GetClientRect(impl->hwnd(), &client);
+    EXPECT_EQ(client.right, 100);
+    MINMAXINFO limits{};
+    SendMessageW(impl->hwnd(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMaxSize.x, 100);
+    EXPECT_EQ(limits.ptMaxTrackSize.y, 60);
+    EXPECT_EQ(limits.ptMinTrackSize.x, 100);
+
+    owner.setEnabled(true);
+    windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 160, 100);
+    pump();
+    EXPECT_EQ(log, (Log{"resize 160x100", "paint (0,0,160,100)"}));
+    impl.reset();
 }
