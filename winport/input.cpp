@@ -24,6 +24,7 @@ namespace {
 
 // One key message waiting for dispatch: the keyboard state after it and the text typed with it.
 struct KeyRecord {
+    UINT message = 0;
     int virtualKey = 0;
     SDL_Keycode keycode = 0;
     std::array<BYTE, 256> state{};
@@ -226,6 +227,7 @@ void translateKey(const SDL_KeyboardEvent& key) {
     if (down && key.repeat) lParam |= static_cast<LPARAM>(1) << 30;
     if (!down) lParam |= (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
     KeyRecord record;
+    record.message = message;
     record.virtualKey = vk;
     record.keycode = key.keysym.sym;
     record.state = in.keys;
@@ -237,9 +239,15 @@ void translateKey(const SDL_KeyboardEvent& key) {
 
 void noteDispatch(const MSG& msg) {
     auto& in = input();
-    if (msg.message < WM_KEYDOWN || msg.message > WM_SYSKEYUP || in.pendingKeys.empty()) return;
-    in.current = std::move(in.pendingKeys.front());
-    in.pendingKeys.pop_front();
+    if (msg.message < WM_KEYDOWN || msg.message > WM_SYSKEYUP) return;
+    // Records of key messages that never reached a window (it was destroyed) are skipped; a key
+    // message posted by the program itself has no record and changes nothing.
+    auto match = std::find_if(in.pendingKeys.begin(), in.pendingKeys.end(), [&](const KeyRecord& record) {
+        return record.message == msg.message && static_cast<WPARAM>(record.virtualKey) == msg.wParam;
+    });
+    if (match == in.pendingKeys.end()) return;
+    in.current = std::move(*match);
+    in.pendingKeys.erase(in.pendingKeys.begin(), match + 1);
     in.dispatched = in.current.state;
 }
 

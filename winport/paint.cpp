@@ -28,7 +28,11 @@ bool takePaintMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     auto queue = MessageQueue::current();
     auto consider = [&](HWND hwnd) {
         auto data = findWindow(hwnd);
-        if (!data || data->queue != queue) return false;
+        if (!data) {
+            windowState(hwnd);  // forgets the state of a window that is gone
+            return false;
+        }
+        if (data->queue != queue) return false;
         auto state = windowState(hwnd);
         if (!state || !state->visible || state->minimized || !state->dirty) return false;
         MSG candidate{hwnd, WM_PAINT, 0, 0, GetTickCount(), {0, 0}};
