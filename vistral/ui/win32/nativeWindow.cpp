@@ -136,7 +136,7 @@ WindowImpl::~WindowImpl() {
 
 void WindowImpl::createSurface() {
     if (surfaceReady_) return;
-    surface = createSurface(*this);
+    surface = win32::createSurface(*this);
     surfaceReady_ = true;
     InvalidateRect(hwnd_, nullptr, TRUE);
 }
