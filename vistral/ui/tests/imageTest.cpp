@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <vips/vips.h>
 
 #include <cstdio>
@@ -42,7 +43,7 @@ class ImageFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = std::filesystem::temp_directory_path() /
-               ("vistral-image-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ("vistral-image-" + std::to_string(::getpid()) + "-" +
                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir_);
     }

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +27,7 @@ TEST(Screenshot, ToolkitWindowShowsItsWidgetsOnAVirtualDisplay) {
     if (!haveTool("xvfb-run") || !haveTool("xwd") || !std::filesystem::exists("/usr/bin/convert"))
         GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
     const auto shot = std::filesystem::temp_directory_path() /
-                      ("vistral-screenshot-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + ".png");
+                      ("vistral-screenshot-" + std::to_string(::getpid()) + ".png");
     // The demo must reach the virtual display, not the headless driver the other tests use.
     const std::string command = std::string("env -u SDL_VIDEODRIVER xvfb-run -a -s \"-screen 0 1280x800x24\" ") +
                                 VISTRAL_SCREENSHOT_SCRIPT + " " + VISTRAL_SCREENSHOT_DEMO + " " + shot.string();
@@ -41,7 +42,5 @@ TEST(Screenshot, ToolkitWindowShowsItsWidgetsOnAVirtualDisplay) {
     EXPECT_TRUE(near(pixels.pixel(280, 200), 0x30a040)) << std::hex << pixels.pixel(280, 200); // green card
     EXPECT_TRUE(near(pixels.pixel(100, 200), 0xe8e8e8)) << std::hex << pixels.pixel(100, 200); // background
     EXPECT_FALSE(near(pixels.pixel(600, 500), 0xe8e8e8));                                      // outside the window
-    std::filesystem::copy_file(shot, std::filesystem::temp_directory_path() / "vistral-screenshot-last.png",
-                               std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(shot);
 }
