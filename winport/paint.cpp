@@ -66,6 +66,28 @@ void presentShown(HWND window) {
     SDL_UpdateWindowSurface(data->sdlWindow);
 }
 
+void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, bool bgra) {
+    auto data = findWindow(window);
+    auto state = windowState(window);
+    if (!data || !state || pixels == nullptr || width <= 0 || height <= 0) return;
+    auto& shown = state->shown;
+    if (shown.width != data->width || shown.height != data->height) {
+        shown.width = data->width;
+        shown.height = data->height;
+        shown.pixels.assign(static_cast<std::size_t>(std::max(0, shown.width)) * std::max(0, shown.height), 0);
+    }
+    const int w = std::min(width, shown.width), h = std::min(height, shown.height);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * width * 4;
+        for (int x = 0; x < w; ++x, in += 4) {
+            const std::uint32_t r = bgra ? in[2] : in[0], b = bgra ? in[0] : in[2];
+            shown.pixels[static_cast<std::size_t>(y) * shown.width + x] =
+                (std::uint32_t{in[3]} << 24) | (r << 16) | (std::uint32_t{in[1]} << 8) | b;
+        }
+    }
+    presentShown(window);
+}
+
 }  // namespace winport::detail
 
 using winport::detail::findWindow;

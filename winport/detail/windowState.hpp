@@ -1,6 +1,7 @@
 #pragma once
 // What the stand-in tracks of a window beyond its registry entry: show state, update region,
 // enabled state, mouse tracking and the pixels on screen. Internal.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,8 @@ void noteDispatch(const MSG& msg);
 LRESULT defaultWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Applies a new client size the way Windows reports one: WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_SIZE.
 void applyClientSize(HWND window, int width, int height, UINT flags);
+// Shows width × height pixels (rows of width × 4 bytes, RGBA, or BGRA when bgra is set) in the window.
+void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, bool bgra);
 // Puts the stored pixels of the window on screen again.
 void presentShown(HWND window);
 
