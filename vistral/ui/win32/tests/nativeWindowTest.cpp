@@ -82,6 +82,7 @@ TEST_F(NativeWindowTest, WholeSurfaceDirtyDrawsNoPreviousFrame) {
     w.setVisible(true);
     auto* surface = dynamic_cast<CompositionSurface*>(w.surface.get());
     ASSERT_NE(surface, nullptr);
+    EXPECT_TRUE(surface->composed());  // shown through a composition visual
     EXPECT_TRUE(surface->hasPreviousFrame());
     EXPECT_EQ(surface->canvas(), nullptr);  // outside a frame
 
