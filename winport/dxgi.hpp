@@ -1,6 +1,7 @@
 #pragma once
 // DXGI, simulated in-process: a factory and adapters (see gpuSimulation.hpp).
 #include "winport/com.hpp"
+#include "winport/swapChain.hpp"
 
 struct LUID {
     DWORD LowPart;
@@ -42,6 +43,15 @@ protected:
 };
 
 struct IDXGIFactory2 : IDXGIFactory1 {
+    virtual HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown* device, HWND window,
+                                                             const DXGI_SWAP_CHAIN_DESC1* desc,
+                                                             const DXGI_SWAP_CHAIN_FULLSCREEN_DESC* fullscreenDesc,
+                                                             IDXGIOutput* restrictToOutput,
+                                                             IDXGISwapChain1** swapChain) = 0;
+    virtual HRESULT STDMETHODCALLTYPE CreateSwapChainForComposition(IUnknown* device, const DXGI_SWAP_CHAIN_DESC1* desc,
+                                                                    IDXGIOutput* restrictToOutput,
+                                                                    IDXGISwapChain1** swapChain) = 0;
+
 protected:
     ~IDXGIFactory2() = default;
 };

@@ -59,6 +59,18 @@ public:
         return S_OK;
     }
 
+    HRESULT STDMETHODCALLTYPE CreateSwapChainForHwnd(IUnknown* device, HWND window, const DXGI_SWAP_CHAIN_DESC1* desc,
+                                                     const DXGI_SWAP_CHAIN_FULLSCREEN_DESC*, IDXGIOutput*,
+                                                     IDXGISwapChain1** swapChain) override {
+        if (device == nullptr || window == nullptr) return E_INVALIDARG;
+        return winport::createSwapChain(window, desc, swapChain);
+    }
+    HRESULT STDMETHODCALLTYPE CreateSwapChainForComposition(IUnknown* device, const DXGI_SWAP_CHAIN_DESC1* desc,
+                                                            IDXGIOutput*, IDXGISwapChain1** swapChain) override {
+        if (device == nullptr) return E_INVALIDARG;
+        return winport::createSwapChain(nullptr, desc, swapChain);
+    }
+
 protected:
     bool answers(REFIID riid) const override {
         return riid == IID_IDXGIFactory1 || riid == IID_IDXGIFactory2 || riid == IID_IDXGIFactory4;

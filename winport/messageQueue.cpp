@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "winport/detail/sdlVideo.hpp"
+#include "winport/detail/windowState.hpp"
 
 namespace winport::detail {
 
@@ -129,6 +130,7 @@ bool MessageQueue::retrieve(MSG* msg, HWND window, UINT filterMin, UINT filterMa
             pumpSdl();
             if (takePosted(msg, window, filterMin, filterMax, remove)) return true;
         }
+        if (takePaintMessage(msg, window, filterMin, filterMax)) return true;
         if (takeTimer(msg, window, filterMin, filterMax, remove)) return true;
         if (!wait) return false;
         sleepUntil(nextTimerDue());

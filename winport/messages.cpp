@@ -4,6 +4,7 @@
 
 #include "winport/detail/messageQueue.hpp"
 #include "winport/detail/windowRegistry.hpp"
+#include "winport/detail/windowState.hpp"
 
 using winport::detail::MessageQueue;
 
@@ -45,6 +46,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     auto data = winport::detail::findWindow(msg->hwnd);
     if (!data || data->queue != MessageQueue::current()) return 0;
     if (msg->message == WM_TIMER && !MessageQueue::current()->timerAlive(msg->hwnd, msg->wParam, nullptr)) return 0;
+    winport::detail::noteDispatch(*msg);
     return data->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 

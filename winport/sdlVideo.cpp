@@ -7,6 +7,7 @@
 
 #include "winport/detail/messageQueue.hpp"
 #include "winport/detail/windowRegistry.hpp"
+#include "winport/detail/windowState.hpp"
 
 namespace winport::detail {
 
@@ -36,6 +37,7 @@ bool ensureVideo() {
 }
 
 void translateSdlEvent(const SDL_Event& event) {
+    if (translateWindowInput(event)) return;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
         if (HWND window = windowForSdlId(event.window.windowID)) {
             if (auto data = findWindow(window))

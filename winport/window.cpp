@@ -11,6 +11,7 @@
 #include "winport/detail/messageQueue.hpp"
 #include "winport/detail/sdlVideo.hpp"
 #include "winport/detail/windowRegistry.hpp"
+#include "winport/detail/windowState.hpp"
 
 namespace winport::detail {
 namespace {
@@ -203,13 +204,13 @@ HWND GetWindow(HWND window, UINT command) {
     return command == GW_OWNER ? data->owner : nullptr;
 }
 
-LRESULT DefWindowProcW(HWND window, UINT message, WPARAM, LPARAM) {
+LRESULT DefWindowProcW(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CLOSE:
         DestroyWindow(window);
         return 0;
     default:
-        return 0;
+        return winport::detail::defaultWindowMessage(window, message, wParam, lParam);
     }
 }
 

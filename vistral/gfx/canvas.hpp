@@ -8,6 +8,8 @@ struct _cairo;
 
 namespace vistral::gfx {
 
+class Image;
+
 // Draws into a surface; the transform and clip stack work as save/restore pairs.
 // A Canvas does not own the drawing context it is built on.
 class Canvas {
@@ -30,6 +32,10 @@ public:
 
     void clear(Color color);
     void drawRect(const Rect& rect, const Paint& paint);
+    // The whole image stretched into dst with bilinear filtering, no mipmaps.
+    void drawImageRect(const Image& image, const Rect& dst);
+    // The image unscaled with its top-left at (x, y).
+    void drawImage(const Image& image, float x, float y);
 
 private:
     void applyColor(Color color);

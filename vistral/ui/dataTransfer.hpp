@@ -7,23 +7,24 @@
 
 namespace vistral::ui {
 
-// Dragged or dropped data: one byte string per MIME type.
+// Dragged or dropped data: several representations of one content, each stored as raw bytes under
+// its MIME type. Types are kept exactly as given and ordered byte-wise.
 class DataTransfer {
 public:
     using Bytes = std::vector<std::uint8_t>;
 
-    void setData(const std::string& mimeType, Bytes bytes) { entries_[mimeType] = std::move(bytes); }
-    void setText(const std::string& mimeType, const std::string& text) {
-        entries_[mimeType] = Bytes(text.begin(), text.end());
-    }
-    bool hasFormat(const std::string& mimeType) const { return entries_.contains(mimeType); }
-    // Empty when the type is absent.
+    void setData(const std::string& mimeType, Bytes bytes);
+    // The stored bytes; for an absent type one shared empty vector that lives until the program ends.
     const Bytes& data(const std::string& mimeType) const;
+    bool hasFormat(const std::string& mimeType) const;
     std::vector<std::string> formats() const;
+    // Stores the UTF-8 bytes under both text types, the preferred one first.
+    void setText(const std::string& text);
+    // The preferred text type's bytes, else plain text's, else empty.
+    std::string text() const;
+    void clear();
     bool empty() const { return entries_.empty(); }
-    void clear() { entries_.clear(); }
     const std::map<std::string, Bytes>& entries() const { return entries_; }
-    std::map<std::string, Bytes>& entries() { return entries_; }
 
 private:
     std::map<std::string, Bytes> entries_;

@@ -125,7 +125,7 @@ TEST_F(Dispatch, DragStartsOnlyPastTheThresholdAndWithData) {
     source->dragStarted().connect([&](DragStartEvent& e) {
         ++starts;
         EXPECT_EQ(e.allowedActions, DropAction::Copy | DropAction::Move);
-        if (giveData) e.data.setText("text/plain", "hi");
+        if (giveData) e.data.setData("text/plain", {'h', 'i'});
     });
     window->dispatchMouseButtonPress({10, 10}, MouseButton::Left, KeyModifier::None);
     window->dispatchMouseMove({13, 14});  // squared distance 25: not yet

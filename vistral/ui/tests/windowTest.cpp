@@ -385,7 +385,7 @@ TEST_F(WindowTest, DropReachesTheDeepestDropTargetAndIsForgottenOnDestruction) {
     cb.onDragEnter({5, 5}, {"text/plain"}, DropAction::Copy);
     cb.onDragMove({12, 12}, {"text/plain"}, DropAction::Copy);
     DataTransfer data;
-    data.setText("text/plain", "hi");
+    data.setData("text/plain", {'h', 'i'});
     EXPECT_TRUE(cb.onDrop({12, 12}, data, DropAction::Copy));
     EXPECT_EQ(log, (std::vector<std::string>{"outer leave", "enter 2", "drop hi"}));
     EXPECT_FALSE(cb.onDrop({12, 12}, data, DropAction::Copy));  // no current target any more

@@ -1,0 +1,177 @@
+#include "vistral/ui/win32/compositionSurface.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+#include "trellin/common/logging.hpp"
+#include "vistral/gfx/image.hpp"
+#include "vistral/gfx/surface.hpp"
+#include "vistral/ui/error.hpp"
+#include "vistral/ui/win32/applicationImpl.hpp"
+#include "vistral/ui/win32/nativeWindow.hpp"
+
+namespace vistral::ui::win32 {
+
+namespace {
+
+[[noreturn]] void fail(const char* text) {
+    throw std::system_error(make_error_code(vistral::ui::Error::InitializationFailed), text);
+}
+
+std::string hex(HRESULT hr) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof(buffer), "%x", static_cast<unsigned>(hr));
+    return buffer;
+}
+
+D3D12Renderer& renderer() {
+    auto app = ApplicationImpl::instance();
+    if (!app || app->renderer() == nullptr) fail("Failed to create swap chain");
+    return *app->renderer();
+}
+
+}  // namespace
+
+std::unique_ptr<Surface> createSurface(Window::Impl& impl) {
+    auto* native = dynamic_cast<WindowImpl*>(&impl);
+    return std::make_unique<CompositionSurface>(impl, native ? native->hwnd() : nullptr);
+}
+
+CompositionSurface::CompositionSurface(Window::Impl& impl, HWND window) : impl_(&impl), hwnd_(window) {
+    if (hwnd_ == nullptr) fail("Failed to create swap chain");
+    width_ = impl.geometry.width();
+    height_ = impl.geometry.height();
+    if (width_ <= 0 || height_ <= 0) {
+        RECT client{};
+        GetClientRect(hwnd_, &client);
+        width_ = std::max<std::int32_t>(1, client.right - client.left);
+        height_ = std::max<std::int32_t>(1, client.bottom - client.top);
+    }
+    createSwapChain();
+}
+
+void CompositionSurface::createSwapChain() {
+    D3D12Renderer& r = renderer();
+    DXGI_SWAP_CHAIN_DESC1 desc{};
+    desc.Width = static_cast<UINT>(width_);
+    desc.Height = static_cast<UINT>(height_);
+    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    desc.Stereo = FALSE;
+    desc.SampleDesc = {1, 0};
+    desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    desc.BufferCount = 2;
+    desc.Scaling = DXGI_SCALING_NONE;
+    desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_DISCARD;
+    desc.AlphaMode = DXGI_ALPHA_MODE_IGNORE;
+    desc.Flags = 0;
+
+    ComPtr<IDXGISwapChain1> chain;
+    HRESULT hr = r.factory()->CreateSwapChainForComposition(r.commandQueue(), &desc, nullptr, chain.put());
+    if (FAILED(hr)) {
+        TRELLIN_LOG_WARNING << "CreateSwapChainForComposition (FLIP_DISCARD/NONE) failed (hr=0x" << hex(hr)
+                            << "), trying FLIP_SEQUENTIAL/STRETCH";
+        desc.Scaling = DXGI_SCALING_STRETCH;
+        desc.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
+        hr = r.factory()->CreateSwapChainForComposition(r.commandQueue(), &desc, nullptr, chain.put());
+    }
+    if (FAILED(hr)) {
+        TRELLIN_LOG_WARNING << "CreateSwapChainForComposition failed (hr=0x" << hex(hr)
+                            << "), falling back to HWND swap chain";
+        desc.AlphaMode = DXGI_ALPHA_MODE_UNSPECIFIED;
+        if (FAILED(r.factory()->CreateSwapChainForHwnd(r.commandQueue(), hwnd_, &desc, nullptr, nullptr, chain.put())))
+            fail("Failed to create swap chain");
+        if (FAILED(chain->QueryInterface(IID_IDXGISwapChain3, swapChain_.putVoid())))
+            fail("Failed to query IDXGISwapChain3 interface");
+        return;
+    }
+    if (FAILED(chain->QueryInterface(IID_IDXGISwapChain3, swapChain_.putVoid())))
+        fail("Failed to query IDXGISwapChain3 interface");
+    if (FAILED(DCompositionCreateDevice2(nullptr, IID_IDCompositionDevice, compositionDevice_.putVoid())))
+        fail("Failed to create DirectComposition device");
+    if (FAILED(compositionDevice_->CreateTargetForHwnd(hwnd_, TRUE, compositionTarget_.put())))
+        fail("Failed to create DirectComposition target");
+    if (FAILED(compositionDevice_->CreateVisual(compositionVisual_.put())))
+        fail("Failed to create DirectComposition visual");
+    compositionVisual_->SetContent(swapChain_.get());
+    compositionTarget_->SetRoot(compositionVisual_.get());
+    compositionDevice_->Commit();
+}
+
+CompositionSurface::~CompositionSurface() {
+    frameSurface_.reset();
+    backBuffer_.reset();
+    waitForGpu();
+    compositionVisual_.reset();
+    compositionTarget_.reset();
+    compositionDevice_.reset();
+    swapChain_.reset();
+    previousFrame_.reset();
+}
+
+void CompositionSurface::waitForGpu() {
+    if (auto app = ApplicationImpl::instance(); app && app->renderer()) app->renderer()->waitForGpu();
+}
+
+gfx::Canvas* CompositionSurface::canvas() { return frameSurface_ ? &frameSurface_->canvas() : nullptr; }
+
+// Frames are drawn on the CPU and copied at present: nothing is in flight to submit.
+void CompositionSurface::flush() {}
+
+void CompositionSurface::beginFrame(const Rect& dirty) {
+    frameSurface_.reset();
+    backBuffer_.reset();
+    if (!swapChain_) return;
+    const UINT index = swapChain_->GetCurrentBackBufferIndex();
+    if (FAILED(swapChain_->GetBuffer(index, IID_ID3D12Resource, backBuffer_.putVoid()))) return;
+    frameSurface_ = gfx::Surface::makeRaster(width_, height_);
+    if (!frameSurface_) return;
+    const bool coversSurface =
+        dirty.left <= 0 && dirty.top <= 0 && dirty.width() >= width_ && dirty.height() >= height_;
+    if (previousFrame_ && !coversSurface) frameSurface_->canvas().drawImage(*previousFrame_, 0, 0);
+}
+
+void CompositionSurface::present() {
+    if (frameSurface_) {
+        previousFrame_ = gfx::Image::snapshot(*frameSurface_);
+        // The drawing layer's native words (BGRA in memory) become the buffer's RGBA bytes.
+        void* mapped = nullptr;
+        if (backBuffer_ && SUCCEEDED(backBuffer_->Map(0, nullptr, &mapped)) && mapped != nullptr) {
+            const std::uint8_t* source = frameSurface_->pixels();
+            const int stride = frameSurface_->rowBytes();
+            auto* target = static_cast<std::uint8_t*>(mapped);
+            for (int y = 0; y < height_; ++y) {
+                const std::uint8_t* in = source + static_cast<std::ptrdiff_t>(y) * stride;
+                std::uint8_t* out = target + static_cast<std::ptrdiff_t>(y) * width_ * 4;
+                for (int x = 0; x < width_; ++x, in += 4, out += 4) {
+                    out[0] = in[2];
+                    out[1] = in[1];
+                    out[2] = in[0];
+                    out[3] = in[3];
+                }
+            }
+            backBuffer_->Unmap(0, nullptr);
+        }
+    }
+    if (swapChain_) {
+        swapChain_->Present(1, 0);
+        if (compositionDevice_) compositionDevice_->Commit();
+    }
+    frameSurface_.reset();
+    backBuffer_.reset();
+}
+
+void CompositionSurface::resize(std::int32_t width, std::int32_t height) {
+    if (width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
+    width_ = width;
+    height_ = height;
+    frameSurface_.reset();
+    backBuffer_.reset();
+    previousFrame_.reset();
+    waitForGpu();
+    if (swapChain_) swapChain_->ResizeBuffers(0, static_cast<UINT>(width), static_cast<UINT>(height), DXGI_FORMAT_UNKNOWN, 0);
+}
+
+}  // namespace vistral::ui::win32

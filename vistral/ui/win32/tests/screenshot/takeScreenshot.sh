@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs inside the X server: starts the demo, waits for its first frame, photographs the screen and
+# lets the demo close. Usage: takeScreenshot.sh DEMO OUTPUT.png
+set -euo pipefail
+coproc demo { "$1"; }
+read -r line <&"${demo[0]}"
+[ "$line" = ready ]
+xwd -root -silent | /usr/bin/convert xwd:- "$2"
+exec {demo[1]}>&-
+wait "$demo_PID"

@@ -1,0 +1,37 @@
+#pragma once
+// The simulated swap chain. Internal.
+#include <memory>
+#include <vector>
+
+#include "winport/swapChain.hpp"
+
+namespace winport::detail {
+
+class SwapChain final : public ComObject<IDXGISwapChain3> {
+public:
+    // A window of null: the chain is shown only through composition.
+    SwapChain(HWND window, const DXGI_SWAP_CHAIN_DESC1& desc);
+
+    HRESULT STDMETHODCALLTYPE Present(UINT syncInterval, UINT flags) override;
+    HRESULT STDMETHODCALLTYPE GetBuffer(UINT buffer, REFIID riid, void** surface) override;
+    HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format,
+                                            UINT flags) override;
+    UINT STDMETHODCALLTYPE GetCurrentBackBufferIndex() override { return current_; }
+
+    // Puts the last presented buffer into the window; nothing before the first present.
+    void showIn(HWND window) const;
+
+protected:
+    bool answers(REFIID riid) const override;
+
+private:
+    void allocate(UINT count, UINT width, UINT height);
+
+    HWND window_;
+    DXGI_SWAP_CHAIN_DESC1 desc_;
+    std::vector<std::shared_ptr<std::vector<std::uint8_t>>> buffers_;
+    UINT current_ = 0;
+    int presented_ = -1;
+};
+
+}  // namespace winport::detail

@@ -1,0 +1,48 @@
+#pragma once
+// What the stand-in tracks of a window beyond its registry entry: show state, update region,
+// enabled state, mouse tracking and the pixels on screen. Internal.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "winport/geometry.hpp"
+#include "winport/input.hpp"
+#include "winport/paint.hpp"
+
+union SDL_Event;
+
+namespace winport::detail {
+
+struct WindowState {
+    bool visible = false;
+    bool enabled = true;
+    bool minimized = false;
+    bool maximized = false;
+    bool dirty = false;
+    RECT update{};  // bounding box of the accumulated update region while dirty
+    bool trackingLeave = false;
+    bool pointerInside = false;  // as of the newest pointer event translated
+    WindowPixels shown;
+};
+
+// The state of a live window (created on first use); null for a handle that names no window.
+std::shared_ptr<WindowState> windowState(HWND window);
+// Windows that have a state, oldest first.
+std::vector<HWND> windowsWithState();
+
+// Turns SDL's window, mouse and keyboard events into messages; false for events it leaves alone.
+bool translateWindowInput(const SDL_Event& event);
+// The next WM_PAINT of the calling thread's visible windows with a non-empty update region.
+bool takePaintMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
+// Called as a message is dispatched, so the keyboard state is the one of that message.
+void noteDispatch(const MSG& msg);
+// DefWindowProcW's handling of the messages of these areas.
+LRESULT defaultWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Applies a new client size the way Windows reports one: WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_SIZE.
+void applyClientSize(HWND window, int width, int height, UINT flags);
+// Shows width × height pixels (rows of width × 4 bytes, RGBA, or BGRA when bgra is set) in the window.
+void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, bool bgra);
+// Puts the stored pixels of the window on screen again.
+void presentShown(HWND window);
+
+}  // namespace winport::detail

@@ -1,0 +1,523 @@
+#include "winport/input.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "winport/geometry.hpp"
+#include "winport/paint.hpp"
+#include "winport/text.hpp"
+
+#include "winport/detail/messageQueue.hpp"
+#include "winport/detail/windowRegistry.hpp"
+#include "winport/detail/windowState.hpp"
+
+namespace winport::detail {
+
+namespace {
+
+// One key message waiting for dispatch: the keyboard state after it and the text typed with it.
+struct KeyRecord {
+    UINT message = 0;
+    int virtualKey = 0;
+    SDL_Keycode keycode = 0;
+    std::array<BYTE, 256> state{};
+    std::string text;
+};
+
+struct InputState {
+    std::array<BYTE, 256> keys{};          // as the window system reports it
+    std::array<BYTE, 256> dispatched{};    // as of the key message being handled
+    std::deque<KeyRecord> pendingKeys;     // key messages posted, not yet dispatched
+    KeyRecord current;                     // the key message being handled
+    HWND capture = nullptr;
+    POINT cursor{0, 0};                    // last known pointer position, screen coordinates
+    unsigned cursorId = 0;
+};
+
+InputState& input() {
+    static InputState state;
+    return state;
+}
+
+int virtualKeyFor(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return VK_NUMPAD0 + 1 + (key - SDLK_KP_1);
+    switch (key) {
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    case SDLK_LGUI: return VK_LWIN;
+    case SDLK_RGUI: return VK_RWIN;
+    case SDLK_APPLICATION: return VK_APPS;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    case SDLK_NUMLOCKCLEAR: return VK_NUMLOCK;
+    case SDLK_SCROLLLOCK: return VK_SCROLL;
+    case SDLK_PAUSE: return VK_PAUSE;
+    case SDLK_KP_0: return VK_NUMPAD0;
+    case SDLK_KP_MULTIPLY: return VK_MULTIPLY;
+    case SDLK_KP_PLUS: return VK_ADD;
+    case SDLK_KP_MINUS: return VK_SUBTRACT;
+    case SDLK_KP_PERIOD: return VK_DECIMAL;
+    case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    case SDLK_SEMICOLON: return VK_OEM_1;
+    case SDLK_EQUALS: return VK_OEM_PLUS;
+    case SDLK_COMMA: return VK_OEM_COMMA;
+    case SDLK_MINUS: return VK_OEM_MINUS;
+    case SDLK_PERIOD: return VK_OEM_PERIOD;
+    case SDLK_SLASH: return VK_OEM_2;
+    case SDLK_BACKQUOTE: return VK_OEM_3;
+    case SDLK_LEFTBRACKET: return VK_OEM_4;
+    case SDLK_BACKSLASH: return VK_OEM_5;
+    case SDLK_RIGHTBRACKET: return VK_OEM_6;
+    case SDLK_QUOTE: return VK_OEM_7;
+    default: return 0;
+    }
+}
+
+// The character a key gives on a US layout, without and with Shift.
+std::pair<char32_t, char32_t> keyCharacters(int virtualKey) {
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return {U'a' + (virtualKey - 'A'), U'A' + (virtualKey - 'A')};
+    static constexpr char shiftedDigits[] = ")!@#$%^&*(";
+    if (virtualKey >= '0' && virtualKey <= '9')
+        return {static_cast<char32_t>(virtualKey), static_cast<char32_t>(shiftedDigits[virtualKey - '0'])};
+    if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD0 + 9) {
+        const char32_t digit = U'0' + (virtualKey - VK_NUMPAD0);
+        return {digit, digit};
+    }
+    switch (virtualKey) {
+    case VK_SPACE: return {U' ', U' '};
+    case VK_OEM_1: return {U';', U':'};
+    case VK_OEM_PLUS: return {U'=', U'+'};
+    case VK_OEM_COMMA: return {U',', U'<'};
+    case VK_OEM_MINUS: return {U'-', U'_'};
+    case VK_OEM_PERIOD: return {U'.', U'>'};
+    case VK_OEM_2: return {U'/', U'?'};
+    case VK_OEM_3: return {U'`', U'~'};
+    case VK_OEM_4: return {U'[', U'{'};
+    case VK_OEM_5: return {U'\\', U'|'};
+    case VK_OEM_6: return {U']', U'}'};
+    case VK_OEM_7: return {U'\'', U'"'};
+    case VK_MULTIPLY: return {U'*', U'*'};
+    case VK_ADD: return {U'+', U'+'};
+    case VK_SUBTRACT: return {U'-', U'-'};
+    case VK_DECIMAL: return {U'.', U'.'};
+    case VK_DIVIDE: return {U'/', U'/'};
+    default: return {0, 0};
+    }
+}
+
+void setDown(std::array<BYTE, 256>& keys, int vk, bool down) {
+    if (down)
+        keys[vk] |= 0x80;
+    else
+        keys[vk] &= 0x7f;
+}
+
+// Brings the modifier entries in line with what the window system says is held.
+void applyModifiers(std::array<BYTE, 256>& keys, Uint16 mod) {
+    setDown(keys, VK_LSHIFT, mod & KMOD_LSHIFT);
+    setDown(keys, VK_RSHIFT, mod & KMOD_RSHIFT);
+    setDown(keys, VK_SHIFT, mod & KMOD_SHIFT);
+    setDown(keys, VK_LCONTROL, mod & KMOD_LCTRL);
+    setDown(keys, VK_RCONTROL, mod & KMOD_RCTRL);
+    setDown(keys, VK_CONTROL, mod & KMOD_CTRL);
+    setDown(keys, VK_LMENU, mod & KMOD_LALT);
+    setDown(keys, VK_RMENU, mod & KMOD_RALT);
+    setDown(keys, VK_MENU, mod & KMOD_ALT);
+    setDown(keys, VK_LWIN, mod & KMOD_LGUI);
+    setDown(keys, VK_RWIN, mod & KMOD_RGUI);
+    keys[VK_CAPITAL] = static_cast<BYTE>((keys[VK_CAPITAL] & 0x80) | ((mod & KMOD_CAPS) ? 1 : 0));
+    keys[VK_NUMLOCK] = static_cast<BYTE>((keys[VK_NUMLOCK] & 0x80) | ((mod & KMOD_NUM) ? 1 : 0));
+}
+
+void post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) { PostMessageW(window, message, wParam, lParam); }
+
+bool inputAllowed(HWND window) {
+    auto state = windowState(window);
+    return state && state->enabled;
+}
+
+WPARAM mouseKeyFlags(Uint32 buttons) {
+    WPARAM flags = 0;
+    if (buttons & SDL_BUTTON_LMASK) flags |= MK_LBUTTON;
+    if (buttons & SDL_BUTTON_RMASK) flags |= MK_RBUTTON;
+    if (buttons & SDL_BUTTON_MMASK) flags |= MK_MBUTTON;
+    if (buttons & SDL_BUTTON_X1MASK) flags |= MK_XBUTTON1;
+    if (buttons & SDL_BUTTON_X2MASK) flags |= MK_XBUTTON2;
+    const auto& keys = input().keys;
+    if (keys[VK_SHIFT] & 0x80) flags |= MK_SHIFT;
+    if (keys[VK_CONTROL] & 0x80) flags |= MK_CONTROL;
+    return flags;
+}
+
+// The window that gets the pointer's messages (the capture, else the one under it) and the point
+// in that window's client coordinates.
+HWND mouseTarget(Uint32 windowId, int x, int y, POINT* client) {
+    HWND under = windowForSdlId(windowId);
+    POINT screen{x, y};
+    if (under) ClientToScreen(under, &screen);
+    input().cursor = screen;
+    HWND target = input().capture && findWindow(input().capture) ? input().capture : under;
+    if (!target) return nullptr;
+    *client = screen;
+    ScreenToClient(target, client);
+    return target;
+}
+
+void translateKey(const SDL_KeyboardEvent& key) {
+    auto& in = input();
+    const bool down = key.type == SDL_KEYDOWN;
+    const int vk = virtualKeyFor(key.keysym.sym);
+    applyModifiers(in.keys, key.keysym.mod);
+    if (vk != 0) setDown(in.keys, vk, down);
+    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
+        // The side-specific entry follows the key itself.
+        const bool right = key.keysym.sym == SDLK_RSHIFT || key.keysym.sym == SDLK_RCTRL || key.keysym.sym == SDLK_RALT;
+        const int sided = vk == VK_SHIFT ? (right ? VK_RSHIFT : VK_LSHIFT)
+                          : vk == VK_CONTROL ? (right ? VK_RCONTROL : VK_LCONTROL)
+                                             : (right ? VK_RMENU : VK_LMENU);
+        setDown(in.keys, sided, down);
+        setDown(in.keys, vk, down || (in.keys[vk == VK_SHIFT ? VK_LSHIFT : vk == VK_CONTROL ? VK_LCONTROL : VK_LMENU] |
+                                      in.keys[vk == VK_SHIFT ? VK_RSHIFT : vk == VK_CONTROL ? VK_RCONTROL : VK_RMENU]) & 0x80);
+    }
+    HWND window = windowForSdlId(key.windowID);
+    if (!window) {
+        // Keyboard focus without a window id goes to the first window of ours that exists.
+        for (HWND candidate : windowsWithState())
+            if (findWindow(candidate)) {
+                window = candidate;
+                break;
+            }
+    }
+    if (!window || !inputAllowed(window)) return;
+    const bool alt = (in.keys[VK_MENU] & 0x80) != 0;
+    const bool control = (in.keys[VK_CONTROL] & 0x80) != 0;
+    const bool system = (alt && !control) || vk == VK_F10 || (vk == VK_MENU && !control);
+    const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    LPARAM lParam = 1 | (static_cast<LPARAM>(key.keysym.scancode & 0xff) << 16);
+    if (alt) lParam |= static_cast<LPARAM>(1) << 29;
+    if (down && key.repeat) lParam |= static_cast<LPARAM>(1) << 30;
+    if (!down) lParam |= (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
+    KeyRecord record;
+    record.message = message;
+    record.virtualKey = vk;
+    record.keycode = key.keysym.sym;
+    record.state = in.keys;
+    in.pendingKeys.push_back(record);
+    post(window, message, static_cast<WPARAM>(vk), lParam);
+}
+
+}  // namespace
+
+void noteDispatch(const MSG& msg) {
+    auto& in = input();
+    if (msg.message < WM_KEYDOWN || msg.message > WM_SYSKEYUP) return;
+    // Records of key messages that never reached a window (it was destroyed) are skipped; a key
+    // message posted by the program itself has no record and changes nothing.
+    auto match = std::find_if(in.pendingKeys.begin(), in.pendingKeys.end(), [&](const KeyRecord& record) {
+        return record.message == msg.message && static_cast<WPARAM>(record.virtualKey) == msg.wParam;
+    });
+    if (match == in.pendingKeys.end()) return;
+    in.current = std::move(*match);
+    in.pendingKeys.erase(in.pendingKeys.begin(), match + 1);
+    in.dispatched = in.current.state;
+}
+
+bool translateWindowInput(const SDL_Event& event) {
+    auto& in = input();
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        translateKey(event.key);
+        return true;
+    case SDL_TEXTINPUT:
+        // The text belongs to the key press just before it.
+        for (auto it = in.pendingKeys.rbegin(); it != in.pendingKeys.rend(); ++it)
+            if (it->state[it->virtualKey] & 0x80) {
+                it->text += event.text.text;
+                break;
+            }
+        return true;
+    case SDL_MOUSEMOTION: {
+        POINT client{};
+        HWND target = mouseTarget(event.motion.windowID, event.motion.x, event.motion.y, &client);
+        if (auto under = windowState(windowForSdlId(event.motion.windowID))) under->pointerInside = true;
+        if (target && inputAllowed(target))
+            post(target, WM_MOUSEMOVE, mouseKeyFlags(event.motion.state), MAKELPARAM(client.x, client.y));
+        return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        POINT client{};
+        HWND target = mouseTarget(event.button.windowID, event.button.x, event.button.y, &client);
+        if (!target || !inputAllowed(target)) return true;
+        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+        UINT message = 0;
+        WORD xButton = 0;
+        switch (event.button.button) {
+        case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+        case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+        case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+        case SDL_BUTTON_X1: message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; xButton = XBUTTON1; break;
+        case SDL_BUTTON_X2: message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; xButton = XBUTTON2; break;
+        default: return true;
+        }
+        const WPARAM wParam = mouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)) | (static_cast<WPARAM>(xButton) << 16);
+        post(target, message, wParam, MAKELPARAM(client.x, client.y));
+        return true;
+    }
+    case SDL_MOUSEWHEEL: {
+        POINT client{};
+        HWND target = mouseTarget(event.wheel.windowID, event.wheel.mouseX, event.wheel.mouseY, &client);
+        if (!target || !inputAllowed(target)) return true;
+        const int flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        const POINT screen = in.cursor;
+        const WPARAM flags = mouseKeyFlags(SDL_GetMouseState(nullptr, nullptr));
+        if (event.wheel.y != 0) {
+            const auto delta = static_cast<WORD>(static_cast<short>(event.wheel.y * flip * WHEEL_DELTA));
+            post(target, WM_MOUSEWHEEL, flags | (static_cast<WPARAM>(delta) << 16), MAKELPARAM(screen.x, screen.y));
+        }
+        if (event.wheel.x != 0) {
+            const auto delta = static_cast<WORD>(static_cast<short>(event.wheel.x * flip * WHEEL_DELTA));
+            post(target, WM_MOUSEHWHEEL, flags | (static_cast<WPARAM>(delta) << 16), MAKELPARAM(screen.x, screen.y));
+        }
+        return true;
+    }
+    case SDL_WINDOWEVENT: {
+        HWND window = windowForSdlId(event.window.windowID);
+        auto data = findWindow(window);
+        auto state = windowState(window);
+        if (!data || !state) return false;
+        switch (event.window.event) {
+        case SDL_WINDOWEVENT_MOVED:
+            if (event.window.data1 != data->x || event.window.data2 != data->y) {
+                data->x = event.window.data1;
+                data->y = event.window.data2;
+                SendMessageW(window, WM_MOVE, 0, MAKELPARAM(data->x, data->y));
+            }
+            return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            int w = event.window.data1, h = event.window.data2;
+            if (state->minimized || (w == data->width && h == data->height)) return true;
+            // The user's resize: the window may keep its rectangle or limit the size.
+            RECT proposed{data->x, data->y, data->x + w, data->y + h};
+            SendMessageW(window, WM_SIZING, 8 /* WMSZ_BOTTOMRIGHT */, reinterpret_cast<LPARAM>(&proposed));
+            w = proposed.right - proposed.left;
+            h = proposed.bottom - proposed.top;
+            MINMAXINFO limits{};
+            limits.ptMaxSize = POINT{1 << 15, 1 << 15};
+            limits.ptMinTrackSize = POINT{1, 1};
+            limits.ptMaxTrackSize = POINT{1 << 15, 1 << 15};
+            SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+            w = std::clamp<int>(w, limits.ptMinTrackSize.x, std::max(limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x));
+            h = std::clamp<int>(h, limits.ptMinTrackSize.y, std::max(limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y));
+            if (w != event.window.data1 || h != event.window.data2) SDL_SetWindowSize(data->sdlWindow, w, h);
+            applyClientSize(window, w, h, SWP_NOMOVE | SWP_NOZORDER);
+            return true;
+        }
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (!state->minimized) {
+                state->minimized = true;
+                SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, 0);
+            }
+            return true;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            if (state->minimized || state->maximized != (event.window.event == SDL_WINDOWEVENT_MAXIMIZED)) {
+                state->minimized = false;
+                state->maximized = event.window.event == SDL_WINDOWEVENT_MAXIMIZED;
+                SendMessageW(window, WM_SIZE, state->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                             MAKELPARAM(data->width, data->height));
+            }
+            return true;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            post(window, WM_SETFOCUS, 0, 0);
+            return true;
+        case SDL_WINDOWEVENT_ENTER:
+            state->pointerInside = true;
+            return true;
+        case SDL_WINDOWEVENT_LEAVE:
+            state->pointerInside = false;
+            if (state->trackingLeave) {
+                state->trackingLeave = false;
+                post(window, WM_MOUSELEAVE, 0, 0);
+            }
+            return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+            presentShown(window);
+            return true;
+        default:
+            return false;
+        }
+    }
+    default:
+        return false;
+    }
+}
+
+LRESULT defaultWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_SYSKEYDOWN:
+        // Alt+F4 asks the window to close.
+        if (wParam == static_cast<WPARAM>(VK_F4) && (lParam & (static_cast<LPARAM>(1) << 29))) {
+            SendMessageW(window, WM_CLOSE, 0, 0);
+        }
+        return 0;
+    case WM_PAINT:
+        ValidateRect(window, nullptr);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_SETCURSOR:
+        if (LOWORD(static_cast<DWORD_PTR>(lParam)) == HTCLIENT) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace winport::detail
+
+using winport::detail::findWindow;
+using winport::detail::input;
+
+SHORT GetKeyState(int virtualKey) {
+    if (virtualKey < 0 || virtualKey > 255) return 0;
+    const BYTE entry = input().dispatched[static_cast<std::size_t>(virtualKey)];
+    return static_cast<SHORT>(((entry & 0x80) ? 0x8000 : 0) | (entry & 1));
+}
+
+BOOL GetKeyboardState(BYTE* keyState) {
+    if (keyState == nullptr) return FALSE;
+    std::memcpy(keyState, input().dispatched.data(), 256);
+    return TRUE;
+}
+
+int ToUnicode(UINT virtualKey, UINT, const BYTE* keyState, LPWSTR buffer, int bufferSize, UINT) {
+    if (buffer == nullptr || bufferSize <= 0 || keyState == nullptr) return 0;
+    const auto& current = input().current;
+    std::u32string text;
+    const bool controlOrAlt = (keyState[VK_CONTROL] | keyState[VK_MENU]) & 0x80;
+    if (static_cast<UINT>(current.virtualKey) == virtualKey && !current.text.empty() && !controlOrAlt) {
+        // What the window system typed for this key, as it came.
+        const auto& utf8 = current.text;
+        const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+        if (units <= 0 || units > bufferSize) return 0;
+        return MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), buffer, bufferSize);
+    }
+    if (controlOrAlt) return 0;  // control characters are never wanted here
+    const auto [plain, shifted] = winport::detail::keyCharacters(static_cast<int>(virtualKey));
+    if (plain == 0) return 0;
+    bool shift = (keyState[VK_SHIFT] & 0x80) != 0;
+    if (virtualKey >= 'A' && virtualKey <= 'Z' && (keyState[VK_CAPITAL] & 1)) shift = !shift;
+    buffer[0] = static_cast<WCHAR>(shift ? shifted : plain);
+    return 1;
+}
+
+HWND SetCapture(HWND window) {
+    HWND previous = input().capture;
+    if (!findWindow(window)) return previous;
+    input().capture = window;
+    SDL_CaptureMouse(SDL_TRUE);
+    return previous;
+}
+
+BOOL ReleaseCapture() {
+    if (input().capture != nullptr) SDL_CaptureMouse(SDL_FALSE);
+    input().capture = nullptr;
+    return TRUE;
+}
+
+HWND GetCapture() {
+    HWND capture = input().capture;
+    return capture && findWindow(capture) ? capture : nullptr;
+}
+
+BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
+    if (track == nullptr || track->cbSize != sizeof(TRACKMOUSEEVENT)) return FALSE;
+    auto state = winport::detail::windowState(track->hwndTrack);
+    if (!state) return FALSE;
+    if (!(track->dwFlags & TME_LEAVE)) return TRUE;
+    if (track->dwFlags & TME_CANCEL) {
+        state->trackingLeave = false;
+    } else if (!state->pointerInside) {
+        // The pointer has already left: the notice is due at once.
+        state->trackingLeave = false;
+        PostMessageW(track->hwndTrack, WM_MOUSELEAVE, 0, 0);
+    } else {
+        state->trackingLeave = true;
+    }
+    return TRUE;
+}
+
+BOOL GetCursorPos(POINT* point) {
+    if (point == nullptr) return FALSE;
+    *point = input().cursor;
+    return TRUE;
+}
+
+HCURSOR LoadCursorW(HINSTANCE, LPCWSTR name) {
+    const auto id = static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(name));
+    if (id < 32512 || id > 32650) return nullptr;
+    return reinterpret_cast<HCURSOR>(static_cast<ULONG_PTR>(id));
+}
+
+HCURSOR SetCursor(HCURSOR cursor) {
+    static std::map<unsigned, SDL_Cursor*> loaded;
+    const HCURSOR previous = reinterpret_cast<HCURSOR>(static_cast<ULONG_PTR>(input().cursorId));
+    const auto id = static_cast<unsigned>(reinterpret_cast<ULONG_PTR>(cursor));
+    input().cursorId = id;
+    if (id == 0) return previous;
+    SDL_SystemCursor shape = SDL_SYSTEM_CURSOR_ARROW;
+    switch (id) {
+    case 32513: shape = SDL_SYSTEM_CURSOR_IBEAM; break;
+    case 32514: shape = SDL_SYSTEM_CURSOR_WAIT; break;
+    case 32515: shape = SDL_SYSTEM_CURSOR_CROSSHAIR; break;
+    case 32642: shape = SDL_SYSTEM_CURSOR_SIZENWSE; break;
+    case 32643: shape = SDL_SYSTEM_CURSOR_SIZENESW; break;
+    case 32644: shape = SDL_SYSTEM_CURSOR_SIZEWE; break;
+    case 32645: shape = SDL_SYSTEM_CURSOR_SIZENS; break;
+    case 32646: shape = SDL_SYSTEM_CURSOR_SIZEALL; break;
+    case 32648: shape = SDL_SYSTEM_CURSOR_NO; break;
+    case 32649: shape = SDL_SYSTEM_CURSOR_HAND; break;
+    default: break;
+    }
+    if (SDL_WasInit(SDL_INIT_VIDEO)) {
+        auto& sdlCursor = loaded[id];
+        if (sdlCursor == nullptr) sdlCursor = SDL_CreateSystemCursor(shape);
+        if (sdlCursor != nullptr) SDL_SetCursor(sdlCursor);
+    }
+    return previous;
+}
+
+namespace winport {
+unsigned currentCursorId() { return detail::input().cursorId; }
+}  // namespace winport

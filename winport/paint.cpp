@@ -1,0 +1,186 @@
+#include "winport/paint.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "winport/detail/messageQueue.hpp"
+#include "winport/detail/windowRegistry.hpp"
+#include "winport/detail/windowState.hpp"
+
+namespace winport::detail {
+
+namespace {
+
+RECT clientRect(const WindowData& data) { return RECT{0, 0, data.width, data.height}; }
+
+bool isEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+RECT intersect(const RECT& a, const RECT& b) {
+    return RECT{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                std::min(a.bottom, b.bottom)};
+}
+
+}  // namespace
+
+bool takePaintMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
+    auto queue = MessageQueue::current();
+    auto consider = [&](HWND hwnd) {
+        auto data = findWindow(hwnd);
+        if (!data) {
+            windowState(hwnd);  // forgets the state of a window that is gone
+            return false;
+        }
+        if (data->queue != queue) return false;
+        auto state = windowState(hwnd);
+        if (!state || !state->visible || state->minimized || !state->dirty) return false;
+        MSG candidate{hwnd, WM_PAINT, 0, 0, GetTickCount(), {0, 0}};
+        if (!matchesFilter(candidate, window, filterMin, filterMax)) return false;
+        *msg = candidate;
+        return true;
+    };
+    if (window != nullptr) return consider(window);
+    for (HWND hwnd : windowsWithState())
+        if (consider(hwnd)) return true;
+    return false;
+}
+
+void presentShown(HWND window) {
+    auto data = findWindow(window);
+    auto state = windowState(window);
+    if (!data || !state || data->sdlWindow == nullptr || state->shown.pixels.empty()) return;
+    // Pixels go straight into the window system's framebuffer; a GPU texture in between would only
+    // add a renderer (and, headless, a software GL stack) for a plain copy.
+    static const bool plainFramebuffer = SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    (void)plainFramebuffer;
+    SDL_Surface* target = SDL_GetWindowSurface(data->sdlWindow);
+    if (target == nullptr) return;
+    const int w = std::min(target->w, state->shown.width);
+    const int h = std::min(target->h, state->shown.height);
+    if (w <= 0 || h <= 0) return;
+    if (SDL_LockSurface(target) != 0) return;
+    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, state->shown.pixels.data(), state->shown.width * 4,
+                      target->format->format, target->pixels, target->pitch);
+    SDL_UnlockSurface(target);
+    SDL_UpdateWindowSurface(data->sdlWindow);
+}
+
+void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, bool bgra) {
+    auto data = findWindow(window);
+    auto state = windowState(window);
+    if (!data || !state || pixels == nullptr || width <= 0 || height <= 0) return;
+    auto& shown = state->shown;
+    if (shown.width != data->width || shown.height != data->height) {
+        shown.width = data->width;
+        shown.height = data->height;
+        shown.pixels.assign(static_cast<std::size_t>(std::max(0, shown.width)) * std::max(0, shown.height), 0);
+    }
+    const int w = std::min(width, shown.width), h = std::min(height, shown.height);
+    for (int y = 0; y < h; ++y) {
+        const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * width * 4;
+        for (int x = 0; x < w; ++x, in += 4) {
+            const std::uint32_t r = bgra ? in[2] : in[0], b = bgra ? in[0] : in[2];
+            shown.pixels[static_cast<std::size_t>(y) * shown.width + x] =
+                (std::uint32_t{in[3]} << 24) | (r << 16) | (std::uint32_t{in[1]} << 8) | b;
+        }
+    }
+    presentShown(window);
+}
+
+}  // namespace winport::detail
+
+using winport::detail::findWindow;
+using winport::detail::windowState;
+
+BOOL InvalidateRect(HWND window, const RECT* rect, BOOL) {
+    auto data = findWindow(window);
+    auto state = windowState(window);
+    if (!data || !state) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    const RECT client = winport::detail::clientRect(*data);
+    const RECT area = rect ? winport::detail::intersect(*rect, client) : client;
+    if (winport::detail::isEmpty(area)) return TRUE;
+    if (!state->dirty) {
+        state->update = area;
+        state->dirty = true;
+    } else {
+        state->update = RECT{std::min(state->update.left, area.left), std::min(state->update.top, area.top),
+                             std::max(state->update.right, area.right), std::max(state->update.bottom, area.bottom)};
+    }
+    return TRUE;
+}
+
+BOOL ValidateRect(HWND window, const RECT* rect) {
+    auto state = windowState(window);
+    if (!state) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (rect == nullptr) {
+        state->dirty = false;
+        state->update = RECT{};
+        return TRUE;
+    }
+    // Only a validation that covers the whole bounding box empties it; a partial one keeps it.
+    if (state->dirty && rect->left <= state->update.left && rect->top <= state->update.top &&
+        rect->right >= state->update.right && rect->bottom >= state->update.bottom) {
+        state->dirty = false;
+        state->update = RECT{};
+    }
+    return TRUE;
+}
+
+BOOL GetUpdateRect(HWND window, RECT* rect, BOOL) {
+    auto state = windowState(window);
+    if (!state) return FALSE;
+    if (rect != nullptr) *rect = state->dirty ? state->update : RECT{0, 0, 0, 0};
+    return state->dirty ? TRUE : FALSE;
+}
+
+// A window's device context is its handle under another type.
+HDC GetDC(HWND window) { return findWindow(window) ? reinterpret_cast<HDC>(window) : nullptr; }
+int ReleaseDC(HWND, HDC dc) { return dc != nullptr ? 1 : 0; }
+
+int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
+                      UINT lines, const void* bits, const BITMAPINFO* info, UINT) {
+    HWND window = reinterpret_cast<HWND>(dc);
+    auto data = findWindow(window);
+    auto state = windowState(window);
+    if (!data || !state || bits == nullptr || info == nullptr || info->bmiHeader.biBitCount != 32 ||
+        info->bmiHeader.biCompression != BI_RGB || info->bmiHeader.biHeight >= 0 || startScan != 0)
+        return 0;
+    const int srcWidth = info->bmiHeader.biWidth;
+    const int srcHeight = -info->bmiHeader.biHeight;
+    auto& shown = state->shown;
+    if (shown.width != data->width || shown.height != data->height) {
+        shown.width = data->width;
+        shown.height = data->height;
+        shown.pixels.assign(static_cast<std::size_t>(std::max(0, shown.width)) * std::max(0, shown.height), 0);
+    }
+    const auto* source = static_cast<const std::uint32_t*>(bits);
+    const int rows = static_cast<int>(std::min<UINT>(lines, height));
+    int copied = 0;
+    for (int row = 0; row < rows; ++row) {
+        const int sy = ySrc + row, dy = yDest + row;
+        if (sy < 0 || sy >= srcHeight || dy < 0 || dy >= shown.height) continue;
+        for (int col = 0; col < static_cast<int>(width); ++col) {
+            const int sx = xSrc + col, dx = xDest + col;
+            if (sx < 0 || sx >= srcWidth || dx < 0 || dx >= shown.width) continue;
+            shown.pixels[static_cast<std::size_t>(dy) * shown.width + dx] =
+                source[static_cast<std::size_t>(sy) * srcWidth + sx];
+        }
+        ++copied;
+    }
+    winport::detail::presentShown(window);
+    return copied;
+}
+
+namespace winport {
+WindowPixels windowPixels(HWND window) {
+    auto state = detail::windowState(window);
+    return state ? state->shown : WindowPixels{};
+}
+}  // namespace winport

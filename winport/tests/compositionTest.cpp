@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "winport/windows.hpp"
+
+namespace {
+
+LRESULT CALLBACK plainProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+struct Com {
+    template <class T>
+    static void release(T*& p) {
+        if (p) p->Release();
+        p = nullptr;
+    }
+};
+
+class Composition : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static bool registered = false;
+        if (!registered) {
+            WNDCLASSEXW wc{};
+            wc.cbSize = sizeof(wc);
+            wc.lpfnWndProc = &plainProc;
+            wc.lpszClassName = L"CompositionTestWindow";
+            ASSERT_NE(RegisterClassExW(&wc), 0);
+            registered = true;
+        }
+        window = CreateWindowExW(0, L"CompositionTestWindow", L"", WS_OVERLAPPEDWINDOW, 0, 0, 4, 2, nullptr, nullptr,
+                                 nullptr, nullptr);
+        ASSERT_NE(window, nullptr);
+        ShowWindow(window, SW_SHOW);
+        ASSERT_EQ(CreateDXGIFactory2(0, IID_IDXGIFactory4, reinterpret_cast<void**>(&factory)), S_OK);
+        desc = DXGI_SWAP_CHAIN_DESC1{4, 2, DXGI_FORMAT_R8G8B8A8_UNORM, FALSE, {1, 0}, DXGI_USAGE_RENDER_TARGET_OUTPUT,
+                                     2, DXGI_SCALING_NONE, DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_ALPHA_MODE_IGNORE, 0};
+    }
+    void TearDown() override {
+        Com::release(factory);
+        DestroyWindow(window);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
+    }
+
+    // Fills the current back buffer with one RGBA colour and presents it.
+    void presentColour(IDXGISwapChain3* chain, const std::uint8_t rgba[4]) {
+        ID3D12Resource* buffer = nullptr;
+        ASSERT_EQ(chain->GetBuffer(chain->GetCurrentBackBufferIndex(), IID_ID3D12Resource,
+                                   reinterpret_cast<void**>(&buffer)),
+                  S_OK);
+        void* pixels = nullptr;
+        ASSERT_EQ(buffer->Map(0, nullptr, &pixels), S_OK);
+        for (int i = 0; i < 8; ++i) std::memcpy(static_cast<std::uint8_t*>(pixels) + i * 4, rgba, 4);
+        buffer->Unmap(0, nullptr);
+        buffer->Release();
+        const UINT before = chain->GetCurrentBackBufferIndex();
+        EXPECT_EQ(chain->Present(1, 0), S_OK);
+        EXPECT_NE(chain->GetCurrentBackBufferIndex(), before);  // the buffers flip
+    }
+
+    IUnknown* queue() { return reinterpret_cast<IUnknown*>(factory); }  // any object stands for the queue
+
+    HWND window = nullptr;
+    IDXGIFactory4* factory = nullptr;
+    DXGI_SWAP_CHAIN_DESC1 desc{};
+};
+
+const std::uint8_t kRed[4] = {255, 0, 0, 255};
+const std::uint8_t kBlue[4] = {0, 0, 255, 255};
+
+}  // namespace
+
+TEST_F(Composition, AComposedSwapChainShowsItsLastPresentedBufferWhenTheDeviceCommits) {
+    IDXGISwapChain1* chain1 = nullptr;
+    ASSERT_EQ(factory->CreateSwapChainForComposition(queue(), &desc, nullptr, &chain1), S_OK);
+    IDXGISwapChain3* chain = nullptr;
+    ASSERT_EQ(chain1->QueryInterface(IID_IDXGISwapChain3, reinterpret_cast<void**>(&chain)), S_OK);
+    Com::release(chain1);
+
+    IDCompositionDevice* device = nullptr;
+    ASSERT_EQ(DCompositionCreateDevice2(nullptr, IID_IDCompositionDevice, reinterpret_cast<void**>(&device)), S_OK);
+    IDCompositionTarget* target = nullptr;
+    IDCompositionVisual* visual = nullptr;
+    ASSERT_EQ(device->CreateTargetForHwnd(window, TRUE, &target), S_OK);
+    ASSERT_EQ(device->CreateVisual(&visual), S_OK);
+    visual->SetContent(chain);
+    target->SetRoot(visual);
+
+    presentColour(chain, kRed);
+    EXPECT_EQ(winport::windowPixels(window).at(1, 1), 0u);  // not shown before the commit
+    device->Commit();
+    EXPECT_EQ(winport::windowPixels(window).at(1, 1), 0xffff0000u);
+
+    presentColour(chain, kBlue);
+    device->Commit();
+    EXPECT_EQ(winport::windowPixels(window).at(3, 1), 0xff0000ffu);
+
+    EXPECT_EQ(chain->ResizeBuffers(0, 8, 4, DXGI_FORMAT_UNKNOWN, 0), S_OK);
+    EXPECT_EQ(chain->GetCurrentBackBufferIndex(), 0u);
+    Com::release(visual);
+    Com::release(target);
+    Com::release(device);
+    Com::release(chain);
+}
+
+TEST_F(Composition, AWindowSwapChainShowsAtPresentAndBadDescriptionsAreRefused) {
+    IDXGISwapChain1* chain1 = nullptr;
+    ASSERT_EQ(factory->CreateSwapChainForHwnd(queue(), window, &desc, nullptr, nullptr, &chain1), S_OK);
+    IDXGISwapChain3* chain = nullptr;
+    ASSERT_EQ(chain1->QueryInterface(IID_IDXGISwapChain3, reinterpret_cast<void**>(&chain)), S_OK);
+    Com::release(chain1);
+    presentColour(chain, kBlue);
+    EXPECT_EQ(winport::windowPixels(window).at(0, 0), 0xff0000ffu);
+    Com::release(chain);
+
+    DXGI_SWAP_CHAIN_DESC1 empty = desc;
+    empty.Width = 0;
+    EXPECT_EQ(factory->CreateSwapChainForComposition(queue(), &empty, nullptr, &chain1), E_INVALIDARG);
+    EXPECT_EQ(chain1, nullptr);
+    EXPECT_EQ(factory->CreateSwapChainForHwnd(queue(), nullptr, &desc, nullptr, nullptr, &chain1), E_INVALIDARG);
+}
