@@ -39,7 +39,7 @@ void expectNear(const std::vector<double>& actual, const std::vector<double>& ex
     }
 }
 
-// One action on one solid pixel: the Part's formula, in 8 and 16 bits, with and without alpha.
+// One action on one solid pixel: its formula, in 8 and 16 bits, with and without alpha.
 struct PixelCase {
     std::string label;
     std::unique_ptr<Action> (*make)();
