@@ -24,6 +24,10 @@ public:
     virtual ParamMap params() = 0;
     // The file format the job is to write its output in; only a format-changing action has one.
     virtual std::optional<OutputFormat> outputFormat() const { return std::nullopt; }
+    // As the first step of a pipeline: by how much (1, 2, 4 or 8) the loader may shrink a
+    // width x height image while decoding without changing this action's result size. A downscale
+    // needs no more pixels than it keeps, and decoding fewer is most of a JPEG's cost.
+    virtual int loadShrink(int /*width*/, int /*height*/) const { return 1; }
 };
 
 }  // namespace pelmor::image

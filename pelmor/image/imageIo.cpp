@@ -1,6 +1,7 @@
 #include "pelmor/image/imageIo.hpp"
 
 #include <cstring>
+#include <string_view>
 
 #include "pelmor/image/imageError.hpp"
 #include "trellin/common/logging.hpp"
@@ -62,14 +63,25 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
 }
 
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, LoadAccess access) {
+    return loadImage(path, access, 1);
+}
+
+std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, LoadAccess access,
+                                                       int shrink) {
     ensureVipsStarted();
     const std::string name = path.string();
     try {
+        vips::VOption* options = vips::VImage::option();
         if (access == LoadAccess::Sequential) {
-            return vips::VImage::new_from_file(name.c_str(),
-                                               vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
+            options->set("access", VIPS_ACCESS_SEQUENTIAL);
         }
-        return vips::VImage::new_from_file(name.c_str());
+        if (shrink > 1) {
+            const char* loader = vips_foreign_find_load(name.c_str());
+            if (loader != nullptr && std::string_view(loader) == "VipsForeignLoadJpegFile") {
+                options->set("shrink", shrink);
+            }
+        }
+        return vips::VImage::new_from_file(name.c_str(), options);
     } catch (const vips::VError&) {
         return std::unexpected(make_error_code(ErrorCode::LoadFailed));
     }

@@ -28,6 +28,9 @@ enum class LoadAccess { Random, Sequential };
 // Throws std::system_error when the path has no narrow form.
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path);
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, LoadAccess access);
+// A JPEG decoded `shrink` (2, 4 or 8) times smaller; any other image as loadImage gives it.
+std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, LoadAccess access,
+                                                       int shrink);
 
 // Writes the image in the format libvips associates with the path's extension. SaveFailed on failure.
 std::error_code saveImage(const vips::VImage& image, const std::filesystem::path& path, const SaveOptions& options);

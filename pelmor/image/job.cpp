@@ -292,6 +292,14 @@ std::error_code Job::Impl::processImage(const std::filesystem::path& input, Load
         output = failedOutput();
         return image.error();
     }
+    // The header is read; the pixels are not decoded yet, so a smaller decode costs one more open.
+    if (!actions.empty()) {
+        if (const int shrink = actions.front()->loadShrink(image->width(), image->height()); shrink > 1) {
+            if (auto smaller = loadImage(input, access, shrink)) {
+                image = std::move(smaller);
+            }
+        }
+    }
     for (const auto& action : actions) {
         if (const auto error = action->perform(*image)) {
             output = failedOutput();

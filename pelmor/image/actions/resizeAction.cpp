@@ -89,6 +89,26 @@ std::error_code ResizeAction::perform(vips::VImage& image) {
     return error;
 }
 
+int ResizeAction::loadShrink(int width, int height) const {
+    // A percentage is of the image as it arrives, and nearest-neighbour sampling must see the
+    // original pixels, so both take the full decode.
+    if (unit_ != Unit::Pixels || kernel_ == ResizeKernel::Nearest || width <= 0 || height <= 0) {
+        return 1;
+    }
+    const double scaleX = width_ / width;
+    const double scaleY = height_ / height;
+    // The scale actually applied along the axis that is reduced least.
+    const double scale = mode_ == ResizeMode::Fit ? std::min(scaleX, scaleY) : std::max(scaleX, scaleY);
+    for (int shrink : {8, 4, 2}) {
+        // The decoded image must stay at least as large as the result, and an exact divisor keeps
+        // every later size computation identical to the one on the full image.
+        if (shrink * scale <= 1.0 && width % shrink == 0 && height % shrink == 0) {
+            return shrink;
+        }
+    }
+    return 1;
+}
+
 std::error_code ResizeAction::resize(vips::VImage& image) const {
     const int imageWidth = image.width();
     const int imageHeight = image.height();

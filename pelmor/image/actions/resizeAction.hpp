@@ -19,6 +19,7 @@ public:
     std::error_code perform(vips::VImage& image) override;
     ActionMeta meta() override;
     ParamMap params() override;
+    int loadShrink(int width, int height) const override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
     static ActionMeta actionMeta();

@@ -165,6 +165,52 @@ TEST(ResizeAction, ResizesAFileReadFromDisk) {
     EXPECT_EQ(written->height(), 12);
 }
 
+TEST(ResizeAction, LoadShrinkNeverChangesTheResultSize) {
+    struct Case {
+        std::string label;
+        int width, height;
+        ParamMap overrides;
+        int expectedShrink;
+    };
+    const std::vector<Case> cases{
+        {"fit by 0.2 decodes a quarter", 4000, 3000, {}, 4},
+        {"fill by 0.2667 decodes a half", 4000, 3000, {{"mode", std::string{"fill"}}, {"height", 800}}, 2},
+        {"stretch follows the axis reduced least",
+         4000,
+         3000,
+         {{"mode", std::string{"stretch"}}, {"width", 2000}, {"height", 100}},
+         2},
+        {"a size that no shrink divides", 4001, 3000, {}, 1},
+        {"percent is of the decoded image", 4000, 3000, {{"dimensionsUnit", std::string{"Percent"}}, {"width", 10.0}},
+         1},
+        {"nearest-neighbour sees every pixel", 4000, 3000, {{"resampling", std::string{"Nearest"}}}, 1},
+        {"an upscale needs every pixel", 100, 50, {}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const auto action = makeAction<ResizeAction>(c.overrides);
+        const int shrink = action->loadShrink(c.width, c.height);
+        EXPECT_EQ(shrink, c.expectedShrink);
+        vips::VImage full = solidImage(c.width, c.height, U8, SRGB, {10, 20, 30});
+        vips::VImage shrunk = solidImage(c.width / shrink, c.height / shrink, U8, SRGB, {10, 20, 30});
+        ASSERT_FALSE(action->perform(full));
+        ASSERT_FALSE(action->perform(shrunk));
+        EXPECT_EQ(shrunk.width(), full.width());
+        EXPECT_EQ(shrunk.height(), full.height());
+    }
+}
+
+TEST(ResizeAction, OnlyJpegIsDecodedSmaller) {
+    testing::TempDir dir;
+    const auto jpeg = loadImage(testing::writeImage(dir / "in.jpg", 64, 48), LoadAccess::Sequential, 4);
+    ASSERT_TRUE(jpeg.has_value());
+    EXPECT_EQ(jpeg->width(), 16);
+    EXPECT_EQ(jpeg->height(), 12);
+    const auto png = loadImage(testing::writeImage(dir / "in.png", 64, 48), LoadAccess::Random, 4);
+    ASSERT_TRUE(png.has_value());
+    EXPECT_EQ(png->width(), 64);
+}
+
 TEST(ResizeAction, FillKeepsTheMiddle) {
     const auto action = makeAction<ResizeAction>({{"mode", std::string{"fill"}},
                                                   {"width", 20},
