@@ -40,24 +40,11 @@ std::shared_ptr<const Image> Image::adopt(cairo_surface_t* surface) {
     return std::shared_ptr<const Image>(new Image(surface, w, h));
 }
 
-std::shared_ptr<const Image> Image::fromPremultiplied(const std::uint8_t* pixels, int width, int height,
-                                                      int rowBytes) {
-    cairo_surface_t* s = makeArgb(width, height);
-    if (s == nullptr || pixels == nullptr) {
-        if (s) cairo_surface_destroy(s);
-        return nullptr;
-    }
-    cairo_surface_flush(s);
-    std::uint8_t* target = cairo_image_surface_get_data(s);
-    const int stride = cairo_image_surface_get_stride(s);
-    for (int y = 0; y < height; ++y)
-        std::memcpy(target + static_cast<std::ptrdiff_t>(y) * stride,
-                    pixels + static_cast<std::ptrdiff_t>(y) * rowBytes, static_cast<std::size_t>(width) * 4);
-    cairo_surface_mark_dirty(s);
-    return adopt(s);
-}
+namespace {
 
-std::shared_ptr<const Image> Image::fromRgba(const std::uint8_t* pixels, int width, int height, int rowBytes) {
+// A new image whose rows are filled by copyRow(target row, source row).
+template <class CopyRow>
+cairo_surface_t* filledArgb(const std::uint8_t* pixels, int width, int height, int rowBytes, CopyRow copyRow) {
     cairo_surface_t* s = makeArgb(width, height);
     if (s == nullptr || pixels == nullptr) {
         if (s) cairo_surface_destroy(s);
@@ -67,16 +54,30 @@ std::shared_ptr<const Image> Image::fromRgba(const std::uint8_t* pixels, int wid
     std::uint8_t* target = cairo_image_surface_get_data(s);
     const int stride = cairo_image_surface_get_stride(s);
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* in = pixels + static_cast<std::ptrdiff_t>(y) * rowBytes;
-        auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * stride);
+        copyRow(target + static_cast<std::ptrdiff_t>(y) * stride, pixels + static_cast<std::ptrdiff_t>(y) * rowBytes);
+    }
+    cairo_surface_mark_dirty(s);
+    return s;
+}
+
+}  // namespace
+
+std::shared_ptr<const Image> Image::fromPremultiplied(const std::uint8_t* pixels, int width, int height,
+                                                      int rowBytes) {
+    return adopt(filledArgb(pixels, width, height, rowBytes, [width](std::uint8_t* out, const std::uint8_t* in) {
+        std::memcpy(out, in, static_cast<std::size_t>(width) * 4);
+    }));
+}
+
+std::shared_ptr<const Image> Image::fromRgba(const std::uint8_t* pixels, int width, int height, int rowBytes) {
+    return adopt(filledArgb(pixels, width, height, rowBytes, [width](std::uint8_t* target, const std::uint8_t* in) {
+        auto* out = reinterpret_cast<std::uint32_t*>(target);
         for (int x = 0; x < width; ++x, in += 4) {
             const std::uint32_t a = in[3];
             auto premultiply = [a](std::uint32_t c) { return (c * a + 127) / 255; };
             out[x] = (a << 24) | (premultiply(in[0]) << 16) | (premultiply(in[1]) << 8) | premultiply(in[2]);
         }
-    }
-    cairo_surface_mark_dirty(s);
-    return adopt(s);
+    }));
 }
 
 std::shared_ptr<const Image> Image::snapshot(Surface& surface) {
@@ -87,13 +88,7 @@ Color Image::pixel(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     const std::uint8_t* row =
         cairo_image_surface_get_data(surface_) + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface_);
-    std::uint32_t word = 0;
-    std::memcpy(&word, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
-    const std::uint32_t a = word >> 24;
-    if (a == 0) return 0;
-    auto unpremultiply = [a](std::uint32_t c) { return static_cast<std::uint8_t>((c * 255 + a / 2) / a); };
-    return makeColor(static_cast<std::uint8_t>(a), unpremultiply((word >> 16) & 0xff),
-                     unpremultiply((word >> 8) & 0xff), unpremultiply(word & 0xff));
+    return unpremultipliedPixel(row, x);
 }
 
 std::shared_ptr<const Image> Image::scaled(int width, int height) const {

@@ -37,13 +37,7 @@ int Surface::rowBytes() const { return cairo_image_surface_get_stride(surface_);
 Color Surface::pixel(int x, int y) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
     const std::uint8_t* row = pixels() + static_cast<std::ptrdiff_t>(y) * rowBytes();
-    std::uint32_t word = 0;
-    std::memcpy(&word, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
-    const std::uint32_t a = word >> 24;
-    if (a == 0) return 0;
-    auto unpremultiply = [a](std::uint32_t c) { return static_cast<std::uint8_t>((c * 255 + a / 2) / a); };
-    return makeColor(static_cast<std::uint8_t>(a), unpremultiply((word >> 16) & 0xff),
-                     unpremultiply((word >> 8) & 0xff), unpremultiply(word & 0xff));
+    return unpremultipliedPixel(row, x);
 }
 
 }  // namespace vistral::gfx
