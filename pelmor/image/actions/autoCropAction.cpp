@@ -28,8 +28,6 @@ ActionMeta AutoCropAction::actionMeta() {
     return {"Auto-Crop", autoCropParams(), "autoCrop", "trim uniform-color borders", "Transform"};
 }
 
-ActionMeta AutoCropAction::meta() { return actionMeta(); }
-
 ParamMap AutoCropAction::params() { return {{"threshold", threshold_}}; }
 
 std::error_code AutoCropAction::perform(vips::VImage& image) {

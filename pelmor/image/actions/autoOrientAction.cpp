@@ -29,8 +29,6 @@ ActionMeta AutoOrientAction::actionMeta() {
                       "rotate upright per the camera's EXIF orientation", "Transform"};
 }
 
-ActionMeta AutoOrientAction::meta() { return actionMeta(); }
-
 ParamMap AutoOrientAction::params() { return {}; }
 
 std::error_code AutoOrientAction::perform(vips::VImage& image) {

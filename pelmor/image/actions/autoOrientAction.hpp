@@ -6,19 +6,18 @@
 
 #include <vips/vips8>
 
-#include "pelmor/image/action.hpp"
+#include "pelmor/image/actions/builtinAction.hpp"
 #include "pelmor/image/params.hpp"
 
 namespace pelmor::image {
 
 // Turns the image upright by the EXIF orientation the camera recorded, and drops the tag.
-class AutoOrientAction : public Action {
+class AutoOrientAction : public BuiltinAction<AutoOrientAction> {
 public:
     AutoOrientAction();
     ~AutoOrientAction() override;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);

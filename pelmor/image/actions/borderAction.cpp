@@ -59,8 +59,6 @@ ActionMeta BorderAction::actionMeta() {
                       "Transform"};
 }
 
-ActionMeta BorderAction::meta() { return actionMeta(); }
-
 ParamMap BorderAction::params() {
     return ParamMap{{"left", left_},
                     {"top", top_},

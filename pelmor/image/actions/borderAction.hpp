@@ -7,20 +7,19 @@
 
 #include <vips/vips8>
 
-#include "pelmor/image/action.hpp"
+#include "pelmor/image/actions/builtinAction.hpp"
 #include "pelmor/image/color.hpp"
 #include "pelmor/image/params.hpp"
 
 namespace pelmor::image {
 
 // Frames the image in a solid colour; each side has its own width in pixels.
-class BorderAction : public Action {
+class BorderAction : public BuiltinAction<BorderAction> {
 public:
     BorderAction(int left, int top, int right, int bottom, Color color);
     ~BorderAction() override;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);

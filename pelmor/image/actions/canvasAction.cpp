@@ -38,8 +38,6 @@ ActionMeta CanvasAction::actionMeta() {
     return {"Canvas", canvasParams(), "canvas", "pad or trim to an exact canvas size", "Transform"};
 }
 
-ActionMeta CanvasAction::meta() { return actionMeta(); }
-
 ParamMap CanvasAction::params() {
     return {
         {"width", width_},

@@ -77,8 +77,6 @@ ActionMeta ConvertAction::actionMeta() {
                       "Convert & clean"};
 }
 
-ActionMeta ConvertAction::meta() { return actionMeta(); }
-
 ParamMap ConvertAction::params() {
     return ParamMap{{"format", formatName(format_)},
                     {"quality", quality_},

@@ -8,7 +8,7 @@
 
 #include <vips/vips8>
 
-#include "pelmor/image/action.hpp"
+#include "pelmor/image/actions/builtinAction.hpp"
 #include "pelmor/image/outputFormat.hpp"
 #include "pelmor/image/params.hpp"
 
@@ -16,13 +16,12 @@ namespace pelmor::image {
 
 // Chooses the file format and save settings of a batch's output; for JPEG it also flattens
 // transparency onto white where the step stands in the pipeline.
-class ConvertAction : public Action {
+class ConvertAction : public BuiltinAction<ConvertAction> {
 public:
     ConvertAction(ImageFormat format, std::int32_t quality, bool lossless, std::int32_t pngCompression);
     ~ConvertAction() override;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
     std::optional<OutputFormat> outputFormat() const override;
 

@@ -78,8 +78,6 @@ ActionMeta CropAction::actionMeta() {
     return {"Crop", cropParams(), "crop", "cut out a region of the image", "Transform"};
 }
 
-ActionMeta CropAction::meta() { return actionMeta(); }
-
 ParamMap CropAction::params() {
     return {
         {"x", asParam(x_, positionUnit_)},

@@ -4,19 +4,18 @@
 #include <memory>
 #include <system_error>
 
-#include "pelmor/image/action.hpp"
+#include "pelmor/image/actions/builtinAction.hpp"
 
 namespace pelmor::image {
 
 // "Crop": cut out a rectangle given in pixels or percent of the image.
-class CropAction : public Action {
+class CropAction : public BuiltinAction<CropAction> {
 public:
     CropAction(Unit positionUnit, Unit dimensionsUnit, double x, double y, double width,
                double height);
     ~CropAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);

@@ -46,8 +46,6 @@ ActionMeta EditMetadataAction::actionMeta() {
                       "Metadata"};
 }
 
-ActionMeta EditMetadataAction::meta() { return actionMeta(); }
-
 ParamMap EditMetadataAction::params() {
     return ParamMap{{"copyright", copyright_}, {"artist", artist_}, {"description", description_}};
 }

@@ -7,19 +7,18 @@
 
 #include <vips/vips8>
 
-#include "pelmor/image/action.hpp"
+#include "pelmor/image/actions/builtinAction.hpp"
 #include "pelmor/image/params.hpp"
 
 namespace pelmor::image {
 
 // Writes copyright, author and description into the EXIF data; an empty text clears the field.
-class EditMetadataAction : public Action {
+class EditMetadataAction : public BuiltinAction<EditMetadataAction> {
 public:
     EditMetadataAction(std::string copyright, std::string artist, std::string description);
     ~EditMetadataAction() override;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);

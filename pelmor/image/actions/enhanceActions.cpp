@@ -53,8 +53,6 @@ ActionMeta GaussianBlurAction::actionMeta() {
     return {"Gaussian Blur", list, "blur", "soften the image with a Gaussian blur", "Enhance"};
 }
 
-ActionMeta GaussianBlurAction::meta() { return actionMeta(); }
-
 ParamMap GaussianBlurAction::params() {
     return {{"sigma", sigma_}, {"amountUnit", std::string{unitName(unit_)}}};
 }
@@ -83,8 +81,6 @@ ActionMeta SharpenAction::actionMeta() {
     return {"Sharpen", list, "sharpen", "enhance edges and fine detail", "Enhance"};
 }
 
-ActionMeta SharpenAction::meta() { return actionMeta(); }
-
 ParamMap SharpenAction::params() {
     return {{"sigma", sigma_}, {"amountUnit", std::string{unitName(unit_)}}};
 }
@@ -112,8 +108,6 @@ ActionMeta NoiseReductionAction::actionMeta() {
     return {"Noise Reduction", list, "noiseReduction", "remove speckle with a median filter",
             "Enhance"};
 }
-
-ActionMeta NoiseReductionAction::meta() { return actionMeta(); }
 
 ParamMap NoiseReductionAction::params() { return {{"radius", radius_}}; }
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <system_error>
 
-#include "pelmor/image/action.hpp"
+#include "pelmor/image/actions/builtinAction.hpp"
 
 namespace pelmor::image {
 
@@ -13,13 +13,12 @@ namespace pelmor::image {
 // or in percent of each image's shorter side.
 
 // "Gaussian Blur": soften the image with a Gaussian blur.
-class GaussianBlurAction : public Action {
+class GaussianBlurAction : public BuiltinAction<GaussianBlurAction> {
 public:
     GaussianBlurAction(Unit unit, double sigma);
     ~GaussianBlurAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
@@ -31,13 +30,12 @@ private:
 };
 
 // "Sharpen": enhance edges and fine detail.
-class SharpenAction : public Action {
+class SharpenAction : public BuiltinAction<SharpenAction> {
 public:
     SharpenAction(Unit unit, double sigma);
     ~SharpenAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
@@ -49,13 +47,12 @@ private:
 };
 
 // "Noise Reduction": remove speckle with a median filter.
-class NoiseReductionAction : public Action {
+class NoiseReductionAction : public BuiltinAction<NoiseReductionAction> {
 public:
     explicit NoiseReductionAction(std::int32_t radius);
     ~NoiseReductionAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);

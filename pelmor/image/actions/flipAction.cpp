@@ -37,8 +37,6 @@ ActionMeta FlipAction::actionMeta() {
                       "Transform"};
 }
 
-ActionMeta FlipAction::meta() { return actionMeta(); }
-
 ParamMap FlipAction::params() {
     return ParamMap{{"direction", std::string(enumName(direction_))}};
 }

@@ -9,7 +9,7 @@
 
 #include <vips/vips8>
 
-#include "pelmor/image/action.hpp"
+#include "pelmor/image/actions/builtinAction.hpp"
 #include "pelmor/image/actions/enumNames.hpp"
 #include "pelmor/image/params.hpp"
 
@@ -23,13 +23,12 @@ inline constexpr std::array<std::string_view, 2> kFlipDirectionNames{"horizontal
 inline NameTable nameTable(FlipDirection) { return kFlipDirectionNames; }
 
 // Mirrors the image left to right or top to bottom.
-class FlipAction : public Action {
+class FlipAction : public BuiltinAction<FlipAction> {
 public:
     explicit FlipAction(FlipDirection direction);
     ~FlipAction() override;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);

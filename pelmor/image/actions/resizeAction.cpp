@@ -62,8 +62,6 @@ ActionMeta ResizeAction::actionMeta() {
     return {"Resize", resizeParams(), "resize", "fit, fill or stretch to bounds", "Transform"};
 }
 
-ActionMeta ResizeAction::meta() { return actionMeta(); }
-
 ParamMap ResizeAction::params() {
     ParamMap map;
     if (unit_ == Unit::Percent) {

@@ -4,20 +4,19 @@
 #include <memory>
 #include <system_error>
 
-#include "pelmor/image/action.hpp"
+#include "pelmor/image/actions/builtinAction.hpp"
 #include "pelmor/image/actions/resizeOptions.hpp"
 
 namespace pelmor::image {
 
 // "Resize": fit, fill or stretch the image to a box given in pixels or percent.
-class ResizeAction : public Action {
+class ResizeAction : public BuiltinAction<ResizeAction> {
 public:
     ResizeAction(Unit unit, double width, double height, ResizeMode mode, ResizeKernel kernel,
                  bool preventUpscale);
     ~ResizeAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
     int loadShrink(int width, int height) const override;
 

@@ -36,8 +36,6 @@ ActionMeta ResolutionAction::actionMeta() {
                       "Metadata"};
 }
 
-ActionMeta ResolutionAction::meta() { return actionMeta(); }
-
 ParamMap ResolutionAction::params() { return ParamMap{{"dpi", dpi_}}; }
 
 std::error_code ResolutionAction::perform(vips::VImage& image) {

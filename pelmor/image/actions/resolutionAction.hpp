@@ -6,19 +6,18 @@
 
 #include <vips/vips8>
 
-#include "pelmor/image/action.hpp"
+#include "pelmor/image/actions/builtinAction.hpp"
 #include "pelmor/image/params.hpp"
 
 namespace pelmor::image {
 
 // Records a print resolution in dots per inch.
-class ResolutionAction : public Action {
+class ResolutionAction : public BuiltinAction<ResolutionAction> {
 public:
     explicit ResolutionAction(double dpi);
     ~ResolutionAction() override;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);

@@ -36,8 +36,6 @@ ActionMeta RotateAction::actionMeta() {
     return ActionMeta{"Rotate", rotateParams(), "rotate-cw", "turn the image clockwise", "Transform"};
 }
 
-ActionMeta RotateAction::meta() { return actionMeta(); }
-
 ParamMap RotateAction::params() { return ParamMap{{"degrees", degrees_}}; }
 
 std::error_code RotateAction::perform(vips::VImage& image) {

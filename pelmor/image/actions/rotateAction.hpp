@@ -6,19 +6,18 @@
 
 #include <vips/vips8>
 
-#include "pelmor/image/action.hpp"
+#include "pelmor/image/actions/builtinAction.hpp"
 #include "pelmor/image/params.hpp"
 
 namespace pelmor::image {
 
 // Turns the image clockwise by any angle from 0 to 360 degrees.
-class RotateAction : public Action {
+class RotateAction : public BuiltinAction<RotateAction> {
 public:
     explicit RotateAction(double degrees);
     ~RotateAction() override;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);

@@ -59,8 +59,6 @@ ActionMeta StripMetadataAction::actionMeta() {
                       "remove embedded EXIF, IPTC and XMP metadata", "Metadata"};
 }
 
-ActionMeta StripMetadataAction::meta() { return actionMeta(); }
-
 ParamMap StripMetadataAction::params() {
     return ParamMap{{"removeExif", removeExif_},
                     {"removeIptc", removeIptc_},

@@ -7,21 +7,20 @@
 
 #include <vips/vips8>
 
-#include "pelmor/image/action.hpp"
+#include "pelmor/image/actions/builtinAction.hpp"
 #include "pelmor/image/params.hpp"
 
 namespace pelmor::image {
 
 // Removes embedded EXIF, IPTC and XMP data, with switches for GPS, the colour profile and the
 // orientation.
-class StripMetadataAction : public Action {
+class StripMetadataAction : public BuiltinAction<StripMetadataAction> {
 public:
     StripMetadataAction(bool removeExif, bool removeIptc, bool removeXmp, bool removeGps,
                         bool keepColorProfile, bool keepOrientation);
     ~StripMetadataAction() override;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);

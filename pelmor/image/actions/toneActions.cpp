@@ -14,10 +14,6 @@ ActionMeta GrayscaleAction::actionMeta() {
     return {"Grayscale", {}, "grayscale", "convert to shades of gray", "Adjust"};
 }
 
-ActionMeta GrayscaleAction::meta() {
-    return actionMeta();
-}
-
 ParamMap GrayscaleAction::params() {
     return {};
 }
@@ -46,10 +42,6 @@ ActionMeta BrightnessContrastAction::actionMeta() {
     };
     return {"Brightness & Contrast", list, "contrast", "lighten, darken or adjust tonal contrast",
             "Adjust"};
-}
-
-ActionMeta BrightnessContrastAction::meta() {
-    return actionMeta();
 }
 
 ParamMap BrightnessContrastAction::params() {
@@ -87,10 +79,6 @@ ActionMeta HueSaturationLightnessAction::actionMeta() {
             "shift hue and adjust saturation or lightness", "Adjust"};
 }
 
-ActionMeta HueSaturationLightnessAction::meta() {
-    return actionMeta();
-}
-
 ParamMap HueSaturationLightnessAction::params() {
     return {{"hue", hue_}, {"saturation", saturation_}, {"lightness", lightness_}};
 }
@@ -118,10 +106,6 @@ ActionMeta GammaAction::actionMeta() {
         param("gamma", 1.0, DoubleRange{0.1, 5.0, std::nullopt}),
     };
     return {"Gamma", list, "gamma", "lighten or darken midtones only", "Adjust"};
-}
-
-ActionMeta GammaAction::meta() {
-    return actionMeta();
 }
 
 ParamMap GammaAction::params() {
@@ -153,10 +137,6 @@ ActionMeta AutoLevelsAction::actionMeta() {
     return {"Auto Levels", list, "autoLevels", "stretch tones to the full range", "Adjust"};
 }
 
-ActionMeta AutoLevelsAction::meta() {
-    return actionMeta();
-}
-
 ParamMap AutoLevelsAction::params() {
     return {{"clip", clip_}, {"perChannel", perChannel_}};
 }
@@ -178,10 +158,6 @@ ActionMeta EqualizeAction::actionMeta() {
     return {"Equalize", {}, "equalize", "spread tones evenly across the histogram", "Adjust"};
 }
 
-ActionMeta EqualizeAction::meta() {
-    return actionMeta();
-}
-
 ParamMap EqualizeAction::params() {
     return {};
 }
@@ -200,10 +176,6 @@ std::expected<std::unique_ptr<Action>, std::error_code> InvertAction::create(con
 
 ActionMeta InvertAction::actionMeta() {
     return {"Invert", {}, "invert", "produce the photographic negative", "Adjust"};
-}
-
-ActionMeta InvertAction::meta() {
-    return actionMeta();
 }
 
 ParamMap InvertAction::params() {
@@ -230,10 +202,6 @@ ActionMeta ThresholdAction::actionMeta() {
         param("level", 128.0, DoubleRange{0.0, 255.0, std::nullopt}),
     };
     return {"Threshold", list, "threshold", "split into pure black and white", "Adjust"};
-}
-
-ActionMeta ThresholdAction::meta() {
-    return actionMeta();
 }
 
 ParamMap ThresholdAction::params() {
@@ -263,10 +231,6 @@ ActionMeta PosterizeAction::actionMeta() {
     return {"Posterize", list, "posterize", "reduce each channel to a few flat tones", "Adjust"};
 }
 
-ActionMeta PosterizeAction::meta() {
-    return actionMeta();
-}
-
 ParamMap PosterizeAction::params() {
     return {{"levels", levels_}};
 }
@@ -292,10 +256,6 @@ ActionMeta SepiaAction::actionMeta() {
         param("strength", 100.0, DoubleRange{0.0, 100.0, std::nullopt}).unit(Unit::Percent),
     };
     return {"Sepia", list, "sepia", "warm the image to an aged brown tone", "Adjust"};
-}
-
-ActionMeta SepiaAction::meta() {
-    return actionMeta();
 }
 
 ParamMap SepiaAction::params() {

@@ -5,19 +5,18 @@
 #include <memory>
 #include <system_error>
 
-#include "pelmor/image/action.hpp"
+#include "pelmor/image/actions/builtinAction.hpp"
 
 namespace pelmor::image {
 
 // The "Adjust" actions: tones and colours change, the size stays.
 
 // "Grayscale": convert to shades of gray.
-class GrayscaleAction : public Action {
+class GrayscaleAction : public BuiltinAction<GrayscaleAction> {
 public:
     ~GrayscaleAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
@@ -25,13 +24,12 @@ public:
 };
 
 // "Brightness & Contrast": lighten, darken or adjust tonal contrast.
-class BrightnessContrastAction : public Action {
+class BrightnessContrastAction : public BuiltinAction<BrightnessContrastAction> {
 public:
     BrightnessContrastAction(double brightness, double contrast);
     ~BrightnessContrastAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
@@ -43,13 +41,12 @@ private:
 };
 
 // "Hue, Saturation & Lightness": shift hue and adjust saturation or lightness.
-class HueSaturationLightnessAction : public Action {
+class HueSaturationLightnessAction : public BuiltinAction<HueSaturationLightnessAction> {
 public:
     HueSaturationLightnessAction(double hue, double saturation, double lightness);
     ~HueSaturationLightnessAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
@@ -62,13 +59,12 @@ private:
 };
 
 // "Gamma": lighten or darken midtones only.
-class GammaAction : public Action {
+class GammaAction : public BuiltinAction<GammaAction> {
 public:
     explicit GammaAction(double gamma);
     ~GammaAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
@@ -79,13 +75,12 @@ private:
 };
 
 // "Auto Levels": stretch tones to the full range.
-class AutoLevelsAction : public Action {
+class AutoLevelsAction : public BuiltinAction<AutoLevelsAction> {
 public:
     AutoLevelsAction(double clip, bool perChannel);
     ~AutoLevelsAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
@@ -97,12 +92,11 @@ private:
 };
 
 // "Equalize": spread tones evenly across the histogram.
-class EqualizeAction : public Action {
+class EqualizeAction : public BuiltinAction<EqualizeAction> {
 public:
     ~EqualizeAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
@@ -110,12 +104,11 @@ public:
 };
 
 // "Invert": produce the photographic negative.
-class InvertAction : public Action {
+class InvertAction : public BuiltinAction<InvertAction> {
 public:
     ~InvertAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
@@ -123,13 +116,12 @@ public:
 };
 
 // "Threshold": split into pure black and white.
-class ThresholdAction : public Action {
+class ThresholdAction : public BuiltinAction<ThresholdAction> {
 public:
     explicit ThresholdAction(double level);
     ~ThresholdAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
@@ -140,13 +132,12 @@ private:
 };
 
 // "Posterize": reduce each channel to a few flat tones.
-class PosterizeAction : public Action {
+class PosterizeAction : public BuiltinAction<PosterizeAction> {
 public:
     explicit PosterizeAction(std::int32_t levels);
     ~PosterizeAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
@@ -157,13 +148,12 @@ private:
 };
 
 // "Sepia": warm the image to an aged brown tone.
-class SepiaAction : public Action {
+class SepiaAction : public BuiltinAction<SepiaAction> {
 public:
     explicit SepiaAction(double strength);
     ~SepiaAction() override = default;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);

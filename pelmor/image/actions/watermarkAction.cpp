@@ -173,8 +173,6 @@ ActionMeta WatermarkAction::actionMeta() {
                       "Overlay"};
 }
 
-ActionMeta WatermarkAction::meta() { return actionMeta(); }
-
 ParamMap WatermarkAction::params() {
     const bool percent = settings_.offsetUnit == Unit::Percent;
     auto offset = [percent](double value) -> ParamValue {

@@ -11,7 +11,7 @@
 
 #include <vips/vips8>
 
-#include "pelmor/image/action.hpp"
+#include "pelmor/image/actions/builtinAction.hpp"
 #include "pelmor/image/actions/anchor.hpp"
 #include "pelmor/image/params.hpp"
 
@@ -25,7 +25,7 @@ inline NameTable nameTable(WatermarkKind) { return kWatermarkKindNames; }
 
 // Stamps a text read from a file, or a picture, onto every image at an anchor plus an offset.
 // The file is read once, in create; perform only composes.
-class WatermarkAction : public Action {
+class WatermarkAction : public BuiltinAction<WatermarkAction> {
 public:
     struct Settings {
         WatermarkKind kind = WatermarkKind::Text;
@@ -46,7 +46,6 @@ public:
     ~WatermarkAction() override;
 
     std::error_code perform(vips::VImage& image) override;
-    ActionMeta meta() override;
     ParamMap params() override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
