@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <memory>
 #include <set>
 #include <thread>
 
@@ -408,21 +409,31 @@ TEST_F(JobTest, ThrowingCallbackStillCountsEachFileOnce) {
     drain(pool);
 }
 
-TEST(JobPause, PauseParksFilesAndResumeRunsThemWithTheirIndexes) {
+// A one-worker run whose first file holds the worker in a gated action until the test lets it go.
+class GatedRun : public ::testing::Test {
+protected:
+    std::unique_ptr<Job> startGated(int files, const std::string& pattern) {
+        for (int i = 0; i < files; ++i) {
+            inputs.push_back(testing::writeImage(dir / ("g" + std::to_string(i) + ".png")));
+        }
+        auto job = std::make_unique<Job>(inputs, pipeline(std::make_unique<GateAction>(gate)), dir / "out", pattern,
+                                         ConflictPolicy::Skip, onePool.poolExecutor());
+        job->start(recorder.fileCallback(), recorder.summaryCallback());
+        gate->entered.get_future().wait();
+        return job;
+    }
+
     TempDir dir;
     trellin::ThreadPool onePool{1};
     std::vector<fs::path> inputs;
-    for (int i = 0; i < 3; ++i) {
-        inputs.push_back(testing::writeImage(dir / ("p" + std::to_string(i) + ".png")));
-    }
-    auto gate = std::make_shared<GateAction::Gate>();
+    std::shared_ptr<GateAction::Gate> gate = std::make_shared<GateAction::Gate>();
     Recorder recorder;
-    Job job(inputs, pipeline(std::make_unique<GateAction>(gate)), dir / "out", "{counter}", ConflictPolicy::Skip,
-            onePool.poolExecutor());
-    job.start(recorder.fileCallback(), recorder.summaryCallback());
-    gate->entered.get_future().wait();
-    job.pause();
-    EXPECT_EQ(job.state(), JobState::Paused);
+};
+
+TEST_F(GatedRun, PauseParksFilesAndResumeRunsThemWithTheirIndexes) {
+    auto job = startGated(3, "{counter}");
+    job->pause();
+    EXPECT_EQ(job->state(), JobState::Paused);
     gate->release.set_value();
     recorder.waitForResults(1);
 
@@ -430,30 +441,19 @@ TEST(JobPause, PauseParksFilesAndResumeRunsThemWithTheirIndexes) {
     EXPECT_EQ(recorder.results().size(), 1U);
     EXPECT_EQ(recorder.summaries(), 0);
 
-    std::thread([&] { job.resume(); }).join();
+    std::thread([&] { job->resume(); }).join();
     expectSummary(recorder.wait(), 3, 0, 0);
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir / "out")) {
         names.insert(entry.path().filename().string());
     }
     EXPECT_EQ(names, (std::set<std::string>{"1.png", "2.png", "3.png"}));
-    EXPECT_EQ(job.state(), JobState::Finished);
+    EXPECT_EQ(job->state(), JobState::Finished);
 }
 
-TEST(JobPause, CancellingWhilePausedReportsOnTheCancellingThread) {
-    TempDir dir;
-    trellin::ThreadPool onePool{1};
-    std::vector<fs::path> inputs;
-    for (int i = 0; i < 3; ++i) {
-        inputs.push_back(testing::writeImage(dir / ("p" + std::to_string(i) + ".png")));
-    }
-    auto gate = std::make_shared<GateAction::Gate>();
-    Recorder recorder;
-    Job job(inputs, pipeline(std::make_unique<GateAction>(gate)), dir / "out", "{counter}", ConflictPolicy::Skip,
-            onePool.poolExecutor());
-    job.start(recorder.fileCallback(), recorder.summaryCallback());
-    gate->entered.get_future().wait();
-    job.pause();
+TEST_F(GatedRun, CancellingWhilePausedReportsOnTheCancellingThread) {
+    auto job = startGated(3, "{counter}");
+    job->pause();
     gate->release.set_value();
     recorder.waitForResults(1);
     drain(onePool);
@@ -461,53 +461,29 @@ TEST(JobPause, CancellingWhilePausedReportsOnTheCancellingThread) {
     std::thread::id cancellingThread;
     std::thread([&] {
         cancellingThread = std::this_thread::get_id();
-        job.cancel();
+        job->cancel();
     }).join();
     expectSummary(recorder.wait(), 1, 0, 0);
     EXPECT_EQ(recorder.summaryThread(), cancellingThread);
     EXPECT_EQ(recorder.results().size(), 1U);
-    EXPECT_EQ(job.state(), JobState::Cancelled);
+    EXPECT_EQ(job->state(), JobState::Cancelled);
 }
 
-TEST(JobCancel, CancelFromAnotherThreadLetsTheRunningFileFinish) {
-    TempDir dir;
-    trellin::ThreadPool onePool{1};
-    std::vector<fs::path> inputs;
-    for (int i = 0; i < 4; ++i) {
-        inputs.push_back(testing::writeImage(dir / ("c" + std::to_string(i) + ".png")));
-    }
-    auto gate = std::make_shared<GateAction::Gate>();
-    Recorder recorder;
-    Job job(inputs, pipeline(std::make_unique<GateAction>(gate)), dir / "out", "{name}", ConflictPolicy::Skip,
-            onePool.poolExecutor());
-    job.start(recorder.fileCallback(), recorder.summaryCallback());
-    gate->entered.get_future().wait();
-    std::thread([&] { job.cancel(); }).join();
-    EXPECT_EQ(job.state(), JobState::Cancelled);
+TEST_F(GatedRun, CancelFromAnotherThreadLetsTheRunningFileFinish) {
+    auto job = startGated(4, "{name}");
+    std::thread([&] { job->cancel(); }).join();
+    EXPECT_EQ(job->state(), JobState::Cancelled);
     gate->release.set_value();
     expectSummary(recorder.wait(), 1, 0, 0);
     drain(onePool);
     EXPECT_EQ(recorder.results().size(), 1U);
     EXPECT_EQ(recorder.results().front().input, inputs.front());
-    EXPECT_EQ(job.state(), JobState::Cancelled);
+    EXPECT_EQ(job->state(), JobState::Cancelled);
 }
 
-TEST(JobCancel, DestroyingTheJobDuringARunStillReports) {
-    TempDir dir;
-    trellin::ThreadPool onePool{1};
-    std::vector<fs::path> inputs;
-    for (int i = 0; i < 4; ++i) {
-        inputs.push_back(testing::writeImage(dir / ("c" + std::to_string(i) + ".png")));
-    }
-    auto gate = std::make_shared<GateAction::Gate>();
-    Recorder recorder;
-    {
-        Job job(inputs, pipeline(std::make_unique<GateAction>(gate)), dir / "out", "{name}", ConflictPolicy::Skip,
-                onePool.poolExecutor());
-        job.start(recorder.fileCallback(), recorder.summaryCallback());
-        gate->entered.get_future().wait();
-        // Destroying the job cancels it; the file in progress still finishes and reports.
-    }
+TEST_F(GatedRun, DestroyingTheJobDuringARunStillReports) {
+    // Destroying the job cancels it; the file in progress still finishes and reports.
+    startGated(4, "{name}").reset();
     gate->release.set_value();
     expectSummary(recorder.wait(), 1, 0, 0);
     drain(onePool);
