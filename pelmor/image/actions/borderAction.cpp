@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "pelmor/image/actions/paramBuilder.hpp"
 #include "pelmor/image/actions/background.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "trellin/common/logging.hpp"
@@ -17,12 +18,7 @@ const std::vector<ParamMeta>& borderParams() {
         params.push_back(makeSideParam("top"));
         params.push_back(makeSideParam("right"));
         params.push_back(makeSideParam("bottom"));
-        ParamMeta color;
-        color.name = "color";
-        color.defaultValue = std::string("#FFFFFF");
-        color.constraint = ColorOptions{};
-        color.unit = Unit::None;
-        params.push_back(std::move(color));
+        params.push_back(param("color", std::string("#FFFFFF"), ColorOptions{}));
         return params;
     }();
     return list;
@@ -31,13 +27,7 @@ const std::vector<ParamMeta>& borderParams() {
 }  // namespace
 
 ParamMeta makeSideParam(std::string name) {
-    ParamMeta side;
-    side.name = std::move(name);
-    side.defaultValue = 20;
-    side.constraint = IntRange{0, 100000, std::nullopt};
-    side.unit = Unit::Pixels;
-    side.group = "sides";
-    return side;
+    return param(std::move(name), 20, IntRange{0, 100000, std::nullopt}).unit(Unit::Pixels).group("sides");
 }
 
 BorderAction::BorderAction(int left, int top, int right, int bottom, Color color)

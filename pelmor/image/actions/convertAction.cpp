@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "pelmor/image/actions/paramBuilder.hpp"
 #include "pelmor/image/actions/enumNames.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
@@ -13,41 +14,15 @@ namespace pelmor::image {
 
 namespace {
 
-ParamMeta enabledFor(ParamMeta meta, std::vector<std::string> formats) {
-    meta.enabledWhen = ParamCondition{"format", std::move(formats)};
-    return meta;
-}
-
 const std::vector<ParamMeta>& convertParams() {
-    static const std::vector<ParamMeta> list = [] {
-        std::vector<ParamMeta> params;
-
-        ParamMeta format;
-        format.name = "format";
-        format.defaultValue = std::string("JPEG");
-        format.constraint = enumNames(kImageFormatNames);
-        params.push_back(std::move(format));
-
-        ParamMeta quality;
-        quality.name = "quality";
-        quality.defaultValue = 85;
-        quality.constraint = IntRange{1, 100, std::nullopt};
-        params.push_back(enabledFor(std::move(quality), {"JPEG", "WEBP"}));
-
-        ParamMeta lossless;
-        lossless.name = "lossless";
-        lossless.defaultValue = false;
-        params.push_back(enabledFor(std::move(lossless), {"WEBP"}));
-
-        ParamMeta compression;
-        compression.name = "pngCompression";
-        compression.defaultValue = 6;
-        compression.constraint = IntRange{0, 9, std::nullopt};
-        compression.label = "PNG compression";
-        params.push_back(enabledFor(std::move(compression), {"PNG"}));
-
-        return params;
-    }();
+    static const std::vector<ParamMeta> list{
+        param("format", std::string("JPEG"), enumNames(kImageFormatNames)),
+        param("quality", 85, IntRange{1, 100, std::nullopt}).enabledWhen("format", {"JPEG", "WEBP"}),
+        param("lossless", false).enabledWhen("format", {"WEBP"}),
+        param("pngCompression", 6, IntRange{0, 9, std::nullopt})
+            .label("PNG compression")
+            .enabledWhen("format", {"PNG"}),
+    };
     return list;
 }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "pelmor/image/actions/paramBuilder.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "trellin/common/logging.hpp"
 
@@ -10,9 +11,7 @@ namespace pelmor::image {
 namespace {
 
 ParamMeta textParam(std::string name, std::optional<std::string> label) {
-    ParamMeta meta;
-    meta.name = std::move(name);
-    meta.defaultValue = std::string();
+    ParamMeta meta = param(std::move(name), std::string());
     meta.label = std::move(label);
     return meta;
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "pelmor/image/actions/paramBuilder.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "trellin/common/logging.hpp"
 
@@ -10,14 +11,9 @@ namespace pelmor::image {
 namespace {
 
 const std::vector<ParamMeta>& flipParams() {
-    static const std::vector<ParamMeta> list = [] {
-        ParamMeta direction;
-        direction.name = "direction";
-        direction.defaultValue = std::string("horizontal");
-        direction.constraint = enumNames<FlipDirection>();
-        direction.unit = Unit::None;
-        return std::vector<ParamMeta>{std::move(direction)};
-    }();
+    static const std::vector<ParamMeta> list{
+        param("direction", std::string("horizontal"), enumNames<FlipDirection>()),
+    };
     return list;
 }
 

@@ -38,6 +38,15 @@ public:
         meta_.group = std::move(group);
         return *this;
     }
+    ParamBuilder& file(FileOptions options) {
+        meta_.file = std::move(options);
+        return *this;
+    }
+    // Offered only while the parameter `param` has one of `values`.
+    ParamBuilder& enabledWhen(std::string param, std::vector<std::string> values) {
+        meta_.enabledWhen = ParamCondition{std::move(param), std::move(values)};
+        return *this;
+    }
 
     operator ParamMeta() const { return meta_; }
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "pelmor/image/actions/paramBuilder.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "trellin/common/logging.hpp"
 
@@ -10,14 +11,9 @@ namespace pelmor::image {
 namespace {
 
 const std::vector<ParamMeta>& resolutionParams() {
-    static const std::vector<ParamMeta> list = [] {
-        ParamMeta dpi;
-        dpi.name = "dpi";
-        dpi.defaultValue = 300.0;
-        dpi.constraint = DoubleRange{1.0, 10000.0, std::nullopt};
-        dpi.label = "DPI";
-        return std::vector<ParamMeta>{std::move(dpi)};
-    }();
+    static const std::vector<ParamMeta> list{
+        param("dpi", 300.0, DoubleRange{1.0, 10000.0, std::nullopt}).label("DPI"),
+    };
     return list;
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "pelmor/image/actions/paramBuilder.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "trellin/common/logging.hpp"
 
@@ -11,14 +12,9 @@ namespace pelmor::image {
 namespace {
 
 const std::vector<ParamMeta>& rotateParams() {
-    static const std::vector<ParamMeta> list = [] {
-        ParamMeta degrees;
-        degrees.name = "degrees";
-        degrees.defaultValue = 90.0;
-        degrees.constraint = DoubleRange{0.0, 360.0, std::nullopt};
-        degrees.unit = Unit::Degrees;
-        return std::vector<ParamMeta>{std::move(degrees)};
-    }();
+    static const std::vector<ParamMeta> list{
+        param("degrees", 90.0, DoubleRange{0.0, 360.0, std::nullopt}).unit(Unit::Degrees),
+    };
     return list;
 }
 

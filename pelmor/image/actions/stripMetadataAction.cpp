@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "pelmor/image/actions/paramBuilder.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "trellin/common/logging.hpp"
 
@@ -11,11 +12,7 @@ namespace pelmor::image {
 namespace {
 
 ParamMeta switchParam(std::string name, std::string label) {
-    ParamMeta meta;
-    meta.name = std::move(name);
-    meta.defaultValue = true;
-    meta.label = std::move(label);
-    return meta;
+    return param(std::move(name), true).label(std::move(label));
 }
 
 const std::vector<ParamMeta>& stripParams() {

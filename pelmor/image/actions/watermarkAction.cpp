@@ -10,6 +10,7 @@
 
 #include <glib.h>
 
+#include "pelmor/image/actions/paramBuilder.hpp"
 #include "pelmor/image/actions/paramAccess.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
@@ -25,35 +26,24 @@ UnitAlternative percentOffset() {
 }
 
 ParamMeta offsetParam(std::string name) {
-    ParamMeta offset;
-    offset.name = std::move(name);
-    offset.defaultValue = 0;
-    offset.constraint = IntRange{-100000, 100000, std::nullopt};
-    offset.unit = Unit::Pixels;
-    offset.unitAlternatives = {percentOffset()};
-    offset.group = "offset";
-    return offset;
+    return param(std::move(name), 0, IntRange{-100000, 100000, std::nullopt})
+        .unit(Unit::Pixels)
+        .alternatives({percentOffset()})
+        .group("offset");
 }
 
 ParamMeta fileParam(std::string name, std::string filter, std::vector<std::string> patterns,
                     std::string kind) {
-    ParamMeta file;
-    file.name = std::move(name);
-    file.defaultValue = std::string();
-    file.file = FileOptions{std::move(filter), std::move(patterns), true};
-    file.enabledWhen = ParamCondition{"kind", {std::move(kind)}};
-    return file;
+    return param(std::move(name), std::string())
+        .file(FileOptions{std::move(filter), std::move(patterns), true})
+        .enabledWhen("kind", {std::move(kind)});
 }
 
 const std::vector<ParamMeta>& watermarkParams() {
     static const std::vector<ParamMeta> list = [] {
         std::vector<ParamMeta> params;
 
-        ParamMeta kind;
-        kind.name = "kind";
-        kind.defaultValue = std::string("Text");
-        kind.constraint = enumNames<WatermarkKind>();
-        params.push_back(std::move(kind));
+        params.push_back(param("kind", std::string("Text"), enumNames<WatermarkKind>()));
 
         params.push_back(fileParam("textFile", "Text files", {"*.txt"}, "Text"));
         params.push_back(fileParam("imageFile", "Images",
@@ -62,43 +52,18 @@ const std::vector<ParamMeta>& watermarkParams() {
         params.push_back(offsetParam("offsetX"));
         params.push_back(offsetParam("offsetY"));
 
-        ParamMeta unit;
-        unit.name = "offsetUnit";
-        unit.defaultValue = std::string("Pixels");
-        unit.constraint = unitChoices(Unit::Pixels, {percentOffset()});
-        unit.unitSelector = true;
-        unit.group = "offset";
-        params.push_back(std::move(unit));
-
-        ParamMeta anchor;
-        anchor.name = "anchor";
-        anchor.defaultValue = std::string("BottomRight");
-        anchor.constraint = enumNames<Anchor>();
-        params.push_back(std::move(anchor));
-
-        ParamMeta fontSize;
-        fontSize.name = "fontSize";
-        fontSize.defaultValue = 24.0;
-        fontSize.constraint = DoubleRange{6.0, 400.0, std::nullopt};
-        fontSize.unit = Unit::Points;
-        fontSize.enabledWhen = ParamCondition{"kind", {"Text"}};
-        params.push_back(std::move(fontSize));
-
-        ParamMeta scale;
-        scale.name = "imageScale";
-        scale.defaultValue = 20.0;
-        scale.constraint = DoubleRange{1.0, 100.0, std::nullopt};
-        scale.unit = Unit::Percent;
-        scale.label = "Image scale";
-        scale.enabledWhen = ParamCondition{"kind", {"Image"}};
-        params.push_back(std::move(scale));
-
-        ParamMeta opacity;
-        opacity.name = "opacity";
-        opacity.defaultValue = 50.0;
-        opacity.constraint = DoubleRange{0.0, 100.0, std::nullopt};
-        opacity.unit = Unit::Percent;
-        params.push_back(std::move(opacity));
+        params.push_back(param("offsetUnit", std::string("Pixels"), unitChoices(Unit::Pixels, {percentOffset()}))
+                             .unitSelector()
+                             .group("offset"));
+        params.push_back(param("anchor", std::string("BottomRight"), enumNames<Anchor>()));
+        params.push_back(param("fontSize", 24.0, DoubleRange{6.0, 400.0, std::nullopt})
+                             .unit(Unit::Points)
+                             .enabledWhen("kind", {"Text"}));
+        params.push_back(param("imageScale", 20.0, DoubleRange{1.0, 100.0, std::nullopt})
+                             .unit(Unit::Percent)
+                             .label("Image scale")
+                             .enabledWhen("kind", {"Image"}));
+        params.push_back(param("opacity", 50.0, DoubleRange{0.0, 100.0, std::nullopt}).unit(Unit::Percent));
 
         return params;
     }();
