@@ -58,6 +58,18 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
+// A path the environment gives, or the portable "no such file or directory" (2) when it gives none.
+void expectPath(const std::expected<fs::path, std::error_code>& path, const std::optional<fs::path>& expected) {
+    if (expected) {
+        ASSERT_TRUE(path.has_value());
+        EXPECT_EQ(*path, *expected);
+    } else {
+        ASSERT_FALSE(path.has_value()) << *path;
+        EXPECT_EQ(path.error(), std::errc::no_such_file_or_directory);
+        EXPECT_EQ(path.error().value(), 2);
+    }
+}
+
 TEST_F(EnvironmentTest, UserDataPathComesFromAppDataOrTheDesktopConfigFolder) {
     struct Case {
         std::map<std::string, std::string> env;
@@ -73,15 +85,7 @@ TEST_F(EnvironmentTest, UserDataPathComesFromAppDataOrTheDesktopConfigFolder) {
     };
     for (const auto& c : cases) {
         use(c.env);
-        const auto path = trellin::userDataPath();
-        if (c.expected) {
-            ASSERT_TRUE(path.has_value());
-            EXPECT_EQ(*path, *c.expected);
-        } else {
-            ASSERT_FALSE(path.has_value()) << *path;
-            EXPECT_EQ(path.error(), std::errc::no_such_file_or_directory);
-            EXPECT_EQ(path.error().value(), 2);
-        }
+        expectPath(trellin::userDataPath(), c.expected);
     }
 }
 
@@ -101,14 +105,7 @@ TEST_F(EnvironmentTest, HomePathTakesTheFirstVariableThatIsSet) {
     };
     for (const auto& c : cases) {
         use(c.env);
-        const auto path = trellin::homePath();
-        if (c.expected) {
-            ASSERT_TRUE(path.has_value());
-            EXPECT_EQ(*path, *c.expected);
-        } else {
-            ASSERT_FALSE(path.has_value()) << *path;
-            EXPECT_EQ(path.error(), std::errc::no_such_file_or_directory);
-        }
+        expectPath(trellin::homePath(), c.expected);
     }
 }
 
