@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <expected>
 #include <mutex>
 #include <optional>
 #include <random>
@@ -94,6 +95,7 @@ public:
           executor(std::move(executorIn)) {
         // Without any action the file streams straight from loader to saver.
         sequentialLoad = true;
+        nameAfterActions = namingPattern.find("{width}") != std::string::npos;
         for (const auto& action : actions) {
             if (auto format = action->outputFormat()) {
                 outputFormat = *format;
@@ -110,6 +112,9 @@ public:
     void runFile(const std::filesystem::path& path, std::uint64_t index, std::stop_token token);
     JobFileResult processFile(const std::filesystem::path& input, std::uint64_t index);
     std::optional<std::filesystem::path> claimOutput(const std::string& name);
+    std::expected<std::filesystem::path, std::error_code> claimOutputFor(const std::filesystem::path& input,
+                                                                         std::uint64_t index, std::int32_t width,
+                                                                         std::filesystem::path& output);
     std::filesystem::path uniqueOutputPath(const std::filesystem::path& candidate);
     void deliverResult(JobFileResult result);
     void finish();
@@ -144,6 +149,8 @@ public:
     std::atomic<std::uint64_t> failed{0};
     std::atomic<std::uint64_t> skipped{0};
     bool sequentialLoad = false;
+    // "{width}" is the processed image's: such names are built and claimed after the actions.
+    bool nameAfterActions = false;
 };
 
 void Job::Impl::start(FileCallback fileCallback, SummaryCallback summaryCallback) {
@@ -256,21 +263,14 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
         result.error = make_error_code(ErrorCode::OutputDirectoryFailed);
         return result;
     }
-    const bool nameAfterActions = namingPattern.find("{width}") != std::string::npos;
     std::optional<std::filesystem::path> candidate;
     if (!nameAfterActions) {
-        const std::string name = buildOutputName(input, index, 0);
-        if (leavesFolder(fromUtf8(name))) {
-            result.output = outputDir / fromUtf8(name);
-            result.error = make_error_code(ErrorCode::OutputOutsideDirectory);
+        auto claimed = claimOutputFor(input, index, 0, result.output);
+        if (!claimed) {
+            result.error = claimed.error();
             return result;
         }
-        candidate = claimOutput(name);
-        if (!candidate) {
-            result.output = outputDir / fromUtf8(name);
-            result.error = make_error_code(ErrorCode::FileSkipped);
-            return result;
-        }
+        candidate = std::move(*claimed);
     }
 
     const LoadAccess access = sequentialLoad ? LoadAccess::Sequential : LoadAccess::Random;
@@ -307,16 +307,11 @@ std::error_code Job::Impl::processImage(const std::filesystem::path& input, Load
         }
     }
     if (!candidate) {
-        const std::string name = buildOutputName(input, index, image->width());
-        if (leavesFolder(fromUtf8(name))) {
-            output = outputDir / fromUtf8(name);
-            return make_error_code(ErrorCode::OutputOutsideDirectory);
+        auto claimed = claimOutputFor(input, index, image->width(), output);
+        if (!claimed) {
+            return claimed.error();
         }
-        candidate = claimOutput(name);
-        if (!candidate) {
-            output = outputDir / fromUtf8(name);
-            return make_error_code(ErrorCode::FileSkipped);
-        }
+        candidate = std::move(*claimed);
     }
     output = *candidate;
     return writeInPlace(*image, *candidate);
@@ -340,6 +335,26 @@ std::error_code Job::Impl::writeInPlace(const vips::VImage& image, const std::fi
         return make_error_code(ErrorCode::SaveFailed);
     }
     return {};
+}
+
+// The file's output name, claimed under the conflict policy; without one, output names the file
+// that was refused and the error says why.
+std::expected<std::filesystem::path, std::error_code> Job::Impl::claimOutputFor(const std::filesystem::path& input,
+                                                                                std::uint64_t index,
+                                                                                std::int32_t width,
+                                                                                std::filesystem::path& output) {
+    const std::string name = buildOutputName(input, index, width);
+    const std::filesystem::path relative = fromUtf8(name);
+    if (leavesFolder(relative)) {
+        output = outputDir / relative;
+        return std::unexpected(make_error_code(ErrorCode::OutputOutsideDirectory));
+    }
+    auto candidate = claimOutput(name);
+    if (!candidate) {
+        output = outputDir / relative;
+        return std::unexpected(make_error_code(ErrorCode::FileSkipped));
+    }
+    return std::move(*candidate);
 }
 
 std::optional<std::filesystem::path> Job::Impl::claimOutput(const std::string& name) {
