@@ -24,11 +24,11 @@ constexpr const char* kFilenamePattern = "filenamePattern";
 constexpr const char* kPresets = "presets";
 constexpr const char* kActivePresetId = "activePresetId";
 
-constexpr auto kLight = static_cast<vistral::ui::ColorMode>(0);
-constexpr auto kDark = static_cast<vistral::ui::ColorMode>(1);
-constexpr auto kSkip = static_cast<pelmor::image::ConflictPolicy>(0);
-constexpr auto kOverwrite = static_cast<pelmor::image::ConflictPolicy>(1);
-constexpr auto kRename = static_cast<pelmor::image::ConflictPolicy>(2);
+constexpr auto kLight = vistral::ui::ColorMode::Light;
+constexpr auto kDark = vistral::ui::ColorMode::Dark;
+constexpr auto kSkip = pelmor::image::ConflictPolicy::Skip;
+constexpr auto kOverwrite = pelmor::image::ConflictPolicy::Overwrite;
+constexpr auto kRename = pelmor::image::ConflictPolicy::Rename;
 
 }  // namespace
 

@@ -7,7 +7,9 @@
 
 #include <boost/uuid/uuid.hpp>
 
-#include "pelmor/casabel/settingsEnums.hpp"
+// Header-only enumerations: the store links neither the engine nor the toolkit.
+#include "pelmor/image/conflictPolicy.hpp"
+#include "vistral/ui/colorMode.hpp"
 
 namespace pelmor::casabel {
 

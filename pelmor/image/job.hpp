@@ -11,10 +11,9 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "pelmor/image/action.hpp"
+#include "pelmor/image/conflictPolicy.hpp"
 
 namespace pelmor::image {
-
-enum class ConflictPolicy : std::int32_t { Skip = 0, Overwrite = 1, Rename = 2 };
 
 enum class JobState : std::int32_t { Idle = 0, Running = 1, Paused = 2, Cancelled = 3, Finished = 4 };
 

@@ -15,17 +15,13 @@
 #include "trellin/app/application.hpp"
 #include "vistral/ui/clipboard.hpp"
 #include "vistral/ui/signal.hpp"
+#include "vistral/ui/colorMode.hpp"
 #include "vistral/ui/size.hpp"
 
 namespace vistral::ui {
 
 class Theme;
 class Window;
-
-enum class ColorMode : std::int32_t {
-    Light = 0,
-    Dark = 1,
-};
 
 // The toolkit's application: the one object per process through which widgets, windows, timers,
 // dialogs and the front end reach the platform. Built only as part of a subclass.
