@@ -1,6 +1,6 @@
 #include "vistral/ui/theme.hpp"
 
-#include "vistral/ui/windowStyle.hpp"
+#include "vistral/ui/styles/windowStyle.hpp"
 
 namespace vistral::ui {
 

@@ -5,8 +5,8 @@
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/ui/layout.hpp"
 #include "vistral/ui/scopeExit.hpp"
-#include "vistral/ui/menu.hpp"
-#include "vistral/ui/menuPopup.hpp"
+#include "vistral/ui/menus/menu.hpp"
+#include "vistral/ui/menus/menuPopup.hpp"
 #include "vistral/ui/window.hpp"
 
 namespace vistral::ui {

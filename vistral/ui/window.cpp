@@ -6,17 +6,17 @@
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/dragDispatcher.hpp"
 #include "vistral/ui/layout.hpp"
-#include "vistral/ui/menu.hpp"
-#include "vistral/ui/menuBar.hpp"
-#include "vistral/ui/menuBarWidget.hpp"
-#include "vistral/ui/menuShortcuts.hpp"
+#include "vistral/ui/menus/menu.hpp"
+#include "vistral/ui/menus/menuBar.hpp"
+#include "vistral/ui/menus/menuBarWidget.hpp"
+#include "vistral/ui/menus/menuShortcuts.hpp"
 #include "vistral/ui/popup.hpp"
 #include "vistral/ui/scopeExit.hpp"
 #include "vistral/ui/theme.hpp"
 #include "vistral/ui/toaster.hpp"
 #include "vistral/ui/tooltipController.hpp"
 #include "vistral/ui/windowImpl.hpp"
-#include "vistral/ui/windowStyle.hpp"
+#include "vistral/ui/styles/windowStyle.hpp"
 
 namespace vistral::ui {
 

@@ -6,7 +6,7 @@
 
 #include <re2/re2.h>
 
-#include "pelmor/casabel/directoryScanner.hpp"
+#include "pelmor/casabel/data/directoryScanner.hpp"
 #include "testSupport.hpp"
 
 namespace pelmor::casabel {

@@ -8,7 +8,7 @@
 
 #include <boost/asio/post.hpp>
 
-#include "pelmor/casabel/inputScan.hpp"
+#include "pelmor/casabel/data/inputScan.hpp"
 #include "testSupport.hpp"
 #include "trellin/async/threadPool.hpp"
 

@@ -8,10 +8,10 @@
 
 #include <boost/uuid/uuid_io.hpp>
 
-#include "pelmor/casabel/frontEndError.hpp"
-#include "pelmor/casabel/presets.hpp"
-#include "pelmor/casabel/presetsStorage.hpp"
-#include "pelmor/casabel/uuidText.hpp"
+#include "pelmor/casabel/data/frontEndError.hpp"
+#include "pelmor/casabel/data/presets.hpp"
+#include "pelmor/casabel/data/presetsStorage.hpp"
+#include "pelmor/casabel/data/uuidText.hpp"
 #include "testSupport.hpp"
 
 namespace pelmor::casabel {

@@ -12,9 +12,9 @@
 
 #include <boost/uuid/string_generator.hpp>
 
-#include "pelmor/casabel/settingsStore.hpp"
-#include "pelmor/casabel/sqliteError.hpp"
-#include "pelmor/casabel/uuidText.hpp"
+#include "pelmor/casabel/data/settingsStore.hpp"
+#include "pelmor/casabel/data/sqliteError.hpp"
+#include "pelmor/casabel/data/uuidText.hpp"
 #include "testSupport.hpp"
 
 namespace pelmor::casabel {

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "pelmor/casabel/sources.hpp"
+#include "pelmor/casabel/data/sources.hpp"
 #include "testSupport.hpp"
 #include "trellin/async/threadPool.hpp"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "vistral/ui/dragDispatcher.hpp"
-#include "vistral/ui/menu.hpp"
-#include "vistral/ui/menuPopup.hpp"
+#include "vistral/ui/menus/menu.hpp"
+#include "vistral/ui/menus/menuPopup.hpp"
 #include "vistral/ui/tests/treeFixture.hpp"
 
 using namespace vistral::ui;

@@ -8,12 +8,12 @@
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/dragDispatcher.hpp"
 #include "vistral/ui/flexLayout.hpp"
-#include "vistral/ui/menu.hpp"
-#include "vistral/ui/menuBar.hpp"
-#include "vistral/ui/menuBarWidget.hpp"
+#include "vistral/ui/menus/menu.hpp"
+#include "vistral/ui/menus/menuBar.hpp"
+#include "vistral/ui/menus/menuBarWidget.hpp"
 #include "vistral/ui/popup.hpp"
 #include "vistral/ui/tests/treeFixture.hpp"
-#include "vistral/ui/windowStyle.hpp"
+#include "vistral/ui/styles/windowStyle.hpp"
 
 using namespace vistral::ui;
 using WindowTest = vistral::ui::testing::WindowFixture;

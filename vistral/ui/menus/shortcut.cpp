@@ -1,4 +1,4 @@
-#include "vistral/ui/shortcut.hpp"
+#include "vistral/ui/menus/shortcut.hpp"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
-#include "vistral/ui/menuShortcuts.hpp"
+#include "vistral/ui/menus/menuShortcuts.hpp"
 
-#include "vistral/ui/menu.hpp"
-#include "vistral/ui/menuBar.hpp"
+#include "vistral/ui/menus/menu.hpp"
+#include "vistral/ui/menus/menuBar.hpp"
 
 namespace vistral::ui {
 

@@ -1,4 +1,4 @@
-#include "pelmor/casabel/settingsStore.hpp"
+#include "pelmor/casabel/data/settingsStore.hpp"
 
 #include <exception>
 #include <future>
@@ -10,8 +10,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
-#include "pelmor/casabel/settingsTable.hpp"
-#include "pelmor/casabel/uuidText.hpp"
+#include "pelmor/casabel/data/settingsTable.hpp"
+#include "pelmor/casabel/data/uuidText.hpp"
 #include "trellin/common/logging.hpp"
 
 namespace pelmor::casabel {

@@ -1,10 +1,10 @@
-#include "vistral/ui/menuBarWidget.hpp"
+#include "vistral/ui/menus/menuBarWidget.hpp"
 
 #include <cctype>
 
-#include "vistral/ui/menu.hpp"
-#include "vistral/ui/menuBar.hpp"
-#include "vistral/ui/menuPopup.hpp"
+#include "vistral/ui/menus/menu.hpp"
+#include "vistral/ui/menus/menuBar.hpp"
+#include "vistral/ui/menus/menuPopup.hpp"
 #include "vistral/ui/window.hpp"
 
 namespace vistral::ui {

@@ -1,4 +1,4 @@
-#include "pelmor/casabel/directoryScanner.hpp"
+#include "pelmor/casabel/data/directoryScanner.hpp"
 
 #include <algorithm>
 #include <system_error>

@@ -1,4 +1,4 @@
-#include "pelmor/casabel/uuidText.hpp"
+#include "pelmor/casabel/data/uuidText.hpp"
 
 #include <algorithm>
 #include <cstddef>

@@ -7,7 +7,7 @@
 
 #include <boost/uuid/uuid.hpp>
 
-#include "pelmor/casabel/pipelineStep.hpp"
+#include "pelmor/casabel/data/pipelineStep.hpp"
 #include "pelmor/image/params.hpp"
 
 namespace pelmor::casabel {

@@ -1,4 +1,4 @@
-#include "pelmor/casabel/sources.hpp"
+#include "pelmor/casabel/data/sources.hpp"
 
 #include <algorithm>
 #include <system_error>

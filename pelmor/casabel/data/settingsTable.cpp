@@ -1,4 +1,4 @@
-#include "pelmor/casabel/settingsTable.hpp"
+#include "pelmor/casabel/data/settingsTable.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 
 #include <sqlite3.h>
 
-#include "pelmor/casabel/sqliteError.hpp"
+#include "pelmor/casabel/data/sqliteError.hpp"
 
 namespace pelmor::casabel {
 

@@ -1,4 +1,4 @@
-#include "pelmor/casabel/presets.hpp"
+#include "pelmor/casabel/data/presets.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +12,8 @@
 #include <boost/uuid/random_generator.hpp>
 #include <fmt/format.h>
 
-#include "pelmor/casabel/utf8Text.hpp"
-#include "pelmor/casabel/uuidText.hpp"
+#include "pelmor/casabel/data/utf8Text.hpp"
+#include "pelmor/casabel/data/uuidText.hpp"
 
 namespace json = boost::json;
 using std::chrono::system_clock;

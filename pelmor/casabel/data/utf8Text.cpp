@@ -1,4 +1,4 @@
-#include "pelmor/casabel/utf8Text.hpp"
+#include "pelmor/casabel/data/utf8Text.hpp"
 
 #include <cstddef>
 

@@ -1,4 +1,4 @@
-#include "vistral/ui/menuBar.hpp"
+#include "vistral/ui/menus/menuBar.hpp"
 
 namespace vistral::ui {
 

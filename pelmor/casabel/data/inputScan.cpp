@@ -1,4 +1,4 @@
-#include "pelmor/casabel/inputScan.hpp"
+#include "pelmor/casabel/data/inputScan.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -8,7 +8,7 @@
 #include <boost/asio/post.hpp>
 #include <re2/re2.h>
 
-#include "pelmor/casabel/directoryScanner.hpp"
+#include "pelmor/casabel/data/directoryScanner.hpp"
 #include "trellin/common/logging.hpp"
 
 namespace fs = std::filesystem;

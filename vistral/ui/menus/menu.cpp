@@ -1,4 +1,4 @@
-#include "vistral/ui/menu.hpp"
+#include "vistral/ui/menus/menu.hpp"
 
 namespace vistral::ui {
 

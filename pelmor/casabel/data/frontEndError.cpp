@@ -1,4 +1,4 @@
-#include "pelmor/casabel/frontEndError.hpp"
+#include "pelmor/casabel/data/frontEndError.hpp"
 
 #include <string>
 

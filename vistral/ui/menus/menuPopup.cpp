@@ -1,6 +1,6 @@
-#include "vistral/ui/menuPopup.hpp"
+#include "vistral/ui/menus/menuPopup.hpp"
 
-#include "vistral/ui/menu.hpp"
+#include "vistral/ui/menus/menu.hpp"
 
 namespace vistral::ui {
 

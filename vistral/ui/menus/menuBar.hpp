@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "vistral/ui/menu.hpp"
+#include "vistral/ui/menus/menu.hpp"
 #include "vistral/ui/signal.hpp"
 
 namespace vistral::ui {

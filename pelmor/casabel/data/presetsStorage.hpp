@@ -7,8 +7,8 @@
 
 #include <boost/uuid/uuid.hpp>
 
-#include "pelmor/casabel/presets.hpp"
-#include "pelmor/casabel/settingsStore.hpp"
+#include "pelmor/casabel/data/presets.hpp"
+#include "pelmor/casabel/data/settingsStore.hpp"
 
 namespace pelmor::casabel {
 

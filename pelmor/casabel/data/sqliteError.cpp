@@ -1,4 +1,4 @@
-#include "pelmor/casabel/sqliteError.hpp"
+#include "pelmor/casabel/data/sqliteError.hpp"
 
 #include <string>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "vistral/ui/shortcut.hpp"
+#include "vistral/ui/menus/shortcut.hpp"
 #include "vistral/ui/signal.hpp"
 
 namespace vistral::ui {

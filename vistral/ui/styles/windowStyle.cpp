@@ -1,4 +1,4 @@
-#include "vistral/ui/windowStyle.hpp"
+#include "vistral/ui/styles/windowStyle.hpp"
 
 #include "vistral/gfx/canvas.hpp"
 

@@ -11,7 +11,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
-#include "pelmor/casabel/inputScan.hpp"
+#include "pelmor/casabel/data/inputScan.hpp"
 
 namespace pelmor::casabel {
 

@@ -1,11 +1,11 @@
-#include "pelmor/casabel/presetsStorage.hpp"
+#include "pelmor/casabel/data/presetsStorage.hpp"
 
 #include <algorithm>
 #include <cctype>
 
 #include <boost/json/parse.hpp>
 
-#include "pelmor/casabel/frontEndError.hpp"
+#include "pelmor/casabel/data/frontEndError.hpp"
 
 namespace pelmor::casabel {
 
