@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,11 +99,13 @@ TEST(MenuModel, SettersEmitItemChanged) {
     EXPECT_FALSE(item->isEnabled());
 
     // A new icon or shortcut is announced even when it equals the old one.
-    item->setIcon(Image{});
-    item->setIcon(Image{});
+    const Image play = Image::fromRgba(std::vector<std::uint8_t>(4, 0xff), 1, 1);
+    item->setIcon(play);
+    item->setIcon(play);
     item->setShortcut(Shortcut{});
     item->setShortcut(ctrl("r"));
     EXPECT_EQ(itemChanged.count, 7);
+    EXPECT_EQ(item->icon().gfxImage(), play.gfxImage());
     EXPECT_EQ(item->shortcut().toString(), "Ctrl+R");
     // Item properties are not changes of the list.
     EXPECT_EQ(menuChanged.count, 0);
@@ -225,7 +228,8 @@ TEST(ShortcutTable, FirstEnabledMatchWins) {
     Menu* file = bar.addMenu(std::make_unique<Menu>("File"));
     MenuItem* first = file->addAction("First", [&] { log.push_back("first"); }, ctrl("s"));
     file->addAction("Second", [&] { log.push_back("second"); }, ctrl("s"));
-    file->addAction("Save as", [&] { log.push_back("save as"); }, Shortcut{Key::Character, KeyModifier::Ctrl | KeyModifier::Shift, "s"});
+    const Shortcut ctrlShiftS{Key::Character, KeyModifier::Ctrl | KeyModifier::Shift, "s"};
+    file->addAction("Save as", [&] { log.push_back("save as"); }, ctrlShiftS);
     MenuShortcutTable table;
     rebuildShortcutTable(table, &bar);
 
