@@ -259,11 +259,11 @@ void UpdateController::beginDownload(bool background) {
         });
     };
     boost::asio::post(workExecutor, [url = offer->artifact.url, path = *destination, sha256 = offer->artifact.sha256,
-                                     client = httpClient, cancel = cancelFlag, alive, background,
-                                     progress = std::move(progress), ui = uiExecutor, self = this] {
+                                     size = offer->artifact.size, client = httpClient, cancel = cancelFlag, alive,
+                                     background, progress = std::move(progress), ui = uiExecutor, self = this] {
         std::error_code ignored;
         std::filesystem::create_directories(path.parent_path(), ignored);
-        const DownloadResult result = client->download(url, path, progress, cancel);
+        const DownloadResult result = client->download(url, path, progress, cancel, size);
         DownloadOutcome outcome;
         outcome.ok = result.ok;
         if (result.ok) {

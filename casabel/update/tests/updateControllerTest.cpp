@@ -251,7 +251,9 @@ TEST_F(UpdateControllerTest, LaterAndSkipEndTheOffer) {
 
 TEST_F(UpdateControllerTest, InstallNowDownloadsVerifiesInstallsAndQuits) {
     makeController();
-    publish(feed());
+    std::string appcast = feed();
+    appcast.insert(appcast.find(R"("kind":"msi")"), R"("size":19,)");
+    publish(appcast);
     prompt.answer = UpdateChoice::InstallNow;
     controller->check(false);
     settle(5);
@@ -259,6 +261,7 @@ TEST_F(UpdateControllerTest, InstallNowDownloadsVerifiesInstallsAndQuits) {
     ASSERT_EQ(http->downloaded.size(), 1u);
     EXPECT_EQ(http->downloaded[0].first, "https://updates.test/files/setup.msi?sig=1");
     EXPECT_EQ(http->downloaded[0].second, expectedDownload());
+    EXPECT_EQ(http->expectedSizes, std::vector<std::uint64_t>{19});  // the size the signed feed announces
     ASSERT_EQ(installer->requests.size(), 1u);
     EXPECT_EQ(installer->requests[0].installerPath, expectedDownload());
     EXPECT_EQ(installer->requests[0].kind, ArtifactKind::Msi);
