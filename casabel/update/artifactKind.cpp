@@ -12,7 +12,11 @@ constexpr std::array<std::string_view, 7> kNames{"unknown", "msi", "exe", "pkg",
 
 }  // namespace
 
-std::string msiexecPath() { return pathToUtf8(systemDirectory() / "msiexec.exe"); }
+std::string msiexecPath() {
+    // Without the system folder there is no command: a bare name is what must not be run.
+    const auto folder = systemDirectory();
+    return folder.empty() ? std::string() : pathToUtf8(folder / "msiexec.exe");
+}
 
 std::string_view artifactKindName(ArtifactKind kind) {
     const auto value = static_cast<std::int32_t>(kind);
