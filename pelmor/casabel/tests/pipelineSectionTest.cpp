@@ -207,12 +207,14 @@ TEST_F(Pipeline, FirstFailingEnabledStepIsNamedWithTheEngineMessage) {
 }
 
 TEST_F(Pipeline, ActionsThatChangedSinceTheStepWasMadeFailTheBuild) {
-    section.appendStep(action("Probe"));
-    // The step keeps its copy of the action; the registry now wants one parameter more.
-    registerProbe({intParam("a", 1), intParam("b", 2), intParam("c", 3)});
+    // The step keeps the copy of the action it was made from; the registry now wants more.
+    ActionMeta olderCrop = action("Crop");
+    std::erase_if(olderCrop.params, [](const ParamMeta& param) { return param.name == "height"; });
+    section.appendStep(olderCrop);
     EXPECT_TRUE(section.allEnabledStepsValid());
-    EXPECT_EQ(buildError(), "Probe: Missing parameter");
+    EXPECT_EQ(buildError(), "Crop: Missing parameter");
 
+    section.setSteps({{"Probe", {}, true}});
     std::erase_if(pelmor::image::actionRegistry(),
                   [](const pelmor::image::RegistryEntry& entry) { return entry.meta.name == "Probe"; });
     EXPECT_EQ(buildError(), "Probe: Unknown action");
