@@ -22,12 +22,13 @@ ParamMap valuesFor(const ActionMeta& action, const ParamMap* stored) {
     ParamMap values;
     values.reserve(action.params.size());
     for (const auto& param : action.params) {
-        const auto entry = stored ? stored->find(param.name) : ParamMap::const_iterator{};
-        if (stored && entry != stored->end()) {
-            values.try_emplace(param.name, entry->second);
-        } else {
-            values.try_emplace(param.name, param.defaultValue);
+        const pelmor::image::ParamValue* value = &param.defaultValue;
+        if (stored != nullptr) {
+            if (const auto entry = stored->find(param.name); entry != stored->end()) {
+                value = &entry->second;
+            }
         }
+        values.try_emplace(param.name, *value);
     }
     return values;
 }
