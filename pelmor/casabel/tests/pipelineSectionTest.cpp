@@ -138,6 +138,10 @@ TEST_F(Pipeline, RemoveAndClear) {
     section.removeStep(1);
     EXPECT_EQ(names(), (std::vector<std::string>{"Resize", "Rotate"}));
     EXPECT_EQ(signals, (Signals{"height", "changed"}));
+    signals.clear();
+    section.removeStep(2);  // no such step: nothing happens
+    EXPECT_EQ(names(), (std::vector<std::string>{"Resize", "Rotate"}));
+    EXPECT_TRUE(signals.empty());
 
     signals.clear();
     section.clear();
