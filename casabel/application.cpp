@@ -18,8 +18,8 @@ std::size_t workerCountFor(unsigned hardwareThreads) { return hardwareThreads > 
 
 Application::Application(int argc, char** argv, std::optional<std::string> name, crash::CrashReporter* crashReporter)
     : vistral::ui::Application(argc, argv, std::move(name)),
-      threadPool(workerCountFor(std::thread::hardware_concurrency())),
       uiExecutionContext([this](std::function<void()> task) { post(std::move(task)); }),
+      threadPool(workerCountFor(std::thread::hardware_concurrency())),
       crashReporter(crashReporter) {}
 
 Application::~Application() { updateTimerConnection.disconnect(); }

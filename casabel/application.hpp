@@ -53,10 +53,11 @@ public:
     virtual std::unique_ptr<update::IUpdatePrompt> createUpdatePrompt(vistral::ui::Window* parent);
     virtual void askCrashReportConsent();
 
-    // The program's worker pool and UI execution context, reached through the toolkit's
-    // application instance.
-    trellin::ThreadPool threadPool;
+    // The program's UI execution context and worker pool, reached through the toolkit's
+    // application instance. The pool is declared last so that its workers are joined first: a
+    // task that finishes during the shutdown may still hand its result to the UI executor.
     trellin::UiExecutionContext uiExecutionContext;
+    trellin::ThreadPool threadPool;
 
 protected:
     Application(int argc, char** argv, std::optional<std::string> name, crash::CrashReporter* crashReporter);

@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -79,8 +80,13 @@ public:
         return nullptr;
     }
 
+    ~TestApplication() override {
+        if (onDestroy) onDestroy();
+    }
+
     std::vector<std::string> steps;
     std::string failIn;
+    std::function<void()> onDestroy;
     std::function<void()> inLoop;
     std::unique_ptr<vistral::ui::Window> window;
 
@@ -209,6 +215,48 @@ TEST_F(ShellTest, TheUiExecutorRunsItsTasksLaterInsideTheLoopOnTheUiThread) {
     };
     ASSERT_TRUE(app.run().has_value());
     EXPECT_EQ(ran, (std::vector<std::string>{"posted", "ui", "pool, ui"}));
+}
+
+// Notes when its execution context first shuts its services down.
+class ShutdownWitness : public boost::asio::execution_context::service {
+public:
+    using key_type = ShutdownWitness;
+    static inline boost::asio::execution_context::id id;
+    ShutdownWitness(boost::asio::execution_context& context, std::vector<std::string>* log, std::string name)
+        : service(context), log_(log), name_(std::move(name)) {}
+    void shutdown() override {
+        if (!seen_) log_->push_back(name_);
+        seen_ = true;
+    }
+
+private:
+    std::vector<std::string>* log_;
+    std::string name_;
+    bool seen_ = false;
+};
+
+TEST_F(ShellTest, TheWorkersAreJoinedWhileTheUiExecutorStillTakesTheirResults) {
+    std::vector<std::string> shutdowns;
+    std::atomic<bool> handedOver{false};
+    {
+        TestApplication app({});
+        boost::asio::make_service<ShutdownWitness>(app.threadPool, &shutdowns, "pool");
+        boost::asio::make_service<ShutdownWitness>(app.uiExecutionContext, &shutdowns, "ui");
+        // A task still running when the application goes hands a result over at the last moment.
+        std::promise<void> started;
+        std::promise<void> destroying;
+        app.onDestroy = [&] { destroying.set_value(); };
+        trellin::UiExecutionContext::Executor executor(&app.uiExecutionContext);
+        boost::asio::post(app.threadPool.poolExecutor(), [&, executor, going = destroying.get_future()] {
+            started.set_value();
+            going.wait();
+            boost::asio::post(executor, [] {});
+            handedOver = true;
+        });
+        started.get_future().wait();
+    }
+    EXPECT_TRUE(handedOver);
+    EXPECT_EQ(shutdowns, (std::vector<std::string>{"pool", "ui"}));
 }
 
 TEST_F(ShellTest, ThePoolHasOneWorkerPerHardwareThreadButAtLeastTwo) {
