@@ -238,13 +238,13 @@ private:
 TEST_F(ShellTest, TheWorkersAreJoinedWhileTheUiExecutorStillTakesTheirResults) {
     std::vector<std::string> shutdowns;
     std::atomic<bool> handedOver{false};
+    std::promise<void> started;
+    std::promise<void> destroying;
     {
         TestApplication app({});
         boost::asio::make_service<ShutdownWitness>(app.threadPool, &shutdowns, "pool");
         boost::asio::make_service<ShutdownWitness>(app.uiExecutionContext, &shutdowns, "ui");
         // A task still running when the application goes hands a result over at the last moment.
-        std::promise<void> started;
-        std::promise<void> destroying;
         app.onDestroy = [&] { destroying.set_value(); };
         trellin::UiExecutionContext::Executor executor(&app.uiExecutionContext);
         boost::asio::post(app.threadPool.poolExecutor(), [&, executor, going = destroying.get_future()] {
