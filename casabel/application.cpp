@@ -9,6 +9,7 @@
 #include <boost/program_options/parsers.hpp>
 #include <boost/program_options/variables_map.hpp>
 
+#include "casabel/update/updateController.hpp"
 #include "trellin/common/logging.hpp"
 
 namespace casabel {

@@ -11,7 +11,6 @@
 
 #include "casabel/crash/crashReportSettings.hpp"
 #include "casabel/crash/crashReporter.hpp"
-#include "casabel/update/updateController.hpp"
 #include "casabel/update/updateOptions.hpp"
 #include "casabel/update/updatePrompt.hpp"
 #include "trellin/async/threadPool.hpp"
@@ -19,6 +18,10 @@
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/connection.hpp"
 #include "vistral/ui/timer.hpp"
+
+namespace casabel::update {
+class UpdateController;
+}
 
 namespace vistral::ui {
 class Window;
