@@ -1,16 +1,19 @@
 #include "pelmorUpdater/updaterOptions.hpp"
 
 #include <charconv>
+#include <limits>
 
 namespace {
 
 // An optional "-" and decimal digits, up to the first other character; 0 when no number can be
-// read or it does not fit.
+// read or it does not fit. The system's process ids have 32 bits: a larger value, cut to them,
+// would name another process, so it is refused too.
 std::int64_t readProcessId(const std::string& text) {
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
     (void)end;
-    return error == std::errc() ? value : 0;
+    if (error != std::errc() || value > std::int64_t{std::numeric_limits<std::uint32_t>::max()}) return 0;
+    return value;
 }
 
 }  // namespace

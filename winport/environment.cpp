@@ -80,3 +80,8 @@ DWORD GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
     }
     return deliver(toWide(*value), lpBuffer, nSize);
 }
+
+UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {
+    static const std::wstring folder = L"/usr/bin";
+    return deliver(folder, lpBuffer, uSize);
+}

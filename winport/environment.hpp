@@ -12,3 +12,7 @@ DWORD GetEnvironmentVariableA(LPCSTR lpName, LPSTR lpBuffer, DWORD nSize);
 
 // As above in UTF-16 units; names and values are converted from and to UTF-8.
 DWORD GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize);
+
+// The system's own programs: the stand-in answers with the folder where the system keeps them,
+// which only an administrator can change. Sized as GetEnvironmentVariableW sizes its value.
+UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize);

@@ -1,5 +1,7 @@
 #include "casabel/crash/crashDatabase.hpp"
 
+#include "casabel/crash/privateFiles.hpp"
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -30,10 +32,7 @@ std::string newReportId() {
 // Written beside the target and renamed over it, so that a reader never sees half a file.
 bool replaceFile(const fs::path& file, std::string_view text) {
     const fs::path temporary = file.string() + ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!(out << text << '\n')) return false;
-    }
+    if (writePrivateFile(temporary, std::string(text) + '\n')) return false;
     std::error_code ec;
     fs::rename(temporary, file, ec);
     return !ec;
@@ -66,7 +65,7 @@ std::unique_ptr<CrashDatabase> CrashDatabase::initialize(const fs::path& folder)
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) return nullptr;
     for (const char* name : {kNew, kPending, kCompleted}) {
-        fs::create_directory(folder / name, ec);
+        createPrivateFolder(folder / name);  // one that is there already is checked next
         if (!fs::is_directory(folder / name, ec)) return nullptr;
     }
     std::unique_ptr<CrashDatabase> database(new CrashDatabase(folder));
@@ -101,8 +100,7 @@ CrashDatabaseSettings* CrashDatabase::settings() { return settings_.get(); }
 std::expected<CrashReportEntry, std::error_code> CrashDatabase::prepareReport() {
     CrashReportEntry report{newReportId(), {}};
     report.folder = folder_ / kNew / report.id;
-    std::error_code ec;
-    if (!fs::create_directory(report.folder, ec)) return std::unexpected(ec ? ec : std::make_error_code(std::errc::file_exists));
+    if (const std::error_code ec = createPrivateFolder(report.folder)) return std::unexpected(ec);
     return report;
 }
 

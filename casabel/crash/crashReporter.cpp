@@ -2,6 +2,7 @@
 
 #include "casabel/crash/crashClient.hpp"
 #include "casabel/crash/crashDatabase.hpp"
+#include "casabel/crash/privateFiles.hpp"
 #include "trellin/common/logging.hpp"
 
 namespace casabel::crash {
@@ -50,8 +51,10 @@ std::expected<std::unique_ptr<CrashReporter>, std::error_code> createCrashReport
         return std::unexpected(std::make_error_code(std::errc::no_such_file_or_directory));
     }
 
-    // A folder that cannot be created shows when the database is opened.
-    fs::create_directories(options.databasePath, ec);
+    // A folder that cannot be created shows when the database is opened. The reports are the
+    // user's alone; the folders above are the application's.
+    fs::create_directories(options.databasePath.parent_path(), ec);
+    createPrivateFolder(options.databasePath);
     auto database = CrashDatabase::initialize(options.databasePath);
     if (!database) {
         TRELLIN_LOG_ERROR << "Crash reporting disabled: cannot open crash database at "

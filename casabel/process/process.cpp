@@ -1,30 +1,44 @@
 #include "casabel/process/process.hpp"
 
+#include <limits>
+
 #include "casabel/process/commandLine.hpp"
 #include "winport/windows.hpp"
 
 namespace casabel {
 namespace {
 
+std::wstring systemDirectoryText() {
+    WCHAR buffer[MAX_PATH];
+    const UINT length = GetSystemDirectoryW(buffer, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return {};
+    return std::wstring(buffer, length);
+}
+
 // The program is the first word of the command line, found as the system finds commands; the
-// buffer is writable because CreateProcessW may change it.
+// buffer is writable because CreateProcessW may change it. The child starts in the system folder,
+// never in the caller's current one.
 bool start(const std::string& program, const std::vector<std::string>& arguments, DWORD flags,
            PROCESS_INFORMATION& info) {
     std::wstring line = buildCommandLine(program, arguments);
     line.push_back(L'\0');
+    const std::wstring folder = systemDirectoryText();
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     info = {};
-    return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
-                          &startup, &info) != FALSE;
+    return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr,
+                          folder.empty() ? nullptr : folder.c_str(), &startup, &info) != FALSE;
 }
 
 }  // namespace
 
 std::int64_t currentProcessId() { return static_cast<std::int64_t>(GetCurrentProcessId()); }
 
+std::filesystem::path systemDirectory() { return std::filesystem::path(systemDirectoryText()); }
+
 void waitForProcessExit(std::int64_t processId) {
-    if (processId <= 0) return;
+    // Cut to 32 bits, a larger id would name another process.
+    if (processId <= 0 || processId > std::numeric_limits<DWORD>::max()) return;
     HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(processId));
     if (process == nullptr) return;
     WaitForSingleObject(process, INFINITE);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "casabel/process/process.hpp"
 #include "casabel/update/pathText.hpp"
 
 namespace casabel::update {
@@ -10,6 +11,12 @@ namespace {
 constexpr std::array<std::string_view, 7> kNames{"unknown", "msi", "exe", "pkg", "dmg", "deb", "rpm"};
 
 }  // namespace
+
+std::string msiexecPath() {
+    // Without the system folder there is no command: a bare name is what must not be run.
+    const auto folder = systemDirectory();
+    return folder.empty() ? std::string() : pathToUtf8(folder / "msiexec.exe");
+}
 
 std::string_view artifactKindName(ArtifactKind kind) {
     const auto value = static_cast<std::int32_t>(kind);
@@ -27,7 +34,8 @@ ArtifactKind parseArtifactKind(std::string_view text) {
 InstallerCommand installerCommand(ArtifactKind kind, const std::filesystem::path& file) {
     const std::string path = pathToUtf8(file);
     switch (kind) {
-        case ArtifactKind::Msi: return {"msiexec", {"/i", path, "/passive", "/norestart"}};
+        // By its full path: a bare name would be looked for in the updater's folder first.
+        case ArtifactKind::Msi: return {msiexecPath(), {"/i", path, "/passive", "/norestart"}};
         case ArtifactKind::Exe: return {path, {"/SILENT"}};
         case ArtifactKind::Pkg:
         case ArtifactKind::Dmg: return {"/usr/bin/open", {"-W", path}};

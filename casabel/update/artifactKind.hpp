@@ -23,6 +23,10 @@ std::string_view artifactKindName(ArtifactKind kind);
 // Exact, case-sensitive match of a kind's name; anything else is Unknown.
 ArtifactKind parseArtifactKind(std::string_view text);
 
+// The Windows Installer program in the system folder, as UTF-8 text; empty when that folder is
+// unknown.
+std::string msiexecPath();
+
 // Only the kind chooses the command; only the file's path is inserted into it.
 InstallerCommand installerCommand(ArtifactKind kind, const std::filesystem::path& file);
 

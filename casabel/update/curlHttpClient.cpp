@@ -1,7 +1,9 @@
 #include "casabel/update/curlHttpClient.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -17,6 +19,9 @@ namespace {
 
 constexpr std::size_t kFetchLimit = 16'777'216;
 constexpr curl_off_t kDownloadLimit = 2'147'483'648;
+// What a callback reports when it could not do its work; libcurl runs callbacks inside C code,
+// where no exception may pass.
+constexpr const char* kCallbackFailed = "transfer callback failed";
 
 bool ensureCurlInitialized() {
     static const bool ready = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK;  // once per process
@@ -28,29 +33,47 @@ std::string statusError(long status) { return "HTTP status " + std::to_string(st
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
 
 // Adds the extra authorities to the store the TLS library already filled with the system's.
-CURLcode addExtraCa(CURL*, void* sslContext, void* file) {
+CURLcode addExtraCa(CURL*, void* sslContext, void* file) noexcept {
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
     const auto* path = static_cast<const std::string*>(file);
     if (store == nullptr || X509_STORE_load_file(store, path->c_str()) != 1) return CURLE_SSL_CACERT_BADFILE;
     return CURLE_OK;
 }
 
-void applyCommonOptions(CURL* handle, const std::string& url, const std::string* extraCa) {
-    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(handle, CURLOPT_USERAGENT, "casabel-update/1");
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+// Sets options one after another and keeps the first failure: a libcurl that lacks one (an older
+// one without the HTTPS-only protocol list, say) must not run the transfer without it.
+class Options {
+public:
+    explicit Options(CURL* handle) : handle_(handle) {}
+
+    template <class Value>
+    Options& set(CURLoption option, Value value) {
+        if (result_ == CURLE_OK) result_ = curl_easy_setopt(handle_, option, value);
+        return *this;
+    }
+    CURLcode result() const { return result_; }
+
+private:
+    CURL* handle_;
+    CURLcode result_ = CURLE_OK;
+};
+
+void applyCommonOptions(Options& options, const std::string& url, const std::string* extraCa) {
+    options.set(CURLOPT_URL, url.c_str())
+        .set(CURLOPT_FOLLOWLOCATION, 1L)
+        .set(CURLOPT_MAXREDIRS, 5L)
+        .set(CURLOPT_NOSIGNAL, 1L)
+        .set(CURLOPT_CONNECTTIMEOUT, 30L)
+        .set(CURLOPT_SSL_VERIFYPEER, 1L)
+        .set(CURLOPT_SSL_VERIFYHOST, 2L)
+        .set(CURLOPT_USERAGENT, "casabel-update/1")
+        .set(CURLOPT_PROTOCOLS_STR, "https")
+        .set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
     if (extraCa != nullptr) {
         // A cached store would be shared beyond this handle; the extra authorities must not leak.
-        curl_easy_setopt(handle, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_FUNCTION, &addExtraCa);
-        curl_easy_setopt(handle, CURLOPT_SSL_CTX_DATA, const_cast<std::string*>(extraCa));
+        options.set(CURLOPT_CA_CACHE_TIMEOUT, 0L)
+            .set(CURLOPT_SSL_CTX_FUNCTION, &addExtraCa)
+            .set(CURLOPT_SSL_CTX_DATA, const_cast<std::string*>(extraCa));
     }
 }
 
@@ -65,16 +88,22 @@ struct BodySink {
     std::string* body;
     std::size_t limit;
     bool exceeded = false;
+    bool failed = false;
 };
 
-std::size_t appendToBody(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t appendToBody(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto* sink = static_cast<BodySink*>(user);
     const std::size_t chunk = size * count;
     if (sink->body->size() + chunk > sink->limit) {
         sink->exceeded = true;
         return 0;
     }
-    sink->body->append(data, chunk);
+    try {
+        sink->body->append(data, chunk);
+    } catch (...) {
+        sink->failed = true;
+        return 0;
+    }
     return chunk;
 }
 
@@ -88,10 +117,11 @@ struct FileSink {
     std::uint64_t written;
     std::uint64_t limit;
     bool exceeded = false;
+    bool failed = false;
     std::string contentRange;  // of the latest response
 };
 
-std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto* sink = static_cast<FileSink*>(user);
     if (!sink->statusChecked) {
         sink->statusChecked = true;
@@ -112,13 +142,18 @@ std::size_t writeToFile(char* data, std::size_t size, std::size_t count, void* u
         sink->exceeded = true;
         return 0;
     }
-    sink->file->write(data, static_cast<std::streamsize>(chunk));
+    try {
+        sink->file->write(data, static_cast<std::streamsize>(chunk));
+    } catch (...) {
+        sink->failed = true;
+        return 0;
+    }
     if (!sink->file->good()) return 0;
     sink->written += chunk;
     return chunk;
 }
 
-std::size_t recordHeader(char* data, std::size_t size, std::size_t count, void* user) {
+std::size_t recordHeader(char* data, std::size_t size, std::size_t count, void* user) noexcept {
     auto* sink = static_cast<FileSink*>(user);
     const std::string_view line(data, size * count);
     constexpr std::string_view kName = "content-range:";
@@ -129,7 +164,14 @@ std::size_t recordHeader(char* data, std::size_t size, std::size_t count, void* 
         for (std::size_t i = 0; i < kName.size() && match; ++i) {
             match = static_cast<char>(std::tolower(static_cast<unsigned char>(line[i]))) == kName[i];
         }
-        if (match) sink->contentRange = std::string(line.substr(kName.size()));
+        if (match) {
+            try {
+                sink->contentRange = std::string(line.substr(kName.size()));
+            } catch (...) {
+                sink->failed = true;
+                return 0;
+            }
+        }
     }
     return size * count;
 }
@@ -149,16 +191,24 @@ struct ProgressSink {
     const std::function<void(DownloadProgress)>* progress;
     const std::shared_ptr<std::atomic<bool>>* cancel;
     std::uint64_t offset;
+    bool failed = false;
 };
 
-int reportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+int reportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) noexcept {
     auto* sink = static_cast<ProgressSink*>(user);
     if (*sink->cancel && (*sink->cancel)->load()) return 1;
     if (sink->progress == nullptr || !*sink->progress) return 0;
     DownloadProgress report;
     report.totalBytes = total <= 0 ? 0 : static_cast<std::uint64_t>(total) + sink->offset;
     report.bytesReceived = static_cast<std::uint64_t>(received) + sink->offset;
-    (*sink->progress)(report);
+    try {
+        (*sink->progress)(report);
+    } catch (...) {
+        // The caller's callback failed: the transfer ends with an error rather than unwinding
+        // through libcurl.
+        sink->failed = true;
+        return 1;
+    }
     return 0;
 }
 
@@ -172,7 +222,8 @@ std::uint64_t existingFileSize(const std::filesystem::path& path) {
 
 CurlHttpClient::CurlHttpClient() { ensureCurlInitialized(); }
 
-CurlHttpClient::CurlHttpClient(std::filesystem::path extraCaFile) : extraCaFile_(std::move(extraCaFile)) {
+CurlHttpClient::CurlHttpClient(std::filesystem::path extraCaFile, std::chrono::milliseconds downloadDeadline)
+    : extraCaFile_(std::move(extraCaFile)), downloadDeadline_(downloadDeadline) {
     ensureCurlInitialized();
 }
 
@@ -188,13 +239,14 @@ FetchResult CurlHttpClient::fetch(const std::string& url) {
         return result;
     }
     const std::string extraCa = extraCaFile_ ? extraCaFile_->string() : std::string();
-    applyCommonOptions(handle.curl, url, extraCaFile_ ? &extraCa : nullptr);
     BodySink sink{&result.body, kFetchLimit};
-    curl_easy_setopt(handle.curl, CURLOPT_TIMEOUT, 120L);
-    curl_easy_setopt(handle.curl, CURLOPT_WRITEFUNCTION, &appendToBody);
-    curl_easy_setopt(handle.curl, CURLOPT_WRITEDATA, &sink);
-    const CURLcode code = curl_easy_perform(handle.curl);
-    if (sink.exceeded) {
+    Options options(handle.curl);
+    applyCommonOptions(options, url, extraCaFile_ ? &extraCa : nullptr);
+    options.set(CURLOPT_TIMEOUT, 120L).set(CURLOPT_WRITEFUNCTION, &appendToBody).set(CURLOPT_WRITEDATA, &sink);
+    const CURLcode code = options.result() == CURLE_OK ? curl_easy_perform(handle.curl) : options.result();
+    if (sink.failed) {
+        result.error = kCallbackFailed;
+    } else if (sink.exceeded) {
         result.error = "response exceeded the maximum allowed size";
     } else if (code != CURLE_OK) {
         result.error = curl_easy_strerror(code);
@@ -211,23 +263,41 @@ FetchResult CurlHttpClient::fetch(const std::string& url) {
 
 DownloadResult CurlHttpClient::download(const std::string& url, const std::filesystem::path& path,
                                         std::function<void(DownloadProgress)> progress,
-                                        std::shared_ptr<std::atomic<bool>> cancel) {
-    Attempt first = downloadAttempt(url, path, progress, cancel, true);
-    if (!first.resumeRefused) return first.result;
-    // The partial file cannot be continued: start over from zero, once.
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
-    return downloadAttempt(url, path, progress, cancel, false).result;
+                                        std::shared_ptr<std::atomic<bool>> cancel, std::uint64_t expectedSize) {
+    const Transfer transfer{url,
+                            path,
+                            progress,
+                            cancel,
+                            expectedSize > 0 ? std::min(expectedSize, static_cast<std::uint64_t>(kDownloadLimit))
+                                             : static_cast<std::uint64_t>(kDownloadLimit),
+                            std::chrono::steady_clock::now() + downloadDeadline_};
+    Attempt attempt = downloadAttempt(transfer, true);
+    if (attempt.resumeRefused) {
+        // The partial file cannot be continued: start over from zero, once.
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        attempt = downloadAttempt(transfer, false);
+    }
+    if (!attempt.result.ok && attempt.fileOpened) {
+        // Whatever stopped it, a failed download leaves nothing behind to be taken for the installer.
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    return attempt.result;
 }
 
-CurlHttpClient::Attempt CurlHttpClient::downloadAttempt(const std::string& url, const std::filesystem::path& path,
-                                                        const std::function<void(DownloadProgress)>& progress,
-                                                        const std::shared_ptr<std::atomic<bool>>& cancel,
-                                                        bool allowResume) {
+CurlHttpClient::Attempt CurlHttpClient::downloadAttempt(const Transfer& transfer, bool allowResume) {
+    const std::filesystem::path& path = transfer.path;
     Attempt attempt;
     DownloadResult& result = attempt.result;
     if (!ensureCurlInitialized()) {
         result.error = "curl global init failed";
+        return attempt;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(transfer.deadline -
+                                                                            std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        result.error = curl_easy_strerror(CURLE_OPERATION_TIMEDOUT);
         return attempt;
     }
     const std::uint64_t offset = allowResume ? existingFileSize(path) : 0;
@@ -236,29 +306,34 @@ CurlHttpClient::Attempt CurlHttpClient::downloadAttempt(const std::string& url, 
         result.error = "cannot open destination file";
         return attempt;
     }
+    attempt.fileOpened = true;
     Handle handle;
     if (handle.curl == nullptr) {
         result.error = "curl handle allocation failed";
         return attempt;
     }
     const std::string extraCa = extraCaFile_ ? extraCaFile_->string() : std::string();
-    applyCommonOptions(handle.curl, url, extraCaFile_ ? &extraCa : nullptr);
     FileSink sink{.file = &file, .handle = handle.curl, .partialExpected = offset > 0, .written = offset,
-                  .limit = static_cast<std::uint64_t>(kDownloadLimit), .contentRange = {}};
-    ProgressSink progressSink{&progress, &cancel, offset};
-    curl_easy_setopt(handle.curl, CURLOPT_WRITEFUNCTION, &writeToFile);
-    curl_easy_setopt(handle.curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(handle.curl, CURLOPT_HEADERFUNCTION, &recordHeader);
-    curl_easy_setopt(handle.curl, CURLOPT_HEADERDATA, &sink);
-    curl_easy_setopt(handle.curl, CURLOPT_MAXFILESIZE_LARGE, kDownloadLimit);
-    curl_easy_setopt(handle.curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(handle.curl, CURLOPT_LOW_SPEED_TIME, 60L);
-    curl_easy_setopt(handle.curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle.curl, CURLOPT_XFERINFOFUNCTION, &reportProgress);
-    curl_easy_setopt(handle.curl, CURLOPT_XFERINFODATA, &progressSink);
-    if (offset > 0) curl_easy_setopt(handle.curl, CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+                  .limit = transfer.limit, .contentRange = {}};
+    ProgressSink progressSink{&transfer.progress, &transfer.cancel, offset};
+    Options options(handle.curl);
+    applyCommonOptions(options, transfer.url, extraCaFile_ ? &extraCa : nullptr);
+    options.set(CURLOPT_WRITEFUNCTION, &writeToFile)
+        .set(CURLOPT_WRITEDATA, &sink)
+        .set(CURLOPT_HEADERFUNCTION, &recordHeader)
+        .set(CURLOPT_HEADERDATA, &sink)
+        // A declared length above the whole file's bound fails at once; the sink holds the file to
+        // it byte for byte, the resumed part included.
+        .set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.limit))
+        .set(CURLOPT_LOW_SPEED_LIMIT, 1L)
+        .set(CURLOPT_LOW_SPEED_TIME, 60L)
+        .set(CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()))
+        .set(CURLOPT_NOPROGRESS, 0L)
+        .set(CURLOPT_XFERINFOFUNCTION, &reportProgress)
+        .set(CURLOPT_XFERINFODATA, &progressSink);
+    if (offset > 0) options.set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
 
-    const CURLcode code = curl_easy_perform(handle.curl);
+    const CURLcode code = options.result() == CURLE_OK ? curl_easy_perform(handle.curl) : options.result();
     file.flush();
     file.close();
     long status = 0;
@@ -284,7 +359,9 @@ CurlHttpClient::Attempt CurlHttpClient::downloadAttempt(const std::string& url, 
         result.error = "server ignored resume request";
         return attempt;
     }
-    if (sink.exceeded || code == CURLE_FILESIZE_EXCEEDED) {
+    if (sink.failed || progressSink.failed) {
+        result.error = kCallbackFailed;
+    } else if (sink.exceeded || code == CURLE_FILESIZE_EXCEEDED) {
         result.error = "download exceeded the maximum allowed size";
     } else if (code == CURLE_ABORTED_BY_CALLBACK) {
         result.error = "cancelled";

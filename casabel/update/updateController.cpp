@@ -1,5 +1,6 @@
 #include "casabel/update/updateController.hpp"
 
+#include <cctype>
 #include <chrono>
 #include <system_error>
 #include <utility>
@@ -21,14 +22,26 @@ std::string downloadFileName(std::string_view url, ArtifactKind kind) {
     return std::string(url);
 }
 
+// CON, PRN, AUX, NUL, COM1 to COM9 and LPT1 to LPT9 name devices on Windows, with any extension.
+bool isDeviceName(std::string_view name) {
+    std::string base(name.substr(0, name.find('.')));
+    for (char& c : base) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") return true;
+    return base.size() == 4 && (base.starts_with("COM") || base.starts_with("LPT")) && base[3] >= '1' &&
+           base[3] <= '9';
+}
+
 // One folder or file name that stays where it is put: the version's pre-release text and the
-// address's last segment come from the feed, and must never climb out of the download folder.
+// address's last segment come from the feed, and must never climb out of the download folder nor
+// name something Windows cannot hold as a file.
 bool isPlainComponent(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     for (const char c : name) {
-        if (c == '/' || c == '\\' || c == ':' || c == '\0') return false;
+        if (static_cast<unsigned char>(c) < 0x20) return false;
+        if (std::string_view("/\\:\"<>|?*").find(c) != std::string_view::npos) return false;
     }
-    return true;
+    if (name.back() == '.' || name.back() == ' ') return false;
+    return !isDeviceName(name);
 }
 
 bool entryExists(const std::filesystem::path& path) {
@@ -219,8 +232,12 @@ void UpdateController::handleChoice(UpdateChoice answer) {
 
 std::optional<std::filesystem::path> UpdateController::downloadPath(const AppcastEntry& entry,
                                                                     const Artifact& artifact) const {
-    const std::string folder = entry.version.toString();
-    const std::string file = downloadFileName(artifact.url, artifact.kind);
+    return downloadPath(entry.version, downloadFileName(artifact.url, artifact.kind));
+}
+
+std::optional<std::filesystem::path> UpdateController::downloadPath(const SemanticVersion& version,
+                                                                    const std::string& file) const {
+    const std::string folder = version.toString();
     if (!isPlainComponent(folder) || !isPlainComponent(file)) return std::nullopt;
     return config.downloadDir / pathFromUtf8(folder) / pathFromUtf8(file);
 }
@@ -242,11 +259,11 @@ void UpdateController::beginDownload(bool background) {
         });
     };
     boost::asio::post(workExecutor, [url = offer->artifact.url, path = *destination, sha256 = offer->artifact.sha256,
-                                     client = httpClient, cancel = cancelFlag, alive, background,
-                                     progress = std::move(progress), ui = uiExecutor, self = this] {
+                                     size = offer->artifact.size, client = httpClient, cancel = cancelFlag, alive,
+                                     background, progress = std::move(progress), ui = uiExecutor, self = this] {
         std::error_code ignored;
         std::filesystem::create_directories(path.parent_path(), ignored);
-        const DownloadResult result = client->download(url, path, progress, cancel);
+        const DownloadResult result = client->download(url, path, progress, cancel, size);
         DownloadOutcome outcome;
         outcome.ok = result.ok;
         if (result.ok) {
@@ -312,8 +329,37 @@ void UpdateController::installIfRequested() {
     if (choice == UpdateChoice::InstallNow) install();
 }
 
-void UpdateController::install() {
+UpdateController::PendingStanding UpdateController::standingOf(const PendingInstall& pending) const {
+    // The path is rebuilt from the download folder, the version and the file name, and must be
+    // the stored one.
+    const auto path = downloadPath(pending.version, pathToUtf8(pending.installerPath.filename()));
+    if (!path || *path != pending.installerPath || pending.kind != installer->preferredKind())
+        return PendingStanding::Foreign;
+    if (!(config.currentVersion < pending.version)) return PendingStanding::NotNewer;
+    return PendingStanding::Usable;
+}
+
+std::optional<PendingInstall> UpdateController::usablePendingInstall() {
     auto pending = settings->pendingInstall();
+    if (!pending) return std::nullopt;
+    switch (standingOf(*pending)) {
+        case PendingStanding::Usable: return pending;
+        case PendingStanding::NotNewer: {
+            // Left by an older build, or by this version before it was installed some other way.
+            std::error_code ignored;
+            std::filesystem::remove(pending->installerPath, ignored);
+            break;
+        }
+        case PendingStanding::Foreign:
+            // Not where a download of ours would be: neither installed nor deleted.
+            break;
+    }
+    settings->setPendingInstall(std::nullopt);
+    return std::nullopt;
+}
+
+void UpdateController::install() {
+    auto pending = usablePendingInstall();
     if (!pending || !pending->verified) return;
     if (!entryExists(pending->installerPath)) {
         setState(UpdateState::Failed);
@@ -347,7 +393,7 @@ void UpdateController::install() {
 }
 
 void UpdateController::installPendingOnExit() {
-    const auto pending = settings->pendingInstall();
+    const auto pending = usablePendingInstall();
     if (!pending || !pending->verified) return;
     // A download the user has not chosen to install (Later, Skip, or not yet asked) stays put.
     if (!pending->installOnQuit) return;
@@ -364,7 +410,8 @@ void UpdateController::installPendingOnExit() {
 
 bool UpdateController::hasPendingInstall() const {
     const auto pending = settings->pendingInstall();
-    return pending && pending->verified && entryExists(pending->installerPath);
+    return pending && pending->verified && standingOf(*pending) == PendingStanding::Usable &&
+           entryExists(pending->installerPath);
 }
 
 void UpdateController::setState(UpdateState next) {

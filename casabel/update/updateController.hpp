@@ -102,6 +102,14 @@ private:
     bool readyPendingForOffer() const;
     void setState(UpdateState next);
     std::optional<std::filesystem::path> downloadPath(const AppcastEntry& entry, const Artifact& artifact) const;
+    std::optional<std::filesystem::path> downloadPath(const SemanticVersion& version, const std::string& file) const;
+
+    // A stored pending install is trusted only where a download of its version would have been put,
+    // for the kind this platform installs, and while it is newer than the running build.
+    enum class PendingStanding { Usable, Foreign, NotNewer };
+    PendingStanding standingOf(const PendingInstall& pending) const;
+    // The stored record when usable; any other is cleared, and a not newer one's file removed.
+    std::optional<PendingInstall> usablePendingInstall();
 
     UpdateControllerConfig config;
     std::shared_ptr<IHttpClient> httpClient;

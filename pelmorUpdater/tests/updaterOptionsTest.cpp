@@ -19,7 +19,8 @@ TEST(UpdaterOptions, ReadsTheOptionsAndTheInstallerCommand) {
 TEST(UpdaterOptions, ProcessIdsAreReadAsSignedDecimalPrefixes) {
     const std::vector<std::pair<std::string, std::int64_t>> cases{
         {"42", 42}, {"42x", 42}, {"0", 0}, {"-5", -5}, {"+5", 0}, {"abc", 0}, {"", 0},
-        {"9223372036854775807", INT64_MAX}, {"9223372036854775808", 0}, {" 7", 0},
+        {"4294967295", 4294967295}, {"4294967296", 0}, {"4294967297", 0},
+        {"9223372036854775807", 0}, {"9223372036854775808", 0}, {" 7", 0},
     };
     for (const auto& [text, pid] : cases) {
         const auto options = parseUpdaterArguments({"--wait-pid", text, "--", "setup"});

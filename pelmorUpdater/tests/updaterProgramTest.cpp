@@ -191,6 +191,7 @@ TEST_F(UpdaterProgram, EveryWrongCommandLineGivesTheUsageTextAndCode2) {
         {"--wait-pid", "abc", "--", installer, log, "0"},
         {"--wait-pid", "", "--", installer, log, "0"},
         {"--wait-pid", "99999999999999999999", "--", installer, log, "0"},
+        {"--wait-pid", "4294967297", "--", installer, log, "0"},
         {"--relaunch", relaunch_.string(), "--", installer, log, "0"},
         {"--wait-pid"},
     };

@@ -386,7 +386,7 @@ void Window::setMenuBar(std::unique_ptr<MenuBar> bar) {
 
 void Window::rebuildMenuTracking() {
     if (!shortcutTable_) return;
-    collectMenuShortcuts(*shortcutTable_, menuBar_.get());
+    rebuildShortcutTable(*shortcutTable_, menuBar_.get());
     menuConnections_.clear();
     if (menuBar_)
         for (std::size_t i = 0; i < menuBar_->menuCount(); ++i) trackMenuTree(menuBar_->menu(i));

@@ -85,4 +85,12 @@ TEST(Environment, MissingAppDataIsTheDesktopConfigFolder) {
     }
 }
 
+TEST(SystemDirectory, IsTheSystemsProgramFolderSizedAsWindowsDoes) {
+    wchar_t small[4];
+    EXPECT_EQ(GetSystemDirectoryW(small, 4), 9u);
+    wchar_t buffer[16];
+    EXPECT_EQ(GetSystemDirectoryW(buffer, 16), 8u);
+    EXPECT_EQ(std::wstring(buffer), L"/usr/bin");
+}
+
 }  // namespace

@@ -55,6 +55,13 @@ int main(int argc, char** argv) {
     }
     if (database.empty() || client < 0) return fail("--database and --client-fd are required");
 
+    // The crashed process is the one at the other end of the connection, whatever a message says:
+    // a forged one must not make a report about some other process.
+    ucred peer{};
+    socklen_t peerSize = sizeof peer;
+    if (getsockopt(client, SOL_SOCKET, SO_PEERCRED, &peer, &peerSize) != 0 || peer.pid <= 0)
+        return fail("cannot identify the client");
+
     const auto crashes = casabel::crash::CrashDatabase::initialize(database);
     if (!crashes) return fail("cannot open the crash database at " + database);
     if (send(client, &casabel::crash::kHandlerReady, 1, MSG_NOSIGNAL) != 1) return 1;
@@ -65,6 +72,7 @@ int main(int argc, char** argv) {
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;  // the client has ended
         if (n != static_cast<ssize_t>(sizeof crash) || crash.magic != casabel::crash::kCrashMessageMagic) continue;
+        crash.processId = peer.pid;
         if (const auto ec = casabel::crash::writeReport(*crashes, context, crash))
             std::fprintf(stderr, "crashpad_handler: report not written: %s\n", ec.message().c_str());
         send(client, &casabel::crash::kReportWritten, 1, MSG_NOSIGNAL);

@@ -1,5 +1,7 @@
 #include "casabel/crash/handler/reportWriter.hpp"
 
+#include "casabel/crash/privateFiles.hpp"
+
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -72,13 +74,12 @@ std::error_code writeReport(CrashDatabase& database, const ReportContext& contex
     if (!report) return report.error();
 
     std::vector<std::string> attached;
-    std::error_code ec;
-    if (!context.attachments.empty()) fs::create_directory(report->folder / "attachments", ec);
+    if (!context.attachments.empty()) createPrivateFolder(report->folder / "attachments");
     for (const auto& file : context.attachments) {
         const fs::path copy = report->folder / "attachments" / file.filename();
-        // A file that has gone since the start is left out; the report stands without it.
-        if (fs::copy_file(file, copy, fs::copy_options::overwrite_existing, ec))
-            attached.push_back(file.filename().string());
+        // A file that has gone since the start is left out, and so is one that a link now stands
+        // for: the report stands without it.
+        if (!copyToPrivateFile(file, copy)) attached.push_back(file.filename().string());
     }
 
     std::ostringstream text;
@@ -105,10 +106,7 @@ std::error_code writeReport(CrashDatabase& database, const ReportContext& contex
         text << '\n';
     }
 
-    {
-        std::ofstream out(report->folder / "report.txt", std::ios::binary);
-        if (!(out << text.str())) return std::make_error_code(std::errc::io_error);
-    }
+    if (writePrivateFile(report->folder / "report.txt", text.str())) return std::make_error_code(std::errc::io_error);
     return database.publishReport(*report);
 }
 

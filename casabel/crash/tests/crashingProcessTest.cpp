@@ -69,6 +69,8 @@ TEST_F(CrashingProcess, AFaultLeavesOnePendingReportWithTheAnnotationsAndTheLog)
     // The faulting frame lies in the program itself.
     EXPECT_NE(report.find((folder_ / "bin" / "crashingChild").string() + "+0x"), std::string::npos) << report;
     EXPECT_EQ(readFile(reports[0].folder / "attachments" / "crashtest.log"), logText);
+    // The database the program creates is the user's alone.
+    EXPECT_EQ(fs::status(app_ / "crashes").permissions() & fs::perms::all, fs::perms::owner_all);
 
     // What the application shell counts.
     casabel::crash::CrashReporterOptions options;

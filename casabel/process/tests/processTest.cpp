@@ -105,6 +105,28 @@ TEST_F(ProcessHelpers, WaitForProcessExitReturnsAtOnceForIdsOfNoProcess) {
     casabel::waitForProcessExit(0);
     casabel::waitForProcessExit(-5);
     casabel::waitForProcessExit(std::numeric_limits<std::int64_t>::max());
+    // Cut to 32 bits this would be this very process, which never ends while it waits.
+    casabel::waitForProcessExit((std::int64_t{1} << 32) + getpid());
+}
+
+TEST_F(ProcessHelpers, ChildrenStartInTheSystemFolderWhateverTheCallersFolder) {
+    const fs::path systemFolder = casabel::systemDirectory();
+    ASSERT_TRUE(systemFolder.is_absolute()) << systemFolder;
+    EXPECT_EQ(systemFolder, "/usr/bin");
+
+    const fs::path before = fs::current_path();
+    fs::current_path(folder_);
+    const auto out = folder_ / "folder";
+    const int code = casabel::runAndWait("sh", {"-c", "pwd -P > \"$1\"", "sh", out.string()});
+    const auto fifo = folder_ / "fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto started = casabel::startDetached("sh", {"-c", "pwd -P > \"$1\"", "sh", fifo.string()});
+    fs::current_path(before);
+
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(trellin::test::readFile(out), fs::canonical(systemFolder).string() + "\n");
+    ASSERT_EQ(started, std::error_code());
+    EXPECT_EQ(trellin::test::readFile(fifo), fs::canonical(systemFolder).string() + "\n");
 }
 
 TEST_F(ProcessHelpers, CurrentProcessIdIsThisProcess) { EXPECT_EQ(casabel::currentProcessId(), getpid()); }

@@ -1,5 +1,8 @@
 #include "casabel/update/artifactKind.hpp"
 
+#include "casabel/process/process.hpp"
+#include "casabel/update/pathText.hpp"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -23,6 +26,11 @@ TEST(ArtifactKind, ParsesExactNamesOnly) {
     }
 }
 
+TEST(ArtifactKind, NamesTheInstallerProgramOfTheSystemFolder) {
+    EXPECT_EQ(msiexecPath(), pathToUtf8(systemDirectory() / "msiexec.exe"));
+    EXPECT_EQ(installerCommand(ArtifactKind::Msi, "/d/setup.msi").program, "/usr/bin/msiexec.exe");
+}
+
 TEST(ArtifactKind, InstallerCommandsKeepThePathOneArgument) {
     const std::filesystem::path file = std::filesystem::path(u8"/tmp/up dates/Größe 1.4.0/setup file");
     const std::string text = "/tmp/up dates/Größe 1.4.0/setup file";
@@ -32,7 +40,7 @@ TEST(ArtifactKind, InstallerCommandsKeepThePathOneArgument) {
         std::vector<std::string> arguments;
     };
     const Case cases[] = {
-        {ArtifactKind::Msi, "msiexec", {"/i", text, "/passive", "/norestart"}},
+        {ArtifactKind::Msi, "/usr/bin/msiexec.exe", {"/i", text, "/passive", "/norestart"}},
         {ArtifactKind::Exe, text, {"/SILENT"}},
         {ArtifactKind::Pkg, "/usr/bin/open", {"-W", text}},
         {ArtifactKind::Dmg, "/usr/bin/open", {"-W", text}},

@@ -101,13 +101,14 @@ public:
 
     DownloadResult download(const std::string& url, const std::filesystem::path& path,
                             std::function<void(DownloadProgress)> progress,
-                            std::shared_ptr<std::atomic<bool>> cancel) override {
+                            std::shared_ptr<std::atomic<bool>> cancel, std::uint64_t expectedSize) override {
         std::function<DownloadResult(std::shared_ptr<std::atomic<bool>>)> hook;
         DownloadResult result;
         std::string bytes;
         {
             std::lock_guard lock(mutex);
             downloaded.push_back({url, path});
+            expectedSizes.push_back(expectedSize);
             hook = downloadHook;
             result = downloadResult;
             bytes = downloadBytes;
@@ -133,6 +134,7 @@ public:
     std::map<std::string, FetchResult> resources;
     std::vector<std::string> fetched;
     std::vector<std::pair<std::string, std::filesystem::path>> downloaded;
+    std::vector<std::uint64_t> expectedSizes;
     std::string downloadBytes = "installer bytes";
     DownloadResult downloadResult{true, 200, ""};
     std::function<DownloadResult(std::shared_ptr<std::atomic<bool>>)> downloadHook;

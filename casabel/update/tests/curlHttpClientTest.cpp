@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include "httpsTestServer.hpp"
@@ -60,7 +62,7 @@ TEST_F(CurlHttpClientTest, RefusesTheSameServerWithoutTheExtraAuthority) {
     EXPECT_FALSE(fetched.ok);
     EXPECT_EQ(fetched.status, 0);
     EXPECT_FALSE(fetched.error.empty());
-    const DownloadResult downloaded = plain.download(server.url("/setup.msi"), dir / "setup.msi", {}, {});
+    const DownloadResult downloaded = plain.download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, 0);
     EXPECT_FALSE(downloaded.ok);
     EXPECT_FALSE(downloaded.error.empty());
     EXPECT_TRUE(server.requests().empty());
@@ -126,11 +128,11 @@ TEST_F(CurlHttpClientTest, ReportsAnHttpStatusOutsideTheSuccessRange) {
     EXPECT_FALSE(fetched.ok);
     EXPECT_EQ(fetched.status, 404);
     EXPECT_EQ(fetched.error, "HTTP status 404");
-    const DownloadResult downloaded = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {});
+    const DownloadResult downloaded = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, 0);
     EXPECT_FALSE(downloaded.ok);
     EXPECT_EQ(downloaded.status, 404);
     EXPECT_EQ(downloaded.error, "HTTP status 404");
-    EXPECT_EQ(testing::readFile(dir / "setup.msi"), "");  // the error page is not the installer
+    EXPECT_FALSE(std::filesystem::exists(dir / "setup.msi"));  // the error page is not the installer
 }
 
 struct ProgressLog {
@@ -144,7 +146,7 @@ TEST_F(CurlHttpClientTest, DownloadsAWholeFileWithProgress) {
     const std::string data = patterned(300'000);
     HttpsTestServer server(*certificates, [&](const Request& r) { return serveBytes(r, data); });
     ProgressLog progress;
-    const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", progress.callback(), {});
+    const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", progress.callback(), {}, data.size());
     EXPECT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.status, 200);
     EXPECT_EQ(testing::readFile(dir / "setup.msi"), data);
@@ -158,7 +160,7 @@ TEST_F(CurlHttpClientTest, ResumesAPartialFileFromItsEnd) {
     HttpsTestServer server(*certificates, [&](const Request& r) { return serveBytes(r, data); });
     testing::writeFile(dir / "setup.msi", data.substr(0, 100'000));
     ProgressLog progress;
-    const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", progress.callback(), {});
+    const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", progress.callback(), {}, data.size());
     EXPECT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.status, 206);
     EXPECT_EQ(testing::readFile(dir / "setup.msi"), data);
@@ -174,7 +176,7 @@ TEST_F(CurlHttpClientTest, FindsACompleteFileCompleteWithoutAddingTheRefusal) {
     const std::string data = patterned(50'000);
     HttpsTestServer server(*certificates, [&](const Request& r) { return serveBytes(r, data); });
     testing::writeFile(dir / "setup.msi", data);
-    const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {});
+    const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, data.size());
     EXPECT_TRUE(result.ok) << result.error;
     EXPECT_EQ(testing::readFile(dir / "setup.msi"), data);
     EXPECT_EQ(server.requests().size(), 1u);
@@ -195,7 +197,7 @@ TEST_F(CurlHttpClientTest, StartsOverWhenAResumeIsRefused) {
     for (const auto& c : cases) {
         HttpsTestServer server(*certificates, [&](const Request& r) { return serveBytes(r, data, c.honourRange); });
         testing::writeFile(dir / "setup.msi", c.partial);
-        const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {});
+        const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, data.size());
         EXPECT_TRUE(result.ok) << c.name << ": " << result.error;
         EXPECT_EQ(result.status, 200) << c.name;
         EXPECT_EQ(testing::readFile(dir / "setup.msi"), data) << c.name;
@@ -206,18 +208,18 @@ TEST_F(CurlHttpClientTest, StartsOverWhenAResumeIsRefused) {
     }
 }
 
-TEST_F(CurlHttpClientTest, KeepsAnErrorPageOutOfAResumedFile) {
+TEST_F(CurlHttpClientTest, AnErrorPageOnAResumeFailsAndLeavesNoFile) {
     const std::string data = patterned(40'000);
     HttpsTestServer server(*certificates, [](const Request&) { return Response{503, {}, "<html>busy</html>"}; });
     testing::writeFile(dir / "setup.msi", data.substr(0, 10'000));
-    const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {});
+    const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, 0);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.status, 503);
     EXPECT_EQ(result.error, "HTTP status 503");
-    EXPECT_EQ(testing::readFile(dir / "setup.msi"), data.substr(0, 10'000));
+    EXPECT_FALSE(std::filesystem::exists(dir / "setup.msi"));
 }
 
-TEST_F(CurlHttpClientTest, StopsWhenCancelledAndKeepsThePartialFile) {
+TEST_F(CurlHttpClientTest, StopsWhenCancelledAndLeavesNoFile) {
     const std::string data = patterned(4'000'000);
     HttpsTestServer server(*certificates, [&](const Request& r) { return serveBytes(r, data); });
     auto cancel = std::make_shared<std::atomic<bool>>(false);
@@ -225,17 +227,87 @@ TEST_F(CurlHttpClientTest, StopsWhenCancelledAndKeepsThePartialFile) {
                                                     [&](DownloadProgress p) {
                                                         if (p.bytesReceived > 0) cancel->store(true);
                                                     },
-                                                    cancel);
+                                                    cancel, data.size());
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "cancelled");
-    const auto kept = testing::readFile(dir / "setup.msi");
-    EXPECT_LT(kept.size(), data.size());
-    EXPECT_EQ(kept, data.substr(0, kept.size()));
+    EXPECT_FALSE(std::filesystem::exists(dir / "setup.msi"));
+}
+
+TEST_F(CurlHttpClientTest, StopsAtTheAnnouncedSizeAndLeavesNoFile) {
+    const std::string data = patterned(300'000);
+    struct Case {
+        const char* name;
+        bool declareLength;
+        std::string partial;  // already on disk
+    };
+    const Case cases[] = {
+        {"declared length above the size", true, ""},
+        {"body without a length", false, ""},
+        {"resumed part and the rest together above the size", true, data.substr(0, 50'000)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpsTestServer server(*certificates, [&](const Request& r) {
+            Response response = serveBytes(r, data);
+            response.declareLength = c.declareLength;
+            return response;
+        });
+        if (!c.partial.empty()) testing::writeFile(dir / "setup.msi", c.partial);
+        const DownloadResult over = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, 100'000);
+        EXPECT_FALSE(over.ok);
+        EXPECT_EQ(over.error, "download exceeded the maximum allowed size");
+        EXPECT_FALSE(std::filesystem::exists(dir / "setup.msi"));
+
+        const DownloadResult exact = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, data.size());
+        EXPECT_TRUE(exact.ok) << exact.error;
+        EXPECT_EQ(testing::readFile(dir / "setup.msi"), data);
+        std::filesystem::remove(dir / "setup.msi");
+    }
+}
+
+TEST_F(CurlHttpClientTest, EndsADownloadPastItsDeadlineAndLeavesNoFile) {
+    const std::string data = patterned(100'000);
+    std::mutex mutex;
+    std::condition_variable released;
+    bool done = false;
+    HttpsTestServer server(*certificates, [&](const Request& r) {
+        Response response = serveBytes(r, data);
+        response.stallAfter = 20'000;
+        // Holds the rest back until the client has given up (or half a minute has passed).
+        response.stall = [&] {
+            std::unique_lock lock(mutex);
+            released.wait_for(lock, std::chrono::seconds(30), [&] { return done; });
+        };
+        return response;
+    });
+    CurlHttpClient shortLived(caFile(), std::chrono::milliseconds(300));
+    const DownloadResult result = shortLived.download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, data.size());
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    released.notify_all();
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_FALSE(result.error.empty());
+    EXPECT_FALSE(std::filesystem::exists(dir / "setup.msi"));
+}
+
+TEST_F(CurlHttpClientTest, AProgressCallbackThatThrowsEndsTheTransferWithAnError) {
+    const std::string data = patterned(200'000);
+    HttpsTestServer server(*certificates, [&](const Request& r) { return serveBytes(r, data); });
+    DownloadResult result;
+    EXPECT_NO_THROW(result = client().download(
+                        server.url("/setup.msi"), dir / "setup.msi",
+                        [](DownloadProgress) { throw std::runtime_error("progress report failed"); }, {}, data.size()));
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "transfer callback failed");
+    EXPECT_FALSE(std::filesystem::exists(dir / "setup.msi"));
 }
 
 TEST_F(CurlHttpClientTest, FailsWhenTheDestinationCannotBeOpened) {
     HttpsTestServer server(*certificates, [](const Request&) { return Response{200, {}, "x"}; });
-    const DownloadResult result = client().download(server.url("/setup.msi"), dir / "missing" / "setup.msi", {}, {});
+    const DownloadResult result = client().download(server.url("/setup.msi"), dir / "missing" / "setup.msi", {}, {}, 0);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "cannot open destination file");
     EXPECT_TRUE(server.requests().empty());

@@ -107,7 +107,7 @@ TEST_F(EndToEndTest, ChecksOffersDownloadsVerifiesAndHandsOver) {
     const auto utf8 = destination.u8string();
     EXPECT_EQ(updater.arguments(),
               (std::vector<std::string>{"--wait-pid", std::to_string(::getpid()), "--relaunch", "/opt/Tool/tool", "--",
-                                        "msiexec", "/i", std::string(utf8.begin(), utf8.end()), "/passive",
+                                        msiexecPath(), "/i", std::string(utf8.begin(), utf8.end()), "/passive",
                                         "/norestart"}));
 }
 

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -73,7 +74,7 @@ std::string pemOf(EVP_PKEY* key) {
     return std::string(data, static_cast<std::size_t>(size));
 }
 
-bool sendAll(SSL* ssl, const std::string& data) {
+bool sendAll(SSL* ssl, std::string_view data) {
     std::size_t sent = 0;
     while (sent < data.size()) {
         const int n = SSL_write(ssl, data.data() + sent, static_cast<int>(std::min<std::size_t>(data.size() - sent, 16384)));
@@ -208,10 +209,19 @@ void HttpsTestServer::handleConnection(int fd) {
             }
             const Response response = handler_(request);
             std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + reasonOf(response.status) + "\r\n";
-            out += "Content-Length: " + std::to_string(response.body.size()) + "\r\nConnection: close\r\n";
+            if (response.declareLength) out += "Content-Length: " + std::to_string(response.body.size()) + "\r\n";
+            out += "Connection: close\r\n";
             for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
             out += "\r\n";
-            if (sendAll(ssl, out) && sendAll(ssl, response.body)) SSL_shutdown(ssl);
+            bool sent = sendAll(ssl, out);
+            std::string_view body = response.body;
+            if (sent && response.stall) {
+                const auto first = body.substr(0, std::min(response.stallAfter, body.size()));
+                sent = sendAll(ssl, first);
+                response.stall();
+                body.remove_prefix(first.size());
+            }
+            if (sent && sendAll(ssl, body)) SSL_shutdown(ssl);
         }
     }
     SSL_free(ssl);

@@ -19,9 +19,17 @@ struct Request {
 };
 
 struct Response {
+    Response(int status = 200, std::vector<std::pair<std::string, std::string>> headers = {}, std::string body = {})
+        : status(status), headers(std::move(headers)), body(std::move(body)) {}
+
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
+    // Without a declared length the body ends where the connection closes.
+    bool declareLength = true;
+    // When set, runs after the first `stallAfter` bytes of the body are sent, before the rest.
+    std::function<void()> stall;
+    std::size_t stallAfter = 0;
 };
 
 // A test certificate authority and one server certificate it signed, made with OpenSSL.

@@ -251,7 +251,9 @@ TEST_F(UpdateControllerTest, LaterAndSkipEndTheOffer) {
 
 TEST_F(UpdateControllerTest, InstallNowDownloadsVerifiesInstallsAndQuits) {
     makeController();
-    publish(feed());
+    std::string appcast = feed();
+    appcast.insert(appcast.find(R"("kind":"msi")"), R"("size":19,)");
+    publish(appcast);
     prompt.answer = UpdateChoice::InstallNow;
     controller->check(false);
     settle(5);
@@ -259,6 +261,7 @@ TEST_F(UpdateControllerTest, InstallNowDownloadsVerifiesInstallsAndQuits) {
     ASSERT_EQ(http->downloaded.size(), 1u);
     EXPECT_EQ(http->downloaded[0].first, "https://updates.test/files/setup.msi?sig=1");
     EXPECT_EQ(http->downloaded[0].second, expectedDownload());
+    EXPECT_EQ(http->expectedSizes, std::vector<std::uint64_t>{19});  // the size the signed feed announces
     ASSERT_EQ(installer->requests.size(), 1u);
     EXPECT_EQ(installer->requests[0].installerPath, expectedDownload());
     EXPECT_EQ(installer->requests[0].kind, ArtifactKind::Msi);
@@ -361,7 +364,9 @@ TEST_F(UpdateControllerTest, NamesDownloadsAfterTheAddress) {
     };
     const Case cases[] = {{"https://u/files/setup.msi?x=1", "setup.msi"},
                           {"https://u/files/", "update.msi"},
-                          {"https://u/files/?a/b", "update.msi"}};
+                          {"https://u/files/?a/b", "update.msi"},
+                          {"https://u/files/console.msi", "console.msi"},
+                          {"https://u/files/COM10.msi", "COM10.msi"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
         states.clear();
@@ -402,6 +407,88 @@ TEST_F(UpdateControllerTest, RefusesDownloadNamesThatLeaveTheUpdatesFolder) {
         EXPECT_EQ(prompt.errors, std::vector<std::string>{"Update download failed: unsafe download file name"});
         EXPECT_EQ(http->downloadCount(), 0u);
         EXPECT_TRUE(installer->requests.empty());
+    }
+}
+
+TEST_F(UpdateControllerTest, RefusesDownloadNamesWindowsCannotHold) {
+    const char* names[] = {"a<b.msi", "a>b.msi", "a|b.msi", "a*b.msi", "a\\\"b.msi", "a\\u0001b.msi",
+                           "a\\u001fb.msi", "setup.msi.", "setup.msi%20", "CON", "nul.msi", "Aux.msi",
+                           "prn",     "COM1.msi", "lpt9",   "com9.x.msi"};
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        states.clear();
+        prompt.errors.clear();
+        prompt.answer = UpdateChoice::InstallNow;
+        makeController();
+        // Written into the feed as it stands: JSON escapes give the control characters.
+        std::string appcast = feed("1.4.0", "", "https://u/files/NAME");
+        appcast.replace(appcast.find("NAME"), 4, name);
+        if (const auto space = appcast.find("%20"); space != std::string::npos) appcast.replace(space, 3, " ");
+        publish(appcast);
+        controller->check(false);
+        settle(4);
+        EXPECT_EQ(states, (States{S::Checking, S::UpdateAvailable, S::Downloading, S::Failed}));
+        EXPECT_EQ(prompt.errors, std::vector<std::string>{"Update download failed: unsafe download file name"});
+        EXPECT_EQ(http->downloadCount(), 0u);
+    }
+}
+
+TEST_F(UpdateControllerTest, DiscardsAPendingInstallNotNewerThanTheRunningVersion) {
+    makeController();  // runs 1.3.0
+    for (const char* version : {"1.3.0", "1.2.9", "1.3.0-rc.1"}) {
+        SCOPED_TRACE(version);
+        const auto file = dir / "updates" / version / "setup.msi";
+        const PendingInstall stale{*SemanticVersion::parse(version), file, ArtifactKind::Msi, true,
+                                   sha256Of(kInstaller), true};
+        std::filesystem::create_directories(file.parent_path());
+        writeFile(file, kInstaller);
+        settings->pending = stale;
+        EXPECT_FALSE(controller->hasPendingInstall());
+        controller->installPendingOnExit();
+        EXPECT_TRUE(installer->requests.empty());
+        EXPECT_FALSE(settings->pending);
+        EXPECT_FALSE(std::filesystem::exists(file));
+
+        writeFile(file, kInstaller);
+        settings->pending = stale;
+        controller->install();
+        EXPECT_TRUE(installer->requests.empty());
+        EXPECT_FALSE(settings->pending);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(quits, 0);
+    }
+}
+
+TEST_F(UpdateControllerTest, RefusesAPendingRecordThatIsNotWhereItsDownloadWouldBe) {
+    struct Case {
+        const char* name;
+        std::filesystem::path path;
+        ArtifactKind kind;
+    };
+    const Case cases[] = {
+        {"outside the updates folder", dir / "setup.msi", ArtifactKind::Msi},
+        {"climbing out of it", dir / "updates" / "1.4.0" / ".." / ".." / "setup.msi", ArtifactKind::Msi},
+        {"in another version's folder", dir / "updates" / "1.5.0" / "setup.msi", ArtifactKind::Msi},
+        {"a kind this platform does not install", dir / "updates" / "1.4.0" / "setup.exe", ArtifactKind::Exe},
+    };
+    makeController();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::create_directories(c.path.parent_path());
+        writeFile(c.path, kInstaller);
+        const PendingInstall record{*SemanticVersion::parse("1.4.0"), c.path, c.kind, true, sha256Of(kInstaller), true};
+        settings->pending = record;
+        EXPECT_FALSE(controller->hasPendingInstall());
+        controller->installPendingOnExit();
+        EXPECT_FALSE(settings->pending);
+
+        settings->pending = record;
+        controller->install();
+        EXPECT_FALSE(settings->pending);
+        EXPECT_TRUE(installer->requests.empty());
+        EXPECT_EQ(quits, 0);
+        // Not a file of ours: it stays.
+        EXPECT_EQ(readFile(c.path), kInstaller);
     }
 }
 
@@ -469,18 +556,20 @@ TEST_F(UpdateControllerTest, ChecksTheFileAgainBeforeHandingItOver) {
     EXPECT_FALSE(std::filesystem::exists(expectedDownload()));
 
     // The same at quit: a record whose file changed is dropped, not installed.
-    writeFile(dir / "other.msi", "tampered");
-    settings->pending = PendingInstall{*SemanticVersion::parse("1.4.0"), dir / "other.msi", ArtifactKind::Msi, true,
+    writeFile(expectedDownload(), "tampered");
+    settings->pending = PendingInstall{*SemanticVersion::parse("1.4.0"), expectedDownload(), ArtifactKind::Msi, true,
                                        sha256Of(kInstaller), true};
     controller->installPendingOnExit();
     EXPECT_TRUE(installer->requests.empty());
     EXPECT_FALSE(settings->pending);
+    EXPECT_FALSE(std::filesystem::exists(expectedDownload()));
 }
 
 TEST_F(UpdateControllerTest, InstallsARecordLeftByAnEarlierRun) {
     makeController();
-    writeFile(dir / "setup.msi", kInstaller);
-    const PendingInstall earlier{*SemanticVersion::parse("1.4.0"), dir / "setup.msi", ArtifactKind::Msi, true,
+    std::filesystem::create_directories(expectedDownload().parent_path());
+    writeFile(expectedDownload(), kInstaller);
+    const PendingInstall earlier{*SemanticVersion::parse("1.4.0"), expectedDownload(), ArtifactKind::Msi, true,
                                  sha256Of(kInstaller), true};
     settings->pending = earlier;
     EXPECT_TRUE(controller->hasPendingInstall());
@@ -489,7 +578,7 @@ TEST_F(UpdateControllerTest, InstallsARecordLeftByAnEarlierRun) {
     EXPECT_FALSE(settings->pending);
 
     settings->pending = earlier;
-    std::filesystem::remove(dir / "setup.msi");
+    std::filesystem::remove(expectedDownload());
     EXPECT_FALSE(controller->hasPendingInstall());
     controller->install();
     EXPECT_EQ(states.back(), S::Failed);

@@ -20,7 +20,7 @@ TEST(UpdateInstaller, PrefersMsiAndInstallsUnknownKindsAsMsi) {
     const auto installer = makePlatformInstaller("/opt/updater");
     EXPECT_EQ(installer->preferredKind(), ArtifactKind::Msi);
     const InstallRequest request{"/d/setup.msi", ArtifactKind::Unknown, std::nullopt};
-    EXPECT_EQ(installer->command(request).program, "msiexec");
+    EXPECT_EQ(installer->command(request).program, msiexecPath());
     EXPECT_EQ(installer->command({"/d/setup.exe", ArtifactKind::Exe, std::nullopt}).program, "/d/setup.exe");
     EXPECT_EQ(installer->command({"/d/x", static_cast<ArtifactKind>(99), std::nullopt}).program, "");
 }
@@ -35,14 +35,14 @@ TEST(UpdateInstaller, HandsTheCommandToTheUpdaterWithThisProcessToWaitFor) {
     const Case cases[] = {
         {"msi with relaunch",
          {"/tmp/up dates/1.4.0/setup.msi", ArtifactKind::Msi, "/opt/Tool/tool"},
-         {"--wait-pid", pid, "--relaunch", "/opt/Tool/tool", "--", "msiexec", "/i", "/tmp/up dates/1.4.0/setup.msi",
+         {"--wait-pid", pid, "--relaunch", "/opt/Tool/tool", "--", msiexecPath(), "/i", "/tmp/up dates/1.4.0/setup.msi",
           "/passive", "/norestart"}},
         {"unknown kind, no relaunch",
          {"/tmp/setup.msi", ArtifactKind::Unknown, std::nullopt},
-         {"--wait-pid", pid, "--", "msiexec", "/i", "/tmp/setup.msi", "/passive", "/norestart"}},
+         {"--wait-pid", pid, "--", msiexecPath(), "/i", "/tmp/setup.msi", "/passive", "/norestart"}},
         {"empty relaunch",
          {"/tmp/setup.msi", ArtifactKind::Msi, std::filesystem::path()},
-         {"--wait-pid", pid, "--", "msiexec", "/i", "/tmp/setup.msi", "/passive", "/norestart"}},
+         {"--wait-pid", pid, "--", msiexecPath(), "/i", "/tmp/setup.msi", "/passive", "/norestart"}},
         {"deb, options after the separator",
          {"/tmp/--relaunch.deb", ArtifactKind::Deb, "/opt/Tool/tool"},
          {"--wait-pid", pid, "--relaunch", "/opt/Tool/tool", "--", "pkexec", "apt-get", "install", "-y", "--reinstall",

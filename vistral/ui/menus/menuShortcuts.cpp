@@ -8,11 +8,10 @@ namespace vistral::ui {
 namespace {
 void collectFrom(MenuShortcutTable& table, const Menu* menu) {
     if (!menu) return;
-    for (std::size_t i = 0; i < menu->itemCount(); ++i) {
-        MenuItem* item = menu->item(i);
+    for (const auto& item : menu->items()) {
         switch (item->kind()) {
             case MenuItem::Kind::Action:
-                if (item->shortcut().isSet()) table.push_back(item);
+                if (item->shortcut().isSet()) table.push_back(item.get());
                 break;
             case MenuItem::Kind::Submenu: collectFrom(table, item->submenu()); break;
             case MenuItem::Kind::Separator: break;
@@ -21,10 +20,10 @@ void collectFrom(MenuShortcutTable& table, const Menu* menu) {
 }
 }  // namespace
 
-void collectMenuShortcuts(MenuShortcutTable& table, MenuBar* bar) {
+void rebuildShortcutTable(MenuShortcutTable& table, const MenuBar* bar) {
     table.clear();
     if (!bar) return;
-    for (std::size_t i = 0; i < bar->menuCount(); ++i) collectFrom(table, bar->menu(i));
+    for (const auto& menu : bar->menus()) collectFrom(table, menu.get());
 }
 
 bool triggerMenuShortcut(const MenuShortcutTable& table, Key key, KeyModifier modifiers, const std::string& text) {

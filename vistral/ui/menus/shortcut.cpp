@@ -1,21 +1,55 @@
 #include "vistral/ui/menus/shortcut.hpp"
 
-#include <algorithm>
-#include <cctype>
+#include <array>
+#include <string_view>
 
 namespace vistral::ui {
 
 namespace {
-std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return s;
+
+// Locale-free on purpose: only ASCII letters change, so multi-byte UTF-8 never matches across case.
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (asciiLower(a[i]) != asciiLower(b[i])) return false;
+    return true;
 }
+
+std::string_view keyName(Key key) {
+    static constexpr std::array<std::string_view, 26> names = {
+        "",     "Backspace", "Tab",     "Enter",     "Esc", "Delete", "Left", "Right", "Up",
+        "Down", "Home",      "End",     "Page Up",   "Page Down", "F1", "F2",   "F3",    "F4",
+        "F5",   "F6",        "F7",      "F8",        "F9",  "F10",    "F11",  "F12"};
+    const auto value = static_cast<std::size_t>(key);
+    return value < names.size() ? names[value] : std::string_view{};
+}
+
 }  // namespace
 
-bool Shortcut::matches(Key k, KeyModifier m, const std::string& t) const {
-    if (shortcutModifierBits(modifiers) != shortcutModifierBits(m)) return false;
-    if (key != Key::None) return key == k;
-    return !text.empty() && lower(text) == lower(t);
+std::string Shortcut::toString() const {
+    if (!isSet()) return {};
+    std::string out;
+    if (hasModifier(modifiers, KeyModifier::Ctrl)) out += "Ctrl+";
+    if (hasModifier(modifiers, KeyModifier::Alt)) out += "Alt+";
+    if (hasModifier(modifiers, KeyModifier::Shift)) out += "Shift+";
+    if (hasModifier(modifiers, KeyModifier::Meta)) out += "Meta+";
+    if (!text.empty())
+        out += text.size() == 1 ? std::string(1, asciiUpper(text[0])) : text;
+    else
+        out += keyName(key);
+    return out;
+}
+
+bool Shortcut::matches(Key pressedKey, KeyModifier pressedModifiers, const std::string& pressedText) const {
+    if (!isSet()) return false;
+    if (shortcutModifierBits(modifiers) != shortcutModifierBits(pressedModifiers)) return false;
+    // The text decides first: a character shortcut's key is the character key, which every
+    // character press shares.
+    if (text.empty()) return pressedKey == key;
+    return pressedKey == Key::Character && equalsIgnoringAsciiCase(text, pressedText);
 }
 
 }  // namespace vistral::ui

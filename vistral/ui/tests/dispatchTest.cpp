@@ -152,7 +152,7 @@ TEST_F(Dispatch, RightPressOpensTheContextMenuWithoutAPressEvent) {
     Widget* panel = add(window.get(), Rect(10, 10, 50, 50));
     Widget* w = add(panel, Rect(5, 5, 20, 20));
     auto menu = std::make_unique<Menu>();
-    menu->addAction("Copy", {}, [] {});
+    menu->addAction("Copy", [] {});
     w->setContextMenu(std::move(menu));
     int presses = 0;
     int aboutToShow = 0;

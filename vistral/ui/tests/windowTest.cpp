@@ -99,8 +99,8 @@ TEST_F(WindowTest, KeyRoutingOrder) {
     std::vector<std::string> log;
     auto bar = std::make_unique<MenuBar>();
     Menu* file = bar->addMenu(std::make_unique<Menu>("File"));
-    file->addAction("Save", Shortcut{Key::F2, KeyModifier::Ctrl, ""}, [&] { log.push_back("shortcut"); });
-    file->addAction("Find", Shortcut{Key::None, KeyModifier::Ctrl, "f"}, [&] { log.push_back("find"); });
+    file->addAction("Save", [&] { log.push_back("shortcut"); }, Shortcut{Key::F2, KeyModifier::Ctrl, ""});
+    file->addAction("Find", [&] { log.push_back("find"); }, Shortcut{Key::Character, KeyModifier::Ctrl, "f"});
     window->setMenuBar(std::move(bar));
     auto* field = window->addChild(std::make_unique<KeyLog>(Rect(0, 30, 20, 20), "field", &log));
     window->keyPressed().connect([&](KeyPressEvent&) { log.push_back("window"); });
@@ -152,8 +152,8 @@ TEST_F(WindowTest, ShortcutTableFollowsMenuChanges) {
     edit->addSubmenu("More", std::move(sub));
     window->setMenuBar(std::move(bar));
     EXPECT_EQ(window->menuBarWidget()->rect(), Rect(0, 0, 100, 28));
-    MenuItem* a = more->addAction("A", Shortcut{Key::F5, KeyModifier::None, ""}, [&] { ++first; });
-    more->addAction("B", Shortcut{Key::F5, KeyModifier::None, ""}, [&] { ++second; });
+    MenuItem* a = more->addAction("A", [&] { ++first; }, Shortcut{Key::F5, KeyModifier::None, ""});
+    more->addAction("B", [&] { ++second; }, Shortcut{Key::F5, KeyModifier::None, ""});
     native().callbacks.onKeyPress(Key::F5, KeyModifier::CapsLock, "");
     EXPECT_EQ(first, 1);
     a->setEnabled(false);
@@ -162,6 +162,59 @@ TEST_F(WindowTest, ShortcutTableFollowsMenuChanges) {
     window->setMenuBar(nullptr);
     EXPECT_EQ(window->menuBarWidget(), nullptr);
     EXPECT_TRUE(window->children().empty());
+}
+
+TEST_F(WindowTest, ShortcutGivenLaterWaitsForTheNextMenuChange) {
+    int runs = 0;
+    auto bar = std::make_unique<MenuBar>();
+    Menu* file = bar->addMenu(std::make_unique<Menu>("File"));
+    MenuItem* run = file->addAction("Run", [&] { ++runs; });
+    window->setMenuBar(std::move(bar));
+    run->setShortcut(Shortcut{Key::Character, KeyModifier::Ctrl, "r"});
+    native().callbacks.onKeyPress(Key::Character, KeyModifier::Ctrl, "r");
+    EXPECT_EQ(runs, 0);
+    file->addSeparator();
+    native().callbacks.onKeyPress(Key::Character, KeyModifier::Ctrl, "r");
+    EXPECT_EQ(runs, 1);
+    // An item already in the table matches with its current shortcut.
+    run->setShortcut(Shortcut{Key::F9, KeyModifier::None, ""});
+    native().callbacks.onKeyPress(Key::F9, KeyModifier::None, "");
+    EXPECT_EQ(runs, 2);
+}
+
+// A shortcut's action may take its own item, its menu or the whole bar away from the window.
+TEST_F(WindowTest, ShortcutActionThatRemovesItsMenu) {
+    std::vector<std::string> log;
+    auto bar = std::make_unique<MenuBar>();
+    Menu* file = bar->addMenu(std::make_unique<Menu>("File"));
+    Menu* view = bar->addMenu(std::make_unique<Menu>("View"));
+    MenuItem* once = file->addAction("Once", [&] {
+        file->removeItem(once);
+        log.push_back("once");
+    }, Shortcut{Key::F1, KeyModifier::None, ""});
+    once->triggered().connect([&] { log.push_back("never"); });
+    view->addAction("Drop view", [&] {
+        window->menuBar()->removeMenu(view);
+        log.push_back("drop view");
+    }, Shortcut{Key::F2, KeyModifier::None, ""});
+    file->addAction("Replace bar", [&] {
+        window->setMenuBar(std::make_unique<MenuBar>());
+        log.push_back("replace bar");
+    }, Shortcut{Key::F3, KeyModifier::None, ""});
+    window->setMenuBar(std::move(bar));
+    // Keys no shortcut took reach the window's own handler.
+    window->keyPressed().connect([&](KeyPressEvent&) { log.push_back("window"); });
+    auto& cb = native().callbacks;
+
+    cb.onKeyPress(Key::F1, KeyModifier::None, "");
+    cb.onKeyPress(Key::F1, KeyModifier::None, "");
+    cb.onKeyPress(Key::F2, KeyModifier::None, "");
+    EXPECT_EQ(window->menuBar()->menuCount(), 1u);
+    cb.onKeyPress(Key::F2, KeyModifier::None, "");
+    cb.onKeyPress(Key::F3, KeyModifier::None, "");
+    EXPECT_EQ(window->menuBar()->menuCount(), 0u);
+    cb.onKeyPress(Key::F3, KeyModifier::None, "");
+    EXPECT_EQ(log, (std::vector<std::string>{"once", "window", "drop view", "window", "replace bar", "window"}));
 }
 
 TEST_F(WindowTest, LayoutGetsTheAreaBelowTheMenuBar) {
