@@ -1,16 +1,11 @@
 #include "casabel/crash/crashReporting.hpp"
 
+#include "casabel/version/version.hpp"
 #include "trellin/app/applicationPaths.hpp"
-
-#ifndef CASABEL_GIT_HASH
-#define CASABEL_GIT_HASH "unknown"
-#endif
 
 namespace casabel::crash {
 namespace {
 
-constexpr const char* kVersion = "0.2";
-constexpr const char* kGitHash = CASABEL_GIT_HASH;
 constexpr const char* kChannel = "stable";
 
 }  // namespace
@@ -23,7 +18,8 @@ std::unique_ptr<CrashReporter> startCrashReporting(const std::string& applicatio
     options.handlerPath = defaultHandlerPath(executablePath);
     options.databasePath = crashesFolder;
     options.annotations = {
-        {"product", applicationName}, {"version", kVersion}, {"gitHash", kGitHash}, {"channel", kChannel}};
+        {"product", applicationName}, {"version", std::string(pelmor::casabel::kVersion)},
+        {"gitHash", std::string(pelmor::casabel::kGitHash)}, {"channel", kChannel}};
     options.attachments = {applicationFolder / (applicationName + ".log")};
     // The error has been logged where it arose.
     auto reporter = createCrashReporter(std::move(options));

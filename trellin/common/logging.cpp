@@ -60,7 +60,7 @@ private:
 
 struct LoggingState {
     std::mutex mutex;
-    std::once_flag backendStarted;
+    std::once_flag exitHandlerInstalled;
     std::map<std::string, std::shared_ptr<spdlog::sinks::sink>> sinks;
     std::shared_ptr<FlushSignalSink> flushSignal = std::make_shared<FlushSignalSink>();
     std::shared_ptr<spdlog::logger> logger;
@@ -71,7 +71,9 @@ LoggingState& state() {
     return s;
 }
 
-std::atomic<spdlog::logger*> g_logger{nullptr};
+// Shared, so that a line being handed over on another thread keeps the logger alive while
+// shutdownLogging clears it.
+std::atomic<std::shared_ptr<spdlog::logger>> g_logger;
 
 spdlog::level::level_enum libraryLevel(LogLevel level) {
     switch (level) {
@@ -99,18 +101,14 @@ spdlog::level::level_enum recordLevel(std::uint8_t level) {
 
 // Writes what is queued and stops the logging thread before static destruction begins.
 void shutdownAtExit() {
-    spdlog::logger* logger = g_logger.exchange(nullptr, std::memory_order_acq_rel);
-    if (logger != nullptr) {
-        logger->flush();
-    }
+    if (auto logger = g_logger.exchange(nullptr, std::memory_order_acq_rel)) logger->flush();
     spdlog::shutdown();
 }
 
+// The back end starts again after shutdownLogging stopped it.
 void startBackend(LoggingState& s) {
-    std::call_once(s.backendStarted, [] {
-        spdlog::init_thread_pool(kQueueSize, 1);
-        std::atexit(shutdownAtExit);
-    });
+    if (!spdlog::thread_pool()) spdlog::init_thread_pool(kQueueSize, 1);
+    std::call_once(s.exitHandlerInstalled, [] { std::atexit(shutdownAtExit); });
 }
 
 std::shared_ptr<spdlog::sinks::sink> sinkNamed(LoggingState& s, const std::string& name,
@@ -164,14 +162,16 @@ LogLevel setupLogging(std::string_view type, std::string_view level,
         sink = sinkNamed(s, kConsoleSinkName, [] { return std::make_shared<spdlog::sinks::stdout_sink_mt>(); });
     }
 
-    // The first logger stays for the whole process, with the sink it was made with.
+    // The first logger stays, with the sink it was made with, until shutdownLogging.
     if (sink && !s.logger) {
         auto logger = std::make_shared<spdlog::async_logger>(
             kLoggerName, spdlog::sinks_init_list{sink, s.flushSignal}, spdlog::thread_pool(),
             spdlog::async_overflow_policy::block);
         logger->set_formatter(std::make_unique<LogPatternFormatter>(makeLogPatternOptions()));
+        // A line that raced with shutdownLogging finds the back end gone: drop it quietly.
+        logger->set_error_handler([](const std::string&) {});
         s.logger = logger;
-        g_logger.store(logger.get(), std::memory_order_release);
+        g_logger.store(logger, std::memory_order_release);
     }
 
     const LogLevel parsed = parseLogLevelName(level);
@@ -182,23 +182,36 @@ LogLevel setupLogging(std::string_view type, std::string_view level,
 }
 
 spdlog::logger* trellinLogger() {
-    return g_logger.load(std::memory_order_acquire);
+    return g_logger.load(std::memory_order_acquire).get();
 }
 
 void flushLogging() {
-    spdlog::logger* logger = trellinLogger();
-    if (logger == nullptr) return;
+    auto logger = g_logger.load(std::memory_order_acquire);
+    if (!logger) return;
     LoggingState& s = state();
     const std::uint64_t before = s.flushSignal->flushes();
     logger->flush();
     s.flushSignal->waitBeyond(before);
 }
 
+void shutdownLogging() {
+    LoggingState& s = state();
+    std::lock_guard lock(s.mutex);
+    if (!s.logger) return;
+    flushLogging();
+    g_logger.store(nullptr, std::memory_order_release);
+    s.logger.reset();
+    // Closes the log file once no racing line holds the logger any more.
+    s.sinks.clear();
+    // Joins the back-end thread after it has written what is queued.
+    spdlog::shutdown();
+}
+
 namespace detail {
 
 QuillStream::~QuillStream() {
-    spdlog::logger* logger = trellinLogger();
-    if (logger == nullptr) return;
+    const auto logger = g_logger.load(std::memory_order_acquire);
+    if (!logger) return;
     const auto level = recordLevel(level_);
     if (!logger->should_log(level)) return;
     logger->log(level, "{}", text_.str());

@@ -28,11 +28,15 @@ LogLevel setupLogging(std::string_view type, std::string_view level,
                       const std::optional<std::filesystem::path>& file);
 LogLevel parseLogLevelName(std::string_view text);
 
-// The process-wide logger "trellin"; empty until setupLogging has run.
+// The process-wide logger "trellin"; empty until setupLogging has run and after shutdownLogging.
 spdlog::logger* trellinLogger();
 
 // Blocks until every line ended so far has been written out by the logging thread.
 void flushLogging();
+
+// Writes what is queued, clears the logger and stops the logging thread: later lines are dropped
+// until setupLogging runs again, which starts afresh with the sink it is given.
+void shutdownLogging();
 
 namespace detail {
 

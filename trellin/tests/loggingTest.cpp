@@ -1,6 +1,7 @@
 #include <chrono>
 #include <ctime>
 #include <algorithm>
+#include <atomic>
 #include <iomanip>
 #include <optional>
 #include <string_view>
@@ -220,6 +221,46 @@ TEST_F(LoggingTest, SecondSetupKeepsTheFirstSinkAndChangesOnlyTheLevel) {
     EXPECT_EQ(lines[1].message, "debug again");
     EXPECT_EQ(trellin::trellinLogger(), trellin::trellinLogger());
     EXPECT_NE(trellin::trellinLogger(), nullptr);
+}
+
+TEST_F(LoggingTest, ShutdownWritesWhatIsQueuedAndDropsLaterLinesUntilTheNextSetup) {
+    TRELLIN_LOG_INFO << "before shutdown";
+    trellin::shutdownLogging();
+    EXPECT_EQ(trellin::trellinLogger(), nullptr);
+    TRELLIN_LOG_ERROR << "after shutdown";
+    trellin::shutdownLogging();  // a second call finds nothing to do
+    const auto lines = parseRecords(trellin::test::readFile(logFile_).substr(offset_));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].message, "before shutdown");
+
+    // A new set-up starts afresh, with the sink it is given this time.
+    TempDir other;
+    trellin::setupLogging("file", "info", other / "next.log");
+    TRELLIN_LOG_INFO << "next run";
+    trellin::flushLogging();
+    ASSERT_EQ(parseRecords(trellin::test::readFile(other / "next.log")).size(), 1u);
+    EXPECT_EQ(trellin::test::readFile(logFile_).substr(offset_).find("next run"), std::string::npos);
+    trellin::shutdownLogging();
+}
+
+TEST_F(LoggingTest, LinesRacingWithTheShutdownAreWrittenOrDropped) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> written{0};
+    std::thread writer([&] {
+        while (!stop.load()) {
+            TRELLIN_LOG_INFO << "racing";
+            written.fetch_add(1);
+        }
+    });
+    while (written.load() < 100) std::this_thread::yield();
+    trellin::shutdownLogging();
+    const int atShutdown = written.load();
+    while (written.load() < atShutdown + 100) std::this_thread::yield();
+    stop = true;
+    writer.join();
+    // Every line that reached the file is whole.
+    for (const auto& line : parseRecords(trellin::test::readFile(logFile_).substr(offset_)))
+        EXPECT_EQ(line.message, "racing");
 }
 
 TEST(LogLevelNames, ParseAndPrint) {

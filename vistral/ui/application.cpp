@@ -124,11 +124,11 @@ std::expected<int, std::error_code> Application::run() {
         result = impl_->run();
     } catch (...) {
         impl_->shutdownTaskQueue();
-        trellin::flushLogging();
+        trellin::shutdownLogging();
         throw;
     }
     impl_->shutdownTaskQueue();
-    trellin::flushLogging();
+    trellin::shutdownLogging();
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "casabel/crash/crashDatabase.hpp"
 #include "casabel/crash/crashReporter.hpp"
 #include "casabel/process/process.hpp"
+#include "casabel/version/version.hpp"
 #include "trellin/tests/testSupport.hpp"
 
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ TEST_F(CrashingProcess, AFaultLeavesOnePendingReportWithTheAnnotationsAndTheLog)
     EXPECT_TRUE(hasLine(report, "annotation product: crashtest")) << report;
     EXPECT_TRUE(hasLine(report, "annotation version: 0.2")) << report;
     EXPECT_TRUE(hasLine(report, "annotation channel: stable")) << report;
-    EXPECT_NE(report.find("\nannotation gitHash: "), std::string::npos) << report;
+    EXPECT_TRUE(hasLine(report, "annotation gitHash: " + std::string(pelmor::casabel::kGitHash))) << report;
     EXPECT_NE(report.find("\nthread: "), std::string::npos) << report;
     EXPECT_TRUE(hasLine(report, "attachment: crashtest.log")) << report;
     // The faulting frame lies in the program itself.
