@@ -12,14 +12,14 @@
 
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/job.hpp"
-#include "pelmor/image/tests/testSupport.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 #include "trellin/async/threadPool.hpp"
 
 namespace pelmor::image {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
+using testsupport::TempDir;
 
 std::error_code code(ErrorCode value) {
     return make_error_code(value);
@@ -183,7 +183,7 @@ protected:
     fs::path input(const std::string& name, int width = 16) {
         const fs::path path = dir / "in" / name;
         fs::create_directories(path.parent_path());
-        return testing::writeImage(path, width);
+        return test::writeImage(path, width);
     }
     std::set<std::string> outputNames() {
         std::set<std::string> names;
@@ -220,7 +220,7 @@ TEST_F(JobTest, WritesOneOutputPerInputWithCountersAndFormat) {
     // Lossless WebP of the inverted input: the last format's options applied.
     auto written = loadImage(out / "a_1-16.webp");
     ASSERT_TRUE(written);
-    EXPECT_EQ(((*written).cast(VIPS_FORMAT_FLOAT) - testing::makeImage(16, 12).invert()).abs().max(), 0.0);
+    EXPECT_EQ(((*written).cast(VIPS_FORMAT_FLOAT) - test::makeImage(16, 12).invert()).abs().max(), 0.0);
     EXPECT_EQ(job.state(), JobState::Finished);
 }
 
@@ -240,29 +240,29 @@ TEST_F(JobTest, EmptyJobReportsAtOnceOnTheCallingThread) {
 
 TEST_F(JobTest, SkipReportsTakenNamesWithoutLoading) {
     fs::create_directories(out);
-    testing::writeFile(out / "taken.png", "existing");
+    testsupport::writeFile(out / "taken.png", "existing");
     const fs::path garbage = dir / "in" / "taken.png";
     fs::create_directories(garbage.parent_path());
-    testing::writeFile(garbage, "not an image");
+    testsupport::writeFile(garbage, "not an image");
     const fs::path a = input("a.png");
     const fs::path sameName = dir / "other" / "a.png";
     fs::create_directories(sameName.parent_path());
-    testing::writeImage(sameName);
+    test::writeImage(sameName);
 
     Job job({garbage, a, sameName}, {}, out, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
     expectSummary(run(job), 1, 0, 2);
     const auto skipped = recorder.resultFor(garbage);
     EXPECT_EQ(skipped.error, code(ErrorCode::FileSkipped));  // not loaded: no load error
     EXPECT_EQ(skipped.output, out / "taken.png");
-    EXPECT_EQ(testing::readFile(out / "taken.png"), "existing");
+    EXPECT_EQ(testsupport::readFile(out / "taken.png"), "existing");
     EXPECT_EQ(outputNames(), (std::set<std::string>{"a.png", "taken.png"}));
 }
 
 TEST_F(JobTest, WidthInThePatternLoadsBeforeTheClaim) {
     fs::create_directories(out);
-    testing::writeFile(out / "x-16.png", "existing");
+    testsupport::writeFile(out / "x-16.png", "existing");
     const fs::path garbage = dir / "x.png";
-    testing::writeFile(garbage, "not an image");
+    testsupport::writeFile(garbage, "not an image");
     Job job({garbage, input("x.png")}, {}, out, "{name}-{width}", ConflictPolicy::Skip, pool.poolExecutor());
     expectSummary(run(job), 0, 1, 1);
     EXPECT_EQ(recorder.resultFor(garbage).error, code(ErrorCode::LoadFailed));
@@ -271,29 +271,29 @@ TEST_F(JobTest, WidthInThePatternLoadsBeforeTheClaim) {
 
 TEST_F(JobTest, RenameNumbersAcrossClaimsAndFilesOnDisk) {
     fs::create_directories(out);
-    testing::writeFile(out / "a.png", "first");
-    testing::writeFile(out / "a (1).png", "second");
+    testsupport::writeFile(out / "a.png", "first");
+    testsupport::writeFile(out / "a (1).png", "second");
     std::vector<fs::path> inputs;
     for (const char* folder : {"one", "two"}) {
         inputs.push_back(dir / folder / "a.png");
         fs::create_directories(inputs.back().parent_path());
-        testing::writeImage(inputs.back());
+        test::writeImage(inputs.back());
     }
     Job job(inputs, {}, out, "{name}", ConflictPolicy::Rename, pool.poolExecutor());
     expectSummary(run(job), 2, 0, 0);
     EXPECT_EQ(outputNames(), (std::set<std::string>{"a.png", "a (1).png", "a (2).png", "a (3).png"}));
-    EXPECT_EQ(testing::readFile(out / "a.png"), "first");
-    EXPECT_EQ(testing::readFile(out / "a (1).png"), "second");
+    EXPECT_EQ(testsupport::readFile(out / "a.png"), "first");
+    EXPECT_EQ(testsupport::readFile(out / "a (1).png"), "second");
 }
 
 TEST_F(JobTest, OverwriteReplacesFilesOnDiskButNotItsOwnClaims) {
     fs::create_directories(out);
-    testing::writeFile(out / "a.png", "old");
+    testsupport::writeFile(out / "a.png", "old");
     std::vector<fs::path> inputs;
     for (const char* folder : {"one", "two"}) {
         inputs.push_back(dir / folder / "a.png");
         fs::create_directories(inputs.back().parent_path());
-        testing::writeImage(inputs.back());
+        test::writeImage(inputs.back());
     }
     Job job(inputs, {}, out, "{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
     expectSummary(run(job), 2, 0, 0);
@@ -320,14 +320,14 @@ TEST_F(JobTest, OverwritingTheInputItselfKeepsItReadable) {
 
 TEST_F(JobTest, FailedSaveLeavesNothingBehind) {
     fs::create_directories(out);
-    testing::writeFile(out / "a.xyz", "keep me");
+    testsupport::writeFile(out / "a.xyz", "keep me");
     const fs::path a = dir / "a.xyz";  // a PNG under a name no saver knows
-    testing::writeImage(dir / "a.png");
+    test::writeImage(dir / "a.png");
     fs::rename(dir / "a.png", a);
     Job job({a}, {}, out, "{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
     expectSummary(run(job), 0, 1, 0);
     EXPECT_EQ(recorder.resultFor(a).error, code(ErrorCode::SaveFailed));
-    EXPECT_EQ(testing::readFile(out / "a.xyz"), "keep me");
+    EXPECT_EQ(testsupport::readFile(out / "a.xyz"), "keep me");
     EXPECT_EQ(outputNames(), (std::set<std::string>{"a.xyz"}));
 }
 
@@ -354,7 +354,7 @@ TEST_F(JobTest, NamesLeavingTheOutputFolderAreRefused) {
 }
 
 TEST_F(JobTest, OutputFolderThatCannotBeCreatedFailsEveryFile) {
-    testing::writeFile(dir / "blocker", "a file where a folder should be");
+    testsupport::writeFile(dir / "blocker", "a file where a folder should be");
     const fs::path blocked = dir / "blocker" / "out";
     const std::vector<fs::path> inputs{input("a.png"), input("b.png")};
     Job job(inputs, {}, blocked, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
@@ -367,7 +367,7 @@ TEST_F(JobTest, OutputFolderThatCannotBeCreatedFailsEveryFile) {
 }
 
 TEST_F(JobTest, ActionFailureAndThrowAreReportedPerFile) {
-    auto& log = testing::LogCapture::instance();
+    auto& log = test::LogCapture::instance();
     const fs::path narrow = input("narrow.png", 7);
     const fs::path wide = input("wide.png", 9);
     {
@@ -414,7 +414,7 @@ class GatedRun : public ::testing::Test {
 protected:
     std::unique_ptr<Job> startGated(int files, const std::string& pattern) {
         for (int i = 0; i < files; ++i) {
-            inputs.push_back(testing::writeImage(dir / ("g" + std::to_string(i) + ".png")));
+            inputs.push_back(test::writeImage(dir / ("g" + std::to_string(i) + ".png")));
         }
         auto job = std::make_unique<Job>(inputs, pipeline(std::make_unique<GateAction>(gate)), dir / "out", pattern,
                                          ConflictPolicy::Skip, onePool.poolExecutor());
@@ -495,7 +495,7 @@ TEST(JobCancel, CancelBeforeStartOrAfterFinishDoesNothing) {
     TempDir dir;
     trellin::ThreadPool onePool{1};
     Recorder recorder;
-    Job job({testing::writeImage(dir / "a.png")}, {}, dir / "out", "{name}", ConflictPolicy::Skip,
+    Job job({test::writeImage(dir / "a.png")}, {}, dir / "out", "{name}", ConflictPolicy::Skip,
             onePool.poolExecutor());
     job.cancel();
     EXPECT_EQ(job.state(), JobState::Idle);
@@ -509,7 +509,7 @@ TEST(JobCancel, CancelBeforeStartOrAfterFinishDoesNothing) {
 
 TEST_F(JobTest, StreamedFileThatFailsIsDoneAgainWithRandomAccess) {
     const fs::path tall = input("tall.jpg", 200);
-    testing::makeImage(200, 3000).write_to_file(tall.c_str());
+    test::makeImage(200, 3000).write_to_file(tall.c_str());
     // The fixture shows the problem: streamed, this pipeline cannot be computed.
     auto streamed = loadImage(tall, LoadAccess::Sequential);
     ASSERT_TRUE(streamed);
@@ -527,7 +527,7 @@ TEST_F(JobTest, StreamedFileThatFailsIsDoneAgainWithRandomAccess) {
 TEST_F(JobTest, ExtensionComesFromTheInputWithoutAFormat) {
     const fs::path upper = input("photo.JPG");
     const fs::path bare = dir / "in" / "bare";
-    testing::writeImage(dir / "in" / "bare.png");
+    test::writeImage(dir / "in" / "bare.png");
     fs::rename(dir / "in" / "bare.png", bare);
     Job job({upper, bare}, {}, out, "{name}_{counter}", ConflictPolicy::Skip, pool.poolExecutor());
     run(job);

@@ -7,16 +7,15 @@
 
 #include "pelmor/image/actions/toneActions.hpp"
 #include "pelmor/image/imageError.hpp"
-#include "pelmor/image/tests/actionTestImages.hpp"
-#include "pelmor/image/tests/testSupport.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 #include "pelmor/image/validation.hpp"
 
 namespace pelmor::image {
 namespace {
 
-using testing::imageFrom;
-using testing::makeAction;
-using testing::solidImage;
+using test::imageFrom;
+using test::makeAction;
+using test::solidImage;
 
 constexpr VipsBandFormat U8 = VIPS_FORMAT_UCHAR;
 constexpr VipsBandFormat U16 = VIPS_FORMAT_USHORT;
@@ -150,7 +149,7 @@ TEST(ToneActions, FormulasAtAPixel) {
     for (const PixelCase& c : pixelCases()) {
         SCOPED_TRACE(c.label);
         const auto action = c.make();
-        expectNear(perform(*action, solidImage(2, 2, c.format, c.interpretation, c.pixel)),
+        expectNear(perform(*action, solidImage(2, 2, c.pixel, c.format, c.interpretation)),
                    c.expected, c.tolerance);
     }
 }
@@ -158,9 +157,9 @@ TEST(ToneActions, FormulasAtAPixel) {
 TEST(ToneActions, SixteenBitTiffKeepsItsMidGrey) {
     // A mid-grey 16-bit TIFF through Hue, Saturation & Lightness and Brightness & Contrast, read
     // back from disk: the tones keep their 16-bit scale.
-    testing::TempDir dir;
+    testsupport::TempDir dir;
     const std::filesystem::path input = dir / "grey16.tiff";
-    solidImage(8, 8, U16, RGB16, {32896, 32896, 32896}).write_to_file(input.string().c_str());
+    solidImage(8, 8, {32896, 32896, 32896}, U16, RGB16).write_to_file(input.string().c_str());
     auto image = loadImage(input);
     ASSERT_TRUE(image.has_value());
     ASSERT_FALSE(makeAction<HueSaturationLightnessAction>()->perform(*image));
@@ -174,7 +173,7 @@ TEST(ToneActions, SixteenBitTiffKeepsItsMidGrey) {
 }
 
 TEST(ToneActions, HueHalfTurnEitherWayIsTheSame) {
-    const vips::VImage image = solidImage(2, 2, U8, SRGB, {200, 80, 30});
+    const vips::VImage image = solidImage(2, 2, {200, 80, 30}, U8, SRGB);
     const auto forward = makeAction<HueSaturationLightnessAction>({{"hue", 180.0}});
     const auto backward = makeAction<HueSaturationLightnessAction>({{"hue", -180.0}});
     const std::vector<double> turned = perform(*forward, image);
@@ -196,7 +195,7 @@ TEST(ToneActions, AutoLevelsStretchesToTheFullRange) {
     EXPECT_EQ(deep.getpoint(0, 0)[0], 0);
     EXPECT_EQ(deep.getpoint(2, 0)[0], 65535);
 
-    vips::VImage flat = solidImage(3, 3, U8, SRGB, {100, 100, 100, 77});
+    vips::VImage flat = solidImage(3, 3, {100, 100, 100, 77}, U8, SRGB);
     ASSERT_FALSE(action->perform(flat));
     EXPECT_EQ(flat.getpoint(1, 1), (std::vector<double>{100, 100, 100, 77}));
 }
@@ -234,8 +233,8 @@ TEST(ToneActions, PosterizeTwoLevelsIsBlackAndWhite) {
 }
 
 TEST(ToneActions, RefusedValuesFailWithALogLine) {
-    auto& log = testing::LogCapture::instance();
-    vips::VImage image = solidImage(2, 2, U8, SRGB, {10, 20, 30});
+    auto& log = test::LogCapture::instance();
+    vips::VImage image = solidImage(2, 2, {10, 20, 30}, U8, SRGB);
     GammaAction gamma(0.0);
     EXPECT_EQ(gamma.perform(image), make_error_code(ErrorCode::OperationFailed));
     PosterizeAction posterize(1);
@@ -275,7 +274,7 @@ TEST(ToneActions, ValidationRejectsBadParameters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.meta.name);
-        EXPECT_EQ(validateParams(c.meta, testing::paramsWith(c.meta, c.overrides)),
+        EXPECT_EQ(validateParams(c.meta, test::paramsWith(c.meta, c.overrides)),
                   make_error_code(c.expected));
     }
     const ActionMeta sepia = SepiaAction::actionMeta();
@@ -306,7 +305,7 @@ TEST(ToneActions, DefaultsRoundTripThroughParams) {
                   &SepiaAction::create};
     for (std::size_t i = 0; i < metas.size(); ++i) {
         SCOPED_TRACE(metas[i].name);
-        const ParamMap defaults = testing::paramsWith(metas[i]);
+        const ParamMap defaults = test::paramsWith(metas[i]);
         ASSERT_FALSE(validateParams(metas[i], defaults));
         auto action = factories[i](defaults);
         ASSERT_TRUE(action.has_value());
