@@ -96,6 +96,19 @@ TEST(NoiseReductionAction, MedianRemovesSpeckleAndKeepsAreas) {
     }
 }
 
+TEST(NoiseReductionAction, TinyImagesPassUnchangedOrWithAWindowThatFits) {
+    for (const int side : {1, 2, 4}) {
+        SCOPED_TRACE(side);
+        const auto action = makeAction<NoiseReductionAction>({{"radius", 3}});
+        vips::VImage image = solidImage(side, side, {90}, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W);
+        ASSERT_FALSE(action->perform(image));
+        EXPECT_EQ(image.width(), side);
+        EXPECT_EQ(image.height(), side);
+        EXPECT_EQ(image.max(), 90.0);
+        EXPECT_EQ(image.min(), 90.0);
+    }
+}
+
 TEST(EnhanceActions, FailuresLogTheSigmaInPixels) {
     auto& log = test::LogCapture::instance();
     // libvips cannot sharpen or rank a complex image.

@@ -69,6 +69,47 @@ TEST(ImageIo, FailuresCarryTheirCodes) {
     EXPECT_EQ(saveImage(image, dir / "unknown.xyz", {}), make_error_code(ErrorCode::SaveFailed));
 }
 
+// libvips' loaders would carry on past the end of the data and fill the rest with grey.
+TEST(ImageIo, TruncatedFilesFailWithLibvipsReason) {
+    TempDir dir;
+    for (const std::string name : {"cut.jpg", "cut.png"}) {
+        for (const LoadAccess access : {LoadAccess::Random, LoadAccess::Sequential}) {
+            SCOPED_TRACE(name + (access == LoadAccess::Random ? " random" : " sequential"));
+            const std::string whole = testsupport::readFile(test::writeImage(dir / name, 300, 200));
+            testsupport::writeFile(dir / name, whole.substr(0, whole.size() / 2));
+            std::string reason;
+            auto image = loadImage(dir / name, LoadOptions{access, 1, false}, reason);
+            std::error_code error = image ? saveImage(*image, dir / "out.png", {}, reason) : image.error();
+            EXPECT_TRUE(error);
+            EXPECT_FALSE(reason.empty());
+        }
+    }
+}
+
+TEST(ImageIo, HarmlessWarningsStillLoad) {
+    TempDir dir;
+    // Stray bytes before the end marker: libjpeg warns and decodes every line.
+    const std::string whole = testsupport::readFile(test::writeImage(dir / "whole.jpg", 64, 48));
+    const std::string stray = whole.substr(0, whole.size() - 2) + std::string(3, '\0') + whole.substr(whole.size() - 2);
+    testsupport::writeFile(dir / "stray.jpg", stray);
+    auto image = loadImage(dir / "stray.jpg");
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(saveImage(*image, dir / "out.png", {}));
+}
+
+TEST(ImageIo, SaveFailuresCarryLibvipsReason) {
+    TempDir dir;
+    std::string reason;
+    EXPECT_EQ(saveImage(test::makeImage(8, 8), dir / "unknown.xyz", {}, reason), make_error_code(ErrorCode::SaveFailed));
+    EXPECT_NE(reason.find("unknown.xyz"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+    // A WebP can hold no more than 16383 pixels on a side.
+    reason.clear();
+    EXPECT_EQ(saveImage(test::solidImage(16500, 2, {1, 2, 3}), dir / "wide.webp", {}, reason),
+              make_error_code(ErrorCode::SaveFailed));
+    EXPECT_NE(reason.find("too large"), std::string::npos) << reason;
+}
+
 TEST(ImageIo, UntrustedLoadersAreBlocked) {
     TempDir dir;
     const auto svg = dir / "drawing.svg";

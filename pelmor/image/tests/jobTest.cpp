@@ -6,10 +6,12 @@
 #include <mutex>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 
 #include <boost/asio/post.hpp>
 
+#include "pelmor/image/actions/autoOrientAction.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/tests/testImages.hpp"
@@ -100,7 +102,7 @@ void drain(trellin::ThreadPool& pool) {
     done.get_future().wait();
 }
 
-// Carries the name of an action that streams, but turns the image, which reads it out of order.
+// Says that it streams, but turns the image, which reads it out of order.
 class TurningAction : public Action {
 public:
     std::error_code perform(vips::VImage& image) override {
@@ -109,6 +111,45 @@ public:
     }
     ActionMeta meta() override { return {"Crop", {}, "", "", ""}; }
     ParamMap params() override { return {}; }
+    bool streams(const ImageShape&) const override { return true; }
+};
+
+// Records how the job read the file: the shape it was asked to shrink for, the image it was
+// given and whether that image streams.
+class ProbeAction : public Action {
+public:
+    struct Seen {
+        std::mutex mutex;
+        ImageShape askedToShrink;
+        int width = 0;
+        int height = 0;
+        bool sequential = false;
+        int performs = 0;
+    };
+    ProbeAction(std::shared_ptr<Seen> seen, std::string name, bool streams, int shrink)
+        : seen_(std::move(seen)), name_(std::move(name)), streams_(streams), shrink_(shrink) {}
+    std::error_code perform(vips::VImage& image) override {
+        std::lock_guard lock(seen_->mutex);
+        seen_->width = image.width();
+        seen_->height = image.height();
+        seen_->sequential = vips_image_get_typeof(image.get_image(), VIPS_META_SEQUENTIAL) != 0;
+        ++seen_->performs;
+        return {};
+    }
+    ActionMeta meta() override { return {name_, {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+    bool streams(const ImageShape&) const override { return streams_; }
+    int loadShrink(int width, int height) const override {
+        std::lock_guard lock(seen_->mutex);
+        seen_->askedToShrink = ImageShape{width, height, 0};
+        return shrink_;
+    }
+
+private:
+    std::shared_ptr<Seen> seen_;
+    std::string name_;
+    bool streams_;
+    int shrink_;
 };
 
 template <class... Actions>
@@ -522,6 +563,84 @@ TEST_F(JobTest, StreamedFileThatFailsIsDoneAgainWithRandomAccess) {
     ASSERT_TRUE(written);
     EXPECT_EQ(written->width(), 3000);
     EXPECT_EQ(outputNames(), (std::set<std::string>{"tall.jpg"}));
+}
+
+TEST_F(JobTest, EmptyPatternWithAFormatWritesTheDotName) {
+    const fs::path photo = input("photo.jpg");
+    Job job({photo}, pipeline(std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}})), out, "",
+            ConflictPolicy::Skip, pool.poolExecutor());
+    expectSummary(run(job), 1, 0, 0);
+    EXPECT_EQ(recorder.resultFor(photo).output, out / ".png");
+    EXPECT_EQ(outputNames(), (std::set<std::string>{".png"}));
+    auto written = loadImage(out / ".png");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(std::string(written->get_string(VIPS_META_LOADER)), "pngload");
+}
+
+// Whether a file streams is each action's to say, whatever its name.
+TEST_F(JobTest, ActionsSayWhetherTheFileStreams) {
+    for (const bool streams : {false, true}) {
+        SCOPED_TRACE(streams ? "streams" : "does not stream");
+        auto seen = std::make_shared<ProbeAction::Seen>();
+        const fs::path photo = input(streams ? "s.jpg" : "r.jpg");
+        Job job({photo}, pipeline(std::make_unique<ProbeAction>(seen, "Resize", streams, 1)), out, "{name}",
+                ConflictPolicy::Skip, pool.poolExecutor());
+        Recorder own;
+        job.start(own.fileCallback(), own.summaryCallback());
+        expectSummary(own.wait(), 1, 0, 0);
+        EXPECT_EQ(seen->sequential, streams);
+    }
+}
+
+// Auto-orient first, the most common pipeline, keeps the shrink of the step after it, decided on
+// the turned shape, and streams where the orientation keeps the lines in place.
+TEST_F(JobTest, ShrinkAndStreamingSeeThroughStepsThatOnlyTurn) {
+    struct Case {
+        int orientation;
+        ImageShape asked;
+        int width;
+        int height;
+        bool sequential;
+    };
+    fs::create_directories(dir / "in");
+    for (const Case& c : {Case{1, {80, 60, 0}, 20, 15, true}, Case{2, {80, 60, 0}, 20, 15, true},
+                          Case{6, {60, 80, 0}, 15, 20, false}, Case{3, {80, 60, 0}, 20, 15, false}}) {
+        SCOPED_TRACE(c.orientation);
+        const fs::path photo = dir / "in" / ("o" + std::to_string(c.orientation) + ".jpg");
+        vips::VImage picture = test::makeImage(80, 60).copy();
+        picture.set(VIPS_META_ORIENTATION, c.orientation);
+        picture.write_to_file(photo.c_str());
+        auto seen = std::make_shared<ProbeAction::Seen>();
+        Job job({photo}, pipeline(std::make_unique<AutoOrientAction>(), std::make_unique<ProbeAction>(seen, "Probe", true, 4)), out,
+                "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+        Recorder own;
+        job.start(own.fileCallback(), own.summaryCallback());
+        expectSummary(own.wait(), 1, 0, 0);
+        EXPECT_EQ(seen->askedToShrink.width, c.asked.width);
+        EXPECT_EQ(seen->askedToShrink.height, c.asked.height);
+        EXPECT_EQ(seen->width, c.width);
+        EXPECT_EQ(seen->height, c.height);
+        EXPECT_EQ(seen->sequential, c.sequential);
+    }
+}
+
+// A save that fails for its own reason fails once, with libvips' reason reported and logged.
+TEST_F(JobTest, SaveFailureIsNotRetriedAndCarriesLibvipsReason) {
+    auto& log = test::LogCapture::instance();
+    const fs::path wide = dir / "in" / "wide.jpg";
+    fs::create_directories(wide.parent_path());
+    test::makeImage(16500, 4).write_to_file(wide.c_str());
+    auto seen = std::make_shared<ProbeAction::Seen>();
+    Job job({wide},
+            pipeline(std::make_unique<ProbeAction>(seen, "Probe", true, 1),
+                     std::make_unique<FormatAction>(OutputFormat{ImageFormat::WEBP, {}})),
+            out, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+    expectSummary(run(job), 0, 1, 0);
+    const JobFileResult result = recorder.resultFor(wide);
+    EXPECT_EQ(result.error, code(ErrorCode::SaveFailed));
+    EXPECT_NE(result.reason.find("too large"), std::string::npos) << result.reason;
+    EXPECT_EQ(seen->performs, 1);
+    EXPECT_NE(log.text().find("wide.jpg\": Failed to save image: " + result.reason), std::string::npos);
 }
 
 TEST_F(JobTest, ExtensionComesFromTheInputWithoutAFormat) {

@@ -314,6 +314,18 @@ TEST(AutoCropAction, UniformImageStaysAsItIs) {
     EXPECT_EQ(image.height(), 7);
 }
 
+TEST(AutoCropAction, TinyImagesHaveNothingToTrim) {
+    const auto action = makeAction<AutoCropAction>();
+    for (const auto& [width, height] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{2, 40}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        vips::VImage image = solidImage(width, height, {200, 10, 10}, U8, SRGB).copy_memory();
+        image.draw_rect({0, 0, 0}, 0, 0, 1, 1);
+        ASSERT_FALSE(action->perform(image));
+        EXPECT_EQ(image.width(), width);
+        EXPECT_EQ(image.height(), height);
+    }
+}
+
 TEST(CanvasAction, PadsAndTrimsAtTheAnchor) {
     const auto action = makeAction<CanvasAction>();  // 1000 x 1000, Center, white
     vips::VImage padded = solidImage(600, 400, {10, 20, 30}, U8, SRGB);

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -142,6 +145,9 @@ std::vector<PixelCase> pixelCases() {
         {135 * 257, 120 * 257, 93 * 257, 65535});
     // Grayscale.
     add("grayscale keeps alpha", grayscale, U8, SRGB, {100, 100, 100, 77}, {100, 77}, 1);
+    add("grayscale 16-bit grey keeps its samples", grayscale, U16, GREY16, {12345}, {12345}, 1);
+    add("grayscale 16-bit rgb stays 16-bit", grayscale, U16, RGB16, {40000, 40000, 40000, 20000},
+        {40000, 20000}, 2);
     return cases;
 }
 
@@ -151,6 +157,56 @@ TEST(ToneActions, FormulasAtAPixel) {
         const auto action = c.make();
         expectNear(perform(*action, solidImage(2, 2, c.pixel, c.format, c.interpretation)),
                    c.expected, c.tolerance);
+    }
+}
+
+TEST(GrayscaleAction, SixteenBitInputsStaySixteenBit) {
+    for (const auto& [label, image] : {std::pair{"grey", solidImage(2, 2, {12345}, U16, GREY16)},
+                                       std::pair{"rgb", solidImage(2, 2, {40000, 40000, 40000}, U16, RGB16)}}) {
+        SCOPED_TRACE(label);
+        vips::VImage grey = image;
+        ASSERT_FALSE(grayscale()->perform(grey));
+        EXPECT_EQ(grey.format(), U16);
+        EXPECT_EQ(grey.interpretation(), GREY16);
+    }
+}
+
+// A CMYK JPEG is what many print workflows hand over: the tone actions must act on how the
+// picture looks, as on its sRGB twin, not on the ink values.
+TEST(ToneActions, CmykJpegGoesTheWayOfItsSrgbTwin) {
+    testsupport::TempDir dir;
+    const vips::VImage picture = test::makeImage(64, 48) * 0.6 + 40.0;
+    const vips::VImage srgb =
+        picture.cast(U8).copy(vips::VImage::option()->set("interpretation", SRGB));
+    const std::filesystem::path rgbFile = dir / "rgb.jpg";
+    const std::filesystem::path cmykFile = dir / "cmyk.jpg";
+    srgb.write_to_file(rgbFile.c_str());
+    srgb.colourspace(VIPS_INTERPRETATION_CMYK).write_to_file(cmykFile.c_str());
+    const auto rgbTwin = loadImage(rgbFile);
+    const auto cmyk = loadImage(cmykFile);
+    ASSERT_TRUE(rgbTwin && cmyk);
+    ASSERT_EQ(cmyk->interpretation(), VIPS_INTERPRETATION_CMYK);
+    auto meanInSrgb = [](const vips::VImage& image) { return image.colourspace(SRGB).avg(); };
+
+    const std::vector<std::pair<std::string, std::unique_ptr<Action>>> steps = [] {
+        std::vector<std::pair<std::string, std::unique_ptr<Action>>> list;
+        list.emplace_back("invert", makeAction<InvertAction>());
+        list.emplace_back("brightness +50", makeAction<BrightnessContrastAction>({{"brightness", 50.0}}));
+        list.emplace_back("gamma 2", makeAction<GammaAction>({{"gamma", 2.0}}));
+        return list;
+    }();
+    for (const auto& [label, action] : steps) {
+        SCOPED_TRACE(label);
+        vips::VImage fromRgb = *rgbTwin;
+        vips::VImage fromCmyk = *cmyk;
+        ASSERT_FALSE(action->perform(fromRgb));
+        ASSERT_FALSE(action->perform(fromCmyk));
+        const double rgbChange = meanInSrgb(fromRgb) - meanInSrgb(*rgbTwin);
+        const double cmykChange = meanInSrgb(fromCmyk) - meanInSrgb(*cmyk);
+        EXPECT_GT(std::abs(rgbChange), 10.0);
+        EXPECT_GT(rgbChange * cmykChange, 0.0) << "rgb " << rgbChange << ", cmyk " << cmykChange;
+        // The twins differ by the colour conversion of the CMYK file, a few levels.
+        EXPECT_NEAR(meanInSrgb(fromCmyk), meanInSrgb(fromRgb), 12.0);
     }
 }
 
