@@ -66,6 +66,7 @@ public:
     ActionMeta meta() override { return {"Convert", {}, "", "", ""}; }
     ParamMap params() override { return {}; }
     std::optional<OutputFormat> outputFormat() const override { return format_; }
+    bool streams(const ImageShape&) const override { return true; }
 
 private:
     OutputFormat format_;
