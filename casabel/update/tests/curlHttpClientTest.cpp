@@ -10,6 +10,10 @@
 #include "testing/tempDir.hpp"
 
 namespace casabel::update {
+namespace testing {
+using testsupport::readFile;
+using testsupport::writeFile;
+}  // namespace testing
 namespace {
 
 using testing::HttpsTestServer;
@@ -30,7 +34,7 @@ protected:
     static void SetUpTestSuite() { certificates = new TestCertificates(TestCertificates::make("IP:127.0.0.1")); }
     static void TearDownTestSuite() { delete certificates; }
 
-    void SetUp() override { testsupport::writeFile(caFile(), certificates->caPem); }
+    void SetUp() override { testing::writeFile(caFile(), certificates->caPem); }
 
     std::filesystem::path caFile() const { return dir / "ca.pem"; }
     CurlHttpClient client() const { return CurlHttpClient(caFile()); }
@@ -68,7 +72,7 @@ TEST_F(CurlHttpClientTest, RefusesTheSameServerWithoutTheExtraAuthority) {
 
 TEST_F(CurlHttpClientTest, RefusesACertificateForAnotherHostName) {
     const TestCertificates other = TestCertificates::make("DNS:updates.example");
-    testsupport::writeFile(dir / "other-ca.pem", other.caPem);
+    testing::writeFile(dir / "other-ca.pem", other.caPem);
     HttpsTestServer server(other, [](const Request&) { return Response{200, {}, "feed"}; });
     const FetchResult result = CurlHttpClient(dir / "other-ca.pem").fetch(server.url("/appcast.json"));
     EXPECT_FALSE(result.ok);
@@ -130,7 +134,7 @@ TEST_F(CurlHttpClientTest, ReportsAnHttpStatusOutsideTheSuccessRange) {
     EXPECT_FALSE(downloaded.ok);
     EXPECT_EQ(downloaded.status, 404);
     EXPECT_EQ(downloaded.error, "HTTP status 404");
-    EXPECT_EQ(testsupport::readFile(dir / "setup.msi"), "");  // the error page is not the installer
+    EXPECT_EQ(testing::readFile(dir / "setup.msi"), "");  // the error page is not the installer
 }
 
 struct ProgressLog {
@@ -147,7 +151,7 @@ TEST_F(CurlHttpClientTest, DownloadsAWholeFileWithProgress) {
     const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", progress.callback(), {});
     EXPECT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.status, 200);
-    EXPECT_EQ(testsupport::readFile(dir / "setup.msi"), data);
+    EXPECT_EQ(testing::readFile(dir / "setup.msi"), data);
     ASSERT_FALSE(progress.reports.empty());
     EXPECT_EQ(progress.reports.back().bytesReceived, data.size());
     EXPECT_EQ(progress.reports.back().totalBytes, data.size());
@@ -156,12 +160,12 @@ TEST_F(CurlHttpClientTest, DownloadsAWholeFileWithProgress) {
 TEST_F(CurlHttpClientTest, ResumesAPartialFileFromItsEnd) {
     const std::string data = patterned(300'000);
     HttpsTestServer server(*certificates, [&](const Request& r) { return serveBytes(r, data); });
-    testsupport::writeFile(dir / "setup.msi", data.substr(0, 100'000));
+    testing::writeFile(dir / "setup.msi", data.substr(0, 100'000));
     ProgressLog progress;
     const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", progress.callback(), {});
     EXPECT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.status, 206);
-    EXPECT_EQ(testsupport::readFile(dir / "setup.msi"), data);
+    EXPECT_EQ(testing::readFile(dir / "setup.msi"), data);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].headers.at("range"), "bytes=100000-");
     ASSERT_FALSE(progress.reports.empty());
@@ -173,10 +177,10 @@ TEST_F(CurlHttpClientTest, ResumesAPartialFileFromItsEnd) {
 TEST_F(CurlHttpClientTest, FindsACompleteFileCompleteWithoutAddingTheRefusal) {
     const std::string data = patterned(50'000);
     HttpsTestServer server(*certificates, [&](const Request& r) { return serveBytes(r, data); });
-    testsupport::writeFile(dir / "setup.msi", data);
+    testing::writeFile(dir / "setup.msi", data);
     const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {});
     EXPECT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(testsupport::readFile(dir / "setup.msi"), data);
+    EXPECT_EQ(testing::readFile(dir / "setup.msi"), data);
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -194,11 +198,11 @@ TEST_F(CurlHttpClientTest, StartsOverWhenAResumeIsRefused) {
     };
     for (const auto& c : cases) {
         HttpsTestServer server(*certificates, [&](const Request& r) { return serveBytes(r, data, c.honourRange); });
-        testsupport::writeFile(dir / "setup.msi", c.partial);
+        testing::writeFile(dir / "setup.msi", c.partial);
         const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {});
         EXPECT_TRUE(result.ok) << c.name << ": " << result.error;
         EXPECT_EQ(result.status, 200) << c.name;
-        EXPECT_EQ(testsupport::readFile(dir / "setup.msi"), data) << c.name;
+        EXPECT_EQ(testing::readFile(dir / "setup.msi"), data) << c.name;
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 2u) << c.name;
         EXPECT_TRUE(requests[0].headers.contains("range")) << c.name;
@@ -209,12 +213,12 @@ TEST_F(CurlHttpClientTest, StartsOverWhenAResumeIsRefused) {
 TEST_F(CurlHttpClientTest, KeepsAnErrorPageOutOfAResumedFile) {
     const std::string data = patterned(40'000);
     HttpsTestServer server(*certificates, [](const Request&) { return Response{503, {}, "<html>busy</html>"}; });
-    testsupport::writeFile(dir / "setup.msi", data.substr(0, 10'000));
+    testing::writeFile(dir / "setup.msi", data.substr(0, 10'000));
     const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {});
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.status, 503);
     EXPECT_EQ(result.error, "HTTP status 503");
-    EXPECT_EQ(testsupport::readFile(dir / "setup.msi"), data.substr(0, 10'000));
+    EXPECT_EQ(testing::readFile(dir / "setup.msi"), data.substr(0, 10'000));
 }
 
 TEST_F(CurlHttpClientTest, StopsWhenCancelledAndKeepsThePartialFile) {
@@ -228,7 +232,7 @@ TEST_F(CurlHttpClientTest, StopsWhenCancelledAndKeepsThePartialFile) {
                                                     cancel);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "cancelled");
-    const auto kept = testsupport::readFile(dir / "setup.msi");
+    const auto kept = testing::readFile(dir / "setup.msi");
     EXPECT_LT(kept.size(), data.size());
     EXPECT_EQ(kept, data.substr(0, kept.size()));
 }
