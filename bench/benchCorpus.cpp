@@ -57,14 +57,50 @@ vips::VImage makePicture(int index) {
                 .bandjoin(vips::VImage::gaussnoise(kWidth, kHeight, vips::VImage::option()->set("sigma", 10.0)));
     picture = (picture + grain - 128.0).cast(VIPS_FORMAT_UCHAR);
     picture = picture.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-    if (index % 4 == 3) {
+    // A third were taken with the camera turned, one way or the other.
+    if (const int orientation = orientationOf(index); orientation != 1) {
         picture = picture.copy();
-        picture.set("orientation", 6);
+        picture.set("orientation", orientation);
     }
     return picture;
 }
 
+// Gradients and grain at the size of a stitched panorama, computed line by line as it is
+// written, so that making it needs little memory.
+vips::VImage makeHugePicture(int side) {
+    vips::VImage xy = vips::VImage::xyz(side, side);
+    vips::VImage red = xy[0] * (200.0 / side) + 30.0;
+    vips::VImage green = xy[1] * (180.0 / side) + 40.0;
+    vips::VImage blue = ((xy[0] + xy[1]) * 0.01).sin() * 90.0 + 128.0;
+    vips::VImage grain = vips::VImage::gaussnoise(side, side, vips::VImage::option()->set("sigma", 12.0));
+    vips::VImage picture = (red.bandjoin(green).bandjoin(blue) + grain - 128.0).cast(VIPS_FORMAT_UCHAR);
+    picture = picture.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    picture.set("orientation", 6);
+    return picture;
+}
+
 }  // namespace
+
+int orientationOf(int index) {
+    switch (index % 6) {
+    case 1: return 6;
+    case 4: return 8;
+    default: return 1;
+    }
+}
+
+std::filesystem::path ensureHugeFile(const std::filesystem::path& folder, int side) {
+    pelmor::image::ensureVipsStarted();
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / fmt::format("huge-{}.jpg", side);
+    if (!std::filesystem::exists(file)) {
+        std::cerr << "making a " << side << "x" << side << " picture in " << folder << " …\n";
+        const std::filesystem::path partial = folder / fmt::format(".partial-huge-{}.jpg", side);
+        makeHugePicture(side).write_to_file(partial.c_str(), vips::VImage::option()->set("Q", 90));
+        std::filesystem::rename(partial, file);
+    }
+    return file;
+}
 
 std::filesystem::path corpusFile(const std::filesystem::path& folder, int index) {
     return folder / fmt::format("photo-{:04}.jpg", index);

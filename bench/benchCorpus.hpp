@@ -6,9 +6,15 @@
 namespace bench {
 
 // count photo-like 4000×3000 JPEGs (quality 90) in the folder, made on first use and kept for
-// later runs; every fourth carries an EXIF orientation.
+// later runs; a third carry an EXIF orientation, 6 or 8 (orientationOf).
 std::filesystem::path corpusFile(const std::filesystem::path& folder, int index);
 
 std::vector<std::filesystem::path> ensureCorpus(const std::filesystem::path& folder, int count, unsigned threads);
+
+// The EXIF orientation of corpus picture `index`: 1, 6 or 8.
+int orientationOf(int index);
+
+// One side×side JPEG with EXIF orientation 6, made on first use and kept.
+std::filesystem::path ensureHugeFile(const std::filesystem::path& folder, int side);
 
 }  // namespace bench

@@ -1,12 +1,17 @@
 // Throughput of the engine's batch job against vipsthumbnail, GraphicsMagick and ImageMagick on
 // the same photo-like corpus, each peer run one process per core.
 //
-//   imageBench [--files N] [--corpus DIR] [--work DIR] [--memory-files N] [--only resize|full]
-//              [--vips-threads N] [--vips-cache] [--random-access] [--no-peers]
+//   imageBench [--files N] [--corpus DIR] [--work DIR] [--memory-files N]
+//              [--only resize|full|orient|huge] [--huge-side N]
+//              [--vips-cache] [--random-access] [--no-peers]
 //
-// The last three undo one of the engine's speed settings for the engine's run, to measure what
-// each one buys: libvips threads per image, the operation cache left on, and the loader's
-// random access instead of streaming.
+// "orient" is the most common real pipeline (Auto-orient, Resize, Convert) over the same corpus,
+// a third of which carries an EXIF orientation; "huge" runs one huge JPEG (orientation 6)
+// through it and through Resize and Convert alone.
+//
+// --vips-cache and --random-access undo one of the engine's speed settings for the engine's run,
+// to measure what each one buys: the operation cache left on, and the loader's random access
+// instead of streaming. (The libvips threads of each file are the job's to share out.)
 //
 // The engine runs in a child process of this program so that its peak memory is measured
 // the same way as the peers'.
@@ -54,15 +59,19 @@ std::vector<Step> pipelineSteps(const std::string& pipeline) {
                        {"resampling", std::string("Lanczos3")},
                        {"preventUpscale", false}}};
     const Step sharpen{"Sharpen", {{"sigma", 1.5}, {"amountUnit", std::string("Pixels")}}};
+    const Step orient{"Auto-orient", {}};
     const Step convert{"Convert",
                        {{"format", std::string("JPEG")}, {"quality", 85}, {"lossless", false}, {"pngCompression", 6}}};
     if (pipeline == "full") {
         return {resize, sharpen, convert};
     }
+    if (pipeline == "orient") {
+        return {orient, resize, convert};
+    }
     return {resize, convert};
 }
 
-// Keeps the loader on random access: the job streams only pipelines of actions it knows.
+// Keeps the loader on random access: an action that does not say it streams is read so.
 class RandomAccessMarker : public pelmor::image::Action {
 public:
     std::error_code perform(vips::VImage&) override { return {}; }
@@ -127,10 +136,6 @@ int runWorker(const std::string& pipeline, const fs::path& outDir, const std::ve
             summary = result;
             done.notify_all();
         });
-    // Applied after the job's own settings; the first files may start before.
-    if (const char* threads = std::getenv("PELMOR_BENCH_VIPS_THREADS")) {
-        vips_concurrency_set(std::atoi(threads));
-    }
     if (std::getenv("PELMOR_BENCH_VIPS_CACHE") != nullptr) {
         vips_cache_set_max(100);
     }
@@ -204,6 +209,10 @@ int main(int argc, char** argv) {
         bench::ensureCorpus(args[1], std::stoi(args[2]), cores());
         return 0;
     }
+    if (!args.empty() && args[0] == "--make-huge" && args.size() == 3) {
+        bench::ensureHugeFile(args[1], std::stoi(args[2]));
+        return 0;
+    }
     if (!args.empty() && args[0] == "--worker" && args.size() >= 3) {
         std::vector<fs::path> inputs(args.begin() + 3, args.end());
         return runWorker(args[1], args[2], inputs);
@@ -211,13 +220,16 @@ int main(int argc, char** argv) {
 
     int files = 200;
     int memoryFiles = 0;
+    int hugeSide = 15000;
     std::string only;
     bool peers = true;
-    fs::path corpus = fs::temp_directory_path() / "pelmor-bench-corpus";
+    // Named anew when what the corpus holds changes, so that an older one is not reused.
+    fs::path corpus = fs::temp_directory_path() / "pelmor-bench-corpus-2";
     fs::path work = fs::temp_directory_path() / "pelmor-bench-work";
     const std::string usage =
-        "usage: imageBench [--files N] [--corpus DIR] [--work DIR] [--memory-files N] [--only resize|full] "
-        "[--vips-threads N] [--vips-cache] [--random-access] [--no-peers]\n";
+        "usage: imageBench [--files N] [--corpus DIR] [--work DIR] [--memory-files N] "
+        "[--only resize|full|orient|huge] [--huge-side N] [--vips-cache] [--random-access] "
+        "[--no-peers]\n";
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
         if (option == "--vips-cache") {
@@ -237,9 +249,7 @@ int main(int argc, char** argv) {
             return 2;
         }
         const std::string& value = args[++i];
-        if (option == "--vips-threads") {
-            ::setenv("PELMOR_BENCH_VIPS_THREADS", value.c_str(), 1);
-        } else if (option == "--files") {
+        if (option == "--files") {
             files = std::stoi(value);
         } else if (option == "--corpus") {
             corpus = value;
@@ -247,6 +257,8 @@ int main(int argc, char** argv) {
             work = value;
         } else if (option == "--memory-files") {
             memoryFiles = std::stoi(value);
+        } else if (option == "--huge-side") {
+            hugeSide = std::stoi(value);
         } else if (option == "--only") {
             only = value;
         } else {
@@ -270,14 +282,19 @@ int main(int argc, char** argv) {
 
     std::vector<std::string> ratios;
     std::vector<std::string> memory;
+    std::optional<double> resizeSeconds;
+    const std::vector<std::string> thumbnailHead = [&] {
+        return std::vector<std::string>{"--size", "1600x1600", "-o",
+                                        (work / "vipsthumbnail" / "%s.jpg[Q=85]").string()};
+    }();
 
     if (only.empty() || only == "resize") {
         const auto pelmor = runPelmor(self, "resize", freshFolder(work / "pelmor-resize"), inputs);
+        resizeSeconds = pelmor.seconds;
         report("resize", "pelmor", pelmor, inputs.size());
         if (const auto vipsthumbnail = peers ? bench::findProgram("vipsthumbnail") : std::nullopt) {
-            const fs::path out = freshFolder(work / "vipsthumbnail");
-            const auto stats = bench::runAll(peerCommands(
-                *vipsthumbnail, {"--size", "1600x1600", "-o", (out / "%s.jpg[Q=85]").string()}, inputs));
+            freshFolder(work / "vipsthumbnail");
+            const auto stats = bench::runAll(peerCommands(*vipsthumbnail, thumbnailHead, inputs));
             report("resize", "vipsthumbnail", stats, inputs.size());
             ratios.push_back(fmt::format("ratio resize vipsthumbnail {:.2f}", stats.seconds / pelmor.seconds));
             memory.push_back(fmt::format("peak-rss-mb resize pelmor {:.0f} vipsthumbnail {:.0f}", pelmor.peakRssMb,
@@ -311,6 +328,43 @@ int main(int argc, char** argv) {
             line += fmt::format(" imagemagick {:.0f}", stats.peakRssMb);
         }
         memory.push_back(line);
+    }
+
+    if (only.empty() || only == "orient") {
+        const auto pelmor = runPelmor(self, "orient", freshFolder(work / "pelmor-orient"), inputs);
+        report("orient", "pelmor", pelmor, inputs.size());
+        std::string line = fmt::format("peak-rss-mb orient pelmor {:.0f}", pelmor.peakRssMb);
+        // vipsthumbnail turns every picture upright by its EXIF orientation of its own accord.
+        if (const auto vipsthumbnail = peers ? bench::findProgram("vipsthumbnail") : std::nullopt) {
+            freshFolder(work / "vipsthumbnail");
+            const auto stats = bench::runAll(peerCommands(*vipsthumbnail, thumbnailHead, inputs));
+            report("orient", "vipsthumbnail", stats, inputs.size());
+            ratios.push_back(fmt::format("ratio orient vipsthumbnail {:.2f}", stats.seconds / pelmor.seconds));
+            line += fmt::format(" vipsthumbnail {:.0f}", stats.peakRssMb);
+        }
+        if (resizeSeconds) {
+            ratios.push_back(fmt::format("ratio orient resize {:.2f}", pelmor.seconds / *resizeSeconds));
+        }
+        memory.push_back(line);
+    }
+
+    if (only.empty() || only == "huge") {
+        if (bench::runAll({bench::Command{{self, "--make-huge", corpus.string(), std::to_string(hugeSide)}, {}, {}}})
+                .failedProcesses > 0) {
+            std::cerr << "cannot make the huge picture in " << corpus << '\n';
+            return 1;
+        }
+        const std::vector<fs::path> huge{corpus / fmt::format("huge-{}.jpg", hugeSide)};
+        std::cout << fmt::format("huge: one {}x{} JPEG with EXIF orientation 6\n", hugeSide, hugeSide);
+        const auto oriented = runPelmor(self, "orient", freshFolder(work / "pelmor-huge"), huge);
+        std::cout << fmt::format("time huge pelmor {:.2f} s (peak rss {:.0f} MB{})\n", oriented.seconds,
+                                 oriented.peakRssMb, oriented.failedProcesses > 0 ? ", FAILED" : "");
+        const auto resized = runPelmor(self, "resize", freshFolder(work / "pelmor-huge-resize"), huge);
+        std::cout << fmt::format("time huge-resize pelmor {:.2f} s (peak rss {:.0f} MB{})\n", resized.seconds,
+                                 resized.peakRssMb, resized.failedProcesses > 0 ? ", FAILED" : "");
+        ratios.push_back(fmt::format("ratio huge orient resize {:.2f}", oriented.seconds / resized.seconds));
+        memory.push_back(
+            fmt::format("peak-rss-mb huge orient {:.0f} resize {:.0f}", oriented.peakRssMb, resized.peakRssMb));
     }
 
     if (memoryFiles > 0) {

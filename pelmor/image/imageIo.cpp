@@ -37,6 +37,24 @@ private:
     bool started_ = false;
 };
 
+// What libvips reported since `before` was its error text, on one line; the text is emptied so
+// that the next failure starts afresh.
+std::string vipsReasonSince(const std::string& before) {
+    char* copy = vips_error_buffer_copy();
+    std::string text = copy != nullptr ? copy : "";
+    g_free(copy);
+    if (text.starts_with(before)) {
+        text.erase(0, before.size());
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.pop_back();
+    }
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+        text.replace(at, 1, "; ");
+    }
+    return text;
+}
+
 }  // namespace
 
 void ensureVipsStarted() {
@@ -68,21 +86,33 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
 
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, LoadAccess access,
                                                        int shrink) {
+    std::string reason;
+    return loadImage(path, LoadOptions{access, shrink, false}, reason);
+}
+
+std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, const LoadOptions& options,
+                                                       std::string& reason) {
     ensureVipsStarted();
     const std::string name = path.string();
+    const std::string before = vips_error_buffer();
     try {
-        vips::VOption* options = vips::VImage::option();
-        if (access == LoadAccess::Sequential) {
-            options->set("access", VIPS_ACCESS_SEQUENTIAL);
+        // Without it the loaders carry on past a read error and fill the rest with grey, and a
+        // damaged picture would be written as a success.
+        vips::VOption* list = vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR);
+        if (options.access == LoadAccess::Sequential) {
+            list->set("access", VIPS_ACCESS_SEQUENTIAL);
+        } else if (options.decodeInMemory) {
+            list->set("memory", true);
         }
-        if (shrink > 1) {
+        if (options.shrink > 1) {
             const char* loader = vips_foreign_find_load(name.c_str());
             if (loader != nullptr && std::string_view(loader) == "VipsForeignLoadJpegFile") {
-                options->set("shrink", shrink);
+                list->set("shrink", options.shrink);
             }
         }
-        return vips::VImage::new_from_file(name.c_str(), options);
+        return vips::VImage::new_from_file(name.c_str(), list);
     } catch (const vips::VError&) {
+        reason = vipsReasonSince(before);
         return std::unexpected(make_error_code(ErrorCode::LoadFailed));
     }
 }
@@ -107,13 +137,21 @@ vips::VOption* saveOptionsFor(const std::string& extension, const SaveOptions& o
 }
 
 std::error_code saveImage(const vips::VImage& image, const std::filesystem::path& path, const SaveOptions& options) {
+    std::string reason;
+    return saveImage(image, path, options, reason);
+}
+
+std::error_code saveImage(const vips::VImage& image, const std::filesystem::path& path, const SaveOptions& options,
+                          std::string& reason) {
     // Both texts first: a path without a narrow form throws before the option list exists.
     const std::string extension = path.extension().string();
     const std::string name = path.string();
     vips::VOption* list = saveOptionsFor(extension, options);
+    const std::string before = vips_error_buffer();
     try {
         image.write_to_file(name.c_str(), list);
     } catch (const vips::VError&) {
+        reason = vipsReasonSince(before);
         return make_error_code(ErrorCode::SaveFailed);
     }
     return {};

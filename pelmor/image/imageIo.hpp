@@ -24,16 +24,34 @@ struct RgbaPixels {
 // top to bottom, which only pipelines that never read a line twice may use.
 enum class LoadAccess { Random, Sequential };
 
+struct LoadOptions {
+    LoadAccess access = LoadAccess::Random;
+    // A JPEG decoded this many times (2, 4 or 8) smaller; other formats ignore it.
+    int shrink = 1;
+    // A randomly read image is decoded into memory however large it is, instead of into a
+    // temporary file once it passes libvips' threshold; the caller has budgeted the memory.
+    bool decodeInMemory = false;
+};
+
 // Reads an image; the loader is chosen from the file's contents. LoadFailed on any failure.
-// Throws std::system_error when the path has no narrow form.
+// A truncated or damaged file fails, as soon as the header is read or later when its pixels
+// are computed; a file whose only faults are warnings loads. Throws std::system_error when the
+// path has no narrow form.
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path);
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, LoadAccess access);
 // A JPEG decoded `shrink` (2, 4 or 8) times smaller; any other image as loadImage gives it.
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, LoadAccess access,
                                                        int shrink);
+// With libvips' reason for a failure in `reason`.
+std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, const LoadOptions& options,
+                                                       std::string& reason);
 
 // Writes the image in the format libvips associates with the path's extension. SaveFailed on failure.
 std::error_code saveImage(const vips::VImage& image, const std::filesystem::path& path, const SaveOptions& options);
+// With libvips' reason for a failure in `reason` (failures of other threads at the same moment
+// may be mixed in: libvips keeps one error text per process).
+std::error_code saveImage(const vips::VImage& image, const std::filesystem::path& path, const SaveOptions& options,
+                          std::string& reason);
 
 // The saver options for an extension (exact, case-sensitive: ".jpg", ".webp", ".png").
 vips::VOption* saveOptionsFor(const std::string& extension, const SaveOptions& options);

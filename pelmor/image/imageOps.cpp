@@ -12,6 +12,23 @@ vips::VImage applyKeepingAlpha(const vips::VImage& image, const ImageOperation& 
     return operation(colour).bandjoin(alpha);
 }
 
+vips::VImage inRgbSpace(const vips::VImage& image) {
+    switch (image.interpretation()) {
+    case VIPS_INTERPRETATION_sRGB:
+    case VIPS_INTERPRETATION_RGB:
+    case VIPS_INTERPRETATION_RGB16:
+    case VIPS_INTERPRETATION_B_W:
+    case VIPS_INTERPRETATION_GREY16:
+    case VIPS_INTERPRETATION_MULTIBAND:
+    case VIPS_INTERPRETATION_HISTOGRAM:
+    case VIPS_INTERPRETATION_MATRIX:
+    case VIPS_INTERPRETATION_FOURIER: return image;
+    default: break;
+    }
+    const bool sixteenBit = image.format() == VIPS_FORMAT_USHORT;
+    return image.colourspace(sixteenBit ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
+}
+
 double maxValueFor(VipsBandFormat format) {
     switch (format) {
     case VIPS_FORMAT_USHORT:

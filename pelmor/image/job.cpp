@@ -1,7 +1,6 @@
 #include "pelmor/image/job.hpp"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <expected>
@@ -16,6 +15,8 @@
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
 
+#include "pelmor/image/coreShare.hpp"
+#include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/outputNaming.hpp"
@@ -52,27 +53,43 @@ bool leavesFolder(const std::filesystem::path& name) {
     return false;
 }
 
-// Actions that read their input once, top to bottom, so that the loader may stream the file.
-bool streamsTopToBottom(std::string_view actionName) {
-    static constexpr std::array<std::string_view, 19> kNames{
-        "Resize",         "Crop",          "Add Border",     "Gaussian Blur",
-        "Sharpen",        "Noise Reduction", "Grayscale",    "Brightness & Contrast",
-        "Hue, Saturation & Lightness",     "Gamma",          "Invert",
-        "Threshold",      "Posterize",     "Sepia",          "Convert",
-        "Watermark",      "Strip Metadata", "Edit Metadata", "Set Resolution",
-    };
-    return std::find(kNames.begin(), kNames.end(), actionName) != kNames.end();
-}
-
 std::atomic<std::uint64_t> temporaryCounter{0};
 
-// Beside the final file, hidden, and keeping the extension so that the same saver and options apply.
-// The tag keeps two programs writing into one folder apart.
-std::filesystem::path temporaryPathFor(const std::filesystem::path& target) {
+// Beside the final file, hidden, and ending in the saver's suffix so that the same saver and
+// options apply (the target's own extension is empty for a name such as ".png"). The tag keeps
+// two programs writing into one folder apart.
+std::filesystem::path temporaryPathFor(const std::filesystem::path& target, std::string_view suffix) {
     static const std::uint32_t processTag = std::random_device{}();
     const std::uint64_t n = temporaryCounter.fetch_add(1);
-    return target.parent_path() /
-           fromUtf8(fmt::format(".pelmor-{:08x}-{}.part{}", processTag, n, toUtf8(target.extension())));
+    return target.parent_path() / fromUtf8(fmt::format(".pelmor-{:08x}-{}.part{}", processTag, n, suffix));
+}
+
+// The one failure that streaming itself causes: a step read a line the loader had passed.
+bool isOutOfOrderRead(const std::string& reason) { return reason.find("out of order read") != std::string::npos; }
+
+int orientationOf(const vips::VImage& image) {
+    if (vips_image_get_typeof(image.get_image(), VIPS_META_ORIENTATION) == 0) {
+        return 1;
+    }
+    int orientation = 1;
+    if (vips_image_get_int(image.get_image(), VIPS_META_ORIENTATION, &orientation) != 0) {
+        return 1;
+    }
+    return orientation;
+}
+
+// Only the JPEG loader shrinks while decoding.
+std::uint64_t decodedBytes(const vips::VImage& header, int shrink) {
+    const char* loader = nullptr;
+    if (vips_image_get_typeof(header.get_image(), VIPS_META_LOADER) == 0 ||
+        vips_image_get_string(header.get_image(), VIPS_META_LOADER, &loader) != 0 || loader == nullptr ||
+        std::string_view(loader) != "jpegload") {
+        shrink = 1;
+    }
+    const auto width = static_cast<std::uint64_t>(header.width() / shrink + 1);
+    const auto height = static_cast<std::uint64_t>(header.height() / shrink + 1);
+    return width * height * static_cast<std::uint64_t>(header.bands()) *
+           static_cast<std::uint64_t>(vips_format_sizeof(header.format()));
 }
 
 }  // namespace
@@ -93,14 +110,11 @@ public:
           namingPattern(std::move(patternIn)),
           conflictPolicy(policy),
           executor(std::move(executorIn)) {
-        // Without any action the file streams straight from loader to saver.
-        sequentialLoad = true;
         nameAfterActions = namingPattern.find("{width}") != std::string::npos;
         for (const auto& action : actions) {
             if (auto format = action->outputFormat()) {
                 outputFormat = *format;
             }
-            sequentialLoad = sequentialLoad && streamsTopToBottom(action->meta().name);
         }
     }
 
@@ -122,10 +136,13 @@ public:
     std::vector<ParkedFile> takePausedFiles();
     std::string buildOutputName(const std::filesystem::path& input, std::uint64_t index, std::int32_t width) const;
 
-    std::error_code processImage(const std::filesystem::path& input, LoadAccess access,
+    std::error_code processImage(const std::filesystem::path& input, bool mayStream,
                                  std::optional<std::filesystem::path>& candidate, std::filesystem::path& output,
-                                 std::uint64_t index);
-    std::error_code writeInPlace(const vips::VImage& image, const std::filesystem::path& target) const;
+                                 std::uint64_t index, int threads, std::string& reason, bool& streamed);
+    LoadOptions planLoad(const vips::VImage& header, bool mayStream) const;
+    std::error_code writeInPlace(const vips::VImage& image, const std::filesystem::path& target,
+                                 const std::filesystem::path& input, std::string& reason) const;
+    std::string saverSuffix(const std::filesystem::path& input) const;
 
     std::vector<std::filesystem::path> inputs;
     std::vector<std::unique_ptr<Action>> actions;
@@ -148,7 +165,7 @@ public:
     std::atomic<std::uint64_t> succeeded{0};
     std::atomic<std::uint64_t> failed{0};
     std::atomic<std::uint64_t> skipped{0};
-    bool sequentialLoad = false;
+    CoreShare cores{static_cast<int>(std::thread::hardware_concurrency()), inputs.size()};
     // "{width}" is the processed image's: such names are built and claimed after the actions.
     bool nameAfterActions = false;
 };
@@ -167,13 +184,6 @@ void Job::Impl::start(FileCallback fileCallback, SummaryCallback summaryCallback
     }
     date = namingDate(std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()));
     std::filesystem::create_directories(outputDir, outputDirError);
-
-    // With several files in flight each image gets a share of the cores: JPEG decoding is serial,
-    // so many images with one libvips thread each beat one image at a time with many threads.
-    ensureVipsStarted();
-    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-    const std::size_t inFlight = std::min(inputs.size(), cores);
-    vips_concurrency_set(static_cast<int>(std::max<std::size_t>(1, cores / inFlight)));
 
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         postFile(inputs[i], i + 1);
@@ -235,10 +245,10 @@ void Job::Impl::runFile(const std::filesystem::path& path, std::uint64_t index, 
                 result = processFile(path, index);
             } catch (const std::exception& error) {
                 TRELLIN_LOG_ERROR << "Job::runFile: " << path << ": " << error.what();
-                result = JobFileResult{path, {}, make_error_code(ErrorCode::ProcessingThrew)};
+                result = JobFileResult{path, {}, make_error_code(ErrorCode::ProcessingThrew), {}};
             } catch (...) {
                 TRELLIN_LOG_ERROR << "Job::runFile: " << path << ": unknown exception";
-                result = JobFileResult{path, {}, make_error_code(ErrorCode::ProcessingThrew)};
+                result = JobFileResult{path, {}, make_error_code(ErrorCode::ProcessingThrew), {}};
             }
             deliverResult(std::move(result));
         }
@@ -248,16 +258,19 @@ void Job::Impl::runFile(const std::filesystem::path& path, std::uint64_t index, 
     }
 }
 
-std::string Job::Impl::buildOutputName(const std::filesystem::path& input, std::uint64_t index,
-                                       std::int32_t width) const {
-    const std::string extension =
-        outputFormat ? std::string(extensionFor(outputFormat->format)) : toUtf8(input.extension());
-    const NamingContext context{toUtf8(input.stem()), index, width, date};
-    return expandNamingPattern(namingPattern, context) + extension;
+std::string Job::Impl::saverSuffix(const std::filesystem::path& input) const {
+    return outputFormat ? std::string(extensionFor(outputFormat->format)) : toUtf8(input.extension());
 }
 
+std::string Job::Impl::buildOutputName(const std::filesystem::path& input, std::uint64_t index,
+                                       std::int32_t width) const {
+    const NamingContext context{toUtf8(input.stem()), index, width, date};
+    return expandNamingPattern(namingPattern, context) + saverSuffix(input);
+}
+
+
 JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::uint64_t index) {
-    JobFileResult result{input, {}, {}};
+    JobFileResult result{input, {}, {}, {}};
     if (outputDirError) {
         result.output = outputDir / input.filename();
         result.error = make_error_code(ErrorCode::OutputDirectoryFailed);
@@ -273,31 +286,75 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
         candidate = std::move(*claimed);
     }
 
-    const LoadAccess access = sequentialLoad ? LoadAccess::Sequential : LoadAccess::Random;
-    result.error = processImage(input, access, candidate, result.output, index);
+    const int threads = cores.take();
+    const std::unique_ptr<CoreShare, std::function<void(CoreShare*)>> threadsBack(
+        &cores, [threads](CoreShare* share) { share->giveBack(threads); });
+    std::string reason;
+    bool streamed = false;
+    result.error = processImage(input, true, candidate, result.output, index, threads, reason, streamed);
     // Streaming is only an optimisation: a pipeline that turns out to read a line twice fails while
     // the pixels are computed, that is in the save, so that file is done again with random access.
-    if (access == LoadAccess::Sequential && result.error == ErrorCode::SaveFailed) {
-        result.error = processImage(input, LoadAccess::Random, candidate, result.output, index);
+    if (streamed && result.error == ErrorCode::SaveFailed && isOutOfOrderRead(reason)) {
+        reason.clear();
+        result.error = processImage(input, false, candidate, result.output, index, threads, reason, streamed);
+    }
+    if (result.error && !reason.empty()) {
+        TRELLIN_LOG_ERROR << "Job::processFile: " << input << ": " << result.error.message() << ": " << reason;
+        result.reason = std::move(reason);
     }
     return result;
 }
 
-std::error_code Job::Impl::processImage(const std::filesystem::path& input, LoadAccess access,
+// How to read the file: shrunk while decoding when the first step that does more than turn the
+// image allows it, and streamed when every step reads top to bottom.
+LoadOptions Job::Impl::planLoad(const vips::VImage& header, bool mayStream) const {
+    LoadOptions plan;
+    ImageShape shape{header.width(), header.height(), orientationOf(header)};
+    for (const auto& action : actions) {
+        if (auto turned = action->turnedShape(shape)) {
+            shape = *turned;
+            continue;
+        }
+        plan.shrink = action->loadShrink(shape.width, shape.height);
+        break;
+    }
+    // Without any action the file streams straight from loader to saver.
+    bool streams = mayStream;
+    shape = ImageShape{header.width(), header.height(), orientationOf(header)};
+    for (const auto& action : actions) {
+        if (!streams) {
+            break;
+        }
+        streams = action->streams(shape);
+        shape = action->turnedShape(shape).value_or(shape);
+    }
+    plan.access = streams ? LoadAccess::Sequential : LoadAccess::Random;
+    return plan;
+}
+
+std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool mayStream,
                                         std::optional<std::filesystem::path>& candidate,
-                                        std::filesystem::path& output, std::uint64_t index) {
+                                        std::filesystem::path& output, std::uint64_t index, int threads,
+                                        std::string& reason, bool& streamed) {
     auto failedOutput = [&] { return candidate ? *candidate : outputDir / input.filename(); };
-    auto image = loadImage(input, access);
+    // The header only: no pixel is decoded until the save, so reopening costs one more open.
+    auto image = loadImage(input, LoadOptions{}, reason);
     if (!image) {
         output = failedOutput();
         return image.error();
     }
-    // The header is read; the pixels are not decoded yet, so a smaller decode costs one more open.
-    if (!actions.empty()) {
-        if (const int shrink = actions.front()->loadShrink(image->width(), image->height()); shrink > 1) {
-            if (auto smaller = loadImage(input, access, shrink)) {
-                image = std::move(smaller);
-            }
+    LoadOptions plan = planLoad(*image, mayStream);
+    streamed = plan.access == LoadAccess::Sequential;
+    DecodeBudget::Reservation memory;
+    if (!streamed) {
+        memory = DecodeBudget::process().reserve(decodedBytes(*image, plan.shrink));
+        plan.decodeInMemory = memory.held();
+    }
+    if (streamed || plan.shrink > 1 || plan.decodeInMemory) {
+        image = loadImage(input, plan, reason);
+        if (!image) {
+            output = failedOutput();
+            return image.error();
         }
     }
     for (const auto& action : actions) {
@@ -314,17 +371,21 @@ std::error_code Job::Impl::processImage(const std::filesystem::path& input, Load
         candidate = std::move(*claimed);
     }
     output = *candidate;
-    return writeInPlace(*image, *candidate);
+    // The number of libvips threads that compute this image's pixels.
+    vips::VImage final = image->copy();
+    final.set(VIPS_META_CONCURRENCY, threads);
+    return writeInPlace(final, *candidate, input, reason);
 }
 
 // The image is saved to a temporary file beside the target and moved over it only once the save
 // succeeded: libvips reads lazily, so the target may be the very input still being read, and a
 // failed save must neither destroy an existing file nor leave a half-written one behind.
-std::error_code Job::Impl::writeInPlace(const vips::VImage& image, const std::filesystem::path& target) const {
-    const std::filesystem::path temporary = temporaryPathFor(target);
+std::error_code Job::Impl::writeInPlace(const vips::VImage& image, const std::filesystem::path& target,
+                                        const std::filesystem::path& input, std::string& reason) const {
+    const std::filesystem::path temporary = temporaryPathFor(target, saverSuffix(input));
     const SaveOptions options = outputFormat ? outputFormat->options : SaveOptions{};
     std::error_code ignored;
-    if (const auto error = saveImage(image, temporary, options)) {
+    if (const auto error = saveImage(image, temporary, options, reason)) {
         std::filesystem::remove(temporary, ignored);
         return error;
     }
@@ -332,6 +393,7 @@ std::error_code Job::Impl::writeInPlace(const vips::VImage& image, const std::fi
     std::filesystem::rename(temporary, target, moveError);
     if (moveError) {
         std::filesystem::remove(temporary, ignored);
+        reason = moveError.message();
         return make_error_code(ErrorCode::SaveFailed);
     }
     return {};

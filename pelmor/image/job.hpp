@@ -21,6 +21,7 @@ struct JobFileResult {
     std::filesystem::path input;
     std::filesystem::path output;
     std::error_code error;  // zero on success; FileSkipped means skipped
+    std::string reason;     // libvips' own text for a failed load or save; empty otherwise
 };
 
 struct JobSummary {

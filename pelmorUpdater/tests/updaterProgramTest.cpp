@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
-using trellin::test::readFile;
+using testsupport::readFile;
 
 void writeScript(const fs::path& file, const std::string& body) {
     std::ofstream(file) << "#!/bin/sh\n" << body;
@@ -98,7 +98,7 @@ protected:
         return read(fifoRead_, buffer, sizeof buffer) > 0;
     }
 
-    trellin::test::TempDir temp_;
+    testsupport::TempDir temp_;
     const fs::path& folder_ = temp_.path();
     fs::path log_, installer_, fifo_, relaunch_;
     int fifoRead_ = -1;

@@ -135,7 +135,7 @@ TEST(ExecutablePathChild, DISABLED_Report) {
 }
 
 TEST(ApplicationPaths, ExecutablePathLongerThanTheFirstBufferIsWhole) {
-    trellin::test::TempDir dir;
+    testsupport::TempDir dir;
     fs::path folder = dir.path();
     for (int i = 0; i < 12; ++i) folder /= "a-rather-long-folder-name-" + std::to_string(i);
     fs::create_directories(folder);
@@ -149,7 +149,7 @@ TEST(ApplicationPaths, ExecutablePathLongerThanTheFirstBufferIsWhole) {
     const auto child = trellin::test::runChildTest(program, "ExecutablePathChild.DISABLED_Report", dir.path(),
                                                    {"TRELLIN_TEST_REPORT=" + report.string()});
     ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
-    EXPECT_EQ(trellin::test::readFile(report), program.string());
+    EXPECT_EQ(testsupport::readFile(report), program.string());
 }
 
 }  // namespace

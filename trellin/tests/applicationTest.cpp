@@ -42,7 +42,7 @@ TEST(ApplicationChild, DISABLED_RunWithDefaultOptions) {
 }
 
 TEST(Application, RunLogsTheLevelToStandardOutputAndReturnsZero) {
-    trellin::test::TempDir dir;
+    testsupport::TempDir dir;
     const auto child = trellin::test::runChildTest(trellin::test::currentProgram(),
                                                    "ApplicationChild.DISABLED_RunWithDefaultOptions", dir.path());
     ASSERT_EQ(child.exitCode, 0) << child.out << child.err;

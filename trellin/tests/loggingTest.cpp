@@ -21,7 +21,7 @@
 namespace {
 
 using trellin::LogLevel;
-using trellin::test::TempDir;
+using testsupport::TempDir;
 
 long currentThreadId() {
     return static_cast<long>(::syscall(SYS_gettid));
@@ -108,12 +108,12 @@ protected:
     void SetUp() override {
         trellin::setupLogging("file", "trace", logFile_);
         trellin::flushLogging();
-        offset_ = trellin::test::readFile(logFile_).size();
+        offset_ = testsupport::readFile(logFile_).size();
     }
 
     std::string written() {
         trellin::flushLogging();
-        return trellin::test::readFile(logFile_).substr(offset_);
+        return testsupport::readFile(logFile_).substr(offset_);
     }
 
     static std::filesystem::path logFile_;
@@ -192,7 +192,7 @@ TEST_F(LoggingTest, LevelFiltersLinesAndUnknownLevelsCountAsInfo) {
     for (const auto& c : cases) {
         trellin::setupLogging("file", c.level, logFile_);
         trellin::flushLogging();
-        offset_ = trellin::test::readFile(logFile_).size();
+        offset_ = testsupport::readFile(logFile_).size();
         for (std::uint8_t level : {2, 3, 4, 6, 7, 8, 5, 0}) {
             trellin::detail::QuillStream(level) << static_cast<int>(level);
         }

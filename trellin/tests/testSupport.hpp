@@ -18,9 +18,6 @@ extern char** environ;
 
 namespace trellin::test {
 
-using testsupport::readFile;
-using testsupport::TempDir;
-
 struct ChildResult {
     int exitCode = -1;
     std::string out;
@@ -58,8 +55,8 @@ inline ChildResult runChildTest(const std::filesystem::path& program, const std:
     int status = 0;
     ::waitpid(pid, &status, 0);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
+    result.out = testsupport::readFile(outPath);
+    result.err = testsupport::readFile(errPath);
     return result;
 }
 

@@ -22,7 +22,7 @@ protected:
     }
     std::string logText() {
         trellin::flushLogging();
-        return trellin::test::readFile(logFile_);
+        return testsupport::readFile(logFile_);
     }
 
     CrashReporterOptions options(std::string url = {}) {
@@ -43,7 +43,7 @@ protected:
         return level;
     }
 
-    trellin::test::TempDir temp_;
+    testsupport::TempDir temp_;
     const fs::path& folder_ = temp_.path();
     fs::path logFile_;
 };

@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using trellin::test::readFile;
+using testsupport::readFile;
 
 bool hasLine(const std::string& text, const std::string& line) {
     return ("\n" + text).find("\n" + line + "\n") != std::string::npos;
@@ -43,7 +43,7 @@ protected:
                         : std::vector<casabel::crash::CrashReportEntry>{};
     }
 
-    trellin::test::TempDir temp_;
+    testsupport::TempDir temp_;
     const fs::path& folder_ = temp_.path();
     fs::path app_;
 };

@@ -33,7 +33,7 @@ std::vector<std::string> readWords(const fs::path& file) {
 
 class ProcessHelpers : public ::testing::Test {
 protected:
-    trellin::test::TempDir temp_;
+    testsupport::TempDir temp_;
     const fs::path& folder_ = temp_.path();
 };
 

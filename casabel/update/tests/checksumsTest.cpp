@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cctype>
 
-#include "tempDir.hpp"
+#include "testing/tempDir.hpp"
 
 namespace casabel::update {
 namespace {
 
-using testing::TempDir;
-using testing::writeFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
 

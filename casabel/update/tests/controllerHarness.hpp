@@ -15,7 +15,7 @@
 
 #include "casabel/update/checksums.hpp"
 #include "casabel/update/updateController.hpp"
-#include "tempDir.hpp"
+#include "testing/tempDir.hpp"
 #include "trellin/async/threadPool.hpp"
 #include "trellin/async/uiExecutionContext.hpp"
 
@@ -115,7 +115,7 @@ public:
         }
         if (hook) return hook(cancel);
         if (result.ok) {
-            writeFile(path, bytes);
+            testsupport::writeFile(path, bytes);
             if (progress) progress({bytes.size(), bytes.size()});
         }
         return result;

@@ -9,16 +9,20 @@
 #include <vector>
 
 #include "httpsTestServer.hpp"
-#include "tempDir.hpp"
+#include "testing/tempDir.hpp"
 
 namespace casabel::update {
+namespace testing {
+using testsupport::readFile;
+using testsupport::writeFile;
+}  // namespace testing
 namespace {
 
 using testing::HttpsTestServer;
 using testing::Request;
 using testing::Response;
 using testing::serveBytes;
-using testing::TempDir;
+using testsupport::TempDir;
 using testing::TestCertificates;
 
 std::string patterned(std::size_t size) {

@@ -15,6 +15,9 @@ namespace casabel::update {
 namespace {
 
 using namespace testing;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
 
 std::string installerBytes() {
     std::string data(200'000, '\0');

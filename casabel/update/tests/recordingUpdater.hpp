@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "tempDir.hpp"
+#include "testing/tempDir.hpp"
 
 namespace casabel::update::testing {
 
@@ -19,7 +19,7 @@ class RecordingUpdater {
 public:
     explicit RecordingUpdater(const std::filesystem::path& folder)
         : program_(folder / "updater"), record_(folder / "arguments.txt") {
-        writeFile(program_,
+        testsupport::writeFile(program_,
                   "#!/bin/sh\n"
                   "out=\"$(dirname \"$0\")/arguments.txt\"\n"
                   "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"$out.part\"\n"
@@ -36,7 +36,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         std::vector<std::string> lines;
-        std::istringstream in(readFile(record_));
+        std::istringstream in(testsupport::readFile(record_));
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }

@@ -12,6 +12,9 @@ namespace casabel::update {
 namespace {
 
 using namespace testing;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
 using S = UpdateState;
 using States = std::vector<UpdateState>;
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "recordingUpdater.hpp"
-#include "tempDir.hpp"
+#include "testing/tempDir.hpp"
 
 namespace casabel::update {
 namespace {
 
 using testing::RecordingUpdater;
-using testing::TempDir;
+using testsupport::TempDir;
 using Lines = std::vector<std::string>;
 
 TEST(UpdateInstaller, PrefersMsiAndInstallsUnknownKindsAsMsi) {

@@ -16,7 +16,7 @@ namespace pelmor::casabel {
 namespace {
 
 using test::makeFile;
-using test::TempDir;
+using testsupport::TempDir;
 namespace fs = std::filesystem;
 
 // One scan with its callbacks recorded as "first:N", "progress:N" and "done:N", plus what the

@@ -249,7 +249,7 @@ TEST(RelativeAge, Boundaries) {
 }
 
 TEST(PresetsStorage, UnreadableStoredPresetsAreNotReplacedUnasked) {
-    test::TempDir dir;
+    testsupport::TempDir dir;
     SettingsStore store(dir / "pelmor.db");
     Presets presets;
     const auto id = presets.add("mine", {});

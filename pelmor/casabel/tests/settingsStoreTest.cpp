@@ -20,7 +20,7 @@
 namespace pelmor::casabel {
 namespace {
 
-using test::TempDir;
+using testsupport::TempDir;
 namespace fs = std::filesystem;
 
 constexpr auto kLight = vistral::ui::ColorMode::Light;

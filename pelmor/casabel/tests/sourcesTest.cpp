@@ -13,7 +13,7 @@ namespace pelmor::casabel {
 namespace {
 
 using test::makeFile;
-using test::TempDir;
+using testsupport::TempDir;
 namespace fs = std::filesystem;
 
 TEST(SizeText, Boundaries) {

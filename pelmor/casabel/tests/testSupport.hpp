@@ -30,8 +30,6 @@
 
 namespace pelmor::casabel::test {
 
-using testsupport::TempDir;
-
 namespace fs = std::filesystem;
 
 // Writes a file of the given size (creating its folder); large sizes stay sparse.

@@ -1,5 +1,6 @@
 #include "pelmor/image/actions/autoOrientAction.hpp"
 
+#include <utility>
 #include <vector>
 
 #include "pelmor/image/imageError.hpp"
@@ -30,6 +31,21 @@ ActionMeta AutoOrientAction::actionMeta() {
 }
 
 ParamMap AutoOrientAction::params() { return {}; }
+
+// Upright and mirrored left to right keep every line in place; the other orientations turn the
+// image or read it from the bottom.
+bool AutoOrientAction::streams(const ImageShape& input) const {
+    return input.orientation == 1 || input.orientation == 2;
+}
+
+// Orientations 5 to 8 lie on their side.
+std::optional<ImageShape> AutoOrientAction::turnedShape(const ImageShape& input) const {
+    ImageShape result{input.width, input.height, 1};
+    if (input.orientation >= 5 && input.orientation <= 8) {
+        std::swap(result.width, result.height);
+    }
+    return result;
+}
 
 std::error_code AutoOrientAction::perform(vips::VImage& image) {
     const std::error_code error = autoOrientImage(image);

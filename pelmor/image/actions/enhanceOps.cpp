@@ -1,5 +1,7 @@
 #include "pelmor/image/actions/enhanceOps.hpp"
 
+#include <algorithm>
+
 #include "pelmor/image/imageError.hpp"
 
 namespace pelmor::image {
@@ -26,8 +28,15 @@ std::error_code medianFilterImage(vips::VImage& image, std::int32_t radius) {
     if (radius <= 0) {
         return {};
     }
+    // The window may not pass the image's shorter side, and stays odd so that it is centred.
+    int window = std::min(2 * radius + 1, std::min(image.width(), image.height()));
+    if (window % 2 == 0) {
+        --window;
+    }
+    if (window < 3) {
+        return {};
+    }
     try {
-        const int window = 2 * radius + 1;
         image = image.rank(window, window, window * window / 2);
     } catch (const vips::VError&) {
         return ErrorCode::OperationFailed;

@@ -37,6 +37,11 @@ ParamMap FlipAction::params() {
     return ParamMap{{"direction", std::string(enumName(direction_))}};
 }
 
+// A mirror left to right keeps every line where it is; top to bottom reads the last line first.
+bool FlipAction::streams(const ImageShape&) const { return direction_ == FlipDirection::Horizontal; }
+
+std::optional<ImageShape> FlipAction::turnedShape(const ImageShape& input) const { return input; }
+
 std::error_code FlipAction::perform(vips::VImage& image) {
     const std::error_code error =
         direction_ == FlipDirection::Horizontal ? flipHorizontal(image) : flipVertical(image);

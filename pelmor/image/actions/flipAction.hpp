@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -30,6 +31,8 @@ public:
 
     std::error_code perform(vips::VImage& image) override;
     ParamMap params() override;
+    bool streams(const ImageShape& input) const override;
+    std::optional<ImageShape> turnedShape(const ImageShape& input) const override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
     static ActionMeta actionMeta();

@@ -20,6 +20,10 @@ std::error_code centerCropImage(vips::VImage& image, int width, int height) {
 }
 
 std::error_code trimImage(vips::VImage& image, double threshold) {
+    // libvips cannot search an image this small for a border, and there is none to trim.
+    if (image.width() < 3 || image.height() < 3) {
+        return {};
+    }
     try {
         // Without a background libvips compares against white, so a black or coloured border
         // would never be found; the border's own colour is the top-left pixel. find_trim

@@ -1,6 +1,7 @@
 #include "pelmor/image/actions/rotateAction.hpp"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "pelmor/image/actions/paramBuilder.hpp"
@@ -16,6 +17,15 @@ const std::vector<ParamMeta>& rotateParams() {
         param("degrees", 90.0, DoubleRange{0.0, 360.0, std::nullopt}).unit(Unit::Degrees),
     };
     return list;
+}
+
+// Clockwise quarter turns (0 to 3) for a right angle, none for any other angle.
+std::optional<long> quarterTurns(double degrees) {
+    if (!std::isfinite(degrees) || std::fmod(degrees, 90.0) != 0.0) {
+        return std::nullopt;
+    }
+    const long quarter = std::lround(degrees / 90.0) % 4;
+    return quarter < 0 ? quarter + 4 : quarter;
 }
 
 }  // namespace
@@ -34,6 +44,20 @@ ActionMeta RotateAction::actionMeta() {
 
 ParamMap RotateAction::params() { return ParamMap{{"degrees", degrees_}}; }
 
+bool RotateAction::streams(const ImageShape&) const { return quarterTurns(degrees_) == 0; }
+
+std::optional<ImageShape> RotateAction::turnedShape(const ImageShape& input) const {
+    const auto turns = quarterTurns(degrees_);
+    if (!turns) {
+        return std::nullopt;
+    }
+    ImageShape result = input;
+    if (*turns % 2 == 1) {
+        std::swap(result.width, result.height);
+    }
+    return result;
+}
+
 std::error_code RotateAction::perform(vips::VImage& image) {
     const std::error_code error = rotateImage(image, degrees_);
     if (error) {
@@ -46,9 +70,8 @@ std::error_code rotateImage(vips::VImage& image, double degrees) {
     try {
         // Right angles are exact pixel moves: resampling them would blur the picture and shift
         // it by a fill row or column.
-        if (std::isfinite(degrees) && std::fmod(degrees, 90.0) == 0.0) {
-            const long quarter = std::lround(degrees / 90.0) % 4;
-            const long turns = quarter < 0 ? quarter + 4 : quarter;
+        if (const auto quarters = quarterTurns(degrees)) {
+            const long turns = *quarters;
             if (turns == 1) {
                 image = image.rot(VIPS_ANGLE_D90);
             } else if (turns == 2) {

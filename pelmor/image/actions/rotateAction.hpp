@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 #include <vips/vips8>
@@ -19,6 +20,8 @@ public:
 
     std::error_code perform(vips::VImage& image) override;
     ParamMap params() override;
+    bool streams(const ImageShape& input) const override;
+    std::optional<ImageShape> turnedShape(const ImageShape& input) const override;
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
     static ActionMeta actionMeta();

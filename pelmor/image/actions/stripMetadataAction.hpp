@@ -22,6 +22,7 @@ public:
 
     std::error_code perform(vips::VImage& image) override;
     ParamMap params() override;
+    bool streams(const ImageShape&) const override { return true; }
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
     static ActionMeta actionMeta();

@@ -18,6 +18,7 @@ public:
 
     std::error_code perform(vips::VImage& image) override;
     ParamMap params() override;
+    bool streams(const ImageShape&) const override { return true; }
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
     static ActionMeta actionMeta();
@@ -31,6 +32,7 @@ public:
 
     std::error_code perform(vips::VImage& image) override;
     ParamMap params() override;
+    bool streams(const ImageShape&) const override { return true; }
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
     static ActionMeta actionMeta();
@@ -48,6 +50,7 @@ public:
 
     std::error_code perform(vips::VImage& image) override;
     ParamMap params() override;
+    bool streams(const ImageShape&) const override { return true; }
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
     static ActionMeta actionMeta();
@@ -66,6 +69,7 @@ public:
 
     std::error_code perform(vips::VImage& image) override;
     ParamMap params() override;
+    bool streams(const ImageShape&) const override { return true; }
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
     static ActionMeta actionMeta();
@@ -110,6 +114,7 @@ public:
 
     std::error_code perform(vips::VImage& image) override;
     ParamMap params() override;
+    bool streams(const ImageShape&) const override { return true; }
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
     static ActionMeta actionMeta();
@@ -123,6 +128,7 @@ public:
 
     std::error_code perform(vips::VImage& image) override;
     ParamMap params() override;
+    bool streams(const ImageShape&) const override { return true; }
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
     static ActionMeta actionMeta();
@@ -139,6 +145,7 @@ public:
 
     std::error_code perform(vips::VImage& image) override;
     ParamMap params() override;
+    bool streams(const ImageShape&) const override { return true; }
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
     static ActionMeta actionMeta();
@@ -155,6 +162,7 @@ public:
 
     std::error_code perform(vips::VImage& image) override;
     ParamMap params() override;
+    bool streams(const ImageShape&) const override { return true; }
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
     static ActionMeta actionMeta();

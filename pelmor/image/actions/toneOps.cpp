@@ -31,7 +31,9 @@ vips::VImage backToFormat(const vips::VImage& eightBit, VipsBandFormat format) {
 
 std::error_code grayscaleImage(vips::VImage& image) {
     try {
-        image = image.colourspace(VIPS_INTERPRETATION_B_W);
+        // 16-bit samples stay 16-bit: the 8-bit grey space would drop half of them.
+        const bool sixteenBit = image.format() == VIPS_FORMAT_USHORT;
+        image = image.colourspace(sixteenBit ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W);
     } catch (const vips::VError&) {
         return ErrorCode::OperationFailed;
     }
@@ -40,16 +42,17 @@ std::error_code grayscaleImage(vips::VImage& image) {
 
 std::error_code adjustBrightnessContrast(vips::VImage& image, double offset, double factor) {
     try {
-        const VipsBandFormat format = image.format();
-        const auto bands = static_cast<std::size_t>(image.bands());
+        const vips::VImage rgb = inRgbSpace(image);
+        const VipsBandFormat format = rgb.format();
+        const auto bands = static_cast<std::size_t>(rgb.bands());
         const double scale = maxValueFor(format) / 255.0;
         std::vector<double> factors(bands, factor);
         std::vector<double> offsets(bands, ((1.0 - factor) * 128.0 + offset) * scale);
-        if (hasAlpha(image)) {
+        if (hasAlpha(rgb)) {
             factors.back() = 1.0;
             offsets.back() = 0.0;
         }
-        image = image.linear(factors, offsets).cast(format);
+        image = rgb.linear(factors, offsets).cast(format);
     } catch (const vips::VError&) {
         return ErrorCode::OperationFailed;
     }
@@ -85,7 +88,7 @@ std::error_code applyGamma(vips::VImage& image, double gamma) {
         return ErrorCode::OperationFailed;
     }
     try {
-        image = applyKeepingAlpha(image, [gamma](vips::VImage c) {
+        image = applyKeepingAlpha(inRgbSpace(image), [gamma](vips::VImage c) {
             return c.gamma(vips::VImage::option()->set("exponent", gamma));
         });
     } catch (const vips::VError&) {
@@ -96,7 +99,7 @@ std::error_code applyGamma(vips::VImage& image, double gamma) {
 
 std::error_code autoLevels(vips::VImage& image, bool perChannel, double clip) {
     try {
-        image = applyKeepingAlpha(image, [perChannel, clip](vips::VImage c) {
+        image = applyKeepingAlpha(inRgbSpace(image), [perChannel, clip](vips::VImage c) {
             return applyLevels(c, computeLevels(c, perChannel, clip));
         });
     } catch (const vips::VError&) {
@@ -107,7 +110,7 @@ std::error_code autoLevels(vips::VImage& image, bool perChannel, double clip) {
 
 std::error_code equalizeImage(vips::VImage& image) {
     try {
-        image = applyKeepingAlpha(image, [](vips::VImage c) {
+        image = applyKeepingAlpha(inRgbSpace(image), [](vips::VImage c) {
             const VipsInterpretation interpretation = c.interpretation();
             return c.hist_equal().copy(
                 vips::VImage::option()->set("interpretation", interpretation));
@@ -120,13 +123,13 @@ std::error_code equalizeImage(vips::VImage& image) {
 
 std::error_code invertImage(vips::VImage& image) {
     try {
-        if (hasAlpha(image)) {
-            const int bands = image.bands();
-            const vips::VImage colour =
-                image.extract_band(0, vips::VImage::option()->set("n", bands - 1)).invert();
-            image = colour.bandjoin(image.extract_band(bands - 1));
+        const vips::VImage rgb = inRgbSpace(image);
+        if (hasAlpha(rgb)) {
+            const int bands = rgb.bands();
+            const vips::VImage colour = rgb.extract_band(0, vips::VImage::option()->set("n", bands - 1)).invert();
+            image = colour.bandjoin(rgb.extract_band(bands - 1));
         } else {
-            image = image.invert();
+            image = rgb.invert();
         }
     } catch (const vips::VError&) {
         return ErrorCode::OperationFailed;
@@ -154,7 +157,7 @@ std::error_code posterizeImage(vips::VImage& image, std::int32_t levels) {
         return ErrorCode::OperationFailed;
     }
     try {
-        image = applyKeepingAlpha(image, [levels](vips::VImage c) {
+        image = applyKeepingAlpha(inRgbSpace(image), [levels](vips::VImage c) {
             const double maxValue = maxValueFor(c.format());
             return ((c * (levels / (maxValue + 1.0))).floor() * (maxValue / (levels - 1)))
                 .cast(c.format());

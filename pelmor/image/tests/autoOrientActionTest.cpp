@@ -2,17 +2,17 @@
 
 #include "pelmor/image/actions/autoOrientAction.hpp"
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/tests/syntheticImages.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 
 namespace pelmor::image {
 namespace {
 
-using testimages::pixelAt;
-using testimages::solidImage;
+using test::pixelAt;
+using test::solidImage;
 
 class AutoOrient : public ::testing::Test {
 protected:
-    void SetUp() override { testimages::startVips(); }
+    void SetUp() override { ensureVipsStarted(); }
 
     // A 40 × 20 JPEG, left half red and right half blue, saved with the given EXIF orientation.
     std::filesystem::path photo(int orientation) {
@@ -25,7 +25,7 @@ protected:
         return file;
     }
 
-    testimages::ScratchFolder folder;
+    testsupport::TempDir folder;
 };
 
 static bool isRed(const std::vector<double>& p) { return p[0] > 200 && p[2] < 60; }

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "pelmor/image/actions/borderAction.hpp"
-#include "pelmor/image/tests/syntheticImages.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 #include "pelmor/image/validation.hpp"
 
 namespace pelmor::image {
 namespace {
 
-using testimages::pixelAt;
-using testimages::solidImage;
+using test::pixelAt;
+using test::solidImage;
 
 struct BorderCase {
     const char* name;
@@ -22,7 +22,7 @@ void PrintTo(const BorderCase& c, std::ostream* os) { *os << c.name; }
 
 class BorderSizes : public ::testing::TestWithParam<BorderCase> {
 protected:
-    void SetUp() override { testimages::startVips(); }
+    void SetUp() override { ensureVipsStarted(); }
 };
 
 TEST_P(BorderSizes, FramesTheImageInTheColour) {
@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BorderAction, ZeroOnAllSidesLeavesTheImageAsItIs) {
-    testimages::startVips();
+    ensureVipsStarted();
     vips::VImage image = solidImage(100, 50, {1, 2, 3});
     const VipsImage* before = image.get_image();
     ASSERT_FALSE(addBorder(image, 0, 0, 0, 0, Color{255, 255, 255, 128}));
@@ -63,7 +63,7 @@ TEST(BorderAction, ZeroOnAllSidesLeavesTheImageAsItIs) {
 }
 
 TEST(BorderAction, TranslucentBorderOnSixteenBitImageUsesItsScale) {
-    testimages::startVips();
+    ensureVipsStarted();
     vips::VImage image = solidImage(8, 8, {1000, 2000, 3000}, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16);
     ASSERT_FALSE(addBorder(image, 2, 2, 2, 2, *parseColor("#FFFFFF80")));
     ASSERT_EQ(image.bands(), 4);
@@ -73,7 +73,7 @@ TEST(BorderAction, TranslucentBorderOnSixteenBitImageUsesItsScale) {
 }
 
 TEST(BorderAction, GreyImageGetsAGreyBorder) {
-    testimages::startVips();
+    ensureVipsStarted();
     vips::VImage image = solidImage(6, 6, {40}, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W);
     ASSERT_FALSE(addBorder(image, 1, 1, 1, 1, *parseColor("#FFFFFF")));
     EXPECT_EQ(image.bands(), 1);

@@ -10,7 +10,7 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
-#include "pelmor/image/tests/syntheticImages.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -67,17 +67,17 @@ protected:
     // The registry is process-wide and other tests register their own actions: start each test
     // from an empty one and give the others theirs back afterwards.
     void SetUp() override {
-        testimages::startVips();
+        ensureVipsStarted();
         saved = std::move(actionRegistry());
         actionRegistry().clear();
         registerBuiltinActions();
-        markText = folder.writeText("mark.txt", "© Pelmor & friends <draft>\n");
+        markText = testsupport::writeFile(folder / "mark.txt", "© Pelmor & friends <draft>\n");
     }
 
     void TearDown() override { actionRegistry() = std::move(saved); }
 
     ActionRegistry saved;
-    testimages::ScratchFolder folder;
+    testsupport::TempDir folder;
     std::filesystem::path markText;
 };
 
@@ -117,7 +117,7 @@ TEST_F(Catalogue, CreatesEveryActionFromItsDefaults) {
 TEST_F(Catalogue, OneJobRunsEveryActionOverRealFiles) {
     std::vector<std::filesystem::path> inputs;
     {
-        vips::VImage photo = testimages::coordinateImage(120, 80).copy();
+        vips::VImage photo = test::coordinateImage(120, 80).copy();
         photo.set("orientation", 6);
         photo.set("exif-ifd0-Make", "Camera");
         photo.set("exif-ifd3-GPSLatitudeRef", "N");
@@ -126,14 +126,14 @@ TEST_F(Catalogue, OneJobRunsEveryActionOverRealFiles) {
         photo.write_to_file(inputs.back().c_str());
 
         inputs.push_back(folder.path() / "logo.png");
-        testimages::coordinateImage(90, 90).bandjoin_const({120.0}).write_to_file(inputs.back().c_str());
+        test::coordinateImage(90, 90).bandjoin_const({120.0}).write_to_file(inputs.back().c_str());
 
         inputs.push_back(folder.path() / "scan.tiff");
-        testimages::solidImage(100, 70, {20000, 40000, 60000}, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16)
+        test::solidImage(100, 70, {20000, 40000, 60000}, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16)
             .write_to_file(inputs.back().c_str());
 
         inputs.push_back(folder.path() / "grey.png");
-        testimages::coordinateImage(64, 64).extract_band(0).copy(
+        test::coordinateImage(64, 64).extract_band(0).copy(
             vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W)).write_to_file(inputs.back().c_str());
     }
 
@@ -211,9 +211,9 @@ TEST_F(Catalogue, OneJobRunsEveryActionOverRealFiles) {
 // The job streams the file when a pipeline holds only such steps: they work on a sequentially read input.
 TEST_F(Catalogue, BorderWatermarkConvertAndMetadataWorkOnAStreamedFile) {
     const std::filesystem::path input = folder.path() / "tall.png";
-    testimages::coordinateImage(60, 400).bandjoin_const({200.0}).write_to_file(input.c_str());
+    test::coordinateImage(60, 400).bandjoin_const({200.0}).write_to_file(input.c_str());
     const std::filesystem::path logo = folder.path() / "logo.png";
-    testimages::solidImage(8, 8, {255, 0, 0}).write_to_file(logo.c_str());
+    test::solidImage(8, 8, {255, 0, 0}).write_to_file(logo.c_str());
     const std::vector<std::pair<std::string, ParamMap>> steps{
         {"Add Border", defaultsOf("Add Border", {{"color", std::string("#FF000080")}})},
         {"Watermark", defaultsOf("Watermark", {{"textFile", markText.string()}, {"anchor", std::string("Center")}})},

@@ -7,14 +7,14 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
-#include "pelmor/image/tests/syntheticImages.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 #include "pelmor/image/validation.hpp"
 
 namespace pelmor::image {
 namespace {
 
-using testimages::pixelAt;
-using testimages::solidImage;
+using test::pixelAt;
+using test::solidImage;
 
 ParamMap convertParams(const std::string& format, int quality = 85, bool lossless = false, int compression = 6) {
     return ParamMap{{"format", format}, {"quality", quality}, {"lossless", lossless}, {"pngCompression", compression}};
@@ -34,7 +34,7 @@ void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.extension; }
 
 class OutputFormats : public ::testing::TestWithParam<FormatCase> {
 protected:
-    void SetUp() override { testimages::startVips(); }
+    void SetUp() override { ensureVipsStarted(); }
 };
 
 TEST_P(OutputFormats, CarryOnlyTheirOwnSaveOptions) {
@@ -57,7 +57,7 @@ TEST_P(OutputFormats, CarryOnlyTheirOwnSaveOptions) {
 // A job with the Convert step names every output after the format and writes it in that format.
 TEST_P(OutputFormats, JobWritesTheFormatUnderItsExtension) {
     const FormatCase& c = GetParam();
-    testimages::ScratchFolder folder;
+    testsupport::TempDir folder;
     const std::filesystem::path input = folder.path() / "photo.png";
     solidImage(16, 12, {200, 100, 50}).bandjoin_const({128.0}).write_to_file(input.c_str());
     std::vector<std::unique_ptr<Action>> actions;
@@ -91,8 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 // JPEG flattens where its step stands; the later Convert step decides the file.
 TEST(ConvertAction, LaterStepDecidesTheFormatOfAFlattenedImage) {
-    testimages::startVips();
-    testimages::ScratchFolder folder;
+    ensureVipsStarted();
+    testsupport::TempDir folder;
     const std::filesystem::path input = folder.path() / "photo.png";
     solidImage(16, 12, {0, 0, 0, 0}).write_to_file(input.c_str());
     std::vector<std::unique_ptr<Action>> actions;
@@ -123,7 +123,7 @@ void PrintTo(const FlattenCase& c, std::ostream* os) { *os << c.name; }
 
 class FlattenForJpeg : public ::testing::TestWithParam<FlattenCase> {
 protected:
-    void SetUp() override { testimages::startVips(); }
+    void SetUp() override { ensureVipsStarted(); }
 };
 
 TEST_P(FlattenForJpeg, TransparencyBecomesWhiteOnTheImagesOwnScale) {
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ConvertAction, OnlyJpegTouchesThePixels) {
-    testimages::startVips();
+    ensureVipsStarted();
     for (const char* format : {"PNG", "WEBP", "TIFF"}) {
         vips::VImage image = solidImage(4, 4, {10, 20, 30, 0});
         const VipsImage* before = image.get_image();

@@ -2,12 +2,12 @@
 
 #include "pelmor/image/actions/editMetadataAction.hpp"
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/tests/syntheticImages.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 
 namespace pelmor::image {
 namespace {
 
-using testimages::solidImage;
+using test::solidImage;
 
 std::string fieldText(const vips::VImage& image, const char* field) {
     if (image.get_typeof(field) == 0) {
@@ -20,7 +20,7 @@ std::string fieldText(const vips::VImage& image, const char* field) {
 
 class EditMetadata : public ::testing::Test {
 protected:
-    void SetUp() override { testimages::startVips(); }
+    void SetUp() override { ensureVipsStarted(); }
 
     vips::VImage savedAndRead(const vips::VImage& image) {
         // A file per call: an image read earlier may still be reading its own file lazily.
@@ -29,7 +29,7 @@ protected:
         return *loadImage(file);
     }
 
-    testimages::ScratchFolder folder;
+    testsupport::TempDir folder;
     int saved = 0;
 };
 

@@ -6,17 +6,16 @@
 
 #include "pelmor/image/actions/enhanceActions.hpp"
 #include "pelmor/image/imageError.hpp"
-#include "pelmor/image/tests/actionTestImages.hpp"
-#include "pelmor/image/tests/testSupport.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 #include "pelmor/image/validation.hpp"
 
 namespace pelmor::image {
 namespace {
 
-using testing::imageFrom;
-using testing::makeAction;
-using testing::paramsWith;
-using testing::solidImage;
+using test::imageFrom;
+using test::makeAction;
+using test::paramsWith;
+using test::solidImage;
 
 using Pixel = std::vector<double>;
 
@@ -90,15 +89,28 @@ TEST(NoiseReductionAction, MedianRemovesSpeckleAndKeepsAreas) {
         const auto action = makeAction<NoiseReductionAction>({{"radius", c.radius}});
         const int offset = (9 - c.block) / 2;
         vips::VImage image =
-            solidImage(c.block, c.block, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W, {255})
+            solidImage(c.block, c.block, {255}, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W)
                 .embed(offset, offset, 9, 9);
         ASSERT_FALSE(action->perform(image));
         EXPECT_EQ(image.getpoint(4, 4)[0], c.centre);
     }
 }
 
+TEST(NoiseReductionAction, TinyImagesPassUnchangedOrWithAWindowThatFits) {
+    for (const int side : {1, 2, 4}) {
+        SCOPED_TRACE(side);
+        const auto action = makeAction<NoiseReductionAction>({{"radius", 3}});
+        vips::VImage image = solidImage(side, side, {90}, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W);
+        ASSERT_FALSE(action->perform(image));
+        EXPECT_EQ(image.width(), side);
+        EXPECT_EQ(image.height(), side);
+        EXPECT_EQ(image.max(), 90.0);
+        EXPECT_EQ(image.min(), 90.0);
+    }
+}
+
 TEST(EnhanceActions, FailuresLogTheSigmaInPixels) {
-    auto& log = testing::LogCapture::instance();
+    auto& log = test::LogCapture::instance();
     // libvips cannot sharpen or rank a complex image.
     const vips::VImage complex = vips::VImage::black(400, 300).cast(VIPS_FORMAT_COMPLEX);
     const auto sharpen = makeAction<SharpenAction>({{"amountUnit", kPercent}, {"sigma", 1.0}});

@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "pelmor/image/actions/flipAction.hpp"
-#include "pelmor/image/tests/syntheticImages.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 
 namespace pelmor::image {
 namespace {
 
-using testimages::coordinateImage;
-using testimages::pixelAt;
+using test::coordinateImage;
+using test::pixelAt;
 
 struct FlipCase {
     const char* direction;
@@ -19,7 +19,7 @@ void PrintTo(const FlipCase& c, std::ostream* os) { *os << c.direction; }
 
 class FlipDirections : public ::testing::TestWithParam<FlipCase> {
 protected:
-    void SetUp() override { testimages::startVips(); }
+    void SetUp() override { ensureVipsStarted(); }
 };
 
 TEST_P(FlipDirections, MirrorsAlongTheAxis) {

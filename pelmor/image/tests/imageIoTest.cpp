@@ -7,12 +7,12 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/imageOps.hpp"
-#include "pelmor/image/tests/testSupport.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 
 namespace pelmor::image {
 namespace {
 
-using testing::TempDir;
+using testsupport::TempDir;
 
 double maxDifference(const vips::VImage& a, const vips::VImage& b) {
     return (a.cast(VIPS_FORMAT_FLOAT) - b.cast(VIPS_FORMAT_FLOAT)).abs().max();
@@ -20,7 +20,7 @@ double maxDifference(const vips::VImage& a, const vips::VImage& b) {
 
 TEST(ImageIo, SavesAndLoadsEveryOutputFormat) {
     TempDir dir;
-    const vips::VImage image = testing::makeImage(24, 16);
+    const vips::VImage image = test::makeImage(24, 16);
     for (const char* name : {"a.jpg", "a.png", "a.webp", "a.tiff"}) {
         const auto path = dir / name;
         ASSERT_FALSE(saveImage(image, path, SaveOptions{})) << name;
@@ -34,7 +34,7 @@ TEST(ImageIo, SavesAndLoadsEveryOutputFormat) {
 
 TEST(ImageIo, OptionsApplyByExactExtension) {
     TempDir dir;
-    const vips::VImage image = testing::makeImage(64, 48);
+    const vips::VImage image = test::makeImage(64, 48);
     const SaveOptions low{5, false, {}};
     ASSERT_FALSE(saveImage(image, dir / "q5.jpg", low));
     ASSERT_FALSE(saveImage(image, dir / "q95.jpg", SaveOptions{95, false, {}}));
@@ -44,9 +44,9 @@ TEST(ImageIo, OptionsApplyByExactExtension) {
     ASSERT_FALSE(saveImage(image, dir / "default.JPG", SaveOptions{}));
     ASSERT_FALSE(saveImage(image, dir / "q5.JPG", low));
     ASSERT_FALSE(saveImage(image, dir / "q5.jpeg", low));
-    const std::string plain = testing::readFile(dir / "default.JPG");
-    EXPECT_EQ(testing::readFile(dir / "q5.JPG"), plain);
-    EXPECT_EQ(testing::readFile(dir / "q5.jpeg"), plain);
+    const std::string plain = testsupport::readFile(dir / "default.JPG");
+    EXPECT_EQ(testsupport::readFile(dir / "q5.JPG"), plain);
+    EXPECT_EQ(testsupport::readFile(dir / "q5.jpeg"), plain);
 
     ASSERT_FALSE(saveImage(image, dir / "c0.png", SaveOptions{{}, false, 0}));
     ASSERT_FALSE(saveImage(image, dir / "c9.png", SaveOptions{{}, false, 9}));
@@ -60,22 +60,63 @@ TEST(ImageIo, OptionsApplyByExactExtension) {
 
 TEST(ImageIo, FailuresCarryTheirCodes) {
     TempDir dir;
-    testing::writeFile(dir / "broken.jpg", "not an image at all");
+    testsupport::writeFile(dir / "broken.jpg", "not an image at all");
     EXPECT_EQ(loadImage(dir / "broken.jpg").error(), make_error_code(ErrorCode::LoadFailed));
     EXPECT_EQ(loadImage(dir / "missing.png").error(), make_error_code(ErrorCode::LoadFailed));
 
-    const vips::VImage image = testing::makeImage(8, 8);
+    const vips::VImage image = test::makeImage(8, 8);
     EXPECT_EQ(saveImage(image, dir / "no" / "folder.png", {}), make_error_code(ErrorCode::SaveFailed));
     EXPECT_EQ(saveImage(image, dir / "unknown.xyz", {}), make_error_code(ErrorCode::SaveFailed));
+}
+
+// libvips' loaders would carry on past the end of the data and fill the rest with grey.
+TEST(ImageIo, TruncatedFilesFailWithLibvipsReason) {
+    TempDir dir;
+    for (const std::string name : {"cut.jpg", "cut.png"}) {
+        for (const LoadAccess access : {LoadAccess::Random, LoadAccess::Sequential}) {
+            SCOPED_TRACE(name + (access == LoadAccess::Random ? " random" : " sequential"));
+            const std::string whole = testsupport::readFile(test::writeImage(dir / name, 300, 200));
+            testsupport::writeFile(dir / name, whole.substr(0, whole.size() / 2));
+            std::string reason;
+            auto image = loadImage(dir / name, LoadOptions{access, 1, false}, reason);
+            std::error_code error = image ? saveImage(*image, dir / "out.png", {}, reason) : image.error();
+            EXPECT_TRUE(error);
+            EXPECT_FALSE(reason.empty());
+        }
+    }
+}
+
+TEST(ImageIo, HarmlessWarningsStillLoad) {
+    TempDir dir;
+    // Stray bytes before the end marker: libjpeg warns and decodes every line.
+    const std::string whole = testsupport::readFile(test::writeImage(dir / "whole.jpg", 64, 48));
+    const std::string stray = whole.substr(0, whole.size() - 2) + std::string(3, '\0') + whole.substr(whole.size() - 2);
+    testsupport::writeFile(dir / "stray.jpg", stray);
+    auto image = loadImage(dir / "stray.jpg");
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(saveImage(*image, dir / "out.png", {}));
+}
+
+TEST(ImageIo, SaveFailuresCarryLibvipsReason) {
+    TempDir dir;
+    std::string reason;
+    EXPECT_EQ(saveImage(test::makeImage(8, 8), dir / "unknown.xyz", {}, reason), make_error_code(ErrorCode::SaveFailed));
+    EXPECT_NE(reason.find("unknown.xyz"), std::string::npos) << reason;
+    EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+    // A WebP can hold no more than 16383 pixels on a side.
+    reason.clear();
+    EXPECT_EQ(saveImage(test::solidImage(16500, 2, {1, 2, 3}), dir / "wide.webp", {}, reason),
+              make_error_code(ErrorCode::SaveFailed));
+    EXPECT_NE(reason.find("too large"), std::string::npos) << reason;
 }
 
 TEST(ImageIo, UntrustedLoadersAreBlocked) {
     TempDir dir;
     const auto svg = dir / "drawing.svg";
-    testing::writeFile(svg, R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">)"
+    testsupport::writeFile(svg, R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">)"
                             R"(<rect width="8" height="8" fill="red"/></svg>)");
     const auto pdf = dir / "looks-like.jpg";
-    testing::writeFile(pdf, "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n");
+    testsupport::writeFile(pdf, "%PDF-1.4\n1 0 obj << /Type /Catalog >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n");
     EXPECT_EQ(loadImage(svg).error(), make_error_code(ErrorCode::LoadFailed));
     EXPECT_EQ(loadImage(pdf).error(), make_error_code(ErrorCode::LoadFailed));
 
@@ -91,7 +132,7 @@ TEST(ImageIo, UntrustedLoadersAreBlocked) {
 TEST(ImageIo, SequentialAccessStreamsTheSameImage) {
     TempDir dir;
     const auto path = dir / "a.png";
-    ASSERT_FALSE(saveImage(testing::makeImage(32, 20), path, {}));
+    ASSERT_FALSE(saveImage(test::makeImage(32, 20), path, {}));
     auto streamed = loadImage(path, LoadAccess::Sequential);
     ASSERT_TRUE(streamed);
     EXPECT_EQ(maxDifference(*streamed, *loadImage(path)), 0.0);
@@ -120,7 +161,7 @@ TEST(RgbaPixels, ConvertsBandLayouts) {
         std::uint8_t expectedAlpha;
     };
     for (const Case c : {Case{3, 255}, Case{4, 200}, Case{2, 200}, Case{1, 255}}) {
-        const auto rgba = toRgbaPixels(testing::makeImage(5, 3, c.bands));
+        const auto rgba = toRgbaPixels(test::makeImage(5, 3, c.bands));
         ASSERT_TRUE(rgba) << c.bands;
         EXPECT_EQ(rgba->width, 5);
         EXPECT_EQ(rgba->height, 3);
@@ -149,7 +190,7 @@ TEST(ImageOps, ApplyKeepingAlphaSeesOnlyColourBands) {
         seenBands = colour.bands();
         return colour.invert();
     };
-    const vips::VImage rgba = testing::makeImage(4, 4, 4);
+    const vips::VImage rgba = test::makeImage(4, 4, 4);
     const vips::VImage result = applyKeepingAlpha(rgba, invert);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seenBands, 3);
@@ -158,7 +199,7 @@ TEST(ImageOps, ApplyKeepingAlphaSeesOnlyColourBands) {
     EXPECT_EQ(result[3].max(), 200.0);
 
     calls = 0;
-    const vips::VImage rgb = testing::makeImage(4, 4, 3);
+    const vips::VImage rgb = test::makeImage(4, 4, 3);
     EXPECT_EQ(applyKeepingAlpha(rgb, invert).bands(), 3);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(seenBands, 3);
@@ -176,7 +217,7 @@ TEST(ImageOps, MaxValueForBandFormats) {
 }
 
 TEST(VipsLog, MessagesReachTheLogAtTheirLevel) {
-    auto& log = testing::LogCapture::instance();
+    auto& log = test::LogCapture::instance();
     ensureVipsStarted();
     g_log("VIPS", G_LOG_LEVEL_CRITICAL, "critical %d", 1);
     g_log("VIPS", G_LOG_LEVEL_WARNING, "warned %d", 2);

@@ -6,20 +6,22 @@
 #include <mutex>
 #include <memory>
 #include <set>
+#include <string>
 #include <thread>
 
 #include <boost/asio/post.hpp>
 
+#include "pelmor/image/actions/autoOrientAction.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/job.hpp"
-#include "pelmor/image/tests/testSupport.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 #include "trellin/async/threadPool.hpp"
 
 namespace pelmor::image {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TempDir;
+using testsupport::TempDir;
 
 std::error_code code(ErrorCode value) {
     return make_error_code(value);
@@ -64,6 +66,7 @@ public:
     ActionMeta meta() override { return {"Convert", {}, "", "", ""}; }
     ParamMap params() override { return {}; }
     std::optional<OutputFormat> outputFormat() const override { return format_; }
+    bool streams(const ImageShape&) const override { return true; }
 
 private:
     OutputFormat format_;
@@ -100,7 +103,7 @@ void drain(trellin::ThreadPool& pool) {
     done.get_future().wait();
 }
 
-// Carries the name of an action that streams, but turns the image, which reads it out of order.
+// Says that it streams, but turns the image, which reads it out of order.
 class TurningAction : public Action {
 public:
     std::error_code perform(vips::VImage& image) override {
@@ -109,6 +112,45 @@ public:
     }
     ActionMeta meta() override { return {"Crop", {}, "", "", ""}; }
     ParamMap params() override { return {}; }
+    bool streams(const ImageShape&) const override { return true; }
+};
+
+// Records how the job read the file: the shape it was asked to shrink for, the image it was
+// given and whether that image streams.
+class ProbeAction : public Action {
+public:
+    struct Seen {
+        std::mutex mutex;
+        ImageShape askedToShrink;
+        int width = 0;
+        int height = 0;
+        bool sequential = false;
+        int performs = 0;
+    };
+    ProbeAction(std::shared_ptr<Seen> seen, std::string name, bool streams, int shrink)
+        : seen_(std::move(seen)), name_(std::move(name)), streams_(streams), shrink_(shrink) {}
+    std::error_code perform(vips::VImage& image) override {
+        std::lock_guard lock(seen_->mutex);
+        seen_->width = image.width();
+        seen_->height = image.height();
+        seen_->sequential = vips_image_get_typeof(image.get_image(), VIPS_META_SEQUENTIAL) != 0;
+        ++seen_->performs;
+        return {};
+    }
+    ActionMeta meta() override { return {name_, {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+    bool streams(const ImageShape&) const override { return streams_; }
+    int loadShrink(int width, int height) const override {
+        std::lock_guard lock(seen_->mutex);
+        seen_->askedToShrink = ImageShape{width, height, 0};
+        return shrink_;
+    }
+
+private:
+    std::shared_ptr<Seen> seen_;
+    std::string name_;
+    bool streams_;
+    int shrink_;
 };
 
 template <class... Actions>
@@ -183,7 +225,7 @@ protected:
     fs::path input(const std::string& name, int width = 16) {
         const fs::path path = dir / "in" / name;
         fs::create_directories(path.parent_path());
-        return testing::writeImage(path, width);
+        return test::writeImage(path, width);
     }
     std::set<std::string> outputNames() {
         std::set<std::string> names;
@@ -220,7 +262,7 @@ TEST_F(JobTest, WritesOneOutputPerInputWithCountersAndFormat) {
     // Lossless WebP of the inverted input: the last format's options applied.
     auto written = loadImage(out / "a_1-16.webp");
     ASSERT_TRUE(written);
-    EXPECT_EQ(((*written).cast(VIPS_FORMAT_FLOAT) - testing::makeImage(16, 12).invert()).abs().max(), 0.0);
+    EXPECT_EQ(((*written).cast(VIPS_FORMAT_FLOAT) - test::makeImage(16, 12).invert()).abs().max(), 0.0);
     EXPECT_EQ(job.state(), JobState::Finished);
 }
 
@@ -240,29 +282,29 @@ TEST_F(JobTest, EmptyJobReportsAtOnceOnTheCallingThread) {
 
 TEST_F(JobTest, SkipReportsTakenNamesWithoutLoading) {
     fs::create_directories(out);
-    testing::writeFile(out / "taken.png", "existing");
+    testsupport::writeFile(out / "taken.png", "existing");
     const fs::path garbage = dir / "in" / "taken.png";
     fs::create_directories(garbage.parent_path());
-    testing::writeFile(garbage, "not an image");
+    testsupport::writeFile(garbage, "not an image");
     const fs::path a = input("a.png");
     const fs::path sameName = dir / "other" / "a.png";
     fs::create_directories(sameName.parent_path());
-    testing::writeImage(sameName);
+    test::writeImage(sameName);
 
     Job job({garbage, a, sameName}, {}, out, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
     expectSummary(run(job), 1, 0, 2);
     const auto skipped = recorder.resultFor(garbage);
     EXPECT_EQ(skipped.error, code(ErrorCode::FileSkipped));  // not loaded: no load error
     EXPECT_EQ(skipped.output, out / "taken.png");
-    EXPECT_EQ(testing::readFile(out / "taken.png"), "existing");
+    EXPECT_EQ(testsupport::readFile(out / "taken.png"), "existing");
     EXPECT_EQ(outputNames(), (std::set<std::string>{"a.png", "taken.png"}));
 }
 
 TEST_F(JobTest, WidthInThePatternLoadsBeforeTheClaim) {
     fs::create_directories(out);
-    testing::writeFile(out / "x-16.png", "existing");
+    testsupport::writeFile(out / "x-16.png", "existing");
     const fs::path garbage = dir / "x.png";
-    testing::writeFile(garbage, "not an image");
+    testsupport::writeFile(garbage, "not an image");
     Job job({garbage, input("x.png")}, {}, out, "{name}-{width}", ConflictPolicy::Skip, pool.poolExecutor());
     expectSummary(run(job), 0, 1, 1);
     EXPECT_EQ(recorder.resultFor(garbage).error, code(ErrorCode::LoadFailed));
@@ -271,29 +313,29 @@ TEST_F(JobTest, WidthInThePatternLoadsBeforeTheClaim) {
 
 TEST_F(JobTest, RenameNumbersAcrossClaimsAndFilesOnDisk) {
     fs::create_directories(out);
-    testing::writeFile(out / "a.png", "first");
-    testing::writeFile(out / "a (1).png", "second");
+    testsupport::writeFile(out / "a.png", "first");
+    testsupport::writeFile(out / "a (1).png", "second");
     std::vector<fs::path> inputs;
     for (const char* folder : {"one", "two"}) {
         inputs.push_back(dir / folder / "a.png");
         fs::create_directories(inputs.back().parent_path());
-        testing::writeImage(inputs.back());
+        test::writeImage(inputs.back());
     }
     Job job(inputs, {}, out, "{name}", ConflictPolicy::Rename, pool.poolExecutor());
     expectSummary(run(job), 2, 0, 0);
     EXPECT_EQ(outputNames(), (std::set<std::string>{"a.png", "a (1).png", "a (2).png", "a (3).png"}));
-    EXPECT_EQ(testing::readFile(out / "a.png"), "first");
-    EXPECT_EQ(testing::readFile(out / "a (1).png"), "second");
+    EXPECT_EQ(testsupport::readFile(out / "a.png"), "first");
+    EXPECT_EQ(testsupport::readFile(out / "a (1).png"), "second");
 }
 
 TEST_F(JobTest, OverwriteReplacesFilesOnDiskButNotItsOwnClaims) {
     fs::create_directories(out);
-    testing::writeFile(out / "a.png", "old");
+    testsupport::writeFile(out / "a.png", "old");
     std::vector<fs::path> inputs;
     for (const char* folder : {"one", "two"}) {
         inputs.push_back(dir / folder / "a.png");
         fs::create_directories(inputs.back().parent_path());
-        testing::writeImage(inputs.back());
+        test::writeImage(inputs.back());
     }
     Job job(inputs, {}, out, "{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
     expectSummary(run(job), 2, 0, 0);
@@ -320,14 +362,14 @@ TEST_F(JobTest, OverwritingTheInputItselfKeepsItReadable) {
 
 TEST_F(JobTest, FailedSaveLeavesNothingBehind) {
     fs::create_directories(out);
-    testing::writeFile(out / "a.xyz", "keep me");
+    testsupport::writeFile(out / "a.xyz", "keep me");
     const fs::path a = dir / "a.xyz";  // a PNG under a name no saver knows
-    testing::writeImage(dir / "a.png");
+    test::writeImage(dir / "a.png");
     fs::rename(dir / "a.png", a);
     Job job({a}, {}, out, "{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
     expectSummary(run(job), 0, 1, 0);
     EXPECT_EQ(recorder.resultFor(a).error, code(ErrorCode::SaveFailed));
-    EXPECT_EQ(testing::readFile(out / "a.xyz"), "keep me");
+    EXPECT_EQ(testsupport::readFile(out / "a.xyz"), "keep me");
     EXPECT_EQ(outputNames(), (std::set<std::string>{"a.xyz"}));
 }
 
@@ -354,7 +396,7 @@ TEST_F(JobTest, NamesLeavingTheOutputFolderAreRefused) {
 }
 
 TEST_F(JobTest, OutputFolderThatCannotBeCreatedFailsEveryFile) {
-    testing::writeFile(dir / "blocker", "a file where a folder should be");
+    testsupport::writeFile(dir / "blocker", "a file where a folder should be");
     const fs::path blocked = dir / "blocker" / "out";
     const std::vector<fs::path> inputs{input("a.png"), input("b.png")};
     Job job(inputs, {}, blocked, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
@@ -367,7 +409,7 @@ TEST_F(JobTest, OutputFolderThatCannotBeCreatedFailsEveryFile) {
 }
 
 TEST_F(JobTest, ActionFailureAndThrowAreReportedPerFile) {
-    auto& log = testing::LogCapture::instance();
+    auto& log = test::LogCapture::instance();
     const fs::path narrow = input("narrow.png", 7);
     const fs::path wide = input("wide.png", 9);
     {
@@ -414,7 +456,7 @@ class GatedRun : public ::testing::Test {
 protected:
     std::unique_ptr<Job> startGated(int files, const std::string& pattern) {
         for (int i = 0; i < files; ++i) {
-            inputs.push_back(testing::writeImage(dir / ("g" + std::to_string(i) + ".png")));
+            inputs.push_back(test::writeImage(dir / ("g" + std::to_string(i) + ".png")));
         }
         auto job = std::make_unique<Job>(inputs, pipeline(std::make_unique<GateAction>(gate)), dir / "out", pattern,
                                          ConflictPolicy::Skip, onePool.poolExecutor());
@@ -495,7 +537,7 @@ TEST(JobCancel, CancelBeforeStartOrAfterFinishDoesNothing) {
     TempDir dir;
     trellin::ThreadPool onePool{1};
     Recorder recorder;
-    Job job({testing::writeImage(dir / "a.png")}, {}, dir / "out", "{name}", ConflictPolicy::Skip,
+    Job job({test::writeImage(dir / "a.png")}, {}, dir / "out", "{name}", ConflictPolicy::Skip,
             onePool.poolExecutor());
     job.cancel();
     EXPECT_EQ(job.state(), JobState::Idle);
@@ -509,7 +551,7 @@ TEST(JobCancel, CancelBeforeStartOrAfterFinishDoesNothing) {
 
 TEST_F(JobTest, StreamedFileThatFailsIsDoneAgainWithRandomAccess) {
     const fs::path tall = input("tall.jpg", 200);
-    testing::makeImage(200, 3000).write_to_file(tall.c_str());
+    test::makeImage(200, 3000).write_to_file(tall.c_str());
     // The fixture shows the problem: streamed, this pipeline cannot be computed.
     auto streamed = loadImage(tall, LoadAccess::Sequential);
     ASSERT_TRUE(streamed);
@@ -524,10 +566,88 @@ TEST_F(JobTest, StreamedFileThatFailsIsDoneAgainWithRandomAccess) {
     EXPECT_EQ(outputNames(), (std::set<std::string>{"tall.jpg"}));
 }
 
+TEST_F(JobTest, EmptyPatternWithAFormatWritesTheDotName) {
+    const fs::path photo = input("photo.jpg");
+    Job job({photo}, pipeline(std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}})), out, "",
+            ConflictPolicy::Skip, pool.poolExecutor());
+    expectSummary(run(job), 1, 0, 0);
+    EXPECT_EQ(recorder.resultFor(photo).output, out / ".png");
+    EXPECT_EQ(outputNames(), (std::set<std::string>{".png"}));
+    auto written = loadImage(out / ".png");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(std::string(written->get_string(VIPS_META_LOADER)), "pngload");
+}
+
+// Whether a file streams is each action's to say, whatever its name.
+TEST_F(JobTest, ActionsSayWhetherTheFileStreams) {
+    for (const bool streams : {false, true}) {
+        SCOPED_TRACE(streams ? "streams" : "does not stream");
+        auto seen = std::make_shared<ProbeAction::Seen>();
+        const fs::path photo = input(streams ? "s.jpg" : "r.jpg");
+        Job job({photo}, pipeline(std::make_unique<ProbeAction>(seen, "Resize", streams, 1)), out, "{name}",
+                ConflictPolicy::Skip, pool.poolExecutor());
+        Recorder own;
+        job.start(own.fileCallback(), own.summaryCallback());
+        expectSummary(own.wait(), 1, 0, 0);
+        EXPECT_EQ(seen->sequential, streams);
+    }
+}
+
+// Auto-orient first, the most common pipeline, keeps the shrink of the step after it, decided on
+// the turned shape, and streams where the orientation keeps the lines in place.
+TEST_F(JobTest, ShrinkAndStreamingSeeThroughStepsThatOnlyTurn) {
+    struct Case {
+        int orientation;
+        ImageShape asked;
+        int width;
+        int height;
+        bool sequential;
+    };
+    fs::create_directories(dir / "in");
+    for (const Case& c : {Case{1, {80, 60, 0}, 20, 15, true}, Case{2, {80, 60, 0}, 20, 15, true},
+                          Case{6, {60, 80, 0}, 15, 20, false}, Case{3, {80, 60, 0}, 20, 15, false}}) {
+        SCOPED_TRACE(c.orientation);
+        const fs::path photo = dir / "in" / ("o" + std::to_string(c.orientation) + ".jpg");
+        vips::VImage picture = test::makeImage(80, 60).copy();
+        picture.set(VIPS_META_ORIENTATION, c.orientation);
+        picture.write_to_file(photo.c_str());
+        auto seen = std::make_shared<ProbeAction::Seen>();
+        Job job({photo}, pipeline(std::make_unique<AutoOrientAction>(), std::make_unique<ProbeAction>(seen, "Probe", true, 4)), out,
+                "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+        Recorder own;
+        job.start(own.fileCallback(), own.summaryCallback());
+        expectSummary(own.wait(), 1, 0, 0);
+        EXPECT_EQ(seen->askedToShrink.width, c.asked.width);
+        EXPECT_EQ(seen->askedToShrink.height, c.asked.height);
+        EXPECT_EQ(seen->width, c.width);
+        EXPECT_EQ(seen->height, c.height);
+        EXPECT_EQ(seen->sequential, c.sequential);
+    }
+}
+
+// A save that fails for its own reason fails once, with libvips' reason reported and logged.
+TEST_F(JobTest, SaveFailureIsNotRetriedAndCarriesLibvipsReason) {
+    auto& log = test::LogCapture::instance();
+    const fs::path wide = dir / "in" / "wide.jpg";
+    fs::create_directories(wide.parent_path());
+    test::makeImage(16500, 4).write_to_file(wide.c_str());
+    auto seen = std::make_shared<ProbeAction::Seen>();
+    Job job({wide},
+            pipeline(std::make_unique<ProbeAction>(seen, "Probe", true, 1),
+                     std::make_unique<FormatAction>(OutputFormat{ImageFormat::WEBP, {}})),
+            out, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+    expectSummary(run(job), 0, 1, 0);
+    const JobFileResult result = recorder.resultFor(wide);
+    EXPECT_EQ(result.error, code(ErrorCode::SaveFailed));
+    EXPECT_NE(result.reason.find("too large"), std::string::npos) << result.reason;
+    EXPECT_EQ(seen->performs, 1);
+    EXPECT_NE(log.text().find("wide.jpg\": Failed to save image: " + result.reason), std::string::npos);
+}
+
 TEST_F(JobTest, ExtensionComesFromTheInputWithoutAFormat) {
     const fs::path upper = input("photo.JPG");
     const fs::path bare = dir / "in" / "bare";
-    testing::writeImage(dir / "in" / "bare.png");
+    test::writeImage(dir / "in" / "bare.png");
     fs::rename(dir / "in" / "bare.png", bare);
     Job job({upper, bare}, {}, out, "{name}_{counter}", ConflictPolicy::Skip, pool.poolExecutor());
     run(job);

@@ -12,16 +12,15 @@
 #include "pelmor/image/actions/resizeAction.hpp"
 #include "pelmor/image/actions/resizeOptions.hpp"
 #include "pelmor/image/imageError.hpp"
-#include "pelmor/image/tests/actionTestImages.hpp"
-#include "pelmor/image/tests/testSupport.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 #include "pelmor/image/validation.hpp"
 
 namespace pelmor::image {
 namespace {
 
-using testing::makeAction;
-using testing::paramsWith;
-using testing::solidImage;
+using test::makeAction;
+using test::paramsWith;
+using test::solidImage;
 
 using Pixel = std::vector<double>;
 
@@ -44,7 +43,7 @@ vips::VImage columnImage(int width, int height) {
 vips::VImage framed(int width, int height, int left, int top, int innerWidth, int innerHeight,
                     VipsBandFormat format, VipsInterpretation interpretation, const Pixel& border,
                     const Pixel& inner) {
-    return solidImage(innerWidth, innerHeight, format, interpretation, inner)
+    return solidImage(innerWidth, innerHeight, inner, format, interpretation)
         .embed(left, top, width, height,
                vips::VImage::option()
                    ->set("extend", VIPS_EXTEND_BACKGROUND)
@@ -146,7 +145,7 @@ TEST(ResizeAction, ScalesByModeUnitAndUpscaleLimit) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         const auto action = makeAction<ResizeAction>(c.overrides);
-        vips::VImage image = solidImage(c.width, c.height, U8, SRGB, {10, 20, 30});
+        vips::VImage image = solidImage(c.width, c.height, {10, 20, 30}, U8, SRGB);
         ASSERT_FALSE(action->perform(image));
         EXPECT_EQ(image.width(), c.expectedWidth);
         EXPECT_EQ(image.height(), c.expectedHeight);
@@ -154,8 +153,8 @@ TEST(ResizeAction, ScalesByModeUnitAndUpscaleLimit) {
 }
 
 TEST(ResizeAction, ResizesAFileReadFromDisk) {
-    testing::TempDir dir;
-    auto image = loadImage(testing::writeImage(dir / "in.jpg", 64, 48));
+    testsupport::TempDir dir;
+    auto image = loadImage(test::writeImage(dir / "in.jpg", 64, 48));
     ASSERT_TRUE(image.has_value());
     ASSERT_FALSE(makeAction<ResizeAction>({{"width", 16}, {"height", 16}})->perform(*image));
     ASSERT_FALSE(saveImage(*image, dir / "out.png", SaveOptions{}));
@@ -191,8 +190,8 @@ TEST(ResizeAction, LoadShrinkNeverChangesTheResultSize) {
         const auto action = makeAction<ResizeAction>(c.overrides);
         const int shrink = action->loadShrink(c.width, c.height);
         EXPECT_EQ(shrink, c.expectedShrink);
-        vips::VImage full = solidImage(c.width, c.height, U8, SRGB, {10, 20, 30});
-        vips::VImage shrunk = solidImage(c.width / shrink, c.height / shrink, U8, SRGB, {10, 20, 30});
+        vips::VImage full = solidImage(c.width, c.height, {10, 20, 30}, U8, SRGB);
+        vips::VImage shrunk = solidImage(c.width / shrink, c.height / shrink, {10, 20, 30}, U8, SRGB);
         ASSERT_FALSE(action->perform(full));
         ASSERT_FALSE(action->perform(shrunk));
         EXPECT_EQ(shrunk.width(), full.width());
@@ -201,12 +200,12 @@ TEST(ResizeAction, LoadShrinkNeverChangesTheResultSize) {
 }
 
 TEST(ResizeAction, OnlyJpegIsDecodedSmaller) {
-    testing::TempDir dir;
-    const auto jpeg = loadImage(testing::writeImage(dir / "in.jpg", 64, 48), LoadAccess::Sequential, 4);
+    testsupport::TempDir dir;
+    const auto jpeg = loadImage(test::writeImage(dir / "in.jpg", 64, 48), LoadAccess::Sequential, 4);
     ASSERT_TRUE(jpeg.has_value());
     EXPECT_EQ(jpeg->width(), 16);
     EXPECT_EQ(jpeg->height(), 12);
-    const auto png = loadImage(testing::writeImage(dir / "in.png", 64, 48), LoadAccess::Random, 4);
+    const auto png = loadImage(test::writeImage(dir / "in.png", 64, 48), LoadAccess::Random, 4);
     ASSERT_TRUE(png.has_value());
     EXPECT_EQ(png->width(), 64);
 }
@@ -224,9 +223,9 @@ TEST(ResizeAction, FillKeepsTheMiddle) {
 }
 
 TEST(CropAction, OriginOutsideTheImageFailsWithItsOwnLine) {
-    auto& log = testing::LogCapture::instance();
+    auto& log = test::LogCapture::instance();
     const auto action = makeAction<CropAction>({{"x", 1000}});
-    vips::VImage image = solidImage(1000, 800, U8, SRGB, {1, 2, 3});
+    vips::VImage image = solidImage(1000, 800, {1, 2, 3}, U8, SRGB);
     EXPECT_EQ(action->perform(image), kOperationFailed);
     EXPECT_EQ(image.width(), 1000);
     EXPECT_NE(log.text().find("CropAction::perform: x=1000 y=0 lies outside the image (1000x800)"),
@@ -266,7 +265,7 @@ TEST(CropAction, RegionsInPixelsAndPercent) {
 }
 
 TEST(CropAction, PercentWidthRoundingToNothingFails) {
-    auto& log = testing::LogCapture::instance();
+    auto& log = test::LogCapture::instance();
     const auto action =
         makeAction<CropAction>({{"dimensionsUnit", std::string{"Percent"}}, {"width", 0.1}});
     vips::VImage image = columnImage(100, 80);
@@ -309,15 +308,27 @@ TEST(AutoCropAction, TrimsBordersOfTheirOwnColour) {
 
 TEST(AutoCropAction, UniformImageStaysAsItIs) {
     const auto action = makeAction<AutoCropAction>();
-    vips::VImage image = solidImage(12, 7, U8, SRGB, {0, 0, 0});
+    vips::VImage image = solidImage(12, 7, {0, 0, 0}, U8, SRGB);
     ASSERT_FALSE(action->perform(image));
     EXPECT_EQ(image.width(), 12);
     EXPECT_EQ(image.height(), 7);
 }
 
+TEST(AutoCropAction, TinyImagesHaveNothingToTrim) {
+    const auto action = makeAction<AutoCropAction>();
+    for (const auto& [width, height] : {std::pair{1, 1}, std::pair{2, 2}, std::pair{2, 40}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        vips::VImage image = solidImage(width, height, {200, 10, 10}, U8, SRGB).copy_memory();
+        image.draw_rect({0, 0, 0}, 0, 0, 1, 1);
+        ASSERT_FALSE(action->perform(image));
+        EXPECT_EQ(image.width(), width);
+        EXPECT_EQ(image.height(), height);
+    }
+}
+
 TEST(CanvasAction, PadsAndTrimsAtTheAnchor) {
     const auto action = makeAction<CanvasAction>();  // 1000 x 1000, Center, white
-    vips::VImage padded = solidImage(600, 400, U8, SRGB, {10, 20, 30});
+    vips::VImage padded = solidImage(600, 400, {10, 20, 30}, U8, SRGB);
     ASSERT_FALSE(action->perform(padded));
     EXPECT_EQ(padded.width(), 1000);
     EXPECT_EQ(padded.height(), 1000);
@@ -343,24 +354,24 @@ TEST(CanvasAction, BackgroundInTheImagesOwnSpace) {
         Pixel expected;
     };
     const std::vector<Case> cases{
-        {"rgb white", solidImage(2, 2, U8, SRGB, {1, 2, 3}), "#FFFFFF", {255, 255, 255}},
+        {"rgb white", solidImage(2, 2, {1, 2, 3}, U8, SRGB), "#FFFFFF", {255, 255, 255}},
         {"translucent colour adds alpha",
-         solidImage(2, 2, U8, SRGB, {1, 2, 3}),
+         solidImage(2, 2, {1, 2, 3}, U8, SRGB),
          "#FF000080",
          {255, 0, 0, 128}},
         {"rgba keeps its alpha band",
-         solidImage(2, 2, U8, SRGB, {1, 2, 3, 4}),
+         solidImage(2, 2, {1, 2, 3, 4}, U8, SRGB),
          "#00FF00",
          {0, 255, 0, 255}},
         {"16-bit scales to its range",
-         solidImage(2, 2, U16, RGB16, {1, 2, 3}),
+         solidImage(2, 2, {1, 2, 3}, U16, RGB16),
          "#FF0000",
          {65535, 0, 0}},
         {"16-bit translucent",
-         solidImage(2, 2, U16, RGB16, {1, 2, 3}),
+         solidImage(2, 2, {1, 2, 3}, U16, RGB16),
          "#FFFFFF80",
          {65535, 65535, 65535, 32896}},
-        {"grey white", solidImage(2, 2, U8, BW, {7}), "#FFFFFF", {255}},
+        {"grey white", solidImage(2, 2, {7}, U8, BW), "#FFFFFF", {255}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -379,7 +390,7 @@ TEST(CanvasAction, TranslucentBackgroundOnGreyIsOneGreyAndAlpha) {
                                                   {"height", 2},
                                                   {"anchor", std::string{"TopLeft"}},
                                                   {"background", std::string{"#FF000080"}}});
-    vips::VImage image = solidImage(2, 2, U8, BW, {7});
+    vips::VImage image = solidImage(2, 2, {7}, U8, BW);
     ASSERT_FALSE(action->perform(image));
     ASSERT_EQ(image.bands(), 2);
     const Pixel pad = image.getpoint(3, 0);
@@ -390,9 +401,9 @@ TEST(CanvasAction, TranslucentBackgroundOnGreyIsOneGreyAndAlpha) {
 }
 
 TEST(CanvasAction, EmptyCanvasFailsWithALogLine) {
-    auto& log = testing::LogCapture::instance();
+    auto& log = test::LogCapture::instance();
     CanvasAction action(0, 10, Anchor::Center, Color{255, 255, 255, 255});
-    vips::VImage image = solidImage(2, 2, U8, SRGB, {1, 2, 3});
+    vips::VImage image = solidImage(2, 2, {1, 2, 3}, U8, SRGB);
     EXPECT_EQ(action.perform(image), kOperationFailed);
     EXPECT_EQ(image.width(), 2);
     EXPECT_NE(log.text().find("CanvasAction::perform: width=0 height=10 anchor=Center "
@@ -402,7 +413,7 @@ TEST(CanvasAction, EmptyCanvasFailsWithALogLine) {
 
 TEST(BackgroundPixel, FallsBackToLumaWhenTheColourCannotBeConverted) {
     // libvips has no conversion into a plain multiband space.
-    const vips::VImage image = solidImage(1, 1, U8, VIPS_INTERPRETATION_MULTIBAND, {1, 2});
+    const vips::VImage image = solidImage(1, 1, {1, 2}, U8, VIPS_INTERPRETATION_MULTIBAND);
     const Pixel pixel = backgroundPixel(image, Color{255, 0, 0, 255});
     ASSERT_EQ(pixel.size(), 2u);
     EXPECT_DOUBLE_EQ(pixel[0], 0.299 * 255);

@@ -3,17 +3,17 @@
 #include "pelmor/image/actions/resolutionAction.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/tests/syntheticImages.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 
 namespace pelmor::image {
 namespace {
 
-using testimages::solidImage;
+using test::solidImage;
 
 class Resolution : public ::testing::TestWithParam<double> {
 protected:
-    void SetUp() override { testimages::startVips(); }
-    testimages::ScratchFolder folder;
+    void SetUp() override { ensureVipsStarted(); }
+    testsupport::TempDir folder;
 };
 
 TEST_P(Resolution, IsStoredInPixelsPerMillimetreAndSaved) {
@@ -36,8 +36,8 @@ TEST_P(Resolution, IsStoredInPixelsPerMillimetreAndSaved) {
 INSTANTIATE_TEST_SUITE_P(SetResolution, Resolution, ::testing::Values(300.0, 72.0, 1.0, 10000.0));
 
 TEST(ResolutionAction, ANonPositiveResolutionFailsAndLeavesTheImage) {
-    testimages::startVips();
-    auto& log = testing::LogCapture::instance();
+    ensureVipsStarted();
+    auto& log = test::LogCapture::instance();
     for (double dpi : {0.0, -5.0, std::nan("")}) {
         vips::VImage image = solidImage(8, 8, {1, 2, 3});
         const VipsImage* before = image.get_image();

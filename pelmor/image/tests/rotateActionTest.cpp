@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "pelmor/image/actions/rotateAction.hpp"
-#include "pelmor/image/tests/syntheticImages.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 
 namespace pelmor::image {
 namespace {
 
-using testimages::coordinateImage;
-using testimages::pixelAt;
+using test::coordinateImage;
+using test::pixelAt;
 
 struct RightAngle {
     double degrees;
@@ -20,7 +20,7 @@ void PrintTo(const RightAngle& c, std::ostream* os) { *os << c.degrees << " degr
 
 class RotateRightAngles : public ::testing::TestWithParam<RightAngle> {
 protected:
-    void SetUp() override { testimages::startVips(); }
+    void SetUp() override { ensureVipsStarted(); }
 };
 
 // Right angles move every pixel exactly: no resampling, no fill, no shift.
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(Rotate, RotateRightAngles,
                                            RightAngle{360.0, 5, 3, 0, 0, 4, 0, 0, 2}));
 
 TEST(RotateAction, ArbitraryAngleEnlargesToHoldTheTurnedPicture) {
-    testimages::startVips();
+    ensureVipsStarted();
     vips::VImage image = coordinateImage(100, 50);
     ASSERT_FALSE(rotateImage(image, 45.0));
     // The turned 100 × 50 rectangle spans (100 + 50) / √2 ≈ 106 pixels on each axis.

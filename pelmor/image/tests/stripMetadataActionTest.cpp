@@ -2,12 +2,12 @@
 
 #include "pelmor/image/actions/stripMetadataAction.hpp"
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/tests/syntheticImages.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 
 namespace pelmor::image {
 namespace {
 
-using testimages::solidImage;
+using test::solidImage;
 
 struct Switches {
     bool removeExif = true, removeIptc = true, removeXmp = true, removeGps = true;
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 class StripMetadata : public ::testing::Test {
 protected:
     void SetUp() override {
-        testimages::startVips();
+        ensureVipsStarted();
         vips::VImage image = solidImage(8, 8, {90, 120, 150}).copy();
         image.set("exif-ifd0-Artist", "Somebody");
         image.set("exif-ifd0-Make", "Camera");
@@ -88,7 +88,7 @@ protected:
         return *loadImage(out);
     }
 
-    testimages::ScratchFolder folder;
+    testsupport::TempDir folder;
     std::filesystem::path photo;
 };
 

@@ -1,22 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <filesystem>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pelmor/image/actions/toneActions.hpp"
 #include "pelmor/image/imageError.hpp"
-#include "pelmor/image/tests/actionTestImages.hpp"
-#include "pelmor/image/tests/testSupport.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 #include "pelmor/image/validation.hpp"
 
 namespace pelmor::image {
 namespace {
 
-using testing::imageFrom;
-using testing::makeAction;
-using testing::solidImage;
+using test::imageFrom;
+using test::makeAction;
+using test::solidImage;
 
 constexpr VipsBandFormat U8 = VIPS_FORMAT_UCHAR;
 constexpr VipsBandFormat U16 = VIPS_FORMAT_USHORT;
@@ -143,6 +145,9 @@ std::vector<PixelCase> pixelCases() {
         {135 * 257, 120 * 257, 93 * 257, 65535});
     // Grayscale.
     add("grayscale keeps alpha", grayscale, U8, SRGB, {100, 100, 100, 77}, {100, 77}, 1);
+    add("grayscale 16-bit grey keeps its samples", grayscale, U16, GREY16, {12345}, {12345}, 1);
+    add("grayscale 16-bit rgb stays 16-bit", grayscale, U16, RGB16, {40000, 40000, 40000, 20000},
+        {40000, 20000}, 2);
     return cases;
 }
 
@@ -150,17 +155,67 @@ TEST(ToneActions, FormulasAtAPixel) {
     for (const PixelCase& c : pixelCases()) {
         SCOPED_TRACE(c.label);
         const auto action = c.make();
-        expectNear(perform(*action, solidImage(2, 2, c.format, c.interpretation, c.pixel)),
+        expectNear(perform(*action, solidImage(2, 2, c.pixel, c.format, c.interpretation)),
                    c.expected, c.tolerance);
+    }
+}
+
+TEST(GrayscaleAction, SixteenBitInputsStaySixteenBit) {
+    for (const auto& [label, image] : {std::pair{"grey", solidImage(2, 2, {12345}, U16, GREY16)},
+                                       std::pair{"rgb", solidImage(2, 2, {40000, 40000, 40000}, U16, RGB16)}}) {
+        SCOPED_TRACE(label);
+        vips::VImage grey = image;
+        ASSERT_FALSE(grayscale()->perform(grey));
+        EXPECT_EQ(grey.format(), U16);
+        EXPECT_EQ(grey.interpretation(), GREY16);
+    }
+}
+
+// A CMYK JPEG is what many print workflows hand over: the tone actions must act on how the
+// picture looks, as on its sRGB twin, not on the ink values.
+TEST(ToneActions, CmykJpegGoesTheWayOfItsSrgbTwin) {
+    testsupport::TempDir dir;
+    const vips::VImage picture = test::makeImage(64, 48) * 0.6 + 40.0;
+    const vips::VImage srgb =
+        picture.cast(U8).copy(vips::VImage::option()->set("interpretation", SRGB));
+    const std::filesystem::path rgbFile = dir / "rgb.jpg";
+    const std::filesystem::path cmykFile = dir / "cmyk.jpg";
+    srgb.write_to_file(rgbFile.c_str());
+    srgb.colourspace(VIPS_INTERPRETATION_CMYK).write_to_file(cmykFile.c_str());
+    const auto rgbTwin = loadImage(rgbFile);
+    const auto cmyk = loadImage(cmykFile);
+    ASSERT_TRUE(rgbTwin && cmyk);
+    ASSERT_EQ(cmyk->interpretation(), VIPS_INTERPRETATION_CMYK);
+    auto meanInSrgb = [](const vips::VImage& image) { return image.colourspace(SRGB).avg(); };
+
+    const std::vector<std::pair<std::string, std::unique_ptr<Action>>> steps = [] {
+        std::vector<std::pair<std::string, std::unique_ptr<Action>>> list;
+        list.emplace_back("invert", makeAction<InvertAction>());
+        list.emplace_back("brightness +50", makeAction<BrightnessContrastAction>({{"brightness", 50.0}}));
+        list.emplace_back("gamma 2", makeAction<GammaAction>({{"gamma", 2.0}}));
+        return list;
+    }();
+    for (const auto& [label, action] : steps) {
+        SCOPED_TRACE(label);
+        vips::VImage fromRgb = *rgbTwin;
+        vips::VImage fromCmyk = *cmyk;
+        ASSERT_FALSE(action->perform(fromRgb));
+        ASSERT_FALSE(action->perform(fromCmyk));
+        const double rgbChange = meanInSrgb(fromRgb) - meanInSrgb(*rgbTwin);
+        const double cmykChange = meanInSrgb(fromCmyk) - meanInSrgb(*cmyk);
+        EXPECT_GT(std::abs(rgbChange), 10.0);
+        EXPECT_GT(rgbChange * cmykChange, 0.0) << "rgb " << rgbChange << ", cmyk " << cmykChange;
+        // The twins differ by the colour conversion of the CMYK file, a few levels.
+        EXPECT_NEAR(meanInSrgb(fromCmyk), meanInSrgb(fromRgb), 12.0);
     }
 }
 
 TEST(ToneActions, SixteenBitTiffKeepsItsMidGrey) {
     // A mid-grey 16-bit TIFF through Hue, Saturation & Lightness and Brightness & Contrast, read
     // back from disk: the tones keep their 16-bit scale.
-    testing::TempDir dir;
+    testsupport::TempDir dir;
     const std::filesystem::path input = dir / "grey16.tiff";
-    solidImage(8, 8, U16, RGB16, {32896, 32896, 32896}).write_to_file(input.string().c_str());
+    solidImage(8, 8, {32896, 32896, 32896}, U16, RGB16).write_to_file(input.string().c_str());
     auto image = loadImage(input);
     ASSERT_TRUE(image.has_value());
     ASSERT_FALSE(makeAction<HueSaturationLightnessAction>()->perform(*image));
@@ -174,7 +229,7 @@ TEST(ToneActions, SixteenBitTiffKeepsItsMidGrey) {
 }
 
 TEST(ToneActions, HueHalfTurnEitherWayIsTheSame) {
-    const vips::VImage image = solidImage(2, 2, U8, SRGB, {200, 80, 30});
+    const vips::VImage image = solidImage(2, 2, {200, 80, 30}, U8, SRGB);
     const auto forward = makeAction<HueSaturationLightnessAction>({{"hue", 180.0}});
     const auto backward = makeAction<HueSaturationLightnessAction>({{"hue", -180.0}});
     const std::vector<double> turned = perform(*forward, image);
@@ -196,7 +251,7 @@ TEST(ToneActions, AutoLevelsStretchesToTheFullRange) {
     EXPECT_EQ(deep.getpoint(0, 0)[0], 0);
     EXPECT_EQ(deep.getpoint(2, 0)[0], 65535);
 
-    vips::VImage flat = solidImage(3, 3, U8, SRGB, {100, 100, 100, 77});
+    vips::VImage flat = solidImage(3, 3, {100, 100, 100, 77}, U8, SRGB);
     ASSERT_FALSE(action->perform(flat));
     EXPECT_EQ(flat.getpoint(1, 1), (std::vector<double>{100, 100, 100, 77}));
 }
@@ -234,8 +289,8 @@ TEST(ToneActions, PosterizeTwoLevelsIsBlackAndWhite) {
 }
 
 TEST(ToneActions, RefusedValuesFailWithALogLine) {
-    auto& log = testing::LogCapture::instance();
-    vips::VImage image = solidImage(2, 2, U8, SRGB, {10, 20, 30});
+    auto& log = test::LogCapture::instance();
+    vips::VImage image = solidImage(2, 2, {10, 20, 30}, U8, SRGB);
     GammaAction gamma(0.0);
     EXPECT_EQ(gamma.perform(image), make_error_code(ErrorCode::OperationFailed));
     PosterizeAction posterize(1);
@@ -275,7 +330,7 @@ TEST(ToneActions, ValidationRejectsBadParameters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.meta.name);
-        EXPECT_EQ(validateParams(c.meta, testing::paramsWith(c.meta, c.overrides)),
+        EXPECT_EQ(validateParams(c.meta, test::paramsWith(c.meta, c.overrides)),
                   make_error_code(c.expected));
     }
     const ActionMeta sepia = SepiaAction::actionMeta();
@@ -306,7 +361,7 @@ TEST(ToneActions, DefaultsRoundTripThroughParams) {
                   &SepiaAction::create};
     for (std::size_t i = 0; i < metas.size(); ++i) {
         SCOPED_TRACE(metas[i].name);
-        const ParamMap defaults = testing::paramsWith(metas[i]);
+        const ParamMap defaults = test::paramsWith(metas[i]);
         ASSERT_FALSE(validateParams(metas[i], defaults));
         auto action = factories[i](defaults);
         ASSERT_TRUE(action.has_value());

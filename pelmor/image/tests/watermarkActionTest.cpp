@@ -2,14 +2,14 @@
 
 #include "pelmor/image/actions/watermarkAction.hpp"
 #include "pelmor/image/imageError.hpp"
-#include "pelmor/image/tests/syntheticImages.hpp"
+#include "pelmor/image/tests/testImages.hpp"
 #include "pelmor/image/validation.hpp"
 
 namespace pelmor::image {
 namespace {
 
-using testimages::pixelAt;
-using testimages::solidImage;
+using test::pixelAt;
+using test::solidImage;
 
 ParamMap watermarkParams(ParamMap changes) {
     ParamMap params;
@@ -38,12 +38,12 @@ double litPixels(const vips::VImage& image, double level = 100) {
 class Watermark : public ::testing::Test {
 protected:
     void SetUp() override {
-        testimages::startVips();
+        ensureVipsStarted();
         redSquare = folder.path() / "red.png";
         solidImage(10, 10, {255, 0, 0}).write_to_file(redSquare.c_str());
     }
 
-    testimages::ScratchFolder folder;
+    testsupport::TempDir folder;
     std::filesystem::path redSquare;
 };
 
@@ -140,7 +140,7 @@ TEST_F(Watermark, OpacityScalesTheMark) {
 }
 
 TEST_F(Watermark, TextIsDrawnAsWrittenInWhite) {
-    const auto file = folder.writeText("mark.txt", "Tom & Jerry\r\n\n");
+    const auto file = testsupport::writeFile(folder / "mark.txt", "Tom & Jerry\r\n\n");
     auto action = createValid(watermarkParams({{"textFile", file.string()}, {"opacity", 100.0}}));
     vips::VImage image = solidImage(300, 100, {0, 0, 0});
 
@@ -170,7 +170,7 @@ TEST_F(Watermark, TextThatIsNotUtf8IsStillDrawn) {
 }
 
 TEST_F(Watermark, GreyImageStaysGrey) {
-    const auto file = folder.writeText("mark.txt", "grey");
+    const auto file = testsupport::writeFile(folder / "mark.txt", "grey");
     auto action = createValid(watermarkParams({{"textFile", file.string()}}));
     vips::VImage image = solidImage(200, 80, {30}, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W);
     ASSERT_FALSE(action->perform(image));
@@ -179,7 +179,7 @@ TEST_F(Watermark, GreyImageStaysGrey) {
 
 TEST_F(Watermark, BlankTextLeavesTheImageAlone) {
     for (const char* content : {"\n\r\n", "  \t\n  \n"}) {
-        const auto file = folder.writeText("blank.txt", content);
+        const auto file = testsupport::writeFile(folder / "blank.txt", content);
         auto action = createValid(watermarkParams({{"textFile", file.string()}}));
         vips::VImage image = solidImage(50, 50, {0, 0, 0});
         const VipsImage* before = image.get_image();
@@ -189,14 +189,14 @@ TEST_F(Watermark, BlankTextLeavesTheImageAlone) {
 }
 
 TEST_F(Watermark, CreateFailsForFilesThatCannotBeRead) {
-    auto& log = testing::LogCapture::instance();
+    auto& log = test::LogCapture::instance();
     const std::string missing = (folder.path() / "none.txt").string();
     auto text = WatermarkAction::create(watermarkParams({{"textFile", missing}}));
     ASSERT_FALSE(text);
     EXPECT_EQ(text.error(), make_error_code(ErrorCode::ReadFileFailed));
     EXPECT_NE(log.text().find("WatermarkAction::create: failed to read text file " + missing), std::string::npos);
 
-    const auto notAnImage = folder.writeText("fake.png", "not an image");
+    const auto notAnImage = testsupport::writeFile(folder / "fake.png", "not an image");
     auto image = WatermarkAction::create(
         watermarkParams({{"kind", std::string("Image")}, {"imageFile", notAnImage.string()}}));
     ASSERT_FALSE(image);
@@ -207,12 +207,12 @@ TEST_F(Watermark, CreateFailsForFilesThatCannotBeRead) {
 
 // The text (or image) file is required: the bare defaults are not a valid step.
 TEST(WatermarkAction, DefaultsNeedAFileAndParamsRoundTrip) {
-    testimages::startVips();
+    ensureVipsStarted();
     EXPECT_EQ(validateParams(WatermarkAction::actionMeta(), watermarkParams({})),
               make_error_code(ErrorCode::RequiredParameterEmpty));
 
-    testimages::ScratchFolder folder;
-    const auto file = folder.writeText("t.txt", "hi");
+    testsupport::TempDir folder;
+    const auto file = testsupport::writeFile(folder / "t.txt", "hi");
     const ParamMap percent = watermarkParams({{"textFile", file.string()},
                                               {"offsetUnit", std::string("Percent")},
                                               {"offsetX", -10.0},
@@ -230,17 +230,17 @@ namespace pelmor::image {
 namespace {
 
 TEST(WatermarkImage, SixteenBitPictureIsStampedAtItsOwnScale) {
-    testimages::startVips();
+    ensureVipsStarted();
     for (const auto& [bands, opacity, expected] :
          {std::tuple{3, 1.0, 255.0}, std::tuple{3, 0.5, 127.0}, std::tuple{4, 1.0, 255.0}, std::tuple{4, 0.5, 127.0}}) {
         std::vector<double> red{65535, 0, 0};
         if (bands == 4) {
             red.push_back(65535);
         }
-        const vips::VImage picture = testimages::solidImage(10, 10, red, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16);
-        vips::VImage image = testimages::solidImage(100, 80, {0, 0, 0});
+        const vips::VImage picture = test::solidImage(10, 10, red, VIPS_FORMAT_USHORT, VIPS_INTERPRETATION_RGB16);
+        vips::VImage image = test::solidImage(100, 80, {0, 0, 0});
         ASSERT_FALSE(watermarkImage(image, picture, Anchor::TopLeft, 0, 0, 12.5, opacity));
-        EXPECT_NEAR(testimages::pixelAt(image, 5, 5)[0], expected, 1.5) << bands << " bands, opacity " << opacity;
+        EXPECT_NEAR(test::pixelAt(image, 5, 5)[0], expected, 1.5) << bands << " bands, opacity " << opacity;
         EXPECT_EQ(image.format(), VIPS_FORMAT_UCHAR);
     }
 }

@@ -1,0 +1,62 @@
+#include "pelmor/image/decodeBudget.hpp"
+
+#include <unistd.h>
+
+#include <utility>
+
+namespace pelmor::image {
+
+DecodeBudget::Reservation::Reservation(Reservation&& other) noexcept
+    : budget_(std::exchange(other.budget_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+
+DecodeBudget::Reservation& DecodeBudget::Reservation::operator=(Reservation&& other) noexcept {
+    if (this != &other) {
+        release();
+        budget_ = std::exchange(other.budget_, nullptr);
+        bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+}
+
+DecodeBudget::Reservation::~Reservation() { release(); }
+
+void DecodeBudget::Reservation::release() {
+    if (budget_ != nullptr) {
+        std::exchange(budget_, nullptr)->giveBack(std::exchange(bytes_, 0));
+    }
+}
+
+DecodeBudget::DecodeBudget(std::uint64_t limitBytes) : limit_(limitBytes) {}
+
+DecodeBudget& DecodeBudget::process() {
+    static DecodeBudget budget([] {
+        const long pages = ::sysconf(_SC_PHYS_PAGES);
+        const long pageSize = ::sysconf(_SC_PAGESIZE);
+        if (pages <= 0 || pageSize <= 0) {
+            return std::uint64_t{0};
+        }
+        return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize) / 4;
+    }());
+    return budget;
+}
+
+DecodeBudget::Reservation DecodeBudget::reserve(std::uint64_t bytes) {
+    std::lock_guard lock(mutex_);
+    if (bytes > limit_ - inUse_) {
+        return {};
+    }
+    inUse_ += bytes;
+    return Reservation(this, bytes);
+}
+
+std::uint64_t DecodeBudget::inUse() const {
+    std::lock_guard lock(mutex_);
+    return inUse_;
+}
+
+void DecodeBudget::giveBack(std::uint64_t bytes) {
+    std::lock_guard lock(mutex_);
+    inUse_ -= bytes;
+}
+
+}  // namespace pelmor::image

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+namespace pelmor::image {
+
+// The memory that images read with random access may take while decoded in full. Within it
+// libvips decodes into memory; past it, into a temporary file, which is many times slower but
+// cannot exhaust the machine when several huge files are in flight.
+class DecodeBudget {
+public:
+    // A share of the memory held for as long as it lives; held() is false when it did not fit.
+    class Reservation {
+    public:
+        Reservation() = default;
+        Reservation(Reservation&& other) noexcept;
+        Reservation& operator=(Reservation&& other) noexcept;
+        ~Reservation();
+        Reservation(const Reservation&) = delete;
+        Reservation& operator=(const Reservation&) = delete;
+
+        bool held() const { return budget_ != nullptr; }
+
+    private:
+        friend class DecodeBudget;
+        Reservation(DecodeBudget* budget, std::uint64_t bytes) : budget_(budget), bytes_(bytes) {}
+        void release();
+
+        DecodeBudget* budget_ = nullptr;
+        std::uint64_t bytes_ = 0;
+    };
+
+    explicit DecodeBudget(std::uint64_t limitBytes);
+    DecodeBudget(const DecodeBudget&) = delete;
+    DecodeBudget& operator=(const DecodeBudget&) = delete;
+
+    // The process's budget: a quarter of the machine's physical memory.
+    static DecodeBudget& process();
+
+    Reservation reserve(std::uint64_t bytes);
+    std::uint64_t inUse() const;
+
+private:
+    void giveBack(std::uint64_t bytes);
+
+    const std::uint64_t limit_;
+    mutable std::mutex mutex_;
+    std::uint64_t inUse_ = 0;
+};
+
+}  // namespace pelmor::image
