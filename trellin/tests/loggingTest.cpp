@@ -229,7 +229,7 @@ TEST_F(LoggingTest, ShutdownWritesWhatIsQueuedAndDropsLaterLinesUntilTheNextSetu
     EXPECT_EQ(trellin::trellinLogger(), nullptr);
     TRELLIN_LOG_ERROR << "after shutdown";
     trellin::shutdownLogging();  // a second call finds nothing to do
-    const auto lines = parseRecords(trellin::test::readFile(logFile_).substr(offset_));
+    const auto lines = parseRecords(testsupport::readFile(logFile_).substr(offset_));
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].message, "before shutdown");
 
@@ -238,8 +238,8 @@ TEST_F(LoggingTest, ShutdownWritesWhatIsQueuedAndDropsLaterLinesUntilTheNextSetu
     trellin::setupLogging("file", "info", other / "next.log");
     TRELLIN_LOG_INFO << "next run";
     trellin::flushLogging();
-    ASSERT_EQ(parseRecords(trellin::test::readFile(other / "next.log")).size(), 1u);
-    EXPECT_EQ(trellin::test::readFile(logFile_).substr(offset_).find("next run"), std::string::npos);
+    ASSERT_EQ(parseRecords(testsupport::readFile(other / "next.log")).size(), 1u);
+    EXPECT_EQ(testsupport::readFile(logFile_).substr(offset_).find("next run"), std::string::npos);
     trellin::shutdownLogging();
 }
 
@@ -259,7 +259,7 @@ TEST_F(LoggingTest, LinesRacingWithTheShutdownAreWrittenOrDropped) {
     stop = true;
     writer.join();
     // Every line that reached the file is whole.
-    for (const auto& line : parseRecords(trellin::test::readFile(logFile_).substr(offset_)))
+    for (const auto& line : parseRecords(testsupport::readFile(logFile_).substr(offset_)))
         EXPECT_EQ(line.message, "racing");
 }
 

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using casabel::crash::CrashMessage;
-using trellin::test::readFile;
+using testsupport::readFile;
 
 fs::perms permissionsOf(const fs::path& path) { return fs::symlink_status(path).permissions() & fs::perms::all; }
 
@@ -72,7 +72,7 @@ protected:
         return database->pendingReports().value_or(std::vector<casabel::crash::CrashReportEntry>{});
     }
 
-    trellin::test::TempDir temp_;
+    testsupport::TempDir temp_;
     const fs::path& folder_ = temp_.path();
     fs::path database_ = folder_ / "crashes";
     pid_t handler_ = -1;

@@ -124,9 +124,9 @@ TEST_F(ProcessHelpers, ChildrenStartInTheSystemFolderWhateverTheCallersFolder) {
     fs::current_path(before);
 
     EXPECT_EQ(code, 0);
-    EXPECT_EQ(trellin::test::readFile(out), fs::canonical(systemFolder).string() + "\n");
+    EXPECT_EQ(testsupport::readFile(out), fs::canonical(systemFolder).string() + "\n");
     ASSERT_EQ(started, std::error_code());
-    EXPECT_EQ(trellin::test::readFile(fifo), fs::canonical(systemFolder).string() + "\n");
+    EXPECT_EQ(testsupport::readFile(fifo), fs::canonical(systemFolder).string() + "\n");
 }
 
 TEST_F(ProcessHelpers, CurrentProcessIdIsThisProcess) { EXPECT_EQ(casabel::currentProcessId(), getpid()); }
