@@ -9,7 +9,7 @@
 
 namespace vistral::gfx {
 
-Font::Font(std::shared_ptr<Typeface> typeface, float size, float, float)
+Font::Font(std::shared_ptr<Typeface> typeface, float size)
     : typeface_(std::move(typeface)), size_(size) {}
 
 const Typeface* Font::effectiveTypeface() const {

@@ -23,7 +23,7 @@ public:
     enum class Edging { Alias, AntiAlias, SubpixelAntiAlias };
 
     Font() = default;
-    explicit Font(std::shared_ptr<Typeface> typeface, float size = 12, float scaleX = 1, float skewX = 0);
+    explicit Font(std::shared_ptr<Typeface> typeface, float size = 12);
 
     const std::shared_ptr<Typeface>& typeface() const { return typeface_; }
     void setTypeface(std::shared_ptr<Typeface> typeface) { typeface_ = std::move(typeface); }

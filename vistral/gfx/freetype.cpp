@@ -3,8 +3,9 @@
 namespace vistral::gfx::detail {
 
 std::mutex& freetypeMutex() {
-    static std::mutex mutex;
-    return mutex;
+    // Never destroyed: faces still cached at exit are released during static destruction.
+    static auto* mutex = new std::mutex;
+    return *mutex;
 }
 
 FT_Library freetypeLibrary() {

@@ -94,7 +94,9 @@ TEST(FontManager, MatchesFamiliesStrictly) {
 
 TEST(FontManager, FindsAFaceForEachScriptByCoverage) {
     FontManager manager;
-    for (char32_t c : {U'A', U'\u0416' /* Cyrillic Zhe */, U'\u4E2D' /* CJK "middle" */, U'\U0001F600' /* emoji */}) {
+    // Thumbs up is in no face of the base system: the emoji package must cover it.
+    for (char32_t c : {U'A', U'\u0416' /* Cyrillic Zhe */, U'\u4E2D' /* CJK "middle" */, U'\U0001F600',
+                       U'\U0001F44D'}) {
         auto face = manager.matchFamilyStyleCharacter(nullptr, FontStyle(), nullptr, 0, c);
         ASSERT_TRUE(face) << std::hex << static_cast<unsigned>(c);
         EXPECT_NE(face->unicharToGlyph(c), 0) << face->familyName();

@@ -123,7 +123,8 @@ TEST_F(Registry, FallbackFindsAFaceForEachScript) {
         char32_t codePoint;
         bool primaryHasIt;
     };
-    for (const Case& c : {Case{U'A', true}, Case{U'\u0416', true}, Case{U'\u4E2D', false}, Case{U'\U0001F600', false}}) {
+    for (const Case& c : {Case{U'A', true}, Case{U'\u0416', true}, Case{U'\u4E2D', false}, Case{U'\U0001F600', false},
+                          Case{U'\U0001F44D', false}}) {
         auto face = registry.fallbackTypeface(inter, FontStyle(), c.codePoint);
         ASSERT_TRUE(face) << std::hex << static_cast<unsigned>(c.codePoint);
         EXPECT_EQ(face == inter, c.primaryHasIt) << face->familyName();

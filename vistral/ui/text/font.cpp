@@ -18,7 +18,7 @@ gfx::Font Font::toSkFont() const {
     if (app != nullptr && family.empty()) family = app->fontRegistry().uiFamily();
     std::shared_ptr<gfx::Typeface> typeface;
     if (app != nullptr) typeface = app->fontRegistry().matchTypeface(family, toSkFontStyle());
-    gfx::Font font(std::move(typeface), size_, 1, 0);
+    gfx::Font font(std::move(typeface), size_);
     font.setSubpixel(true);
     font.setEdging(gfx::Font::Edging::AntiAlias);
     return font;
