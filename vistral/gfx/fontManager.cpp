@@ -7,13 +7,12 @@
 namespace vistral::gfx {
 namespace {
 
-bool equalIgnoringAsciiCase(const char* a, const std::string& b) {
+bool equalIgnoringAsciiCase(const char* a, const char* b) {
+    auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
     std::size_t i = 0;
-    for (; a[i] != '\0' && i < b.size(); ++i) {
-        auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    for (; a[i] != '\0' && b[i] != '\0'; ++i)
         if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
-    }
-    return a[i] == '\0' && i == b.size();
+    return a[i] == b[i];
 }
 
 // fontconfig's width percentages for the width classes 1..9.
@@ -55,7 +54,7 @@ void substitute(FcPattern* pattern) {
     FcDefaultSubstitute(pattern);
 }
 
-bool hasFamily(FcPattern* font, const std::string& family) {
+bool hasFamily(FcPattern* font, const char* family) {
     FcChar8* name = nullptr;
     for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &name) == FcResultMatch; ++i)
         if (equalIgnoringAsciiCase(reinterpret_cast<const char*>(name), family)) return true;
@@ -87,30 +86,26 @@ std::shared_ptr<Typeface> FontManager::faceFor(const std::string& path, int inde
     return face;
 }
 
-std::shared_ptr<Typeface> FontManager::matchFamilyStyle(const std::string& family, FontStyle style) {
-    Pattern pattern = makePattern(family.c_str(), style);
+std::shared_ptr<Typeface> FontManager::bestMatch(const char* family, FontStyle style, bool strict) {
+    Pattern pattern = makePattern(family, style);
     if (!pattern) return nullptr;
     substitute(pattern.get());
     FcResult result = FcResultNoMatch;
     Pattern font(FcFontMatch(nullptr, pattern.get(), &result));
     std::string path;
     int index = 0;
-    if (!font || !hasFamily(font.get(), family) || !fileOf(font.get(), path, index)) return nullptr;
+    if (!font || (strict && !hasFamily(font.get(), family)) || !fileOf(font.get(), path, index)) return nullptr;
     return faceFor(path, index);
+}
+
+std::shared_ptr<Typeface> FontManager::matchFamilyStyle(const std::string& family, FontStyle style) {
+    return bestMatch(family.c_str(), style, true);
 }
 
 std::shared_ptr<Typeface> FontManager::legacyMakeTypeface(const char* family, FontStyle style) {
     if (family != nullptr)
         if (auto face = matchFamilyStyle(family, style)) return face;
-    Pattern pattern = makePattern("sans-serif", style);
-    if (!pattern) return nullptr;
-    substitute(pattern.get());
-    FcResult result = FcResultNoMatch;
-    Pattern font(FcFontMatch(nullptr, pattern.get(), &result));
-    std::string path;
-    int index = 0;
-    if (!font || !fileOf(font.get(), path, index)) return nullptr;
-    return faceFor(path, index);
+    return bestMatch("sans-serif", style, false);
 }
 
 std::shared_ptr<Typeface> FontManager::matchFamilyStyleCharacter(const char* family, FontStyle style,

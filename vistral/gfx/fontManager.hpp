@@ -35,6 +35,8 @@ public:
     std::shared_ptr<Typeface> makeFromFile(const std::string& path, int index = 0);
 
 private:
+    // fontconfig's best match; when strict, only a face of the family itself.
+    std::shared_ptr<Typeface> bestMatch(const char* family, FontStyle style, bool strict);
     // The same file and index give the same face object while anyone holds it.
     std::shared_ptr<Typeface> faceFor(const std::string& path, int index);
 

@@ -7,13 +7,10 @@
 #include "vistral/gfx/utf8.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/text/fontRegistry.hpp"
+#include "vistral/ui/text/hashCombine.hpp"
 
 namespace vistral::ui {
 namespace {
-
-std::size_t combine(std::size_t seed, std::size_t value) {
-    return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
-}
 
 struct Run {
     std::shared_ptr<gfx::Typeface> face;
@@ -60,9 +57,9 @@ TextCache::Layout layoutText(std::string_view text, const Font& font) {
 
 std::size_t TextCache::KeyHash::operator()(const KeyView& key) const {
     std::size_t h = std::hash<std::string_view>{}(key.text);
-    h = combine(h, std::hash<std::string>{}(key.font->family()));
-    for (int part : {key.font->weight(), key.font->width(), key.font->slant()}) h = combine(h, std::hash<int>{}(part));
-    return combine(h, std::hash<float>{}(key.font->size()));
+    h = hashCombine(h, std::hash<std::string>{}(key.font->family()));
+    for (int part : {key.font->weight(), key.font->width(), key.font->slant()}) h = hashCombine(h, std::hash<int>{}(part));
+    return hashCombine(h, std::hash<float>{}(key.font->size()));
 }
 
 TextCache::TextCache(std::uint64_t capacity) : capacity_(std::max<std::uint64_t>(capacity, 1)) {}

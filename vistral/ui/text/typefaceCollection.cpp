@@ -3,29 +3,9 @@
 #include <functional>
 
 #include "trellin/common/logging.hpp"
+#include "vistral/ui/text/hashCombine.hpp"
 
 namespace vistral::ui {
-namespace {
-
-std::size_t combine(std::size_t seed, std::size_t value) {
-    return seed ^ (value + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
-}
-
-// Weight bits 0..15, width 16..23, slant 24..31 of the packed style word.
-struct Unpacked {
-    int weight;
-    int width;
-    int slant;
-};
-
-Unpacked unpack(gfx::FontStyle style) {
-    const std::uint32_t packed = style.packed();
-    return {static_cast<int>(packed & 0xffff), static_cast<int>((packed >> 16) & 0xff),
-            static_cast<int>((packed >> 24) & 0xff)};
-}
-
-}  // namespace
-
 std::string fontStyleText(gfx::FontStyle style) {
     const char* slant = "unknown";
     switch (style.slant()) {
@@ -45,13 +25,13 @@ std::string typefaceText(const gfx::Typeface* typeface) {
 
 std::size_t TypefaceCollection::KeyHash::operator()(const FamilyKey& key) const {
     std::size_t h = std::hash<std::string>{}(key.family);
-    for (int part : {key.weight, key.width, key.slant}) h = combine(h, std::hash<int>{}(part));
+    for (int part : {key.weight, key.width, key.slant}) h = hashCombine(h, std::hash<int>{}(part));
     return h;
 }
 
 std::size_t TypefaceCollection::KeyHash::operator()(const CodePointKey& key) const {
     std::size_t h = std::hash<char32_t>{}(key.codePoint);
-    for (int part : {key.weight, key.width, key.slant}) h = combine(h, std::hash<int>{}(part));
+    for (int part : {key.weight, key.width, key.slant}) h = hashCombine(h, std::hash<int>{}(part));
     return h;
 }
 
@@ -59,8 +39,7 @@ TypefaceCollection::TypefaceCollection(std::shared_ptr<gfx::FontManager> fontMan
     : fontManager_(std::move(fontManager)) {}
 
 std::shared_ptr<gfx::Typeface> TypefaceCollection::match(const std::string& family, gfx::FontStyle style) {
-    const Unpacked s = unpack(style);
-    FamilyEntry& entry = familyTypefaces_[FamilyKey{family, s.weight, s.width, s.slant}];
+    FamilyEntry& entry = familyTypefaces_[FamilyKey{family, style.weight(), style.width(), style.slant()}];
     if (!entry.typeface && !entry.asked && fontManager_) {
         entry.typeface = family.empty() ? fontManager_->legacyMakeTypeface(nullptr, style)
                                         : fontManager_->matchFamilyStyle(family, style);
@@ -74,8 +53,7 @@ std::shared_ptr<gfx::Typeface> TypefaceCollection::match(const std::string& fami
 void TypefaceCollection::registerTypeface(const std::string& family, gfx::FontStyle style,
                                           std::shared_ptr<gfx::Typeface> typeface) {
     if (!typeface) return;
-    const Unpacked s = unpack(style);
-    FamilyEntry& entry = familyTypefaces_[FamilyKey{family, s.weight, s.width, s.slant}];
+    FamilyEntry& entry = familyTypefaces_[FamilyKey{family, style.weight(), style.width(), style.slant()}];
     entry.typeface = std::move(typeface);
     entry.asked = true;
     TRELLIN_LOG_TRACE << "Registered typeface for family '" << family << "' with style " << fontStyleText(style);
@@ -86,8 +64,7 @@ std::shared_ptr<gfx::Typeface> TypefaceCollection::fallback(const std::shared_pt
                                                             const std::vector<std::string>& families,
                                                             char32_t codePoint) {
     if (primary && primary->unicharToGlyph(codePoint) != 0) return primary;
-    const Unpacked s = unpack(style);
-    const CodePointKey key{codePoint, s.weight, s.width, s.slant};
+    const CodePointKey key{codePoint, style.weight(), style.width(), style.slant()};
     if (auto found = fallbackTypefaces_.find(key); found != fallbackTypefaces_.end())
         return found->second ? found->second : primary;
 
