@@ -151,3 +151,16 @@ TEST(TextCacheWithoutApplication, MakesOneRunInTheDefaultFace) {
     EXPECT_FLOAT_EQ(layout.width, Font().toSkFont().measureText("abc"));
     EXPECT_EQ(cache.blob("abc", Font()), layout.blob);
 }
+
+TEST(TextCacheAcrossApplications, ALaterApplicationDoesNotSeeTheFacesOfAnEarlierOne) {
+    std::shared_ptr<vistral::gfx::Typeface> inter;
+    {
+        vistral::ui::testing::TestApplication first;
+        inter = first.fontRegistry().registerTypefaceFile(testsupport::assetFont("Inter-Variable.ttf"), "Segoe UI",
+                                                          FontStyle(), 0);
+        ASSERT_TRUE(inter);
+        EXPECT_EQ(first.platform().textCache()->blob("x", Font())->runs()[0].font.typeface(), inter);
+    }
+    vistral::ui::testing::TestApplication second;  // the platform object and its cache live on
+    EXPECT_NE(second.platform().textCache()->blob("x", Font())->runs()[0].font.typeface(), inter);
+}
