@@ -1,6 +1,9 @@
 #include "casabel/process/process.hpp"
 
 #include "casabel/process/commandLine.hpp"
+
+#include <utility>
+
 #include "winport/windows.hpp"
 
 namespace casabel {
@@ -10,11 +13,16 @@ namespace {
 // buffer is writable because CreateProcessW may change it.
 bool start(const std::string& program, const std::vector<std::string>& arguments, DWORD flags,
            PROCESS_INFORMATION& info) {
-    std::wstring line = buildCommandLine(program, arguments);
+    info = {};
+    auto built = buildCommandLine(program, arguments);
+    if (!built) {
+        SetLastError(static_cast<DWORD>(built.error().value()));
+        return false;
+    }
+    std::wstring line = std::move(*built);
     line.push_back(L'\0');
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    info = {};
     return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr,
                           &startup, &info) != FALSE;
 }
