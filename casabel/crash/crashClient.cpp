@@ -125,7 +125,13 @@ bool CrashClient::startHandler(const std::filesystem::path& handler, const std::
     for (const auto& [key, value] : annotations) words.push_back("--annotation=" + key + "=" + value);
     for (const auto& file : attachments) words.push_back("--attachment=" + file.string());
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::wstring line = casabel::buildCommandLine(handler.string(), words);
+    auto built = casabel::buildCommandLine(handler.string(), words);
+    if (!built) {
+        close(ends[0]);
+        close(ends[1]);
+        return false;
+    }
+    std::wstring line = std::move(*built);
     line.push_back(L'\0');
 
     STARTUPINFOW startup{};

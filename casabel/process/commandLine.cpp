@@ -1,5 +1,8 @@
 #include "casabel/process/commandLine.hpp"
 
+#include <string_view>
+#include <utility>
+
 #include "winport/windows.hpp"
 
 namespace casabel {
@@ -33,8 +36,19 @@ std::wstring quoteArgument(const std::string& text) {
     return out;
 }
 
-std::wstring buildCommandLine(const std::string& program, const std::vector<std::string>& arguments) {
-    std::wstring line = quoteArgument(program);
+std::expected<std::wstring, std::error_code> quoteProgram(const std::string& program) {
+    // The first word knows no escapes: it runs from its quote to the next one, backslashes and
+    // all. A quote, or a zero that ends the line, cannot be carried in it.
+    if (program.find_first_of(std::string_view("\"\0", 2)) != std::string::npos)
+        return std::unexpected(std::error_code(ERROR_INVALID_PARAMETER, std::system_category()));
+    return L"\"" + toWide(program) + L"\"";
+}
+
+std::expected<std::wstring, std::error_code> buildCommandLine(const std::string& program,
+                                                              const std::vector<std::string>& arguments) {
+    auto quoted = quoteProgram(program);
+    if (!quoted) return quoted;
+    std::wstring line = std::move(*quoted);
     for (const auto& argument : arguments) {
         line += L' ';
         line += quoteArgument(argument);

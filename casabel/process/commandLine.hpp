@@ -1,6 +1,8 @@
 #pragma once
 
+#include <expected>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace casabel {
@@ -12,7 +14,14 @@ std::wstring toWide(const std::string& text);
 // the Windows rules reads back as `text`.
 std::wstring quoteArgument(const std::string& text);
 
-// The quoted program, then each quoted argument after one space.
-std::wstring buildCommandLine(const std::string& program, const std::vector<std::string>& arguments);
+// The program in double quotes, read back as written by the rule for the first word (no
+// escapes); ERROR_INVALID_PARAMETER in the system category for a program holding a double quote
+// or a zero byte, which that rule cannot carry.
+std::expected<std::wstring, std::error_code> quoteProgram(const std::string& program);
+
+// The quoted program, then each quoted argument after one space; the program's error when it
+// cannot be quoted.
+std::expected<std::wstring, std::error_code> buildCommandLine(const std::string& program,
+                                                              const std::vector<std::string>& arguments);
 
 }  // namespace casabel

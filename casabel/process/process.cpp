@@ -3,6 +3,9 @@
 #include <limits>
 
 #include "casabel/process/commandLine.hpp"
+
+#include <utility>
+
 #include "winport/windows.hpp"
 
 namespace casabel {
@@ -20,12 +23,17 @@ std::wstring systemDirectoryText() {
 // never in the caller's current one.
 bool start(const std::string& program, const std::vector<std::string>& arguments, DWORD flags,
            PROCESS_INFORMATION& info) {
-    std::wstring line = buildCommandLine(program, arguments);
+    info = {};
+    auto built = buildCommandLine(program, arguments);
+    if (!built) {
+        SetLastError(static_cast<DWORD>(built.error().value()));
+        return false;
+    }
+    std::wstring line = std::move(*built);
     line.push_back(L'\0');
     const std::wstring folder = systemDirectoryText();
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
-    info = {};
     return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr,
                           folder.empty() ? nullptr : folder.c_str(), &startup, &info) != FALSE;
 }

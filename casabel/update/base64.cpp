@@ -18,6 +18,12 @@ std::string_view trimWhitespace(std::string_view text) {
 
 std::optional<std::vector<std::uint8_t>> decodeBase64(std::string_view text) {
     if (!ensureSodium()) return std::nullopt;
+    // libsodium reads every byte from 0x80 up as "/": only the alphabet and the padding may pass.
+    const bool inAlphabet = std::all_of(text.begin(), text.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+               c == '=';
+    });
+    if (!inAlphabet) return std::nullopt;
     // Never a null buffer, not even for the empty text: libsodium declares its arguments non-null.
     std::vector<std::uint8_t> bytes(std::max<std::size_t>(text.size(), 1));
     static constexpr char kNothing = '\0';

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace pelmor::image {
@@ -20,6 +21,10 @@ int hexDigit(char c) {
 }
 
 int toByte(double value) {
+    // NaN passes std::clamp unchanged, and its cast to int is undefined.
+    if (std::isnan(value)) {
+        return 0;
+    }
     return static_cast<int>(std::clamp(value, 0.0, 255.0) + 0.5);
 }
 

@@ -61,7 +61,7 @@ void ensureVipsStarted() {
     static VipsStartup startup;
 }
 
-void vipsLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer /*userData*/) {
+void vipsLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer /*userData*/) noexcept {
     const auto plain = static_cast<GLogLevelFlags>(level & ~(G_LOG_FLAG_RECURSION | G_LOG_FLAG_FATAL));
     std::uint8_t logLevel = trellin::detail::Debug;
     switch (plain) {
@@ -72,8 +72,12 @@ void vipsLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* mess
     case G_LOG_LEVEL_INFO: logLevel = trellin::detail::Info; break;
     default: break;
     }
-    trellin::detail::QuillStream(logLevel) << "[" << (domain != nullptr ? domain : "glib") << "] "
-                                           << (message != nullptr ? message : "");
+    try {
+        trellin::detail::QuillStream(logLevel) << "[" << (domain != nullptr ? domain : "glib") << "] "
+                                               << (message != nullptr ? message : "");
+    } catch (...) {
+        // Nothing may unwind into GLib; the line is lost.
+    }
 }
 
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path) {

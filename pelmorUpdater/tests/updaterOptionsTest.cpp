@@ -55,7 +55,10 @@ TEST(UpdaterOptions, IncompleteCommandLinesAreInvalid) {
         {"--wait-pid"},
         {"setup", "--wait-pid", "12", "--relaunch"},
     };
-    for (const auto& args : cases) EXPECT_FALSE(parseUpdaterArguments(args).valid) << args.size();
+    for (const auto& args : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&args - cases.data()));
+        EXPECT_FALSE(parseUpdaterArguments(args).valid);
+    }
 }
 
 TEST(UpdaterOptions, RelaunchCommandIsThePathAloneAndProgramNameItsFileName) {

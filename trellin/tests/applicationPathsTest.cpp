@@ -84,6 +84,7 @@ TEST_F(EnvironmentTest, UserDataPathComesFromAppDataOrTheDesktopConfigFolder) {
         {{}, std::nullopt},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         use(c.env);
         expectPath(trellin::userDataPath(), c.expected);
     }
@@ -104,6 +105,7 @@ TEST_F(EnvironmentTest, HomePathTakesTheFirstVariableThatIsSet) {
         {{{"HOMEDRIVE", "C:"}, {"HOMEPATH", ""}}, std::nullopt},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         use(c.env);
         expectPath(trellin::homePath(), c.expected);
     }

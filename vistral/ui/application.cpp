@@ -92,6 +92,11 @@ void Application::Impl::shutdownTaskQueue() {
     for (auto& task : batch) runGuarded(task, "Application::Impl::shutdownTaskQueue");
 }
 
+void Application::Impl::closeTaskQueue() {
+    std::lock_guard lock(taskMutex_);
+    closed_ = true;
+}
+
 // ---- the toolkit application ----
 
 Application::Application(int argc, char** argv, std::optional<std::string> name)

@@ -139,6 +139,9 @@ public:
     void runPendingTasks();
     // UI thread, once, after the loop: closes the queue and runs what was pending.
     void shutdownTaskQueue();
+    // Closes the queue without running anything: later posts are dropped, pending tasks wait to
+    // be destroyed unrun.
+    void closeTaskQueue();
 
     TextCache* textCache() const { return textCache_.get(); }
     Clipboard* clipboard() const { return clipboard_.get(); }

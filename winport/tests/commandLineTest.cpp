@@ -34,7 +34,10 @@ TEST(CommandLineToArgvW, FollowsTheWindowsRulesForArguments) {
         {L"p \"unterminated quote", {L"p", L"unterminated quote"}},
         {L"p trailing\\", {L"p", L"trailing\\"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(argv(c.line), c.words) << static_cast<int>(c.words.size());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(argv(c.line), c.words);
+    }
 }
 
 TEST(CommandLineToArgvW, TheProgramWordKnowsNoEscapes) {
@@ -44,7 +47,10 @@ TEST(CommandLineToArgvW, TheProgramWordKnowsNoEscapes) {
         {LR"("C:\dir\\" a)", {L"C:\\dir\\\\", L"a"}},
         {L"\"\" a", {L"", L"a"}},
     };
-    for (const auto& c : cases) EXPECT_EQ(argv(c.line), c.words);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(argv(c.line), c.words);
+    }
 }
 
 TEST(CommandLineToArgvW, AnEmptyLineNamesTheRunningProgram) {

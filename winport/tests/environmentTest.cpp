@@ -69,6 +69,7 @@ TEST(Environment, MissingAppDataIsTheDesktopConfigFolder) {
         {nullptr, nullptr, nullptr, nullptr},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         auto put = [](const char* name, const char* value) {
             value ? ::setenv(name, value, 1) : ::unsetenv(name);
         };

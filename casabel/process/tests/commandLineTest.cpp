@@ -43,7 +43,12 @@ TEST(CommandLine, QuotesEveryWordAndEscapesQuotesAndBackslashesBeforeThem) {
         {"p", {"a\\\"b"}, L"\"p\" \"a\\\\\\\"b\""},
         {"p", {"a\\\\b"}, L"\"p\" \"a\\\\b\""},
     };
-    for (const auto& c : cases) EXPECT_EQ(casabel::buildCommandLine(c.program, c.arguments), c.line) << narrow(c.line);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(narrow(c.line));
+        const auto line = casabel::buildCommandLine(c.program, c.arguments);
+        ASSERT_TRUE(line.has_value());
+        EXPECT_EQ(*line, c.line);
+    }
 }
 
 TEST(CommandLine, SplittingGivesEveryArgumentBackUnchanged) {
@@ -69,10 +74,40 @@ TEST(CommandLine, SplittingGivesEveryArgumentBackUnchanged) {
         "emoji 😀 \"quote\"",
         "%PATH% & | < > ^",
     };
-    const auto words = split(casabel::buildCommandLine("C:\\Program Files\\app\\setup.exe", awkward));
+    const auto words = split(casabel::buildCommandLine("C:\\Program Files\\app\\setup.exe", awkward).value());
     ASSERT_EQ(words.size(), awkward.size() + 1);
     EXPECT_EQ(words.front(), "C:\\Program Files\\app\\setup.exe");
     for (std::size_t i = 0; i < awkward.size(); ++i) EXPECT_EQ(words[i + 1], awkward[i]) << i;
+}
+
+TEST(CommandLine, TheProgramComesBackAsWrittenByTheRuleForTheFirstWord) {
+    // The first word knows no escapes: backslashes before its closing quote stay as they are.
+    const std::vector<std::string> programs{
+        "setup",
+        "C:\\dir\\",
+        "C:\\a b\\\\",
+        "\\\\server\\share\\x.exe",
+        "C:\\Program Files\\app\\setup.exe",
+        "Grüße\\日本\\",
+        "",
+    };
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program);
+        const auto line = casabel::buildCommandLine(program, {"C:\\dir\\", "x"});
+        ASSERT_TRUE(line.has_value());
+        EXPECT_EQ(split(*line), (std::vector<std::string>{program, "C:\\dir\\", "x"}));
+    }
+}
+
+TEST(CommandLine, AProgramTheFirstWordCannotCarryIsRefused) {
+    const std::error_code invalid(ERROR_INVALID_PARAMETER, std::system_category());
+    for (const std::string program : {std::string("a\"b.exe"), std::string("\""), std::string("C:\\x\"", 5),
+                                      std::string("a\0b", 3)}) {
+        SCOPED_TRACE(program);
+        const auto line = casabel::buildCommandLine(program, {"x"});
+        ASSERT_FALSE(line.has_value()) << narrow(*line);
+        EXPECT_EQ(line.error(), invalid);
+    }
 }
 
 TEST(CommandLine, ToWideGivesUtf16AndReplacesInvalidBytes) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -58,6 +59,9 @@ TEST_F(ProcessHelpers, StartFailuresAreReported) {
     EXPECT_EQ(casabel::runAndWait(missing, {}), -1);
     EXPECT_EQ(casabel::startDetached(missing, {"x"}), std::error_code(2, std::system_category()));
     EXPECT_EQ(casabel::runAndWait("no-such-program-anywhere", {}), -1);
+    // A program name the command line cannot carry is refused before anything starts.
+    EXPECT_EQ(casabel::runAndWait("sh\" \"-c", {"exit 0"}), -1);
+    EXPECT_EQ(casabel::startDetached("sh\"", {}), std::error_code(87, std::system_category()));
 }
 
 TEST_F(ProcessHelpers, StartDetachedStartsTheChildWithoutWaitingForIt) {
@@ -101,12 +105,31 @@ TEST_F(ProcessHelpers, WaitForProcessExitReturnsOnceTheProcessHasEnded) {
     casabel::waitForProcessExit(pid);
 }
 
-TEST_F(ProcessHelpers, WaitForProcessExitReturnsAtOnceForIdsOfNoProcess) {
-    casabel::waitForProcessExit(0);
-    casabel::waitForProcessExit(-5);
-    casabel::waitForProcessExit(std::numeric_limits<std::int64_t>::max());
-    // Cut to 32 bits this would be this very process, which never ends while it waits.
-    casabel::waitForProcessExit((std::int64_t{1} << 32) + getpid());
+TEST_F(ProcessHelpers, WaitForProcessExitReturnsForIdsOfNoProcessOrAnEndedOneAndReapsNothing) {
+    const auto out = folder_ / "words";
+    const char* argv[] = {PROCESS_PROBE, out.c_str(), "4", nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, PROCESS_PROBE, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    // Ended but not yet reaped: its exit status still waits for this process.
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+
+    for (const std::int64_t id : {std::int64_t{0}, std::int64_t{-5}, std::numeric_limits<std::int64_t>::max(),
+                                  static_cast<std::int64_t>(pid),
+                                  // Cut to 32 bits, this one would be this very process.
+                                  (std::int64_t{1} << 32) + getpid()}) {
+        SCOPED_TRACE(id);
+        casabel::waitForProcessExit(id);
+        // Waiting for nothing (0 and below mean whole process groups to the system) or for an
+        // ended process must leave the child's status to its parent.
+        siginfo_t still{};
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &still, WEXITED | WNOHANG | WNOWAIT), 0);
+        EXPECT_EQ(still.si_pid, pid);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 4);
 }
 
 TEST_F(ProcessHelpers, ChildrenStartInTheSystemFolderWhateverTheCallersFolder) {

@@ -128,6 +128,7 @@ TEST(Appcast, ChoosesTheFirstFittingArtifact) {
         {R"({"os":"windows","arch":"arm64","kind":"exe","url":"https://h/exe","sha256":"a"})", ""},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.artifacts);
         const auto appcast = Appcast::parse(R"({"entries":[{"version":"1.0.0","artifacts":[)" + c.artifacts + "]}]}");
         ASSERT_TRUE(appcast);
         const auto found = appcast->entries.at(0).findArtifact(windowsArm, ArtifactKind::Msi);

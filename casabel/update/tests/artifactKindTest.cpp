@@ -13,7 +13,10 @@ namespace {
 TEST(ArtifactKind, NamesEveryValue) {
     const std::vector<std::pair<int, const char*>> cases{{0, "unknown"}, {1, "msi"}, {2, "exe"}, {3, "pkg"}, {4, "dmg"},
                                                          {5, "deb"},     {6, "rpm"}, {-1, "unknown"}, {7, "unknown"}};
-    for (const auto& [value, name] : cases) EXPECT_EQ(artifactKindName(static_cast<ArtifactKind>(value)), name);
+    for (const auto& [value, name] : cases) {
+        SCOPED_TRACE(value);
+        EXPECT_EQ(artifactKindName(static_cast<ArtifactKind>(value)), name);
+    }
 }
 
 TEST(ArtifactKind, ParsesExactNamesOnly) {

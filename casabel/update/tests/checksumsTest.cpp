@@ -49,6 +49,14 @@ TEST(DecodeBase64, AcceptsOnlyStrictPaddedStandardBase64) {
     for (const char* text : {"QQ", "QQ==\n", " QUJD", "QR==", "-_8=", "QUJD=", "QU JD", "Q===", "QUJD\r\n"}) {
         EXPECT_FALSE(decodeBase64(text)) << '"' << text << '"';
     }
+    EXPECT_FALSE(decodeBase64("aa\xfe" "a"));
+    // Every byte outside the alphabet, in a place where "/" would decode.
+    const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+    for (int byte = 0; byte < 256; ++byte) {
+        if (alphabet.find(static_cast<char>(byte)) != std::string_view::npos) continue;
+        const std::string text = std::string("QUJ") + static_cast<char>(byte);
+        EXPECT_FALSE(decodeBase64(text)) << "byte " << byte;
+    }
 }
 
 TEST(Sha256, MatchesKnownDigests) {

@@ -12,6 +12,7 @@
 #include <boost/uuid/random_generator.hpp>
 #include <fmt/format.h>
 
+#include "pelmor/casabel/data/exactJsonParser.hpp"
 #include "pelmor/casabel/data/utf8Text.hpp"
 #include "pelmor/casabel/data/uuidText.hpp"
 
@@ -173,7 +174,7 @@ json::value presetToJson(const Preset& preset) {
 Presets Presets::fromJson(const std::string& text) {
     Presets presets;
     boost::system::error_code ec;
-    const json::value document = json::parse(text, ec);
+    const json::value document = parseJsonExactly(text, ec);
     if (ec || !document.is_array()) {
         return presets;
     }

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <chrono>
 #include <cmath>
+#include <iomanip>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -133,6 +136,52 @@ TEST(PresetsDocument, WriteThenReadGivesTheSamePresets) {
     }
     EXPECT_EQ(Presets::fromJson(R"([{"id":")" + std::string(kId1) + R"(","name":"N","lastUsed":-5}])").toJson(),
               R"([{"id":")" + std::string(kId1) + R"(","name":"N","lastUsed":-5,"steps":[]}])");
+}
+
+// Writes each value in a step of its own, all in one document, and reads them back.
+void expectBitForBit(const std::vector<double>& numbers) {
+    std::vector<PresetStep> steps;
+    for (const double number : numbers) {
+        steps.push_back({"Act", {{"v", number}}, true});
+    }
+    Presets presets;
+    presets.add("P", std::move(steps));
+    const Presets back = Presets::fromJson(presets.toJson());
+    ASSERT_EQ(back.items.size(), 1u);
+    ASSERT_EQ(back.items[0].steps.size(), numbers.size());
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        const double* read = std::get_if<double>(&back.items[0].steps[i].values.at("v"));
+        ASSERT_NE(read, nullptr) << i;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(numbers[i]))
+            << std::setprecision(17) << numbers[i] << " came back as " << *read;
+    }
+}
+
+TEST(PresetsDocument, AwkwardDoublesReadBackBitForBit) {
+    using limits = std::numeric_limits<double>;
+    expectBitForBit({90147483648.6144616, 0.1, 0.30000000000000004, 1.0 / 3.0, 2.0 / 3.0, 0.0, -0.0, 3.0, -85.0,
+                     limits::min(), limits::denorm_min(), -limits::denorm_min(), limits::max(), limits::lowest(),
+                     limits::epsilon(), 2.2250738585072011e-308, 2.2250738585072014e-308, 1e23, 8.98846567431158e307,
+                     9007199254740993.0, 9007199254740991.0, 1e21, 1e22, 123456789012345678901234567890.0,
+                     4.35679977e-308, 1.7976931348623157e308, 5e-324, 1e-300, 7.2057594037927933e16,
+                     0.000001, 1e-7, 100.0 / 3.0, 2147483647.0, 2147483648.5, -2147483649.0});
+}
+
+TEST(PresetsDocument, RandomDoublesReadBackBitForBit) {
+    std::mt19937_64 random(20261216);
+    std::uniform_real_distribution<double> everyday(-1e12, 1e12);
+    std::vector<double> numbers;
+    // Any bit pattern of a finite double, and numbers of everyday size.
+    while (numbers.size() < 10000) {
+        const double number = std::bit_cast<double>(random());
+        if (std::isfinite(number)) {
+            numbers.push_back(number);
+        }
+    }
+    for (int i = 0; i < 10000; ++i) {
+        numbers.push_back(everyday(random));
+    }
+    expectBitForBit(numbers);
 }
 
 TEST(PresetsDocument, UnwritableValuesAreWrittenInAReadableForm) {

@@ -225,6 +225,8 @@ TEST(VipsLog, MessagesReachTheLogAtTheirLevel) {
     g_log("VIPS", G_LOG_LEVEL_DEBUG, "debugged %d", 4);
     vipsLogHandler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MESSAGE | G_LOG_FLAG_RECURSION), "no domain",
                    nullptr);
+    // GLib calls it from C: an exception must not leave it.
+    EXPECT_TRUE(noexcept(vipsLogHandler(nullptr, G_LOG_LEVEL_INFO, nullptr, nullptr)));
     std::string text = log.text();
     EXPECT_NE(text.find("]: [VIPS] critical 1"), std::string::npos) << text;
     // Level names are compared without regard to letter case.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "pelmor/image/color.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/params.hpp"
@@ -41,6 +43,11 @@ TEST(ColorText, FormatsClampedRoundedComponents) {
     EXPECT_EQ(formatColor({255, 0, 0, 255}), "#FF0000");
     EXPECT_EQ(formatColor({255, 0, 0, 128}), "#FF000080");
     EXPECT_EQ(formatColor({300, -5, 127.5, 254.6}), "#FF0080");
+    // Non-finite components are clamped like any other: infinities to the ends, NaN to 0.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(formatColor({inf, -inf, nan, 255}), "#FF0000");
+    EXPECT_EQ(formatColor({255, 255, 255, nan}), "#FFFFFF00");
     EXPECT_EQ(formatColor(*parseColor("#abc")), "#AABBCC");
 }
 

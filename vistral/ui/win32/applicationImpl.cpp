@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <mutex>
+#include <utility>
 
 #include "trellin/common/logging.hpp"
 #include "vistral/gfx/fontManager.hpp"
@@ -48,11 +50,18 @@ ApplicationImpl::ApplicationImpl() : renderer_(std::make_unique<D3D12Renderer>()
 }
 
 ApplicationImpl::~ApplicationImpl() {
-    if (messageWindow_ != nullptr) {
+    // From here on a post from another thread is dropped at the queue and never reaches the
+    // window; one already waking the window finishes before the window goes.
+    closeTaskQueue();
+    HWND window = nullptr;
+    {
+        std::lock_guard lock(windowMutex_);
+        window = std::exchange(messageWindow_, nullptr);
+    }
+    if (window != nullptr) {
         // A WM_APP still queued then finds nobody to run.
-        SetWindowLongPtrW(messageWindow_, GWLP_USERDATA, 0);
-        DestroyWindow(messageWindow_);
-        messageWindow_ = nullptr;
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+        DestroyWindow(window);
     }
     UnregisterClassW(kMessageWindowClass, GetModuleHandleW(nullptr));
     OleUninitialize();
@@ -132,7 +141,9 @@ void ApplicationImpl::post(std::function<void()> task) {
     if (enqueueTask(std::move(task)) == 0) return;
     // At most one wake-up outstanding however many tasks arrive.
     if (wakeUpPending_.exchange(1) == 0) {
-        if (!PostMessageW(messageWindow_, WM_APP, 0, 0)) wakeUpPending_.store(0);
+        std::lock_guard lock(windowMutex_);
+        // Without the window there is nobody to wake: a null handle would post to this thread.
+        if (messageWindow_ == nullptr || !PostMessageW(messageWindow_, WM_APP, 0, 0)) wakeUpPending_.store(0);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "vistral/ui/application.hpp"
@@ -50,6 +51,8 @@ private:
     std::unique_ptr<D3D12Renderer> renderer_;
     TimerManager timerManager_;
     std::vector<NestedLoop*> nestedLoops_;
+    // Posts read the handle on other threads while the destructor clears it.
+    std::mutex windowMutex_;
     HWND messageWindow_ = nullptr;
     std::atomic<std::int32_t> wakeUpPending_{0};
 };

@@ -1,8 +1,10 @@
 #include "vistral/ui/win32/nativeWindow.hpp"
 
 #include <algorithm>
+#include <exception>
 #include <system_error>
 
+#include "trellin/common/logging.hpp"
 #include "vistral/ui/error.hpp"
 #include "vistral/ui/win32/compositionSurface.hpp"
 #include "vistral/ui/win32/textConversion.hpp"
@@ -233,7 +235,15 @@ LRESULT CALLBACK WindowImpl::windowProc(HWND window, UINT message, WPARAM wParam
     }
     auto* self = reinterpret_cast<WindowImpl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
     if (self == nullptr) return DefWindowProcW(window, message, wParam, lParam);
-    return self->handleMessage(window, message, wParam, lParam);
+    // Nothing may unwind through the system's frames that called us.
+    try {
+        return self->handleMessage(window, message, wParam, lParam);
+    } catch (const std::exception& e) {
+        TRELLIN_LOG_ERROR << "WindowImpl::windowProc: " << e.what();
+    } catch (...) {
+        TRELLIN_LOG_ERROR << "WindowImpl::windowProc: unknown exception";
+    }
+    return 0;
 }
 
 void WindowImpl::keyPress(WPARAM wParam, LPARAM lParam) {

@@ -1,5 +1,9 @@
 #include "vistral/ui/win32/timerManager.hpp"
 
+#include <exception>
+
+#include "trellin/common/logging.hpp"
+
 namespace vistral::ui::win32 {
 namespace {
 TimerManager* current = nullptr;
@@ -30,7 +34,14 @@ void CALLBACK TimerManager::timerProc(HWND, UINT, UINT_PTR id, DWORD) {
     if (current == nullptr) return;
     auto it = current->nativeTimers_.find(id);
     if (it == current->nativeTimers_.end()) return;
-    current->dispatch(std::chrono::milliseconds(it->second));
+    // Nothing may unwind through the system's frames that called us.
+    try {
+        current->dispatch(std::chrono::milliseconds(it->second));
+    } catch (const std::exception& e) {
+        TRELLIN_LOG_ERROR << "TimerManager::timerProc: " << e.what();
+    } catch (...) {
+        TRELLIN_LOG_ERROR << "TimerManager::timerProc: unknown exception";
+    }
 }
 
 }  // namespace vistral::ui::win32

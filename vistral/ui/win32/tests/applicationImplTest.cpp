@@ -127,3 +127,48 @@ TEST(ApplicationImpl, TimersFireInsideNestedLoops) {
 }
 
 }  // namespace
+
+namespace {
+
+// Takes the message window's class name first and refuses every window of it.
+LRESULT CALLBACK refusingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_CREATE) return -1;
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A platform object of its own, as a machine where the message window cannot be made would have,
+// and as every object is once its destructor has cleared the window: under CTest every test runs
+// in a process of its own.
+TEST(ApplicationImplWithoutWindow, PostsFromWorkerThreadsWakeNoOtherThread) {
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof(cls);
+    cls.lpfnWndProc = refusingProc;
+    cls.lpszClassName = L"VistralApplicationMessageWindow";
+    if (RegisterClassExW(&cls) == 0) GTEST_SKIP() << "the platform object already exists in this process";
+    auto platform = std::make_unique<ApplicationImpl>();
+
+    constexpr int kThreads = 4;
+    constexpr int kPosts = 100;
+    std::vector<int> strayWakeUps(kThreads, 0);
+    int ran = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kPosts; ++i) platform->post([&ran] { ++ran; });
+            // A wake-up sent to a null window would have landed in this thread's own queue.
+            MSG msg;
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                if (msg.message == WM_APP) ++strayWakeUps[t];
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(strayWakeUps, std::vector<int>(kThreads, 0));
+    EXPECT_EQ(pumpCountingWakeUps(), 0);
+
+    // The tasks stay queued; the end of the queue runs them.
+    platform->shutdownTaskQueue();
+    EXPECT_EQ(ran, kThreads * kPosts);
+    platform.reset();
+    UnregisterClassW(L"VistralApplicationMessageWindow", nullptr);
+}
+
+}  // namespace

@@ -174,6 +174,7 @@ TEST(ApplicationObject, ReadsTheSystemColourModeOnceAtConstruction) {
     const std::pair<std::optional<DWORD>, ColorMode> cases[] = {
         {0, ColorMode::Dark}, {1, ColorMode::Light}, {2, ColorMode::Light}, {std::nullopt, ColorMode::Light}};
     for (const auto& [value, mode] : cases) {
+        SCOPED_TRACE(value ? std::to_string(*value) : "no value");
         winport::setRegistryDword(key, L"AppsUseLightTheme", value);
         TestApplication app;
         EXPECT_EQ(app.colorMode(), mode);

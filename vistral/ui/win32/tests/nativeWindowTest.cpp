@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <system_error>
 
 #include "vistral/ui/error.hpp"
@@ -238,6 +239,24 @@ TEST_F(NativeWindowTest, CloseFocusAndAltF4) {
     EXPECT_TRUE(IsWindow(w.hwnd()));  // closing is the toolkit's decision
     key(SDLK_LALT, false);
     pump();
+}
+
+TEST_F(NativeWindowTest, AThrowingCallbackDoesNotLeaveTheWindowProcedure) {
+    auto c = callbacks();
+    c.onClose = [] { throw std::runtime_error("close failed"); };
+    c.onFocus = [] { throw 42; };
+    impl = std::make_unique<WindowImpl>(nullptr, Rect(0, 0, 40, 30), "throwing", std::move(c));
+    impl->setVisible(true);
+    pump();
+    log.clear();
+    // On Windows the exception would unwind through the system's frames: it is logged instead.
+    PostMessageW(impl->hwnd(), WM_CLOSE, 0, 0);
+    PostMessageW(impl->hwnd(), WM_SETFOCUS, 0, 0);
+    PostMessageW(impl->hwnd(), WM_MOUSEMOVE, 0, MAKELPARAM(5, 6));
+    EXPECT_NO_THROW(pump());
+    ASSERT_GE(log.size(), 2u);  // the messages after them were handled
+    EXPECT_EQ(log[1], "move-mouse (5,6)");
+    EXPECT_TRUE(IsWindow(impl->hwnd()));
 }
 
 TEST_F(NativeWindowTest, DestroyingAnUnownedWindowEndsTheLoopAnOwnedOneDoesNot) {

@@ -41,6 +41,7 @@ TEST_F(Renderer, TakesTheFirstHardwareAdapterThatYieldsADevice) {
         {{{L"Integrated", 0, true}, {L"Discrete", 0, true}}, L"Integrated"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "case " << (&c - cases));
         winport::gpuSimulation().adapters = c.adapters;
         D3D12Renderer renderer;
         EXPECT_EQ(chosenAdapter(renderer), c.chosen);
