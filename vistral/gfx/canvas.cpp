@@ -2,6 +2,9 @@
 
 #include <cairo.h>
 
+#include <cmath>
+#include <vector>
+
 namespace vistral::gfx {
 
 Canvas::Canvas(cairo_t* context) : cr_(context) {}
@@ -52,20 +55,50 @@ void Canvas::clear(Color color) {
     cairo_restore(cr_);
 }
 
-void Canvas::drawRect(const Rect& rect, const Paint& paint) {
-    cairo_save(cr_);
+void Canvas::drawPath(const Paint& paint) {
     cairo_set_antialias(cr_, paint.isAntiAlias() ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
     applyColor(paint.color());
-    cairo_new_path(cr_);
     if (paint.style() == Paint::Style::Fill) {
-        cairo_rectangle(cr_, rect.left, rect.top, rect.width(), rect.height());
         cairo_fill(cr_);
-    } else {
-        // The outline is centred on the edges, as a stroke of the rectangle's path.
-        cairo_set_line_width(cr_, paint.strokeWidth());
-        cairo_rectangle(cr_, rect.left, rect.top, rect.width(), rect.height());
-        cairo_stroke(cr_);
+        return;
     }
+    // Outlines are centred on the path, as strokes are.
+    cairo_set_line_width(cr_, paint.strokeWidth());
+    const std::vector<double> dashes(paint.dashIntervals().begin(), paint.dashIntervals().end());
+    cairo_set_dash(cr_, dashes.data(), static_cast<int>(dashes.size()), paint.dashPhase());
+    cairo_stroke(cr_);
+}
+
+void Canvas::drawRect(const Rect& rect, const Paint& paint) {
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, rect.left, rect.top, rect.width(), rect.height());
+    drawPath(paint);
+    cairo_restore(cr_);
+}
+
+void Canvas::drawRRect(const RRect& rrect, const Paint& paint) {
+    if (rrect.radiusX <= 0 || rrect.radiusY <= 0) {
+        drawRect(rrect.rect, paint);
+        return;
+    }
+    const Rect& r = rrect.rect;
+    cairo_save(cr_);
+    cairo_new_path(cr_);
+    // Elliptical corners: each arc is drawn on a unit circle scaled to the corner's radii.
+    const double rx = rrect.radiusX, ry = rrect.radiusY;
+    const double centres[4][2] = {{r.right - rx, r.top + ry}, {r.right - rx, r.bottom - ry},
+                                  {r.left + rx, r.bottom - ry}, {r.left + rx, r.top + ry}};
+    for (int corner = 0; corner < 4; ++corner) {
+        cairo_save(cr_);
+        cairo_translate(cr_, centres[corner][0], centres[corner][1]);
+        cairo_scale(cr_, rx, ry);
+        const double start = (corner - 1) * M_PI / 2;
+        cairo_arc(cr_, 0, 0, 1, start, start + M_PI / 2);
+        cairo_restore(cr_);
+    }
+    cairo_close_path(cr_);
+    drawPath(paint);
     cairo_restore(cr_);
 }
 

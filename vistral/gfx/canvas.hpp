@@ -3,6 +3,7 @@
 #include "vistral/gfx/color.hpp"
 #include "vistral/gfx/paint.hpp"
 #include "vistral/gfx/rect.hpp"
+#include "vistral/gfx/rrect.hpp"
 
 struct _cairo;
 
@@ -32,6 +33,7 @@ public:
 
     void clear(Color color);
     void drawRect(const Rect& rect, const Paint& paint);
+    void drawRRect(const RRect& rrect, const Paint& paint);
     // The whole image stretched into dst with bilinear filtering, no mipmaps.
     void drawImageRect(const Image& image, const Rect& dst);
     // The image unscaled with its top-left at (x, y).
@@ -39,6 +41,8 @@ public:
 
 private:
     void applyColor(Color color);
+    // Sets anti-aliasing, colour and stroke parameters, fills or strokes the current path.
+    void drawPath(const Paint& paint);
 
     _cairo* cr_;
     int depth_ = 1;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "vistral/gfx/color.hpp"
 
 namespace vistral::gfx {
@@ -20,12 +22,22 @@ public:
     void setStrokeWidth(float width) { strokeWidth_ = width; }
     bool isAntiAlias() const { return antiAlias_; }
     void setAntiAlias(bool on) { antiAlias_ = on; }
+    // Strokes drawn as dashes: alternating on and off lengths, starting phase units into the pattern.
+    // An empty list draws solid lines.
+    void setDash(std::vector<float> intervals, float phase = 0) {
+        dashIntervals_ = std::move(intervals);
+        dashPhase_ = phase;
+    }
+    const std::vector<float>& dashIntervals() const { return dashIntervals_; }
+    float dashPhase() const { return dashPhase_; }
 
 private:
     Color color_ = 0xff000000;
     Style style_ = Style::Fill;
     float strokeWidth_ = 1;
     bool antiAlias_ = false;
+    std::vector<float> dashIntervals_;
+    float dashPhase_ = 0;
 };
 
 }  // namespace vistral::gfx
