@@ -14,7 +14,7 @@ struct RRect {
 
     // Radii that do not fit are scaled down together until they do; negative radii become square
     // corners.
-    static RRect makeRectXY(const Rect& rect, float rx, float ry) {
+    static RRect MakeRectXY(const Rect& rect, float rx, float ry) {
         rx = std::max(rx, 0.0f);
         ry = std::max(ry, 0.0f);
         if (rx == 0 || ry == 0) return RRect{rect, 0, 0};

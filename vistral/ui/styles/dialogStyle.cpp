@@ -11,7 +11,7 @@ void DialogStyle::paint(const Dialog* dialog, gfx::Canvas* canvas, const Rect& r
     if (!canvas) return;
     gfx::Paint fill(background_);
     fill.setAntiAlias(true);
-    canvas->drawRRect(gfx::RRect::makeRectXY(toCanvasRect(rect), cornerRadius_, cornerRadius_), fill);
+    canvas->drawRRect(gfx::RRect::MakeRectXY(toCanvasRect(rect), cornerRadius_, cornerRadius_), fill);
     // The frame follows the dialog's own edges, not the (possibly partial) area being painted.
     if (!dialog) return;
     const auto bounds = gfx::Rect::makeXYWH(0, 0, static_cast<float>(dialog->width()),

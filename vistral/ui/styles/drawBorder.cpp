@@ -13,7 +13,7 @@ void drawBorder(gfx::Canvas& canvas, const gfx::Rect& rect, gfx::Color color, in
     paint.setAntiAlias(antiAlias);
     if (borderStyle == kDashedBorder) paint.setDash({4, 3}, 0);
     if (radius > 0)
-        canvas.drawRRect(gfx::RRect::makeRectXY(rect, radius, radius), paint);
+        canvas.drawRRect(gfx::RRect::MakeRectXY(rect, radius, radius), paint);
     else
         canvas.drawRect(rect, paint);
 }
