@@ -1,27 +1,35 @@
 #pragma once
 
-#include <algorithm>
+#include <array>
 
 #include "vistral/gfx/rect.hpp"
 
 namespace vistral::gfx {
 
-// A rectangle with the same elliptical radii at all four corners.
-struct RRect {
-    Rect rect;
-    float radiusX = 0;
-    float radiusY = 0;
+struct Vector {
+    float x = 0;
+    float y = 0;
+};
 
-    // Radii that do not fit are scaled down together until they do; negative radii become square
-    // corners.
-    static RRect MakeRectXY(const Rect& rect, float rx, float ry) {
-        rx = std::max(rx, 0.0f);
-        ry = std::max(ry, 0.0f);
-        if (rx == 0 || ry == 0) return RRect{rect, 0, 0};
-        const float w = std::max(rect.width(), 0.0f), h = std::max(rect.height(), 0.0f);
-        const float scale = std::min({1.0f, w / (rx + rx), h / (ry + ry)});
-        return RRect{rect, rx * scale, ry * scale};
-    }
+// A rectangle with an elliptical radius per corner. Radii that do not fit are all scaled down by
+// one factor, so that neighbouring corners meet at most; a corner with a zero radius on either
+// axis is square.
+class RRect {
+public:
+    enum Corner { UpperLeft = 0, UpperRight = 1, LowerRight = 2, LowerLeft = 3 };
+
+    RRect() = default;
+    static RRect MakeRect(const Rect& rect) { return MakeRectXY(rect, 0, 0); }
+    static RRect MakeRectXY(const Rect& rect, float rx, float ry);
+    // Radii in the order of Corner.
+    static RRect MakeRectRadii(const Rect& rect, const std::array<Vector, 4>& radii);
+
+    const Rect& rect() const { return rect_; }
+    Vector radii(Corner corner) const { return radii_[corner]; }
+
+private:
+    Rect rect_;
+    std::array<Vector, 4> radii_{};
 };
 
 }  // namespace vistral::gfx
