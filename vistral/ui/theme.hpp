@@ -6,6 +6,7 @@
 
 namespace vistral::ui {
 
+class CardStyle;
 class DialogStyle;
 class MenuStyle;
 class WindowStyle;
@@ -56,12 +57,14 @@ public:
 
     std::shared_ptr<WindowStyle> windowStyle() { return cached(Kind::Window, &Theme::createWindowStyle); }
     std::shared_ptr<MenuStyle> menuStyle() { return cached(Kind::Menu, &Theme::createMenuStyle); }
+    std::shared_ptr<CardStyle> cardStyle() { return cached(Kind::Card, &Theme::createCardStyle); }
     std::shared_ptr<DialogStyle> dialogStyle() { return cached(Kind::Dialog, &Theme::createDialogStyle); }
 
 protected:
     // The light look; a derived theme overrides any subset.
     virtual std::shared_ptr<WindowStyle> createWindowStyle();
     virtual std::shared_ptr<MenuStyle> createMenuStyle();
+    virtual std::shared_ptr<CardStyle> createCardStyle();
     virtual std::shared_ptr<DialogStyle> createDialogStyle();
 
 private:

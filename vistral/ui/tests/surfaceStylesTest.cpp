@@ -4,6 +4,7 @@
 
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/dialog.hpp"
+#include "vistral/ui/styles/cardStyle.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
 #include "vistral/ui/styles/drawBorder.hpp"
 #include "vistral/ui/styles/windowStyle.hpp"
@@ -91,6 +92,98 @@ TEST(SurfaceStyles, BorderIsSolidOrDashedAndRoundedByItsRadius) {
     // gaps of 3.
     EXPECT_EQ(longestRun(*dashed, 5, 12, 42, true), 4);
     EXPECT_EQ(longestRun(*dashed, 5, 12, 42, false), 3);
+}
+
+TEST(SurfaceStyles, CardLightAndDarkValues) {
+    struct CardValues {
+        std::shared_ptr<CardStyle> style;
+        vistral::gfx::Color background, border, title, body, shadow;
+    };
+    for (const auto& [style, background, border, title, body, shadow] :
+         {CardValues{Theme::light()->cardStyle(), 0xffffffff, 0xffe5e5e5, 0xff000000, 0xff737373, 0x1a000000},
+          CardValues{Theme::dark()->cardStyle(), 0xff1e1e1e, 0xff3c3c3c, 0xffffffff, 0xffa0a0a0, 0x30000000}}) {
+        EXPECT_EQ(style->background(), background);
+        EXPECT_EQ(style->border(), border);
+        EXPECT_EQ(style->title(), title);
+        EXPECT_EQ(style->body(), body);
+        EXPECT_EQ(style->shadow(), shadow);
+        EXPECT_EQ(style->borderWidth(), 1.0f);
+        EXPECT_EQ(style->cornerRadius(), 8.0f);
+        EXPECT_EQ(style->titleFont(), Font("", 700, 0, 5, 16));
+        EXPECT_EQ(style->bodyFont(), Font("", 400, 0, 5, 14));
+        EXPECT_EQ(style->padding(), 24.0f);
+        EXPECT_EQ(style->spacing(), 4.0f);
+        EXPECT_EQ(style->thirdMetric(), 16.0f);
+        EXPECT_EQ(style->shadowOffset(), 1.0f);
+        EXPECT_EQ(style->shadowBlur(), 2.0f);
+    }
+}
+
+CardStyle card(vistral::gfx::Color shadow, float blur, float borderWidth = 1) {
+    return CardStyle(0xff808080, 0xffff0000, borderWidth, 4, 0xffffffff, 0xff00ff00, Font("", 700, 0, 5, 16),
+                     Font("", 400, 0, 5, 14), 24, 4, 16, shadow, 1, blur);
+}
+
+TEST(SurfaceStyles, CardDrawsItsShadowOnlyWithAVisibleColourAndAPositiveBlur) {
+    struct Case {
+        vistral::gfx::Color shadow;
+        float blur;
+        bool shadowDrawn;
+    };
+    for (const auto& [shadow, blur, shadowDrawn] : {Case{0xff000000, 2, true}, Case{0x00000000, 2, false},
+                                                    Case{0xff000000, 0, false}, Case{0xff000000, -1, false}}) {
+        auto surface = blackSurface(60, 60);
+        surface->canvas().clear(0xffffffff);
+        card(shadow, blur).paint(&surface->canvas(), Rect(10, 10, 40, 30));
+        EXPECT_EQ(surface->pixel(30, 25), 0xff808080u);  // fill
+        EXPECT_EQ(surface->pixel(30, 10), 0xffff0000u);  // outline, inside the card's edge
+        EXPECT_EQ(surface->pixel(30, 11), 0xff808080u);
+        // Below the card and beside it: the blurred shadow, moved down by its offset.
+        EXPECT_EQ(surface->pixel(30, 40) != 0xffffffffu, shadowDrawn) << std::hex << shadow << " " << blur;
+        EXPECT_EQ(surface->pixel(51, 30) != 0xffffffffu, shadowDrawn);
+        EXPECT_EQ(surface->pixel(30, 55), 0xffffffffu);  // it fades out within a few sigma
+    }
+    auto surface = blackSurface(60, 60);
+    card(0, 0, 0).paint(&surface->canvas(), Rect(10, 10, 40, 30));
+    EXPECT_EQ(surface->pixel(30, 10), 0xff808080u);  // no outline without a width
+    card(0xff000000, 2).paint(nullptr, Rect(10, 10, 40, 30));
+}
+
+float lineHeight(const Font& font) {
+    vistral::gfx::FontMetrics metrics;
+    font.toSkFont().getMetrics(&metrics);
+    return metrics.descent - metrics.ascent;
+}
+
+TEST(SurfaceStyles, CardContentHeightCountsTheTitleAndTheBodyLineOnlyBelowATitle) {
+    const CardStyle style = card(0, 0);
+    const float title = lineHeight(style.titleFont()), body = lineHeight(style.bodyFont());
+    ASSERT_GT(title, body);
+    EXPECT_EQ(style.contentHeight("", "body"), 0.0f);
+    EXPECT_EQ(style.contentHeight("Title", ""), title);
+    EXPECT_EQ(style.contentHeight("Title", "body"), title + body + 4);
+}
+
+TEST(SurfaceStyles, CardTextLinesAreDrawnInTheirColoursOnTheBaseline) {
+    const CardStyle style = card(0, 0);
+    auto surface = blackSurface(200, 60);
+    style.paintTitle(&surface->canvas(), "", 10, 20);
+    style.paintBody(&surface->canvas(), "", 10, 50);
+    for (int x = 0; x < 200; x += 3)
+        for (int y = 0; y < 60; y += 3) ASSERT_FALSE(painted(*surface, x, y));
+    style.paintTitle(&surface->canvas(), "Title", 10, 20);
+    style.paintBody(&surface->canvas(), "Body text", 10, 50);
+    auto inks = [&](int top, int bottom, vistral::gfx::Color color) {
+        bool found = false, below = false;
+        for (int x = 0; x < 200; ++x)
+            for (int y = 0; y < 60; ++y) {
+                if (surface->pixel(x, y) != color) continue;
+                (y >= top && y < bottom ? found : below) = true;
+            }
+        return found && !below;
+    };
+    EXPECT_TRUE(inks(2, 24, 0xffffffff));  // title ink above its baseline (descent allowance)
+    EXPECT_TRUE(inks(32, 54, 0xff00ff00));
 }
 
 class DialogStylePaint : public ::testing::Test {
