@@ -15,18 +15,7 @@ namespace {
 
 Application* current = nullptr;
 
-// The shared light and dark themes.
-const std::shared_ptr<Theme>& lightTheme() {
-    static const auto theme = std::make_shared<Theme>();
-    return theme;
-}
-
-const std::shared_ptr<Theme>& darkTheme() {
-    static const auto theme = std::make_shared<Theme>();
-    return theme;
-}
-
-const std::shared_ptr<Theme>& themeFor(ColorMode mode) { return mode == ColorMode::Dark ? darkTheme() : lightTheme(); }
+std::shared_ptr<Theme> themeFor(ColorMode mode) { return mode == ColorMode::Dark ? Theme::dark() : Theme::light(); }
 
 // The file-name part of argv[0]: after the last separator and after a drive prefix.
 std::string programName(int argc, char** argv) {
