@@ -6,6 +6,7 @@
 
 #include "trellin/app/applicationPaths.hpp"
 #include "trellin/common/logging.hpp"
+#include "vistral/ui/text/textCache.hpp"
 #include "vistral/ui/theme.hpp"
 #include "vistral/ui/window.hpp"
 
@@ -14,18 +15,7 @@ namespace {
 
 Application* current = nullptr;
 
-// The shared light and dark themes.
-const std::shared_ptr<Theme>& lightTheme() {
-    static const auto theme = std::make_shared<Theme>();
-    return theme;
-}
-
-const std::shared_ptr<Theme>& darkTheme() {
-    static const auto theme = std::make_shared<Theme>();
-    return theme;
-}
-
-const std::shared_ptr<Theme>& themeFor(ColorMode mode) { return mode == ColorMode::Dark ? darkTheme() : lightTheme(); }
+std::shared_ptr<Theme> themeFor(ColorMode mode) { return mode == ColorMode::Dark ? Theme::dark() : Theme::light(); }
 
 // The file-name part of argv[0]: after the last separator and after a drive prefix.
 std::string programName(int argc, char** argv) {
@@ -99,6 +89,11 @@ Application::Application(int argc, char** argv, std::optional<std::string> name)
     colorMode_ = impl_->colorMode();
     theme_ = themeFor(colorMode_);
     current = this;
+    fonts_.setFontManager(impl_->fontManager());
+    // Text laid out with the faces before a registration would keep them until evicted.
+    fonts_.typefacesChanged = [this] {
+        if (TextCache* cache = impl_->textCache()) cache->clear();
+    };
     impl_->colorModeChangedCallback = [this](ColorMode mode) { setColorMode(mode); };
     impl_->notificationCallback = [this] {
         if (onPlatformNotification_.hasSlots()) onPlatformNotification_.emit();

@@ -10,6 +10,7 @@
 #include "vistral/gfx/codec.hpp"
 #include "vistral/gfx/image.hpp"
 #include "vistral/gfx/svgDocument.hpp"
+#include "vistral/ui/canvasRect.hpp"
 
 namespace vistral::ui {
 
@@ -63,9 +64,7 @@ int Image::height() const { return image_ ? image_->height() : 0; }
 
 void Image::draw(gfx::Canvas* canvas, const Rect& rect) const {
     if (canvas == nullptr || !image_) return;
-    canvas->drawImageRect(*image_, gfx::Rect::makeLTRB(static_cast<float>(rect.left), static_cast<float>(rect.top),
-                                                       static_cast<float>(rect.left + rect.width()),
-                                                       static_cast<float>(rect.top + rect.height())));
+    canvas->drawImageRect(*image_, toCanvasRect(rect));
 }
 
 Image Image::fromEncodedData(const void* data, std::size_t size) {

@@ -1,26 +1,83 @@
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <memory>
 
 namespace vistral::ui {
 
+class CardStyle;
+class DialogStyle;
+class MenuStyle;
 class WindowStyle;
 
-// The style objects of one look; each is created on first use and then shared.
+// The source of looks: one style object per widget kind, made by a virtual factory on first request
+// and then shared with every later asker. Style objects are not changed after their factory returns.
+//
+// A new kind takes one accessor, one factory here and the factory bodies in theme.cpp (light) and
+// darkTheme.cpp (dark); its cache slot is already reserved below.
 class Theme {
 public:
+    // The style kinds in the order of the factories and of the cache.
+    enum class Kind : std::size_t {
+        Window,
+        ProgressIndicator,
+        PushButton,
+        CheckBox,
+        RadioButton,
+        TextField,
+        Slider,
+        Spinner,
+        Select,
+        ComboBox,
+        Label,
+        Badge,
+        Kbd,
+        ScrollView,
+        Sidebar,
+        Table,
+        TabView,
+        TreeView,
+        Menu,
+        Card,
+        Dialog,
+        Toast,
+        Tooltip,
+        Count
+    };
+
     Theme() = default;
     Theme(const Theme&) = delete;
     Theme& operator=(const Theme&) = delete;
-    virtual ~Theme() = default;
+    virtual ~Theme();
 
-    std::shared_ptr<WindowStyle> windowStyle();
+    // The process-wide light theme and dark theme (a DarkTheme), made on first use.
+    static std::shared_ptr<Theme> light();
+    static std::shared_ptr<Theme> dark();
+
+    std::shared_ptr<WindowStyle> windowStyle() { return cached(Kind::Window, &Theme::createWindowStyle); }
+    std::shared_ptr<MenuStyle> menuStyle() { return cached(Kind::Menu, &Theme::createMenuStyle); }
+    std::shared_ptr<CardStyle> cardStyle() { return cached(Kind::Card, &Theme::createCardStyle); }
+    std::shared_ptr<DialogStyle> dialogStyle() { return cached(Kind::Dialog, &Theme::createDialogStyle); }
 
 protected:
+    // The light look; a derived theme overrides any subset.
     virtual std::shared_ptr<WindowStyle> createWindowStyle();
+    virtual std::shared_ptr<MenuStyle> createMenuStyle();
+    virtual std::shared_ptr<CardStyle> createCardStyle();
+    virtual std::shared_ptr<DialogStyle> createDialogStyle();
 
 private:
-    std::shared_ptr<WindowStyle> windowStyle_;
+    // A factory that returns null is asked again next time.
+    template <class Style>
+    std::shared_ptr<Style> cached(Kind kind, std::shared_ptr<Style> (Theme::*factory)()) {
+        auto& entry = cache_[static_cast<std::size_t>(kind)];
+        if (!entry) entry = (this->*factory)();
+        return std::static_pointer_cast<Style>(entry);
+    }
+
+    // Released from the last kind back to the first, as an array's elements are.
+    std::array<std::shared_ptr<void>, static_cast<std::size_t>(Kind::Count)> cache_;
 };
 
 }  // namespace vistral::ui

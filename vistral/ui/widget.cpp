@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vistral/gfx/canvas.hpp"
+#include "vistral/ui/canvasRect.hpp"
 #include "vistral/ui/layout.hpp"
 #include "vistral/ui/scopeExit.hpp"
 #include "vistral/ui/menus/menu.hpp"
@@ -10,15 +11,6 @@
 #include "vistral/ui/window.hpp"
 
 namespace vistral::ui {
-
-namespace {
-
-gfx::Rect toCanvasRect(const Rect& r) {
-    return gfx::Rect::makeLTRB(static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
-                               static_cast<float>(r.bottom));
-}
-
-}  // namespace
 
 Widget::Widget() : Widget(Rect{}) {}
 

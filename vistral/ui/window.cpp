@@ -4,6 +4,8 @@
 
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/ui/application.hpp"
+#include "vistral/ui/canvasRect.hpp"
+#include "vistral/ui/currentTheme.hpp"
 #include "vistral/ui/dragDispatcher.hpp"
 #include "vistral/ui/layout.hpp"
 #include "vistral/ui/menus/menu.hpp"
@@ -12,7 +14,6 @@
 #include "vistral/ui/menus/menuShortcuts.hpp"
 #include "vistral/ui/popup.hpp"
 #include "vistral/ui/scopeExit.hpp"
-#include "vistral/ui/theme.hpp"
 #include "vistral/ui/toaster.hpp"
 #include "vistral/ui/tooltipController.hpp"
 #include "vistral/ui/windowImpl.hpp"
@@ -25,9 +26,7 @@ namespace {
 constexpr std::int32_t kMenuBarHeight = 28;
 
 std::shared_ptr<WindowStyle> themeWindowStyle() {
-    Application* app = Application::instance();
-    if (!app) return nullptr;
-    const auto& theme = app->theme();
+    Theme* theme = currentTheme();
     return theme ? theme->windowStyle() : nullptr;
 }
 
@@ -430,9 +429,7 @@ void Window::render(gfx::Canvas& canvas, const Rect& dirty) {
     destroyOwnedPopups();
     const int saved = canvas.save();
     ScopeExit restore([&canvas, saved] { canvas.restoreToCount(saved); });
-    canvas.clipRect(gfx::Rect::makeLTRB(static_cast<float>(dirty.left), static_cast<float>(dirty.top),
-                                        static_cast<float>(dirty.right), static_cast<float>(dirty.bottom)),
-                    false);
+    canvas.clipRect(toCanvasRect(dirty), false);
     paintSelf(canvas, dirty);
     renderChildren(canvas, dirty);
     for (std::size_t i = 0; i < popups_.size(); ++i) {

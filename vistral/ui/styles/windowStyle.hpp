@@ -1,8 +1,6 @@
 #pragma once
 
-#include <array>
-#include <cstdint>
-
+#include "vistral/gfx/color.hpp"
 #include "vistral/ui/rect.hpp"
 
 namespace vistral::gfx {
@@ -13,21 +11,23 @@ namespace vistral::ui {
 
 class Window;
 
-// The colours of a window; the first one fills its background.
+// The background of a window. The second and third colours are carried for the window's users.
 class WindowStyle {
 public:
-    explicit WindowStyle(std::uint32_t background, std::uint32_t second = 0, std::uint32_t third = 0)
-        : colors_{background, second, third} {}
-    virtual ~WindowStyle() = default;
+    WindowStyle(gfx::Color background, gfx::Color second, gfx::Color third)
+        : background_(background), second_(second), third_(third) {}
 
-    std::uint32_t background() const { return colors_[0]; }
-    const std::array<std::uint32_t, 3>& colors() const { return colors_; }
+    gfx::Color background() const { return background_; }
+    gfx::Color second() const { return second_; }
+    gfx::Color third() const { return third_; }
 
-    // Fills the clip rectangle with the background colour; nothing without a canvas.
-    virtual void paint(Window* window, gfx::Canvas* canvas, const Rect& clip) const;
+    // Fills the rectangle with the background colour; nothing without a canvas.
+    void paint(Window* window, gfx::Canvas* canvas, const Rect& rect) const;
 
 private:
-    std::array<std::uint32_t, 3> colors_;
+    gfx::Color background_;
+    gfx::Color second_;
+    gfx::Color third_;
 };
 
 }  // namespace vistral::ui

@@ -36,10 +36,13 @@ public:
         dragAllowed = allowed;
     }
     void update(std::optional<Rect> area) override { updates.push_back(area); }
+    void setEnabled(bool e) override { calls.push_back(e ? "enable" : "disable"); }
+    void setOwner(Impl* o) override { owner = o; }
 
     std::vector<std::string> calls;
     std::vector<std::optional<Rect>> updates;
     bool destroyed = false;
+    Impl* owner = nullptr;
     Rect lastGeometry;
     DataTransfer dragData;
     DropAction dragAllowed = DropAction::None;

@@ -398,7 +398,7 @@ TEST_F(WindowTest, ShowingTwiceCallsTheNativeHalfOnceAndThemeChangeReplacesStyle
     const auto shows = std::count(calls.begin(), calls.end(), "show");
     window->setVisible(true);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "show"), shows);
-    Window own(Rect(0, 0, 10, 10), "own", std::make_shared<WindowStyle>(0xff1e1e1eu));
+    Window own(Rect(0, 0, 10, 10), "own", std::make_shared<WindowStyle>(0xff1e1e1eu, 0, 0));
     EXPECT_EQ(own.style()->background(), 0xff1e1e1eu);
     own.propagateThemeChanged();
     EXPECT_EQ(own.style()->background(), 0xffffffffu);

@@ -216,7 +216,8 @@ TEST(ApplicationObject, AColourModeChangeRethemesAndRepaintsEveryWindowOnce) {
     app.setColorMode(ColorMode::Dark);
     EXPECT_EQ(log, (std::vector<std::string>{"theme one", "update one", "theme two", "update two"}));
     EXPECT_EQ(emitted, (std::vector<ColorMode>{ColorMode::Dark}));
-    EXPECT_NE(app.theme(), lightTheme);
+    EXPECT_EQ(app.theme(), vistral::ui::Theme::dark());
+    EXPECT_EQ(lightTheme, vistral::ui::Theme::light());
     app.setColorMode(ColorMode::Light);
     EXPECT_EQ(app.theme(), lightTheme);  // the one shared light theme
 }

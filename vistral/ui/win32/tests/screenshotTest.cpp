@@ -20,19 +20,30 @@ bool near(std::uint32_t argb, std::uint32_t expected) {
     return true;
 }
 
-}  // namespace
+bool haveScreenshotTools() {
+    return haveTool("xvfb-run") && haveTool("xwd") && std::filesystem::exists("/usr/bin/convert");
+}
 
-// The demo window sits at the screen's top-left corner; its widgets are where it put them.
-TEST(Screenshot, ToolkitWindowShowsItsWidgetsOnAVirtualDisplay) {
-    if (!haveTool("xvfb-run") || !haveTool("xwd") || !std::filesystem::exists("/usr/bin/convert"))
-        GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
+// Runs a demo on a virtual display and returns the photographed screen.
+vistral::ui::Image screenshot(const std::string& demo, const std::string& arguments = "") {
     const auto shot = std::filesystem::temp_directory_path() /
                       ("vistral-screenshot-" + std::to_string(::getpid()) + ".png");
     // The demo must reach the virtual display, not the headless driver the other tests use.
     const std::string command = std::string("env -u SDL_VIDEODRIVER xvfb-run -a -s \"-screen 0 1280x800x24\" ") +
-                                VISTRAL_SCREENSHOT_SCRIPT + " " + VISTRAL_SCREENSHOT_DEMO + " " + shot.string();
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    const auto image = vistral::ui::Image::fromFile(shot.string());
+                                VISTRAL_SCREENSHOT_SCRIPT + " " + demo + " " + shot.string() + " " + arguments;
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << command;
+    auto image = status == 0 ? vistral::ui::Image::fromFile(shot.string()) : vistral::ui::Image();
+    std::filesystem::remove(shot);
+    return image;
+}
+
+}  // namespace
+
+// The demo window sits at the screen's top-left corner; its widgets are where it put them.
+TEST(Screenshot, ToolkitWindowShowsItsWidgetsOnAVirtualDisplay) {
+    if (!haveScreenshotTools()) GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
+    const auto image = screenshot(VISTRAL_SCREENSHOT_DEMO);
     ASSERT_TRUE(image.isValid());
     EXPECT_EQ(image.width(), 1280);
     EXPECT_EQ(image.height(), 800);
@@ -42,5 +53,40 @@ TEST(Screenshot, ToolkitWindowShowsItsWidgetsOnAVirtualDisplay) {
     EXPECT_TRUE(near(pixels.pixel(280, 200), 0x30a040)) << std::hex << pixels.pixel(280, 200); // green card
     EXPECT_TRUE(near(pixels.pixel(100, 200), 0xe8e8e8)) << std::hex << pixels.pixel(100, 200); // background
     EXPECT_FALSE(near(pixels.pixel(600, 500), 0xe8e8e8));                                      // outside the window
-    std::filesystem::remove(shot);
+}
+
+// A dialog at (120, 90) over a 640 x 420 window, holding a card whose panel spans (144, 114) to
+// (496, 234); the demo exits with 0 only when closing the dialog ended its exec with 0, enabled
+// the window again and hid the dialog.
+TEST(Screenshot, ADialogWithItsCardShadowOverAWindowInBothThemes) {
+    if (!haveScreenshotTools()) GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
+    struct Look {
+        const char* mode;
+        std::uint32_t window, dialog, frame, card, outline;
+    };
+    for (const Look& look : {Look{"light", 0xffffff, 0xffffff, 0xe3e3e3, 0xffffff, 0xe5e5e5},
+                             Look{"dark", 0x1e1e1e, 0x2d2d2d, 0x414141, 0x1e1e1e, 0x3c3c3c}}) {
+        SCOPED_TRACE(look.mode);
+        const auto image = screenshot(VISTRAL_DIALOG_DEMO, look.mode);
+        ASSERT_TRUE(image.isValid());
+        const auto& pixels = *image.gfxImage();
+        EXPECT_TRUE(near(pixels.pixel(60, 60), look.window)) << std::hex << pixels.pixel(60, 60);
+        EXPECT_TRUE(near(pixels.pixel(300, 300), look.dialog)) << std::hex << pixels.pixel(300, 300);
+        // The one-pixel frame straddles the dialog's edge, so half of it shows.
+        EXPECT_TRUE(near(pixels.pixel(120, 200), look.frame)) << std::hex << pixels.pixel(120, 200);
+        EXPECT_TRUE(near(pixels.pixel(300, 180), look.card)) << std::hex << pixels.pixel(300, 180);
+        EXPECT_TRUE(near(pixels.pixel(300, 233), look.outline)) << std::hex << pixels.pixel(300, 233);
+        // Under the card the shadow darkens the dialog and fades out within a few pixels.
+        const auto shade = [&](int y) { return static_cast<int>(pixels.pixel(300, y) & 0xff); };
+        const int background = static_cast<int>(look.dialog & 0xff);
+        EXPECT_LT(shade(234), shade(236));
+        EXPECT_LE(shade(236), background - 1);
+        EXPECT_TRUE(near(pixels.pixel(300, 245), look.dialog));
+        // The title is drawn in the title colour.
+        const std::uint32_t titleColour = look.dialog == 0xffffff ? 0x000000 : 0xffffff;
+        int titleInk = 0;
+        for (int x = 160; x < 340; ++x)
+            for (int y = 130; y < 156; ++y) titleInk += near(pixels.pixel(x, y), titleColour) ? 1 : 0;
+        EXPECT_GT(titleInk, 50);
+    }
 }

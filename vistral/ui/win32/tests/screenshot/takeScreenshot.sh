@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs inside the X server: starts the demo, waits for its first frame, photographs the screen and
-# lets the demo close. Usage: takeScreenshot.sh DEMO OUTPUT.png
+# lets the demo close. Usage: takeScreenshot.sh DEMO OUTPUT.png [DEMO ARGUMENTS...]
 set -euo pipefail
-coproc demo { "$1"; }
+coproc demo { "$1" "${@:3}"; }
 read -r line <&"${demo[0]}"
 [ "$line" = ready ]
 xwd -root -silent | /usr/bin/convert xwd:- "$2"

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "vistral/gfx/textBlob.hpp"
+#include "vistral/ui/text/font.hpp"
+#include "vistral/ui/text/textCache.hpp"
+
+namespace vistral::ui {
+
+// A line laid out through the application's text cache, where the styles take their text from;
+// laid out afresh when there is no application or cache.
+TextCache::Layout styleTextLayout(std::string_view text, const Font& font);
+
+inline std::shared_ptr<gfx::TextBlob> styleTextBlob(std::string_view text, const Font& font) {
+    return styleTextLayout(text, font).blob;
+}
+
+// descent − ascent of the font's metrics, leading left out.
+float fontTextHeight(const Font& font);
+
+}  // namespace vistral::ui
