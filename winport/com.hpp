@@ -1,5 +1,5 @@
 #pragma once
-// COM basics: GUIDs, HRESULTs and IUnknown.
+// COM basics: GUIDs, HRESULTs, IUnknown, object creation and task memory.
 #include <atomic>
 #include <cstring>
 
@@ -14,6 +14,8 @@ struct GUID {
 using IID = GUID;
 using REFIID = const IID&;
 using REFGUID = const GUID&;
+using CLSID = GUID;
+using REFCLSID = const CLSID&;
 
 inline bool operator==(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 inline bool IsEqualIID(REFIID a, REFIID b) { return a == b; }
@@ -32,6 +34,20 @@ struct IUnknown {
 protected:
     ~IUnknown() = default;
 };
+
+#define REGDB_E_CLASSNOTREG (static_cast<HRESULT>(0x80040154L))
+#define CLASS_E_NOAGGREGATION (static_cast<HRESULT>(0x80040110L))
+
+#define CLSCTX_INPROC_SERVER 0x1
+#define CLSCTX_INPROC_HANDLER 0x2
+#define CLSCTX_LOCAL_SERVER 0x4
+#define CLSCTX_REMOTE_SERVER 0x10
+#define CLSCTX_ALL (CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER | CLSCTX_REMOTE_SERVER)
+
+// Only the classes the stand-in implements can be created; any other answers REGDB_E_CLASSNOTREG.
+HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* outer, DWORD clsContext, REFIID riid, LPVOID* object);
+LPVOID CoTaskMemAlloc(SIZE_T size);
+void CoTaskMemFree(LPVOID memory);
 
 namespace winport {
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "winport/detail/utf.hpp"
 #include "winport/text.hpp"
 
 namespace {
@@ -22,23 +23,6 @@ std::optional<std::string> lookUp(std::string_view name) {
     if (auto config = rawValue("XDG_CONFIG_HOME"); config && !config->empty()) return config;
     if (auto home = rawValue("HOME"); home && !home->empty()) return *home + "/.config";
     return std::nullopt;
-}
-
-std::string toNarrow(LPCWSTR text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return {};
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), size, nullptr, nullptr);
-    out.pop_back();
-    return out;
-}
-
-std::wstring toWide(const std::string& text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
 }
 
 template <class Char, class String>
@@ -73,12 +57,12 @@ DWORD GetEnvironmentVariableW(LPCWSTR lpName, LPWSTR lpBuffer, DWORD nSize) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    const auto value = lookUp(toNarrow(lpName));
+    const auto value = lookUp(winport::detail::toNarrow(lpName));
     if (!value) {
         SetLastError(ERROR_ENVVAR_NOT_FOUND);
         return 0;
     }
-    return deliver(toWide(*value), lpBuffer, nSize);
+    return deliver(winport::detail::toWide(*value), lpBuffer, nSize);
 }
 
 UINT GetSystemDirectoryW(LPWSTR lpBuffer, UINT uSize) {

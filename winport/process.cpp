@@ -1,6 +1,8 @@
 #include "winport/process.hpp"
 
 #include "winport/commandLine.hpp"
+#include "winport/detail/spawnSetup.hpp"
+#include "winport/detail/utf.hpp"
 #include "winport/text.hpp"
 
 #include <cerrno>
@@ -24,15 +26,6 @@
 extern char** environ;
 
 namespace {
-
-std::string narrow(std::wstring_view wide) {
-    if (wide.empty()) return {};
-    const int size = static_cast<int>(wide.size());
-    const int length = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string text(static_cast<std::size_t>(length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), length, nullptr, nullptr);
-    return text;
-}
 
 // What CreateProcessW and OpenProcess report where the general mapping says otherwise: a program
 // that is no executable, and a process id that names no process.
@@ -190,23 +183,6 @@ std::optional<std::string> resolveProgram(const std::string& name, int& error) {
     return std::nullopt;
 }
 
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        posix_spawnattr_init(&attributes);
-        posix_spawn_file_actions_init(&actions);
-    }
-    ~SpawnSetup() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t actions;
-};
-
 }  // namespace
 
 BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES,
@@ -222,8 +198,8 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
     std::vector<std::string> arguments;
     if (lpCommandLine != nullptr)
         for (const auto& word : winport::splitCommandLine(lpCommandLine))
-            arguments.push_back(narrow(word));
-    std::string program = lpApplicationName != nullptr ? narrow(lpApplicationName)
+            arguments.push_back(winport::detail::toNarrow(word));
+    std::string program = lpApplicationName != nullptr ? winport::detail::toNarrow(lpApplicationName)
                                                       : arguments.front();
     if (arguments.empty()) arguments.push_back(program);
     if (program.empty()) {
@@ -242,16 +218,8 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
         return FALSE;
     }
 
-    SpawnSetup setup;
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    sigset_t mask;
-    sigemptyset(&mask);
-    posix_spawnattr_setsigmask(&setup.attributes, &mask);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int s = 1; s < 32; ++s)
-        if (s != SIGKILL && s != SIGSTOP) sigaddset(&defaults, s);
-    posix_spawnattr_setsigdefault(&setup.attributes, &defaults);
+    winport::detail::SpawnSetup setup;
+    short flags = setup.cleanSignals();
     if (dwCreationFlags & DETACHED_PROCESS) {
         // No console of the caller: a session of its own, and nothing on its standard streams.
         flags |= POSIX_SPAWN_SETSID;
@@ -267,7 +235,7 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
     if (!bInheritHandles) posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
     std::string folder;
     if (lpCurrentDirectory != nullptr) {
-        folder = narrow(lpCurrentDirectory);
+        folder = winport::detail::toNarrow(lpCurrentDirectory);
         posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
     }
 

@@ -1,11 +1,18 @@
 #include "vistral/ui/flexLayout.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vistral::ui {
 
+FlexLayout::FlexLayout() : items_(8) { items_.max_load_factor(1.0f); }
+
 FlexLayout::~FlexLayout() {
     passChildren_.clear();
+    passItems_.clear();
+    passBases_.clear();
+    passSizes_.clear();
+    passPositions_.clear();
     pending_.clear();
 }
 
@@ -34,17 +41,24 @@ const FlexItem* FlexLayout::item(const Widget* child) const {
     return it == items_.end() ? nullptr : &it->second;
 }
 
+namespace {
+
+std::int32_t rounded(float v) { return static_cast<std::int32_t>(std::roundf(v)); }
+
+}  // namespace
+
 void FlexLayout::apply(const Rect& area, Widget* const* children, std::size_t count) {
-    const Rect content = Rect::fromEdges(area.left + padding.left, area.top + padding.top,
-                                         area.right - padding.right, area.bottom - padding.bottom);
-    if (count == 0 || area.width() - padding.left - padding.right <= 0 ||
-        area.height() - padding.top - padding.bottom <= 0)
-        return;
+    if (count == 0) return;
+    const std::int32_t innerWidth = area.width() - padding.right - padding.left;
+    if (innerWidth <= 0) return;
+    const std::int32_t innerHeight = area.height() - padding.bottom - padding.top;
+    if (innerHeight <= 0) return;
+    const Point origin{area.left + padding.left, area.top + padding.top};
 
     const bool row = direction == Direction::Row || direction == Direction::RowReverse;
     const bool reverse = direction == Direction::RowReverse || direction == Direction::ColumnReverse;
-    const std::int32_t mainExtent = row ? content.width() : content.height();
-    const std::int32_t crossExtent = row ? content.height() : content.width();
+    const std::int32_t mainSize = row ? innerWidth : innerHeight;
+    const std::int32_t crossSize = row ? innerHeight : innerWidth;
     auto mainOf = [row](const Size& s) { return row ? s.width : s.height; };
     auto crossOf = [row](const Size& s) { return row ? s.height : s.width; };
 
@@ -52,78 +66,114 @@ void FlexLayout::apply(const Rect& area, Widget* const* children, std::size_t co
     if (reverse) std::reverse(passChildren_.begin(), passChildren_.end());
     passItems_.clear();
     passBases_.clear();
-    passSizes_.clear();
-    passPositions_.clear();
-
-    float totalBase = 0;
-    float totalGrow = 0;
-    float totalShrinkWeight = 0;
+    std::int32_t totalBasis = 0;
     for (Widget* child : passChildren_) {
         const FlexItem* found = item(child);
-        FlexItem it = found ? *found : FlexItem{};
-        const float base = static_cast<float>(it.basis ? *it.basis : mainOf(child->sizeHint()));
+        const FlexItem it = found ? *found : FlexItem{};
+        const std::int32_t basis = it.basis ? *it.basis : mainOf(child->sizeHint());
         passItems_.push_back(it);
-        passBases_.push_back(base);
-        totalBase += base;
-        totalGrow += it.grow;
-        totalShrinkWeight += it.shrink * base;
+        passBases_.push_back(basis);
+        totalBasis += basis;
     }
-    const std::int32_t gaps = gap * static_cast<std::int32_t>(count - 1);
-    const float free = static_cast<float>(mainExtent - gaps) - totalBase;
+    const auto n = static_cast<std::int32_t>(count);
+    const std::int32_t totalGap = n >= 2 ? gap * (n - 1) : 0;
+    const std::int32_t free = mainSize - totalBasis - totalGap;
+
+    passSizes_.assign(passBases_.begin(), passBases_.end());
+    if (free > 0) {
+        float growSum = 0;
+        for (const FlexItem& it : passItems_) growSum += it.grow;
+        if (growSum > 0) {
+            std::int32_t extras = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const std::int32_t extra = rounded(passItems_[i].grow * static_cast<float>(free) / growSum);
+                passSizes_[i] += extra;
+                extras += extra;
+            }
+            // Whatever rounding gained or lost goes to the last child, whatever its grow.
+            passSizes_.back() += free - extras;
+        }
+    } else if (free < 0) {
+        const std::int32_t deficit = -free;
+        float weighted = 0;
+        for (std::size_t i = 0; i < count; ++i) weighted += static_cast<float>(passBases_[i]) * passItems_[i].shrink;
+        if (weighted > 0) {
+            std::int32_t taken = 0;
+            for (std::size_t i = 0; i < count; ++i) {
+                const float share = static_cast<float>(passBases_[i]) * passItems_[i].shrink / weighted;
+                const std::int32_t cut = rounded(share * static_cast<float>(deficit));
+                const std::int32_t minimum = mainOf(passChildren_[i]->minimumSize());
+                passSizes_[i] = std::max(passBases_[i] - cut, minimum);
+                taken += passBases_[i] - passSizes_[i];
+            }
+            // Negative while minimums kept the line too long, positive when rounding cut too much.
+            const std::int32_t remainder = taken + free;
+            if (remainder != 0) {
+                const std::int32_t minimum = mainOf(passChildren_.back()->minimumSize());
+                passSizes_.back() = std::max(passSizes_.back() + remainder, minimum);
+            }
+        }
+    }
 
     std::int32_t used = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        float size = passBases_[i];
-        if (free > 0 && totalGrow > 0) {
-            size += free * passItems_[i].grow / totalGrow;
-        } else if (free < 0 && totalShrinkWeight > 0) {
-            size += free * passItems_[i].shrink * passBases_[i] / totalShrinkWeight;
-            size = std::max(size, static_cast<float>(mainOf(passChildren_[i]->minimumSize())));
+    for (std::int32_t size : passSizes_) used += size;
+    const std::int32_t remaining = mainSize - used - totalGap;
+    passPositions_.clear();
+    std::int32_t before = 0;  // sum of the sizes of the children already placed
+    for (std::int32_t i = 0; i < n; ++i) {
+        const float fi = static_cast<float>(i);
+        const float fBefore = static_cast<float>(before);
+        const float fGaps = static_cast<float>(gap * i);
+        std::int32_t position = 0;
+        switch (justify) {
+            case Justify::Start: position = before + gap * i; break;
+            case Justify::End: position = remaining + before + gap * i; break;
+            case Justify::Center: position = remaining / 2 + before + gap * i; break;
+            case Justify::SpaceBetween:
+                position = n == 1 ? 0
+                                  : rounded(fi * static_cast<float>(remaining) / static_cast<float>(n - 1)) + gap * i +
+                                        before;
+                break;
+            case Justify::SpaceAround: {
+                const float step = static_cast<float>(remaining) / static_cast<float>(n);
+                position = rounded((fi + 0.5f) * step + fBefore + fGaps);
+                break;
+            }
+            case Justify::SpaceEvenly: {
+                const float step = static_cast<float>(remaining) / static_cast<float>(n + 1);
+                position = rounded((fi + 1.0f) * step + fBefore + fGaps);
+                break;
+            }
+            default: position = 0; break;
         }
-        const auto whole = std::max<std::int32_t>(0, static_cast<std::int32_t>(size));
-        passSizes_.push_back(whole);
-        used += whole;
+        passPositions_.push_back(position);
+        before += passSizes_[static_cast<std::size_t>(i)];
     }
 
-    const std::int32_t leftover = std::max<std::int32_t>(0, mainExtent - gaps - used);
-    const auto n = static_cast<std::int32_t>(count);
-    std::int32_t offset = 0;
-    std::int32_t between = 0;
-    switch (justify) {
-        case Justify::Start: break;
-        case Justify::End: offset = leftover; break;
-        case Justify::Center: offset = leftover / 2; break;
-        case Justify::SpaceBetween: between = n > 1 ? leftover / (n - 1) : 0; break;
-        case Justify::SpaceAround:
-            offset = leftover / (2 * n);
-            between = leftover / n;
-            break;
-        case Justify::SpaceEvenly:
-            offset = leftover / (n + 1);
-            between = offset;
-            break;
-    }
-
-    std::int32_t position = (row ? content.left : content.top) + offset;
     for (std::size_t i = 0; i < count; ++i) {
         Widget* child = passChildren_[i];
-        passPositions_.push_back(position);
-        FlexItem::AlignSelf a = passItems_[i].alignSelf;
-        if (a == FlexItem::AlignSelf::Auto) a = static_cast<FlexItem::AlignSelf>(static_cast<std::int32_t>(align) + 1);
-        std::int32_t crossSize = crossExtent;
-        std::int32_t crossPos = 0;
-        if (a != FlexItem::AlignSelf::Stretch) {
-            const std::int32_t hint = crossOf(child->sizeHint());
-            if (hint > 0) crossSize = hint;
-            if (a == FlexItem::AlignSelf::End) crossPos = crossExtent - crossSize;
-            if (a == FlexItem::AlignSelf::Center) crossPos = (crossExtent - crossSize) / 2;
+        const auto self = static_cast<std::int32_t>(passItems_[i].alignSelf);
+        const Align alignment = self >= 1 && self <= 4 ? static_cast<Align>(self - 1) : align;
+        const std::int32_t hint = crossOf(child->sizeHint());
+        std::int32_t offset = 0;
+        std::int32_t extent = crossSize;
+        switch (alignment) {
+            case Align::Start: extent = hint > 0 ? hint : crossSize; break;
+            case Align::End:
+                extent = hint > 0 ? hint : crossSize;
+                offset = crossSize - extent;
+                break;
+            case Align::Center:
+                extent = hint > 0 ? hint : crossSize;
+                offset = (crossSize - extent) / 2;
+                break;
+            case Align::Stretch:
+            default: break;
         }
-        crossPos += row ? content.top : content.left;
         if (row)
-            child->setGeometry(Rect(position, crossPos, passSizes_[i], crossSize));
+            child->setGeometry(Rect(origin.x + passPositions_[i], origin.y + offset, passSizes_[i], extent));
         else
-            child->setGeometry(Rect(crossPos, position, crossSize, passSizes_[i]));
-        position += passSizes_[i] + gap + between;
+            child->setGeometry(Rect(origin.x + offset, origin.y + passPositions_[i], extent, passSizes_[i]));
     }
 }
 

@@ -11,13 +11,14 @@
 namespace vistral::ui {
 
 // One row or column of children with grow, shrink, basis, justification, alignment and a gap.
+// Shares are rounded, and the last child takes what rounding left over, so the sizes fill the line.
 class FlexLayout : public Layout {
 public:
     enum class Direction : std::int32_t { Row = 0, RowReverse = 1, Column = 2, ColumnReverse = 3 };
     enum class Justify : std::int32_t { Start = 0, End = 1, Center = 2, SpaceBetween = 3, SpaceAround = 4, SpaceEvenly = 5 };
     enum class Align : std::int32_t { Stretch = 0, Start = 1, End = 2, Center = 3 };
 
-    FlexLayout() = default;
+    FlexLayout();
     ~FlexLayout() override;
 
     void setWidget(Widget* owner) override;
@@ -45,7 +46,7 @@ private:
     std::vector<std::unique_ptr<Widget>> pending_;
     std::vector<Widget*> passChildren_;
     std::vector<FlexItem> passItems_;
-    std::vector<float> passBases_;
+    std::vector<std::int32_t> passBases_;
     std::vector<std::int32_t> passSizes_;
     std::vector<std::int32_t> passPositions_;
 };

@@ -182,6 +182,8 @@ protected:
 
     void setWindowPointer(Window* window) { window_ = window; }
     void setAbsoluteOrigin(const Point& origin) { absoluteOrigin_ = origin; }
+    // Stores the rectangle alone: no layout pass, no events, no repaint.
+    void setRectOnly(const Rect& rect) { rect_ = rect; }
     std::vector<Widget*>& layoutVisibleChildren();
     // Moves the focus off a subtree that is being hidden, as Tab would.
     void moveFocusOffHiddenSubtree(const std::vector<Widget*>& chainBefore, Widget* focused);

@@ -296,7 +296,8 @@ void Window::openPopup(Popup* popup) {
     if (tooltip_) tooltip_->hide();
     if (!popup || std::find(popups_.begin(), popups_.end(), popup) != popups_.end()) return;
     popups_.push_back(popup);
-    popup->openIn_ = this;
+    // Every open popup, with an anchor or without, leaves the window again when it closes.
+    popup->attached_ = true;
     popup->setWindowPointer(this);
     popup->updateChildOrigins(std::optional<Window*>(this));
     popup->setVisible(true);
@@ -319,10 +320,10 @@ void Window::subtreeDetached(Widget* root) {
 void Window::removePopup(Popup* popup) {
     if (!popup) return;
     if (popup == pressedPopup_) pressedPopup_ = nullptr;
+    popup->attached_ = false;
     auto it = std::find(popups_.begin(), popups_.end(), popup);
     if (it != popups_.end()) {
         popups_.erase(it);
-        popup->openIn_ = nullptr;
         // A closed popup leaves the window: its widgets lose the focus and their window pointer, so
         // that none of them can reach this window after it is gone.
         if (focusedWidget_ && popup->contains(focusedWidget_)) focusedWidget_->setFocused(false);

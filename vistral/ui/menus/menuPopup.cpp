@@ -5,10 +5,10 @@
 namespace vistral::ui {
 
 MenuPopup::MenuPopup(Widget* owner, Menu* menu, std::shared_ptr<MenuStyle> style)
-    : Popup(owner, Rect(0, 0, kWidth, kItemHeight * static_cast<std::int32_t>(menu ? menu->itemCount() : 0))),
+    : Popup(owner, kWidth, kItemHeight * static_cast<std::int32_t>(menu ? menu->itemCount() : 0)),
       menu_(menu),
       style_(std::move(style)) {}
 
-void MenuPopup::moveTo(const Point& windowPoint) { place(Rect(windowPoint, rect().size())); }
+void MenuPopup::moveTo(const Point& windowPoint) { moveTopLeft(windowPoint); }
 
 }  // namespace vistral::ui

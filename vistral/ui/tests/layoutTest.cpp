@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "vistral/ui/flexLayout.hpp"
 #include "vistral/ui/tests/treeFixture.hpp"
@@ -132,8 +134,126 @@ TEST(FlexLayout, GrowSharesFreeSpaceAndShrinkStopsAtMinimum) {
     tight->align = FlexLayout::Align::Center;
     narrow.setLayout(std::move(tight));
     EXPECT_EQ(c->rect().width(), 35);
-    EXPECT_EQ(d->rect().width(), 25);
+    // The deficit the minimum kept from the first child comes out of the last one.
+    EXPECT_EQ(d->rect().width(), 15);
     EXPECT_EQ(d->rect().height(), 10);
+}
+
+namespace {
+
+struct ChildSpec {
+    Size hint;
+    FlexItem item = {};
+    Size minimum = {};
+};
+
+FlexItem item(float grow, std::optional<std::int32_t> basis = std::nullopt, float shrink = 1,
+              FlexItem::AlignSelf self = FlexItem::AlignSelf::Auto) {
+    return FlexItem{.grow = grow, .shrink = shrink, .basis = basis, .alignSelf = self};
+}
+
+struct FlexCase {
+    const char* name;
+    Size owner;
+    std::vector<ChildSpec> children;
+    std::vector<Rect> expected;  // in child order
+    FlexLayout::Justify justify = FlexLayout::Justify::Start;
+    FlexLayout::Direction direction = FlexLayout::Direction::Row;
+    FlexLayout::Align align = FlexLayout::Align::Stretch;
+    std::int32_t gap = 0;
+    Layout::Padding padding = {};
+};
+
+}  // namespace
+
+TEST(FlexLayout, PassTable) {
+    using J = FlexLayout::Justify;
+    using A = FlexItem::AlignSelf;
+    const Size h10{10, 10};
+    const FlexCase cases[] = {
+        {"grow shares round, the last takes the rest", {100, 10},
+         {{{}, item(1, 0)}, {{}, item(1, 0)}, {{}, item(1, 0)}},
+         {Rect(0, 0, 33, 10), Rect(33, 0, 33, 10), Rect(66, 0, 34, 10)}},
+        {"halves round away from zero", {5, 10}, {{{}, item(1, 0)}, {{}, item(1, 0)}},
+         {Rect(0, 0, 3, 10), Rect(3, 0, 2, 10)}},
+        {"a grow-0 last child absorbs the overshoot", {15, 10},
+         {{{}, item(1, 0)}, {{}, item(1, 0)}, {{}, item(0, 10)}},
+         {Rect(0, 0, 3, 10), Rect(3, 0, 3, 10), Rect(6, 0, 9, 10)}},
+        {"a lone grow-0 child keeps its basis", {100, 10}, {{{20, 10}}}, {Rect(40, 0, 20, 10)}, J::Center},
+        {"shrink weighs by basis, rounding surplus back to the last", {25, 10}, {{h10}, {h10}, {h10}},
+         {Rect(0, 0, 8, 10), Rect(8, 0, 8, 10), Rect(16, 0, 9, 10)}},
+        {"shrink stops at minimums, the last goes down to its own, then overflows", {50, 10},
+         {{{40, 10}, item(0), {35, 0}}, {{40, 10}, item(0, std::nullopt, 0), {20, 0}}},
+         {Rect(-5, 0, 35, 10), Rect(30, 0, 20, 10)}, J::End},
+        {"no shrink weight overflows around the centre", {50, 10},
+         {{{30, 10}, item(0, std::nullopt, 0)}, {{30, 10}, item(0, std::nullopt, 0)}},
+         {Rect(-5, 0, 30, 10), Rect(25, 0, 30, 10)}, J::Center},
+        {"start with gap", {100, 10}, {{{10, 10}}, {{20, 10}}}, {Rect(0, 0, 10, 10), Rect(14, 0, 20, 10)}, J::Start,
+         FlexLayout::Direction::Row, FlexLayout::Align::Stretch, 4},
+        {"end with gap", {100, 10}, {{{10, 10}}, {{20, 10}}}, {Rect(66, 0, 10, 10), Rect(80, 0, 20, 10)}, J::End,
+         FlexLayout::Direction::Row, FlexLayout::Align::Stretch, 4},
+        {"centre truncates", {101, 10}, {{{10, 10}}, {{20, 10}}}, {Rect(35, 0, 10, 10), Rect(45, 0, 20, 10)},
+         J::Center},
+        {"reverse puts the last child at the start", {100, 10}, {{{10, 10}}, {{20, 10}}},
+         {Rect(20, 0, 10, 10), Rect(0, 0, 20, 10)}, J::Start, FlexLayout::Direction::RowReverse},
+        {"space between", {100, 10}, {{h10}, {h10}, {h10}},
+         {Rect(0, 0, 10, 10), Rect(45, 0, 10, 10), Rect(90, 0, 10, 10)}, J::SpaceBetween},
+        {"space between with gap", {100, 10}, {{h10}, {h10}}, {Rect(0, 0, 10, 10), Rect(90, 0, 10, 10)},
+         J::SpaceBetween, FlexLayout::Direction::Row, FlexLayout::Align::Stretch, 4},
+        {"space between, one child at the start", {100, 10}, {{h10}}, {Rect(0, 0, 10, 10)}, J::SpaceBetween},
+        {"space around", {100, 10}, {{h10}, {h10}, {h10}},
+         {Rect(12, 0, 10, 10), Rect(45, 0, 10, 10), Rect(78, 0, 10, 10)}, J::SpaceAround},
+        {"space around, one child centred", {100, 10}, {{{20, 10}}}, {Rect(40, 0, 20, 10)}, J::SpaceAround},
+        {"space evenly", {100, 10}, {{h10}, {h10}, {h10}},
+         {Rect(18, 0, 10, 10), Rect(45, 0, 10, 10), Rect(73, 0, 10, 10)}, J::SpaceEvenly},
+        {"unknown justification puts everyone at the start", {100, 10}, {{h10}, {h10}},
+         {Rect(0, 0, 10, 10), Rect(0, 0, 10, 10)}, static_cast<J>(9)},
+        {"column with padding and gap", {100, 100}, {{{5, 10}}, {{5, 20}}},
+         {Rect(20, 5, 70, 10), Rect(20, 18, 70, 20)}, J::Start, FlexLayout::Direction::Column,
+         FlexLayout::Align::Stretch, 3, {5, 10, 15, 20}},
+        {"column reverse grows along the height", {20, 100}, {{{5, 10}, item(1)}, {{5, 10}}},
+         {Rect(0, 10, 20, 90), Rect(0, 0, 20, 10)}, J::Start, FlexLayout::Direction::ColumnReverse},
+        {"cross alignment, per child", {100, 40},
+         {{h10}, {h10, item(0, std::nullopt, 1, A::End)}, {h10, item(0, std::nullopt, 1, A::Stretch)},
+          {{10, 0}, item(0, std::nullopt, 1, A::Start)}, {{10, 50}}},
+         {Rect(0, 15, 10, 10), Rect(10, 30, 10, 10), Rect(20, 0, 10, 40), Rect(30, 0, 10, 40), Rect(40, -5, 10, 50)},
+         J::Start, FlexLayout::Direction::Row, FlexLayout::Align::Center},
+        {"padding larger than the area touches nothing", {100, 10}, {{h10}}, {Rect()}, J::Start,
+         FlexLayout::Direction::Row, FlexLayout::Align::Stretch, 0, {0, 60, 0, 40}},
+    };
+    for (const FlexCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Widget owner(Rect(0, 0, c.owner.width, c.owner.height));
+        auto layout = std::make_unique<FlexLayout>();
+        layout->direction = c.direction;
+        layout->justify = c.justify;
+        layout->align = c.align;
+        layout->gap = c.gap;
+        layout->padding = c.padding;
+        std::vector<Sized*> added;
+        for (const ChildSpec& spec : c.children)
+            added.push_back(layout->addWidget(std::make_unique<Sized>(spec.hint, spec.minimum), spec.item));
+        owner.setLayout(std::move(layout));
+        ASSERT_EQ(added.size(), c.expected.size());
+        for (std::size_t i = 0; i < added.size(); ++i) EXPECT_EQ(added[i]->rect(), c.expected[i]) << "child " << i;
+    }
+}
+
+TEST(FlexLayout, HiddenChildrenTakeNoSpaceNorGapAndKeepTheirGeometry) {
+    Widget owner(Rect(0, 0, 100, 10));
+    auto layout = std::make_unique<FlexLayout>();
+    layout->gap = 5;
+    Sized* a = layout->addWidget(std::make_unique<Sized>(Size{10, 10}));
+    Sized* b = layout->addWidget(std::make_unique<Sized>(Size{10, 10}));
+    Sized* c = layout->addWidget(std::make_unique<Sized>(Size{10, 10}), item(1));
+    FlexLayout* raw = layout.get();
+    owner.setLayout(std::move(layout));
+    ASSERT_EQ(b->rect(), Rect(15, 0, 10, 10));
+    b->setVisible(false);
+    EXPECT_EQ(b->rect(), Rect(15, 0, 10, 10));
+    EXPECT_EQ(c->rect(), Rect(15, 0, 85, 10));
+    EXPECT_NE(raw->item(b), nullptr);
+    EXPECT_EQ(a->rect(), Rect(0, 0, 10, 10));
 }
 
 TEST_F(Layouts, ChildrenAddedWithoutItemUseDefaults) {

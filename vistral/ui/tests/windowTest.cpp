@@ -34,9 +34,15 @@ private:
     std::uint32_t color_;
 };
 
-class ColorPopup : public Popup {
+// A popup put at a window rectangle, as its owner would place it.
+class PlacedPopup : public Popup {
 public:
-    ColorPopup(Widget* anchor, const Rect& r, std::uint32_t color) : Popup(anchor, r), color_(color) {}
+    PlacedPopup(Widget* anchor, const Rect& r) : Popup(anchor, r.width(), r.height()) { moveTopLeft(r.topLeft()); }
+};
+
+class ColorPopup : public PlacedPopup {
+public:
+    ColorPopup(Widget* anchor, const Rect& r, std::uint32_t color) : PlacedPopup(anchor, r), color_(color) {}
     void paint(vistral::gfx::Canvas& canvas, const Rect&) override {
         canvas.drawRect(vistral::gfx::Rect::makeXYWH(0, 0, static_cast<float>(width()), static_cast<float>(height())),
                         vistral::gfx::Paint(color_));
@@ -252,7 +258,7 @@ TEST_F(WindowTest, TabWalksTheChainAndWraps) {
 
 TEST_F(WindowTest, TabStaysInsideTheTopmostPopup) {
     add<Control>(window.get(), Rect(0, 0, 10, 10));
-    Popup popup(window.get(), Rect(50, 50, 40, 40));
+    PlacedPopup popup(window.get(), Rect(50, 50, 40, 40));
     Control* p1 = add<Control>(&popup, Rect(0, 0, 10, 10));
     Control* p2 = add<Control>(&popup, Rect(20, 0, 10, 10));
     window->openPopup(&popup);
@@ -321,8 +327,8 @@ TEST_F(WindowTest, PressOutsidePopupsClosesThemAndReachesNothing) {
     Widget* w = add(window.get(), Rect(0, 0, 100, 100));
     int windowPresses = 0;
     w->mouseButtonPressed().connect([&](MouseButtonPressEvent&) { ++windowPresses; });
-    Popup lower(window.get(), Rect(10, 10, 30, 30));
-    Popup upper(window.get(), Rect(30, 30, 30, 30));
+    PlacedPopup lower(window.get(), Rect(10, 10, 30, 30));
+    PlacedPopup upper(window.get(), Rect(30, 30, 30, 30));
     int lowerPresses = 0, upperPresses = 0, upperReleases = 0;
     lower.mouseButtonPressed().connect([&](MouseButtonPressEvent&) { ++lowerPresses; });
     upper.mouseButtonPressed().connect([&](MouseButtonPressEvent&) { ++upperPresses; });
@@ -348,9 +354,9 @@ TEST_F(WindowTest, PressOutsidePopupsClosesThemAndReachesNothing) {
 }
 
 namespace {
-class TrackedPopup : public Popup {
+class TrackedPopup : public PlacedPopup {
 public:
-    TrackedPopup(Widget* anchor, const Rect& r, bool* gone) : Popup(anchor, r), gone_(gone) {}
+    TrackedPopup(Widget* anchor, const Rect& r, bool* gone) : PlacedPopup(anchor, r), gone_(gone) {}
     ~TrackedPopup() override { *gone_ = true; }
 
 private:
@@ -453,13 +459,13 @@ TEST_F(WindowTest, DropReachesTheDeepestDropTargetAndIsForgottenOnDestruction) {
 }
 
 TEST_F(WindowTest, UnownedPopupOutlivesItsWindow) {
-    auto popup = std::make_unique<Popup>(window.get(), Rect(10, 10, 30, 30));
+    auto popup = std::make_unique<PlacedPopup>(window.get(), Rect(10, 10, 30, 30));
     Control* field = add<Control>(popup.get(), Rect(0, 0, 10, 10));
     window->openPopup(popup.get());
     field->setFocused(true);
     EXPECT_EQ(window->focusedWidget(), field);
     window.reset();  // closes the popup first
-    EXPECT_FALSE(popup->isOpen());
+    EXPECT_FALSE(popup->isAttached());
     EXPECT_EQ(field->window(), nullptr);
     field->update();
     field->setFocused(true);
