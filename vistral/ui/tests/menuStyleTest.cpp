@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "vistral/gfx/surface.hpp"
+#include "vistral/ui/tests/blackSurface.hpp"
 #include "vistral/ui/menus/menu.hpp"
 #include "vistral/ui/styles/menuStyle.hpp"
 #include "vistral/ui/styles/styleText.hpp"
@@ -15,11 +16,7 @@ using GfxSurface = vistral::gfx::Surface;
 
 namespace {
 
-std::unique_ptr<GfxSurface> blackSurface(int width, int height) {
-    auto surface = GfxSurface::makeRaster(width, height);
-    surface->canvas().clear(0xff000000);
-    return surface;
-}
+using vistral::ui::testing::blackSurface;
 
 std::vector<const MenuItem*> itemsOf(const Menu& menu) {
     std::vector<const MenuItem*> items;

@@ -1,7 +1,6 @@
 // Opens a window with a menu bar whose "File" menu is open with its "Recent" submenu beside it, in
 // the light theme or, with the argument "dark", in the dark one; says "ready" on standard output
 // once the first frame shows, and closes the window when standard input ends.
-#include <iostream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,9 +10,8 @@
 #include "vistral/ui/menus/menuBar.hpp"
 #include "vistral/ui/menus/menuBarWidget.hpp"
 #include "vistral/ui/menus/menuPopup.hpp"
-#include "vistral/ui/win32/nativeWindow.hpp"
+#include "vistral/ui/win32/tests/screenshot/demoSupport.hpp"
 #include "vistral/ui/window.hpp"
-#include "winport/windows.hpp"
 
 namespace {
 
@@ -21,24 +19,12 @@ using vistral::ui::Key;
 using vistral::ui::KeyModifier;
 using vistral::ui::Menu;
 using vistral::ui::Shortcut;
+using vistral::ui::demo::pumpUntilIdle;
 
 class DemoApplication : public vistral::ui::Application {
 public:
     DemoApplication(int argc, char** argv) : Application(argc, argv, std::string("menu demo")) {}
 };
-
-void pumpUntilIdle() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-HWND hwndOf(vistral::ui::Window& window) {
-    auto* native = dynamic_cast<vistral::ui::win32::WindowImpl*>(window.impl());
-    return native ? native->hwnd() : nullptr;
-}
 
 // File: Open, Save, separator, Recent ▸, Show grid (checked), Export (disabled), separator, Quit.
 std::unique_ptr<vistral::ui::MenuBar> demoBar() {
@@ -89,13 +75,7 @@ int main(int argc, char** argv) {
     std::thread stdinWatch;
     app.post([&] {
         pumpUntilIdle();
-        std::cout << "ready" << std::endl;
-        stdinWatch = std::thread([hwnd = hwndOf(window)] {
-            std::string line;
-            while (std::getline(std::cin, line)) {
-            }
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
-        });
+        stdinWatch = vistral::ui::demo::announceReadyAndCloseAtEndOfInput(window);
     });
     const auto result = app.run();
     if (stdinWatch.joinable()) stdinWatch.join();
