@@ -2,6 +2,7 @@
 
 #include "vistral/ui/styles/cardStyle.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
+#include "vistral/ui/styles/menuStyle.hpp"
 #include "vistral/ui/styles/windowStyle.hpp"
 #include "vistral/ui/text/font.hpp"
 
@@ -9,6 +10,13 @@ namespace vistral::ui {
 
 std::shared_ptr<WindowStyle> DarkTheme::createWindowStyle() {
     return std::make_shared<WindowStyle>(0xff1e1e1e, 0xffdcdcdc, 0xff323232);
+}
+
+std::shared_ptr<MenuStyle> DarkTheme::createMenuStyle() {
+    return std::make_shared<MenuStyle>(0xff282828, 0xffffffff, 0xff646464, 0xff0078d7, 0xffffffff, 0xff3c3c3c,
+                                       0x60000000, 0xff8c8c8c, 0xffffffff, 0xff1e1e1e, 0xffc8c8c8, 0xff373737,
+                                       0xff414141, 28.0f, 9.0f, 8.0f, 16.0f, 8.0f, 40.0f, 8.0f, 6.0f, 28.0f, 10.0f,
+                                       Font("", 400, 0, 5, 13));
 }
 
 std::shared_ptr<CardStyle> DarkTheme::createCardStyle() {

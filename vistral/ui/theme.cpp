@@ -25,7 +25,12 @@ std::shared_ptr<WindowStyle> Theme::createWindowStyle() {
     return std::make_shared<WindowStyle>(0xffffffff, 0xffdcdcdc, 0xff323232);
 }
 
-std::shared_ptr<MenuStyle> Theme::createMenuStyle() { return std::make_shared<MenuStyle>(); }
+std::shared_ptr<MenuStyle> Theme::createMenuStyle() {
+    return std::make_shared<MenuStyle>(0xffffffff, 0xff000000, 0xff999999, 0xff0078d7, 0xffffffff, 0xffe0e0e0,
+                                       0x40000000, 0xff666666, 0xff000000, 0xfff0f0f0, 0xff000000, 0xffe0e0e0,
+                                       0xffd0d0d0, 28.0f, 9.0f, 8.0f, 16.0f, 8.0f, 40.0f, 8.0f, 6.0f, 28.0f, 10.0f,
+                                       Font("", 400, 0, 5, 13));
+}
 
 std::shared_ptr<CardStyle> Theme::createCardStyle() {
     return std::make_shared<CardStyle>(0xffffffff, 0xffe5e5e5, 1.0f, 8.0f, 0xff000000, 0xff737373,

@@ -23,8 +23,6 @@ namespace vistral::ui {
 
 namespace {
 
-constexpr std::int32_t kMenuBarHeight = 28;
-
 std::shared_ptr<WindowStyle> themeWindowStyle() {
     Theme* theme = currentTheme();
     return theme ? theme->windowStyle() : nullptr;
@@ -370,7 +368,8 @@ void Window::setMenuBar(std::unique_ptr<MenuBar> bar) {
         rebuildMenuTracking();
         menuBar_->changed().connect([this] { rebuildMenuTracking(); });
         auto widget = std::make_unique<MenuBarWidget>(menuBar_.get(), nullptr);
-        widget->setGeometry(Rect(0, 0, width(), kMenuBarHeight));
+        // The widget took its height from its style; it spans the window's width.
+        widget->setGeometry(Rect(0, 0, width(), widget->height()));
         menuBarWidget_ = widget.get();
         appendChild(std::move(widget));
         menuBarWidget_->setVisible(true);

@@ -91,11 +91,14 @@ public:
     void clear();
 
     Signal<>& changed() { return changed_; }
+    // Expires as the menu's destruction begins, so that whoever shows it can tell that it is gone.
+    std::weak_ptr<const void> lifetime() const { return lifetime_; }
 
 private:
     std::string title_;
     std::vector<std::unique_ptr<MenuItem>> items_;
     Signal<> changed_;
+    std::shared_ptr<const int> lifetime_ = std::make_shared<const int>(0);
 };
 
 }  // namespace vistral::ui

@@ -3,13 +3,11 @@
 #include <array>
 #include <string_view>
 
+#include "vistral/ui/menus/asciiCase.hpp"
+
 namespace vistral::ui {
 
 namespace {
-
-// Locale-free on purpose: only ASCII letters change, so multi-byte UTF-8 never matches across case.
-char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-char asciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -16,4 +16,10 @@ float fontTextHeight(const Font& font) {
     return metrics.descent - metrics.ascent;
 }
 
+float centredBaseline(const Font& font, float top, float height) {
+    gfx::FontMetrics metrics;
+    font.toSkFont().getMetrics(&metrics);
+    return top + (height - (metrics.descent - metrics.ascent)) / 2 - metrics.ascent;
+}
+
 }  // namespace vistral::ui

@@ -20,4 +20,7 @@ inline std::shared_ptr<gfx::TextBlob> styleTextBlob(std::string_view text, const
 // descent − ascent of the font's metrics, leading left out.
 float fontTextHeight(const Font& font);
 
+// The baseline that centres a line of the font vertically in a band from top to top + height.
+float centredBaseline(const Font& font, float top, float height);
+
 }  // namespace vistral::ui

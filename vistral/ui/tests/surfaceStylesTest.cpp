@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "vistral/gfx/surface.hpp"
+#include "vistral/ui/tests/blackSurface.hpp"
 #include "vistral/ui/dialog.hpp"
 #include "vistral/ui/styles/cardStyle.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
@@ -16,11 +17,7 @@ using GfxSurface = vistral::gfx::Surface;
 
 namespace {
 
-std::unique_ptr<GfxSurface> blackSurface(int width, int height) {
-    auto surface = GfxSurface::makeRaster(width, height);
-    surface->canvas().clear(0xff000000);
-    return surface;
-}
+using vistral::ui::testing::blackSurface;
 
 bool painted(GfxSurface& s, int x, int y) { return s.pixel(x, y) != 0xff000000u; }
 

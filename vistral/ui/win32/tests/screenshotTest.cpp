@@ -90,3 +90,46 @@ TEST(Screenshot, ADialogWithItsCardShadowOverAWindowInBothThemes) {
         EXPECT_GT(titleInk, 50);
     }
 }
+
+// A 640 x 420 window whose "File" menu hangs below its title at (0, 28), with "Recent folders"
+// (rows from y = 97 to 125) highlighted and its submenu open beside it, its first row highlighted.
+TEST(Screenshot, AMenuAndItsSubmenuOpenInBothThemes) {
+    if (!haveScreenshotTools()) GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
+    struct Look {
+        const char* mode;
+        std::uint32_t window, bar, barLine, openTitle, panel, disabled;
+    };
+    constexpr std::uint32_t highlight = 0x0078d7;
+    for (const Look& look : {Look{"light", 0xffffff, 0xf0f0f0, 0xe0e0e0, 0xd0d0d0, 0xffffff, 0x999999},
+                             Look{"dark", 0x1e1e1e, 0x1e1e1e, 0x3c3c3c, 0x414141, 0x282828, 0x646464}}) {
+        SCOPED_TRACE(look.mode);
+        const auto image = screenshot(VISTRAL_MENU_DEMO, look.mode);
+        ASSERT_TRUE(image.isValid());
+        const auto& pixels = *image.gfxImage();
+        EXPECT_TRUE(near(pixels.pixel(600, 300), look.window)) << std::hex << pixels.pixel(600, 300);
+        EXPECT_TRUE(near(pixels.pixel(600, 10), look.bar)) << std::hex << pixels.pixel(600, 10);
+        EXPECT_TRUE(near(pixels.pixel(600, 27), look.barLine)) << std::hex << pixels.pixel(600, 27);
+        EXPECT_TRUE(near(pixels.pixel(3, 4), look.openTitle)) << std::hex << pixels.pixel(3, 4);
+        EXPECT_TRUE(near(pixels.pixel(10, 40), look.panel)) << std::hex << pixels.pixel(10, 40);
+
+        // Along y = 103, above the rows' text, the parent's highlight band runs from x = 4, stops
+        // short of its right edge, and the submenu's band starts again a few pixels further on.
+        EXPECT_TRUE(near(pixels.pixel(4, 103), highlight)) << std::hex << pixels.pixel(4, 103);
+        int x = 4;
+        while (x < 640 && near(pixels.pixel(x, 103), highlight)) ++x;
+        const int gapStart = x;
+        while (x < 640 && !near(pixels.pixel(x, 103), highlight)) ++x;
+        EXPECT_GT(gapStart, 150);
+        // 4 pixels of inset on each side of the popups' shared edge, and the band's rounded corner.
+        EXPECT_GE(x - gapStart, 8);
+        EXPECT_LE(x - gapStart, 10);
+        EXPECT_TRUE(near(pixels.pixel(x + 20, 103), highlight));
+        EXPECT_FALSE(near(pixels.pixel(x + 20, 140), highlight));  // the submenu's second row
+
+        // The disabled "Export log" row (y 153 to 181) is drawn in the disabled colour.
+        int disabledInk = 0;
+        for (int px = 32; px < 120; ++px)
+            for (int py = 153; py < 181; ++py) disabledInk += near(pixels.pixel(px, py), look.disabled) ? 1 : 0;
+        EXPECT_GT(disabledInk, 20);
+    }
+}

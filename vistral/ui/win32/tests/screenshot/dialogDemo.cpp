@@ -11,11 +11,12 @@
 #include "vistral/ui/currentTheme.hpp"
 #include "vistral/ui/dialog.hpp"
 #include "vistral/ui/styles/cardStyle.hpp"
-#include "vistral/ui/win32/nativeWindow.hpp"
+#include "vistral/ui/win32/tests/screenshot/demoSupport.hpp"
 #include "vistral/ui/window.hpp"
-#include "winport/windows.hpp"
 
 namespace {
+
+using vistral::ui::demo::pumpUntilIdle;
 
 class DemoApplication : public vistral::ui::Application {
 public:
@@ -49,19 +50,6 @@ private:
     std::string body_;
 };
 
-void pumpUntilIdle() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-HWND hwndOf(vistral::ui::Window& window) {
-    auto* native = dynamic_cast<vistral::ui::win32::WindowImpl*>(window.impl());
-    return native ? native->hwnd() : nullptr;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,13 +72,7 @@ int main(int argc, char** argv) {
         pumpUntilIdle();
         dialog.update();  // once more now that the dialog is mapped
         pumpUntilIdle();
-        std::cout << "ready" << std::endl;
-        stdinWatch = std::thread([hwnd = hwndOf(dialog)] {
-            std::string line;
-            while (std::getline(std::cin, line)) {
-            }
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
-        });
+        stdinWatch = vistral::ui::demo::announceReadyAndCloseAtEndOfInput(dialog);
     });
     const int result = dialog.exec();
     if (stdinWatch.joinable()) stdinWatch.join();

@@ -9,7 +9,7 @@
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/gfx/paint.hpp"
 #include "vistral/ui/widget.hpp"
-#include "vistral/ui/win32/nativeWindow.hpp"
+#include "vistral/ui/win32/tests/screenshot/demoSupport.hpp"
 #include "vistral/ui/window.hpp"
 #include "winport/windows.hpp"
 
@@ -27,13 +27,7 @@ private:
     vistral::gfx::Color color_;
 };
 
-void pumpUntilIdle() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
+using vistral::ui::demo::pumpUntilIdle;
 
 }  // namespace
 
@@ -49,16 +43,8 @@ int main() {
     window->update();  // once more now that the window is mapped
     pumpUntilIdle();
 
-    auto* native = dynamic_cast<vistral::ui::win32::WindowImpl*>(window->impl());
-    if (native == nullptr) return 1;
-    HWND hwnd = native->hwnd();
-    std::cout << "ready" << std::endl;
-    std::thread stdinWatch([hwnd] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-        }
-        PostMessageW(hwnd, WM_CLOSE, 0, 0);
-    });
+    if (vistral::ui::demo::hwndOf(*window) == nullptr) return 1;
+    std::thread stdinWatch = vistral::ui::demo::announceReadyAndCloseAtEndOfInput(*window);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         TranslateMessage(&msg);

@@ -3,7 +3,9 @@
 # lets the demo close. Usage: takeScreenshot.sh DEMO OUTPUT.png [DEMO ARGUMENTS...]
 set -euo pipefail
 coproc demo { "$1" "${@:3}"; }
-read -r line <&"${demo[0]}"
+# The demo's log lines may come before its "ready".
+line=
+while [ "$line" != ready ] && read -r line <&"${demo[0]}"; do :; done
 [ "$line" = ready ]
 xwd -root -silent | /usr/bin/convert xwd:- "$2"
 exec {demo[1]}>&-
