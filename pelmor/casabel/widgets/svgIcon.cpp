@@ -37,7 +37,13 @@ vistral::ui::Image loadSvgIcon(const std::filesystem::path& file, int width, int
     if (width <= 0 || height <= 0 || width > INT_MAX / 2 || height > INT_MAX / 2) return {};
     std::ifstream in(file, std::ios::binary);
     if (!in) return {};
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    std::string text;
+    // A read error (a folder opens but cannot be read, a failing disk) throws from the stream buffer.
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
     const std::string coloured = recolourSvg(text, color);
     return vistral::ui::Image::fromSvgData(coloured.data(), coloured.size(), 2 * width, 2 * height);
 }
