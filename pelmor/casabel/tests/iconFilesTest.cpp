@@ -101,7 +101,8 @@ TEST(AssetFiles, TheApplicationIconAndTheLicencesAreThere) {
 TEST_F(IconFiles, SheetOfEveryIconInLightAndDark) {
     const auto keys = everyIconKey();
     constexpr int cell = 64, icon = 24, perRow = 14;
-    const int rows = static_cast<int>((keys.size() + perRow - 1) / perRow);
+    // The application icon, drawn as it is, closes each half.
+    const int rows = static_cast<int>((keys.size() + 1 + perRow - 1) / perRow);
     struct Mode {
         std::uint32_t ground, ink;
     };
@@ -115,9 +116,12 @@ TEST_F(IconFiles, SheetOfEveryIconInLightAndDark) {
                     rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
                         static_cast<std::uint8_t>(modes[m].ground >> (16 - 8 * c));
     for (int m = 0; m < 2; ++m)
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const auto image = loadSvgIcon(kAssets / (keys[i] + ".svg"), keys[i] == "grip" ? 16 : icon, icon, modes[m].ink);
-            ASSERT_TRUE(image.isValid()) << keys[i];
+        for (std::size_t i = 0; i <= keys.size(); ++i) {
+            const auto image =
+                i == keys.size()
+                    ? vistral::ui::Image::fromSvgFile((kAssets / "pelmor-icon.svg").string(), 2 * icon, 2 * icon)
+                    : loadSvgIcon(kAssets / (keys[i] + ".svg"), keys[i] == "grip" ? 16 : icon, icon, modes[m].ink);
+            ASSERT_TRUE(image.isValid()) << i;
             const int left = static_cast<int>(i % perRow) * cell + (cell - image.width()) / 2;
             const int top = (m * rows + static_cast<int>(i / perRow)) * cell + (cell - image.height()) / 2;
             for (int y = 0; y < image.height(); ++y)
