@@ -3,6 +3,7 @@
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/tests/testSupport.hpp"
 #include "pelmor/casabel/widgets/assetsFolder.hpp"
+#include "trellin/tests/testSupport.hpp"
 
 namespace pelmor::casabel {
 namespace {
@@ -15,6 +16,32 @@ TEST(AssetsFolder, IsTheFolderBesideTheRunningProgram) {
     const auto expected = fs::canonical("/proc/self/exe").parent_path() / "assets";
     EXPECT_EQ(MainWindow::assetsDir(), expected);
     EXPECT_EQ(MainWindow::assetsDir(), expected);
+}
+
+TEST(AssetsFolderChild, DISABLED_Report) {
+    const char* report = std::getenv("PELMOR_TEST_REPORT");
+    ASSERT_NE(report, nullptr);
+    std::ofstream(report) << MainWindow::assetsDir().string();
+}
+
+// A program path of exactly 260 units fills the first buffer, so it is read again in a larger one.
+TEST(AssetsFolder, AProgramPathThatFillsTheFirstBufferGivesTheSameFolder) {
+    TempDir dir{"assets-folder"};
+    fs::path folder = dir.path();
+    for (int i = 0; folder.string().size() < 200; ++i) folder /= "folder-" + std::to_string(i);
+    fs::create_directories(folder);
+    const std::size_t nameLength = 260 - folder.string().size() - 1;
+    const fs::path program = folder / std::string(nameLength, 'p');
+    ASSERT_EQ(program.string().size(), 260u);
+    std::error_code linkError;
+    fs::create_hard_link(trellin::test::currentProgram(), program, linkError);
+    if (linkError) fs::copy_file(trellin::test::currentProgram(), program);
+
+    const fs::path report = dir / "report.txt";
+    const auto child = trellin::test::runChildTest(program, "AssetsFolderChild.DISABLED_Report", dir.path(),
+                                                   {"PELMOR_TEST_REPORT=" + report.string()});
+    ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
+    EXPECT_EQ(testsupport::readFile(report), (folder / "assets").string());
 }
 
 TEST(AssetsFolder, FollowsLinksToTheProgramsOwnFolder) {
