@@ -6,6 +6,7 @@
 #include "winport/text.hpp"
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -207,7 +208,8 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
         return FALSE;
     }
     if (const auto name = lowered(program); name == "explorer" || name == "explorer.exe") {
-        program = "xdg-open";
+        const char* opener = std::getenv("WINPORT_DESKTOP_OPENER");
+        program = opener != nullptr && *opener != '\0' ? opener : "xdg-open";
         arguments.front() = program;
     }
 

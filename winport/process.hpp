@@ -58,7 +58,8 @@ using LPPROCESS_INFORMATION = PROCESS_INFORMATION*;
 // The program is the application name or, without one, the first word of the command line. A
 // name without a folder is looked for in the running program's folder and then on the PATH; a
 // name ending in ".exe" also matches the file without that suffix; "explorer" is the desktop's
-// opener, xdg-open. DETACHED_PROCESS gives the child a session of its own with its standard
+// opener, xdg-open, or the program named by the environment variable WINPORT_DESKTOP_OPENER (tests
+// put a recording script there). DETACHED_PROCESS gives the child a session of its own with its standard
 // streams on /dev/null; CREATE_NEW_PROCESS_GROUP a process group of its own. Without inherited
 // handles the child gets only its standard streams. Only the caller's environment is supported.
 BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine,
