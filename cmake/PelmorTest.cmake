@@ -8,6 +8,9 @@ function(pelmor_add_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # Tests find the fonts of the assets folder (testing/fonts.hpp).
+  target_compile_definitions(${ARG_NAME} PRIVATE PELMOR_ASSETS_DIR="${PELMOR_ASSETS_DIR}")
+  add_dependencies(${ARG_NAME} pelmor_assets)
   gtest_discover_tests(${ARG_NAME}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DISCOVERY_TIMEOUT 60

@@ -6,6 +6,7 @@
 
 #include "trellin/app/applicationPaths.hpp"
 #include "trellin/common/logging.hpp"
+#include "vistral/ui/text/textCache.hpp"
 #include "vistral/ui/theme.hpp"
 #include "vistral/ui/window.hpp"
 
@@ -99,6 +100,11 @@ Application::Application(int argc, char** argv, std::optional<std::string> name)
     colorMode_ = impl_->colorMode();
     theme_ = themeFor(colorMode_);
     current = this;
+    fonts_.setFontManager(impl_->fontManager());
+    // Text laid out with the faces before a registration would keep them until evicted.
+    fonts_.typefacesChanged = [this] {
+        if (TextCache* cache = impl_->textCache()) cache->clear();
+    };
     impl_->colorModeChangedCallback = [this](ColorMode mode) { setColorMode(mode); };
     impl_->notificationCallback = [this] {
         if (onPlatformNotification_.hasSlots()) onPlatformNotification_.emit();

@@ -17,9 +17,15 @@
 #include "vistral/ui/signal.hpp"
 #include "vistral/ui/colorMode.hpp"
 #include "vistral/ui/size.hpp"
+#include "vistral/ui/text/fontRegistry.hpp"
+
+namespace vistral::gfx {
+class FontManager;
+}
 
 namespace vistral::ui {
 
+class TextCache;
 class Theme;
 class Window;
 
@@ -56,6 +62,7 @@ public:
     const std::shared_ptr<Theme>& theme() const { return theme_; }
     // Replaces the theme without re-theming or repainting anything.
     void setTheme(std::shared_ptr<Theme> theme) { theme_ = std::move(theme); }
+    FontRegistry& fontRegistry() { return fonts_; }
 
     void addWindow(Window* window);
     void removeWindow(Window* window);
@@ -80,6 +87,7 @@ private:
     std::shared_ptr<Impl> impl_;
     ColorMode colorMode_ = ColorMode::Light;
     std::shared_ptr<Theme> theme_;
+    FontRegistry fonts_;
     std::vector<Window*> windows_;
     Signal<ColorMode> onColorModeChanged_;
     Signal<> onCursorBlinkTick_;
@@ -94,11 +102,13 @@ private:
 
 // The platform half of the application: event loop, nested loops, timers keyed by owner,
 // cross-thread posting through a closable task queue, quit, colour mode and screen size, and the
-// clipboard the platform creates. One per process.
+// text cache, clipboard and font manager the platform creates. One per process.
 class Application::Impl {
 protected:
-    // Declared first so that it outlives the callbacks and the queue.
+    // Declared first so that they outlive the callbacks and the queue.
+    std::unique_ptr<TextCache> textCache_;
     std::unique_ptr<Clipboard> clipboard_;
+    std::shared_ptr<gfx::FontManager> fontManager_;
 
 public:
     virtual ~Impl();
@@ -130,7 +140,9 @@ public:
     // UI thread, once, after the loop: closes the queue and runs what was pending.
     void shutdownTaskQueue();
 
+    TextCache* textCache() const { return textCache_.get(); }
     Clipboard* clipboard() const { return clipboard_.get(); }
+    const std::shared_ptr<gfx::FontManager>& fontManager() const { return fontManager_; }
 
     std::function<void(ColorMode)> colorModeChangedCallback;
     std::function<void()> notificationCallback;

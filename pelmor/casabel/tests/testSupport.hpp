@@ -113,44 +113,9 @@ inline void settle(trellin::ThreadPool& pool, UiLoop& ui) {
 }
 
 // The process's log goes to one file; tests read the lines written since they started.
-class LogCapture {
+class LogCapture : public testsupport::LogCapture {
 public:
-    LogCapture() {
-        file_ = testsupport::processLogFile("pelmor-casabel-tests");
-        trellin::flushLogging();
-        start_ = size();
-    }
-
-    std::vector<std::string> lines() const {
-        trellin::flushLogging();
-        std::ifstream in(file_, std::ios::binary);
-        in.seekg(static_cast<std::streamoff>(start_));
-        std::vector<std::string> out;
-        for (std::string line; std::getline(in, line);) {
-            out.push_back(line);
-        }
-        return out;
-    }
-
-    std::vector<std::string> linesContaining(const std::string& text) const {
-        std::vector<std::string> out;
-        for (const std::string& line : lines()) {
-            if (line.find(text) != std::string::npos) {
-                out.push_back(line);
-            }
-        }
-        return out;
-    }
-
-private:
-    std::uintmax_t size() const {
-        std::error_code ec;
-        const auto s = fs::file_size(file_, ec);
-        return ec ? 0 : s;
-    }
-
-    fs::path file_;
-    std::uintmax_t start_ = 0;
+    LogCapture() : testsupport::LogCapture("pelmor-casabel-tests") {}
 };
 
 // True when the log line's level column names the level (in either letter case).

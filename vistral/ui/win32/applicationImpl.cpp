@@ -4,6 +4,8 @@
 #include <exception>
 
 #include "trellin/common/logging.hpp"
+#include "vistral/gfx/fontManager.hpp"
+#include "vistral/ui/text/textCache.hpp"
 #include "vistral/ui/win32/clipboard.hpp"
 
 namespace vistral::ui::win32 {
@@ -27,6 +29,9 @@ std::shared_ptr<ApplicationImpl> ApplicationImpl::instance() {
 
 ApplicationImpl::ApplicationImpl() : renderer_(std::make_unique<D3D12Renderer>()) {
     OleInitialize(nullptr);
+    // The system's fonts through fontconfig, in place of DirectWrite's.
+    fontManager_ = std::make_shared<gfx::FontManager>();
+    textCache_ = std::make_unique<TextCache>(2048);
     clipboard_ = std::make_unique<Clipboard>();
 
     HINSTANCE module = GetModuleHandleW(nullptr);
