@@ -9,6 +9,7 @@
 
 #include "winport/detail/externalDrop.hpp"
 #include "winport/detail/windowRegistry.hpp"
+#include "winport/detail/windowState.hpp"
 #include "winport/input.hpp"
 #include "winport/messages.hpp"
 #include "winport/text.hpp"
@@ -247,6 +248,8 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
             DispatchMessageW(&msg);
             continue;
         }
+        // Swallowed, but the keyboard state moves on as if it had been dispatched.
+        winport::detail::noteDispatch(msg);
         if (key && msg.message == WM_KEYDOWN && msg.wParam == static_cast<WPARAM>(VK_ESCAPE)) escape = true;
         if (pointer) {
             keys = static_cast<DWORD>(msg.wParam & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON | MK_SHIFT | MK_CONTROL));

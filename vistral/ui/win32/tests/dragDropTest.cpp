@@ -222,4 +222,24 @@ TEST_F(DragDrop, InProcessDragBetweenTwoWindows) {
     target.reset();
 }
 
+// Escape during the drag leaves the window under the pointer without a drop.
+TEST_F(DragDrop, EscapeCancelsTheDrag) {
+    WindowImpl& w = open(Rect(10, 20, 120, 80));
+    w.setVisible(true);
+    pump();
+    log.clear();
+    SDL_Event m{};
+    m.type = SDL_MOUSEMOTION;
+    m.motion.windowID = sdlId();
+    m.motion.state = SDL_BUTTON_LMASK;
+    m.motion.x = 3;
+    m.motion.y = 4;
+    push(m);
+    key(SDLK_ESCAPE, true);
+    DataTransfer data;
+    data.setData("application/x-test", {1});
+    w.startDrag(std::move(data), DropAction::Copy, std::nullopt);
+    EXPECT_EQ(log, (Log{"drag-enter (3,4) [application/x-test] 1", "drag-leave"}));
+}
+
 }  // namespace
