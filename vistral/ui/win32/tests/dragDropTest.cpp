@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "vistral/ui/application.hpp"
+#include "vistral/ui/dragDispatcher.hpp"
+#include "vistral/ui/window.hpp"
 #include "vistral/ui/win32/clipboardFormats.hpp"
 #include "vistral/ui/win32/comPtr.hpp"
 #include "vistral/ui/win32/dataObject.hpp"
@@ -13,6 +16,7 @@
 #include "vistral/ui/win32/dropSource.hpp"
 #include "vistral/ui/win32/dropTarget.hpp"
 #include "vistral/ui/win32/tests/nativeWindowFixture.hpp"
+#include "vistral/ui/win32/tests/testNativeWindow.hpp"
 
 using namespace vistral::ui;
 using namespace vistral::ui::win32;
@@ -240,6 +244,101 @@ TEST_F(DragDrop, EscapeCancelsTheDrag) {
     data.setData("application/x-test", {1});
     w.startDrag(std::move(data), DropAction::Copy, std::nullopt);
     EXPECT_EQ(log, (Log{"drag-enter (3,4) [application/x-test] 1", "drag-leave"}));
+}
+
+// Toolkit windows over the real platform half, with widgets as drag source and drop target.
+class WidgetDragDrop : public DragDrop {
+protected:
+    WidgetDragDrop() { vistral::ui::testing::realNativeWindows() = true; }
+    ~WidgetDragDrop() override { vistral::ui::testing::realNativeWindows() = false; }
+
+    static char** args() {
+        static char name[] = "tests";
+        static char* list[] = {name, nullptr};
+        return list;
+    }
+    std::unique_ptr<Window> window(const Rect& r) {
+        auto w = std::make_unique<Window>(r, "drag");
+        w->setVisible(true);
+        return w;
+    }
+    static Uint32 sdlIdOf(Window& w) {
+        auto data = winport::detail::findWindow(static_cast<WindowImpl*>(w.impl())->hwnd());
+        return data && data->sdlWindow ? SDL_GetWindowID(data->sdlWindow) : 0;
+    }
+    void mouse(Uint32 type, Uint32 id, int x, int y) {
+        SDL_Event e{};
+        e.type = type;
+        if (type == SDL_MOUSEMOTION) {
+            e.motion.windowID = id;
+            e.motion.state = SDL_BUTTON_LMASK;
+            e.motion.x = x;
+            e.motion.y = y;
+        } else {
+            e.button.windowID = id;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+            e.button.x = x;
+            e.button.y = y;
+        }
+        push(e);
+    }
+
+    struct TestApplication : Application {
+        TestApplication() : Application(1, args(), std::string("tests")) {}
+    } app;
+};
+
+TEST_F(WidgetDragDrop, FileFromTheDesktopReachesTheWidgetUnderThePointer) {
+    auto w = window(Rect(0, 0, 200, 100));
+    Widget* zone = w->addChild(std::make_unique<Widget>(Rect(100, 0, 100, 100)));
+    zone->setAcceptsDrops(true);
+    std::string got;
+    Point at;
+    zone->dropped().connect([&](DropEvent& e) {
+        const auto& list = e.data.data("text/uri-list");
+        got.assign(list.begin(), list.end());
+        at = e.position;
+        e.dropAccepted = true;
+    });
+    pump();
+    mouse(SDL_MOUSEMOTION, sdlIdOf(*w), 150, 30);
+    SDL_Event e{};
+    e.type = SDL_DROPFILE;
+    e.drop.windowID = sdlIdOf(*w);
+    e.drop.file = SDL_strdup("/home/user/photo.jpg");
+    push(e);
+    pump();
+    EXPECT_EQ(got, "file:///home/user/photo.jpg\r\n");
+    EXPECT_EQ(at, (Point{50, 30}));
+}
+
+// Press, a move past the threshold, then the pointer moves into the other window and lets go.
+TEST_F(WidgetDragDrop, DragFromAWidgetInOneWindowDropsIntoAWidgetInAnother) {
+    auto first = window(Rect(0, 0, 100, 100));
+    auto second = window(Rect(200, 0, 100, 100));
+    Widget* source = first->addChild(std::make_unique<Widget>(Rect(0, 0, 100, 100)));
+    source->setVisible(true);
+    source->setDragEnabled(true);
+    source->dragStarted().connect([](DragStartEvent& e) { e.data.setText("step"); });
+    Widget* target = second->addChild(std::make_unique<Widget>(Rect(0, 0, 100, 100)));
+    target->setVisible(true);
+    target->setAcceptsDrops(true);
+    Log events;
+    target->dragEntered().connect([&](DragEnterEvent& e) { events.push_back("enter " + e.formats.at(0)); });
+    target->dragMoved().connect([&](DragMoveEvent&) { events.push_back("move"); });
+    target->dropped().connect([&](DropEvent& e) {
+        events.push_back("drop " + e.data.text() + " " + std::to_string(e.position.x) + "," + std::to_string(e.position.y));
+        e.dropAccepted = true;
+    });
+    pump();
+    mouse(SDL_MOUSEBUTTONDOWN, sdlIdOf(*first), 10, 10);
+    mouse(SDL_MOUSEMOTION, sdlIdOf(*first), 20, 20);
+    mouse(SDL_MOUSEMOTION, sdlIdOf(*second), 30, 40);
+    mouse(SDL_MOUSEBUTTONUP, sdlIdOf(*second), 30, 40);
+    pump();
+    EXPECT_EQ(events, (Log{"enter text/plain;charset=utf-8", "drop step 30,40"}));
+    EXPECT_FALSE(second->dragDispatcher()->isActive());
 }
 
 }  // namespace
