@@ -191,6 +191,13 @@ TEST_F(DragDrop, FilesAndTextDroppedFromOutsideThroughSdl) {
 TEST_F(DragDrop, InProcessDragBetweenTwoWindows) {
     WindowImpl& source = open(Rect(10, 20, 120, 80));
     Window::Impl::Callbacks targetCallbacks = callbacks();
+    // The picture follows the cursor, its hot spot under the pointer, only over the window that owns it.
+    RECT picture{};
+    auto logMove = targetCallbacks.onDragMove;
+    targetCallbacks.onDragMove = [&](const Point& p, std::vector<std::string> f, DropAction a) {
+        if (source.dragImageWindow()) GetWindowRect(source.dragImageWindow(), &picture);
+        logMove(p, std::move(f), a);
+    };
     auto target = std::make_unique<WindowImpl>(nullptr, Rect(300, 20, 120, 80), "target", std::move(targetCallbacks));
     source.setVisible(true);
     target->setVisible(true);
@@ -222,6 +229,8 @@ TEST_F(DragDrop, InProcessDragBetweenTwoWindows) {
     source.startDrag(std::move(data), DropAction::Copy | DropAction::Move, std::move(image));
     EXPECT_EQ(log, (Log{"drag-enter (10,11) [text/plain;charset=utf-8] 3", "drag-move (12,11) [text/plain;charset=utf-8] 3", "drop (12,11) 3"}));
     EXPECT_EQ(dropped.text(), "moved");
+    EXPECT_EQ(picture.right - picture.left, 8);
+    EXPECT_EQ(picture.bottom - picture.top, 8);
     EXPECT_EQ(source.dragImageWindow(), nullptr);  // gone with the drag
     target.reset();
 }
