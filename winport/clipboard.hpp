@@ -12,6 +12,10 @@ BOOL EmptyClipboard();
 HANDLE SetClipboardData(UINT format, HANDLE memory);
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
+// Registered formats are numbered from 0xC000 and live as long as the process; names compare exactly.
+UINT RegisterClipboardFormatW(LPCWSTR name);
+// The name of a registered format, truncated to fit; 0 for predefined or unknown formats.
+int GetClipboardFormatNameW(UINT format, LPWSTR name, int capacity);
 
 namespace winport {
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "winport/detail/externalDrop.hpp"
 #include "winport/detail/messageQueue.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
@@ -46,6 +47,7 @@ LRESULT DispatchMessageW(const MSG* msg) {
     auto data = winport::detail::findWindow(msg->hwnd);
     if (!data || data->queue != MessageQueue::current()) return 0;
     if (msg->message == WM_TIMER && !MessageQueue::current()->timerAlive(msg->hwnd, msg->wParam, nullptr)) return 0;
+    if (winport::detail::dispatchExternalDrop(*msg)) return 0;
     winport::detail::noteDispatch(*msg);
     return data->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "winport/detail/externalDrop.hpp"
 #include "winport/detail/messageQueue.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
@@ -38,6 +39,7 @@ bool ensureVideo() {
 
 void translateSdlEvent(const SDL_Event& event) {
     if (translateWindowInput(event)) return;
+    if (translateDropEvent(event)) return;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) {
         if (HWND window = windowForSdlId(event.window.windowID)) {
             if (auto data = findWindow(window))

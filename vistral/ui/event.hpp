@@ -7,7 +7,7 @@
 
 #include "vistral/ui/dataTransfer.hpp"
 #include "vistral/ui/dropAction.hpp"
-#include "vistral/ui/image.hpp"
+#include "vistral/ui/dragImage.hpp"
 #include "vistral/ui/key.hpp"
 #include "vistral/ui/keyModifier.hpp"
 #include "vistral/ui/mouseButton.hpp"
@@ -147,7 +147,7 @@ public:
     Point position;
     DataTransfer data;
     DropAction allowedActions = DropAction::Copy | DropAction::Move;
-    std::optional<Image> dragImage;
+    std::optional<DragImage> dragImage;
 };
 
 class DragEvent : public Event {

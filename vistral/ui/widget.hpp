@@ -134,8 +134,8 @@ public:
     Layout* layout() const { return layout_.get(); }
     Menu* contextMenu() const { return contextMenu_.get(); }
     const std::string& tooltip() const { return tooltip_; }
-    bool isDragSource() const { return dragSource_; }
-    bool isDropTarget() const { return dropTarget_; }
+    bool isDragEnabled() const { return dragSource_; }
+    bool acceptsDrops() const { return dropTarget_; }
     Widget* nextFocus() const { return nextFocus_; }
     Widget* previousFocus() const { return previousFocus_; }
     std::optional<bool> focusPolicy() const { return focusPolicy_; }
@@ -145,8 +145,8 @@ public:
 
     // Plain setters: they store the value and do nothing else.
     void setPreferredSize(const Size& size) { preferredSize_ = size; }
-    void setDragSource(bool on) { dragSource_ = on; }
-    void setDropTarget(bool on) { dropTarget_ = on; }
+    void setDragEnabled(bool on) { dragSource_ = on; }
+    void setAcceptsDrops(bool on) { dropTarget_ = on; }
     // A destroyed link target clears the link, so a link never dangles.
     void setNextFocus(Widget* widget) { setFocusLink(nextFocus_, widget); }
     void setPreviousFocus(Widget* widget) { setFocusLink(previousFocus_, widget); }
@@ -190,6 +190,7 @@ protected:
 
 private:
     friend class Window;
+    friend class DragDispatcher;
 
     // Pushes a deletion guard for its lifetime; on every exit, exceptions included, it unlinks the
     // record again unless the widget was destroyed meanwhile (then nothing of it is touched).

@@ -53,12 +53,12 @@ Window::Window(const Rect& geometry, const std::string& title, std::shared_ptr<W
     callbacks.onClose = [this] { handleClose(); };
     callbacks.onFocus = [this] { ensureFocus(); };
     callbacks.onDragEnter = [this](const Point& p, std::vector<std::string> f, DropAction a) {
-        dragDispatcher_->enter(p, std::move(f), a);
+        dragDispatcher_->dragEnter(p, std::move(f), a);
     };
     callbacks.onDragMove = [this](const Point& p, std::vector<std::string> f, DropAction a) {
-        dragDispatcher_->move(p, std::move(f), a);
+        dragDispatcher_->dragMove(p, std::move(f), a);
     };
-    callbacks.onDragLeave = [this] { dragDispatcher_->leave(); };
+    callbacks.onDragLeave = [this] { dragDispatcher_->dragLeave(); };
     callbacks.onDrop = [this](const Point& p, DataTransfer d, DropAction a) {
         return dragDispatcher_->drop(p, std::move(d), a);
     };
@@ -214,7 +214,7 @@ void Window::closeDefault() {
     if (impl_) impl_->destroy();
 }
 
-void Window::startDrag(DataTransfer data, DropAction allowed, std::optional<Image> dragImage) {
+void Window::startDrag(DataTransfer data, DropAction allowed, std::optional<DragImage> dragImage) {
     if (dragDispatcher_) dragDispatcher_->setOutgoingData(data.entries());
     if (impl_) impl_->startDrag(std::move(data), allowed, std::move(dragImage));
 }
@@ -311,8 +311,7 @@ void Window::addPopup(std::unique_ptr<Popup>&& popup) {
 }
 
 void Window::subtreeDetached(Widget* root) {
-    if (dragDispatcher_ && dragDispatcher_->currentTarget() && root->contains(dragDispatcher_->currentTarget()))
-        dragDispatcher_->forget(dragDispatcher_->currentTarget());
+    if (dragDispatcher_) dragDispatcher_->subtreeDetached(root);
 }
 
 void Window::removePopup(Popup* popup) {
@@ -522,7 +521,7 @@ void Window::close() {
 }
 
 void Window::widgetDestroyed(Widget* widget) {
-    if (dragDispatcher_) dragDispatcher_->forget(widget);
+    if (dragDispatcher_) dragDispatcher_->widgetDestroyed(widget);
 }
 
 }  // namespace vistral::ui

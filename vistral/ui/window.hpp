@@ -9,7 +9,7 @@
 #include "vistral/ui/connection.hpp"
 #include "vistral/ui/cursorShape.hpp"
 #include "vistral/ui/dataTransfer.hpp"
-#include "vistral/ui/image.hpp"
+#include "vistral/ui/dragImage.hpp"
 #include "vistral/ui/signal.hpp"
 #include "vistral/ui/widget.hpp"
 
@@ -101,7 +101,7 @@ public:
     void close();
     Impl* impl() const { return impl_.get(); }
 
-    void startDrag(DataTransfer data, DropAction allowed, std::optional<Image> dragImage);
+    void startDrag(DataTransfer data, DropAction allowed, std::optional<DragImage> dragImage);
     void widgetDestroyed(Widget* widget);
 
 private:

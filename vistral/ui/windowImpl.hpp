@@ -9,7 +9,7 @@
 #include "vistral/ui/cursorShape.hpp"
 #include "vistral/ui/dataTransfer.hpp"
 #include "vistral/ui/dropAction.hpp"
-#include "vistral/ui/image.hpp"
+#include "vistral/ui/dragImage.hpp"
 #include "vistral/ui/key.hpp"
 #include "vistral/ui/keyModifier.hpp"
 #include "vistral/ui/mouseButton.hpp"
@@ -65,7 +65,7 @@ public:
     virtual void setTitle(const std::string& title) = 0;
     virtual void setGeometry(const Rect& rect) = 0;
     virtual void setOwner(Impl*) {}
-    virtual void startDrag(DataTransfer, DropAction, std::optional<Image>) {}
+    virtual void startDrag(DataTransfer, DropAction, std::optional<DragImage>) {}
     virtual void setCursor(CursorShape) {}
     virtual Point position() const { return {}; }
     virtual void update(std::optional<Rect> area) = 0;

@@ -117,7 +117,7 @@ TEST_F(Dispatch, WheelBubblesUntilAccepted) {
 
 TEST_F(Dispatch, DragStartsOnlyPastTheThresholdAndWithData) {
     Widget* source = add(window.get(), Rect(0, 0, 50, 50));
-    source->setDragSource(true);
+    source->setDragEnabled(true);
     int starts = 0;
     int moves = 0;
     bool giveData = false;
@@ -225,7 +225,7 @@ TEST_F(Dispatch, HandlerDestroyingItsWidgetStopsEachKindOfDelivery) {
          [](Window& win) { EXPECT_TRUE(Widget::dispatchKeyPress(win.focusedWidget(), Key::Enter, KeyModifier::None, "")); }},
         {"drag start",
          [](Widget* w, auto kill) {
-             w->setDragSource(true);
+             w->setDragEnabled(true);
              w->dragStarted().connect([kill](auto&) { kill(); });
          },
          [at](Window& win) {

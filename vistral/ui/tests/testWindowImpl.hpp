@@ -30,7 +30,7 @@ public:
         calls.push_back("geometry");
         lastGeometry = r;
     }
-    void startDrag(DataTransfer data, DropAction allowed, std::optional<Image>) override {
+    void startDrag(DataTransfer data, DropAction allowed, std::optional<DragImage>) override {
         calls.push_back("startDrag");
         dragData = std::move(data);
         dragAllowed = allowed;

@@ -240,7 +240,7 @@ TEST_F(WidgetTree, DetachedSubtreeNeverReachesADestroyedWindow) {
 TEST_F(WidgetTree, WindowTeardownWithFocusedChildrenAndDropTarget) {
     Widget* panel = add(window.get(), Rect(0, 0, 50, 50));
     Control* field = add<Control>(panel, Rect(0, 0, 10, 10));
-    panel->setDropTarget(true);
+    panel->setAcceptsDrops(true);
     field->setFocused(true);
     native().callbacks.onDragEnter({5, 5}, {"text/plain"}, DropAction::Copy);
     ASSERT_EQ(window->dragDispatcher()->currentTarget(), panel);

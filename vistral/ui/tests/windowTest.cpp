@@ -428,8 +428,8 @@ TEST_F(WindowTest, DropReachesTheDeepestDropTargetAndIsForgottenOnDestruction) {
     Widget* outer = add(window.get(), Rect(0, 0, 60, 60));
     Widget* inner = add(outer, Rect(10, 10, 20, 20));
     Widget* plain = add(inner, Rect(0, 0, 5, 5));
-    outer->setDropTarget(true);
-    inner->setDropTarget(true);
+    outer->setAcceptsDrops(true);
+    inner->setAcceptsDrops(true);
     std::vector<std::string> log;
     inner->dragEntered().connect([&](DragEnterEvent& e) {
         log.push_back("enter " + std::to_string(e.position.x));

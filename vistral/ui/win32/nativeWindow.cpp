@@ -7,6 +7,10 @@
 #include "trellin/common/logging.hpp"
 #include "vistral/ui/error.hpp"
 #include "vistral/ui/win32/compositionSurface.hpp"
+#include "vistral/ui/win32/dataObject.hpp"
+#include "vistral/ui/win32/dragImagePixels.hpp"
+#include "vistral/ui/win32/dropSource.hpp"
+#include "vistral/ui/win32/dropTarget.hpp"
 #include "vistral/ui/win32/textConversion.hpp"
 
 namespace vistral::ui::win32 {
@@ -14,6 +18,7 @@ namespace vistral::ui::win32 {
 namespace {
 
 constexpr wchar_t kClassName[] = L"VistralWindow";
+constexpr wchar_t kDragImageClassName[] = L"VistralDragImageWindow";
 constexpr DWORD kStyle = WS_OVERLAPPEDWINDOW;
 constexpr DWORD kExStyle = WS_EX_NOREDIRECTIONBITMAP | WS_EX_APPWINDOW;
 constexpr UINT kCreateSurface = WM_USER + 1;
@@ -125,11 +130,15 @@ WindowImpl::WindowImpl(Window* window, const Rect& geometry, const std::string& 
                             r.right - r.left, r.bottom - r.top, nullptr, nullptr, GetModuleHandleW(nullptr), this);
     if (hwnd_ == nullptr)
         throw std::system_error(make_error_code(Error::InitializationFailed), "Failed to create window");
+    dropTarget_ = new DropTarget(hwnd_, &this->callbacks, this);
+    RegisterDragDrop(hwnd_, dropTarget_);
     PostMessageW(hwnd_, kCreateSurface, 0, 0);
 }
 
 WindowImpl::~WindowImpl() {
     surface.reset();
+    destroyDragImage();
+    revokeDropTarget();
     if (hwnd_ != nullptr) {
         DestroyWindow(hwnd_);
         hwnd_ = nullptr;
@@ -163,6 +172,7 @@ void WindowImpl::setVisible(bool visible) {
 
 void WindowImpl::destroy() {
     if (hwnd_ == nullptr) return;
+    revokeDropTarget();
     DestroyWindow(hwnd_);
     hwnd_ = nullptr;
 }
@@ -184,6 +194,78 @@ void WindowImpl::setOwner(Window::Impl* owner) {
     auto* native = dynamic_cast<WindowImpl*>(owner);
     if (native == nullptr || hwnd_ == nullptr) return;
     SetWindowLongPtrW(hwnd_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(native->hwnd_));
+}
+
+void WindowImpl::startDrag(DataTransfer data, DropAction allowed, std::optional<DragImage> image) {
+    if (hwnd_ == nullptr) return;
+    ReleaseCapture();
+    if (image) showDragImage(*image);
+    auto* object = new DataObject(std::move(data));
+    auto* source = new DropSource;
+    DWORD effect = DROPEFFECT_NONE;
+    DoDragDrop(object, source, static_cast<DWORD>(allowed) & 7, &effect);
+    object->Release();
+    source->Release();
+    destroyDragImage();
+}
+
+void WindowImpl::showDragImage(const DragImage& image) {
+    destroyDragImage();
+    const int width = image.bitmap.width();
+    const int height = image.bitmap.height();
+    if (width <= 0 || height <= 0) return;
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = kDragImageClassName;
+        return RegisterClassExW(&wc) != 0;
+    }();
+    (void)registered;
+    dragHotSpot_ = image.hotSpot;
+    dragImageWindow_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TRANSPARENT | WS_EX_TOOLWINDOW | WS_EX_LAYERED |
+                                           WS_EX_NOACTIVATE,
+                                       kDragImageClassName, L"", WS_POPUP, 0, 0, width, height, nullptr, nullptr,
+                                       GetModuleHandleW(nullptr), nullptr);
+    if (dragImageWindow_ == nullptr) return;
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    SetWindowPos(dragImageWindow_, HWND_TOPMOST, cursor.x - dragHotSpot_.x, cursor.y - dragHotSpot_.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE);
+    const std::vector<std::uint8_t> pixels = dragImagePixels(image.bitmap);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = 40;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    ShowWindow(dragImageWindow_, SW_SHOWNOACTIVATE);
+    if (HDC dc = GetDC(dragImageWindow_)) {
+        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                          static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+        ReleaseDC(dragImageWindow_, dc);
+    }
+}
+
+void WindowImpl::moveDragImage(LONG x, LONG y) {
+    if (dragImageWindow_ == nullptr) return;
+    SetWindowPos(dragImageWindow_, HWND_TOPMOST, x - dragHotSpot_.x, y - dragHotSpot_.y, 0, 0,
+                 SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void WindowImpl::destroyDragImage() {
+    if (dragImageWindow_ == nullptr) return;
+    DestroyWindow(dragImageWindow_);
+    dragImageWindow_ = nullptr;
+}
+
+void WindowImpl::revokeDropTarget() {
+    if (dropTarget_ == nullptr) return;
+    if (hwnd_ != nullptr) RevokeDragDrop(hwnd_);
+    dropTarget_->Release();
+    dropTarget_ = nullptr;
 }
 
 void WindowImpl::setCursor(CursorShape shape) {

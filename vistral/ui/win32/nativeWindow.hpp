@@ -13,6 +13,8 @@ namespace vistral::ui::win32 {
 
 // A toolkit window's native half: one top-level "VistralWindow" whose client area shows only what
 // its surface presents. The window procedure turns messages into the window's callbacks.
+class DropTarget;
+
 class WindowImpl final : public Window::Impl {
 public:
     // Throws std::system_error (vistral::ui, 1) when the class or the window cannot be made.
@@ -24,6 +26,7 @@ public:
     void setTitle(const std::string& title) override;
     void setGeometry(const Rect& rect) override;
     void setOwner(Window::Impl* owner) override;
+    void startDrag(DataTransfer data, DropAction allowed, std::optional<DragImage> image) override;
     void setCursor(CursorShape shape) override;
     void update(std::optional<Rect> area) override;
     void maximize() override;
@@ -35,6 +38,11 @@ public:
     void setEnabled(bool enabled) override;
 
     HWND hwnd() const { return hwnd_; }
+    HWND dragImageWindow() const { return dragImageWindow_; }
+
+    // The drag picture follows the cursor (screen coordinates) over this window only.
+    void moveDragImage(LONG x, LONG y);
+    void destroyDragImage();
     bool surfaceReady() const { return surfaceReady_; }
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -45,11 +53,16 @@ private:
     void keyPress(WPARAM wParam, LPARAM lParam);
     void keyRelease(WPARAM wParam, LPARAM lParam);
     bool ownerEnabled() const;
+    void showDragImage(const DragImage& image);
+    void revokeDropTarget();
 
     HWND hwnd_ = nullptr;
     bool surfaceReady_ = false;
     bool trackingMouse_ = false;
     HCURSOR cursor_ = nullptr;
+    DropTarget* dropTarget_ = nullptr;
+    HWND dragImageWindow_ = nullptr;
+    Point dragHotSpot_;
 };
 
 // Virtual-key code to the toolkit's key; 0 for keys without a name of their own.

@@ -67,6 +67,18 @@ protected:
         };
         c.onClose = [this] { log.push_back("close"); };
         c.onFocus = [this] { log.push_back("focus"); };
+        c.onDragEnter = [this](const Point& p, std::vector<std::string> f, DropAction a) {
+            log.push_back("drag-enter " + point(p) + " " + join(f) + " " + std::to_string(static_cast<int>(a)));
+        };
+        c.onDragMove = [this](const Point& p, std::vector<std::string> f, DropAction a) {
+            log.push_back("drag-move " + point(p) + " " + join(f) + " " + std::to_string(static_cast<int>(a)));
+        };
+        c.onDragLeave = [this] { log.push_back("drag-leave"); };
+        c.onDrop = [this](const Point& p, DataTransfer d, DropAction a) {
+            log.push_back("drop " + point(p) + " " + std::to_string(static_cast<int>(a)));
+            dropped = std::move(d);
+            return dropAnswer;
+        };
         return c;
     }
 
@@ -131,6 +143,11 @@ protected:
         return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
                std::to_string(r.bottom) + ")";
     }
+    static std::string join(const std::vector<std::string>& parts) {
+        std::string out;
+        for (const std::string& part : parts) out += (out.empty() ? "" : "|") + part;
+        return "[" + out + "]";
+    }
     static std::string number(double v) {
         char buffer[32];
         std::snprintf(buffer, sizeof(buffer), "%g", v);
@@ -140,6 +157,8 @@ protected:
     std::unique_ptr<WindowImpl> impl;
     std::vector<std::string> log;
     bool resizeAnswer = true;
+    bool dropAnswer = true;
+    DataTransfer dropped;
     gfx::Color paintColor = 0xff3366ff;
 };
 

@@ -1,5 +1,6 @@
 #include <memory>
 
+#include "vistral/ui/win32/nativeWindow.hpp"
 #include "vistral/ui/win32/tests/testNativeWindow.hpp"
 #include "vistral/ui/windowImpl.hpp"
 
@@ -8,6 +9,11 @@ namespace vistral::ui {
 std::vector<std::string>& testing::nativeLog() {
     static std::vector<std::string> log;
     return log;
+}
+
+bool& testing::realNativeWindows() {
+    static bool real = false;
+    return real;
 }
 
 namespace {
@@ -30,6 +36,7 @@ public:
 
 std::unique_ptr<Window::Impl> Window::Impl::create(Window* window, const Rect& geometry, const std::string& title,
                                                    Callbacks&& callbacks) {
+    if (testing::realNativeWindows()) return win32::createWindowImpl(window, geometry, title, std::move(callbacks));
     return std::make_unique<CountingImpl>(window, geometry, title, std::move(callbacks));
 }
 
