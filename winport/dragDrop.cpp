@@ -173,12 +173,6 @@ void queueDrop(std::uint32_t sdlWindow) {
 
 }  // namespace
 
-HRESULT CoCreateInstance(REFCLSID, IUnknown*, DWORD, REFIID, void** object) {
-    if (object == nullptr) return E_POINTER;
-    *object = nullptr;
-    return REGDB_E_CLASSNOTREG;
-}
-
 HRESULT RegisterDragDrop(HWND window, IDropTarget* target) {
     if (target == nullptr) return E_INVALIDARG;
     if (!winport::detail::findWindow(window)) return DRAGDROP_E_INVALIDHWND;

@@ -54,7 +54,6 @@ constexpr DWORD DROPEFFECT_LINK = 4;
 #define DRAGDROP_E_NOTREGISTERED (static_cast<HRESULT>(0x80040100L))
 #define DRAGDROP_E_ALREADYREGISTERED (static_cast<HRESULT>(0x80040101L))
 #define DRAGDROP_E_INVALIDHWND (static_cast<HRESULT>(0x80040102L))
-#define REGDB_E_CLASSNOTREG (static_cast<HRESULT>(0x80040154L))
 
 struct IAdviseSink;
 struct IEnumSTATDATA;
@@ -124,11 +123,6 @@ inline constexpr IID IID_IDropTargetHelper{
     0x4657278B, 0x411B, 0x11D2, {0x83, 0x9A, 0x00, 0xC0, 0x4F, 0xD9, 0x18, 0xD0}};
 inline constexpr GUID CLSID_DragDropHelper{
     0x4657278A, 0x411B, 0x11D2, {0x83, 0x9A, 0x00, 0xC0, 0x4F, 0xD9, 0x18, 0xD0}};
-using REFCLSID = const GUID&;
-
-constexpr DWORD CLSCTX_INPROC_SERVER = 0x1;
-
-HRESULT CoCreateInstance(REFCLSID classId, IUnknown* outer, DWORD context, REFIID riid, void** object);
 
 HRESULT RegisterDragDrop(HWND window, IDropTarget* target);
 HRESULT RevokeDragDrop(HWND window);

@@ -9,7 +9,7 @@ namespace pelmor::casabel {
 namespace {
 
 using test::LogCapture;
-using test::TempDir;
+using testsupport::TempDir;
 namespace fs = std::filesystem;
 
 TEST(AssetsFolder, IsTheFolderBesideTheRunningProgram) {

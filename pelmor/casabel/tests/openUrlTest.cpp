@@ -13,7 +13,7 @@ namespace pelmor::casabel {
 namespace {
 
 using test::LogCapture;
-using test::TempDir;
+using testsupport::TempDir;
 namespace fs = std::filesystem;
 
 // The desktop opener is replaced by a script that writes its arguments, each ended by a zero byte,

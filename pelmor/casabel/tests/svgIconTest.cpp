@@ -10,7 +10,7 @@ namespace pelmor::casabel {
 namespace {
 
 using test::LogCapture;
-using test::TempDir;
+using testsupport::TempDir;
 
 struct RecolourCase {
     const char* what;
