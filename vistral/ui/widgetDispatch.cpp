@@ -147,6 +147,10 @@ void Widget::dispatchMouseMove(const Point& p) {
     deliverGuarded(mouseMoved_, event, &Widget::mouseMoveDefault);
 }
 
+void Widget::dispatchMouseMove(Widget* root, const Point& p) {
+    if (root) root->dispatchMouseMove(p);
+}
+
 void Widget::dispatchMouseEnter(const Point& p) {
     MouseEnterEvent event(this, p);
     if (!deliverGuarded(mouseEntered_, event, &Widget::mouseEnterDefault)) return;
