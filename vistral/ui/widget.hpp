@@ -226,7 +226,7 @@ private:
     static bool sendKey(Widget* widget, Key key, KeyModifier modifiers, const std::string& text);
     void appendChild(std::unique_ptr<Widget> child);
     void openContextMenuAt(const Point& windowPoint);
-    bool hasChild(const Widget* child) const;
+    bool hasChild(const Widget* child, const Point& p) const;
     void clearPointerStateFor(const Widget* child);
     void setFocusLink(Widget*& link, Widget* target);
     void destroyChildrenInOrder();

@@ -90,8 +90,9 @@ void TextField::emitTextChanged(const std::string& oldText) {
 
 std::string TextField::selectedText() const {
     if (!hasSelection()) return {};
-    const auto [lo, hi] = std::minmax(floorToCodePointBoundary(text_, selectionAnchor_),
-                                      floorToCodePointBoundary(text_, selectionEnd_));
+    const std::size_t a = floorToCodePointBoundary(text_, selectionAnchor_);
+    const std::size_t e = floorToCodePointBoundary(text_, selectionEnd_);
+    const std::size_t lo = std::min(a, e), hi = std::max(a, e);
     return text_.substr(lo, hi - lo);
 }
 
@@ -154,7 +155,8 @@ void TextField::clearSelection() { selectionAnchor_ = selectionEnd_ = cursor_; }
 void TextField::moveCursor(int direction, bool extend) {
     lastEditTime_ = 0;
     if (!extend && hasSelection()) {
-        const auto [lo, hi] = std::minmax(selectionAnchor_, selectionEnd_);
+        const std::size_t lo = std::min(selectionAnchor_, selectionEnd_);
+        const std::size_t hi = std::max(selectionAnchor_, selectionEnd_);
         cursor_ = selectionAnchor_ = selectionEnd_ = direction >= 0 ? hi : lo;
     } else {
         std::size_t target = cursor_;
@@ -214,7 +216,8 @@ std::size_t TextField::previousWordBoundary(std::size_t position) const {
 
 void TextField::deleteSelection() {
     if (!hasSelection()) return;
-    const auto [lo, hi] = std::minmax(selectionAnchor_, selectionEnd_);
+    const std::size_t lo = std::min(selectionAnchor_, selectionEnd_);
+    const std::size_t hi = std::max(selectionAnchor_, selectionEnd_);
     text_.erase(lo, hi - lo);
     cursor_ = selectionAnchor_ = selectionEnd_ = lo;
 }

@@ -28,7 +28,8 @@ void TextFieldStyle::paint(const TextField& field, gfx::Canvas* canvas, const Re
     const float x0 = field.textOffsetX();
     const bool focused = field.hasFocus() || field.isOwnerFocused();
     if (field.selectionAnchor() != field.selectionEnd() && focused) {
-        const auto [lo, hi] = std::minmax(field.selectionAnchor(), field.selectionEnd());
+        const std::size_t lo = std::min(field.selectionAnchor(), field.selectionEnd());
+        const std::size_t hi = std::max(field.selectionAnchor(), field.selectionEnd());
         gfx::Paint band(selection_);
         band.setAntiAlias(false);
         c.drawRect(gfx::Rect::makeLTRB(x0 + field.xForPosition(lo), inset_, x0 + field.xForPosition(hi),

@@ -28,34 +28,35 @@ TEST_F(TextFieldInput, TheKeyTable) {
         bool readOnly;
         bool accepted;
         std::string after;
-        std::size_t cursor, anchor;
+        std::size_t cursor;
+        std::string selected;
     };
     const std::vector<Case> cases = {
-        {"backspace", Key::Backspace, None, "", false, true, "onetwo", 3, 3},
-        {"backspace read-only", Key::Backspace, None, "", true, false, "one two", 4, 4},
-        {"delete", Key::Delete, None, "", false, true, "one wo", 4, 4},
-        {"delete read-only", Key::Delete, None, "", true, false, "one two", 4, 4},
-        {"left", Key::Left, None, "", false, true, "one two", 3, 3},
-        {"shift left", Key::Left, Shift, "", false, true, "one two", 3, 4},
-        {"ctrl left", Key::Left, Ctrl, "", false, true, "one two", 0, 0},
-        {"ctrl shift left", Key::Left, Ctrl | Shift, "", true, true, "one two", 0, 4},
-        {"right", Key::Right, None, "", true, true, "one two", 5, 5},
-        {"ctrl right", Key::Right, Ctrl, "", false, true, "one two", 7, 7},
-        {"shift home", Key::Home, Shift, "", true, true, "one two", 0, 4},
-        {"ctrl home", Key::Home, Ctrl, "", false, true, "one two", 0, 0},
-        {"end", Key::End, None, "", false, true, "one two", 7, 7},
-        {"character", Key::Character, None, "X", false, true, "one Xtwo", 5, 5},
-        {"character with alt", Key::Character, KeyModifier::Alt, "@", false, true, "one @two", 5, 5},
-        {"character read-only", Key::Character, None, "X", true, true, "one two", 4, 4},
-        {"empty character", Key::Character, None, "", false, true, "one two", 4, 4},
-        {"ctrl a", Key::Character, Ctrl, "a", true, true, "one two", 7, 0},
-        {"ctrl A", Key::Character, Ctrl | Shift, "A", false, true, "one two", 7, 0},
-        {"ctrl b", Key::Character, Ctrl, "b", false, false, "one two", 4, 4},
-        {"ctrl x read-only", Key::Character, Ctrl, "x", true, false, "one two", 4, 4},
-        {"ctrl v read-only", Key::Character, Ctrl, "v", true, false, "one two", 4, 4},
-        {"ctrl z read-only", Key::Character, Ctrl, "z", true, false, "one two", 4, 4},
-        {"ctrl y read-only", Key::Character, Ctrl, "y", true, false, "one two", 4, 4},
-        {"ctrl c read-only", Key::Character, Ctrl, "c", true, true, "one two", 4, 4},
+        {"backspace", Key::Backspace, None, "", false, true, "onetwo", 3, ""},
+        {"backspace read-only", Key::Backspace, None, "", true, false, "one two", 4, ""},
+        {"delete", Key::Delete, None, "", false, true, "one wo", 4, ""},
+        {"delete read-only", Key::Delete, None, "", true, false, "one two", 4, ""},
+        {"left", Key::Left, None, "", false, true, "one two", 3, ""},
+        {"shift left", Key::Left, Shift, "", false, true, "one two", 3, " "},
+        {"ctrl left", Key::Left, Ctrl, "", false, true, "one two", 0, ""},
+        {"ctrl shift left", Key::Left, Ctrl | Shift, "", true, true, "one two", 0, "one "},
+        {"right", Key::Right, None, "", true, true, "one two", 5, ""},
+        {"ctrl right", Key::Right, Ctrl, "", false, true, "one two", 7, ""},
+        {"shift home", Key::Home, Shift, "", true, true, "one two", 0, "one "},
+        {"ctrl home", Key::Home, Ctrl, "", false, true, "one two", 0, ""},
+        {"end", Key::End, None, "", false, true, "one two", 7, ""},
+        {"character", Key::Character, None, "X", false, true, "one Xtwo", 5, ""},
+        {"character with alt", Key::Character, KeyModifier::Alt, "@", false, true, "one @two", 5, ""},
+        {"character read-only", Key::Character, None, "X", true, true, "one two", 4, ""},
+        {"empty character", Key::Character, None, "", false, true, "one two", 4, ""},
+        {"ctrl a", Key::Character, Ctrl, "a", true, true, "one two", 7, "one two"},
+        {"ctrl A", Key::Character, Ctrl | Shift, "A", false, true, "one two", 7, "one two"},
+        {"ctrl b", Key::Character, Ctrl, "b", false, false, "one two", 4, ""},
+        {"ctrl x read-only", Key::Character, Ctrl, "x", true, false, "one two", 4, ""},
+        {"ctrl v read-only", Key::Character, Ctrl, "v", true, false, "one two", 4, ""},
+        {"ctrl z read-only", Key::Character, Ctrl, "z", true, false, "one two", 4, ""},
+        {"ctrl y read-only", Key::Character, Ctrl, "y", true, false, "one two", 4, ""},
+        {"ctrl c read-only", Key::Character, Ctrl, "c", true, true, "one two", 4, ""},
     };
     for (const Key passOn : {Key::Tab, Key::Enter, Key::Escape, Key::Up, Key::Down, Key::PageUp, Key::PageDown,
                              Key::F5, Key::Shift}) {
@@ -71,7 +72,7 @@ TEST_F(TextFieldInput, TheKeyTable) {
         EXPECT_EQ(key(c.key, c.modifiers, c.text), c.accepted) << c.name;
         EXPECT_EQ(field->text(), c.after) << c.name;
         EXPECT_EQ(field->cursorPosition(), c.cursor) << c.name;
-        EXPECT_EQ(field->selectionAnchor(), c.anchor) << c.name;
+        EXPECT_EQ(field->selectedText(), c.selected) << c.name;
     }
 }
 
