@@ -137,6 +137,16 @@ TEST_F(ScrollViewTest, AfterAWheelScrollTheContentUnderThePointerGetsAMove) {
     EXPECT_EQ(v->mapToChild(Point{10, 20}, inner), (Point{10, 60}));
 }
 
+TEST_F(ScrollViewTest, PointerMovesReachTheContentInItsCoordinates) {
+    ScrollView* v = makeView({100, 100}, {92, 400});
+    v->setScrollY(30);
+    window->dispatchMouseMove(Point{10, 10});
+    window->dispatchMouseMove(Point{12, 14});
+    ASSERT_EQ(inner->moves.size(), 2u);
+    EXPECT_EQ(inner->moves.back(), (Point{12, 44}));
+    Widget::dispatchMouseMove(nullptr, Point{1, 1});  // no root: nothing
+}
+
 TEST_F(ScrollViewTest, PageKeysPageByTheViewportAndIgnoreLockStates) {
     ScrollView* v = makeView({100, 100}, {92, 1000});
     EXPECT_TRUE(key(v, Key::PageDown));

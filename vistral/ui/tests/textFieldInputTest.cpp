@@ -108,6 +108,16 @@ TEST_F(TextFieldInput, KeysNeedTheFocusOrTheOwnersFocusAndAnEnabledField) {
     EXPECT_EQ(field->text(), "abcx");
 }
 
+TEST_F(TextFieldInput, CharacterMessagesOfTheWindowAreTypedIntoTheFocusedField) {
+    makeField();
+    native().callbacks.onKeyPress(Key::Character, KeyModifier::None, "a");
+    native().callbacks.onKeyPress(Key::Character, KeyModifier::NumLock, "\xc3\xa9");  // é from the layout
+    native().callbacks.onKeyPress(Key::Character, KeyModifier::None, " ");
+    native().callbacks.onKeyPress(Key::Left, KeyModifier::CapsLock, "");
+    native().callbacks.onKeyPress(Key::Backspace, KeyModifier::None, "");
+    EXPECT_EQ(field->text(), "a ");
+}
+
 TEST_F(TextFieldInput, TheKeysReachTheFieldThroughTheWindowAndUnhandledOnesBubble) {
     makeField("abc");
     std::vector<Key> bubbled;
