@@ -221,25 +221,24 @@ void ScrollView::mouseButtonPressDefault(MouseButtonPressEvent& event) {
     }
 }
 
+std::optional<std::int32_t> ScrollView::draggedOffset(std::int32_t pointer, std::int32_t track, float thumbLength,
+                                                      std::int32_t max) const {
+    const float freeTrack = static_cast<float>(std::abs(track)) - thumbLength;
+    if (freeTrack <= 0 || max <= 0) return std::nullopt;
+    return static_cast<std::int32_t>(static_cast<float>(dragStartOffset_) +
+                                     static_cast<float>(pointer - dragStartPosition_) / freeTrack *
+                                         static_cast<float>(max));
+}
+
 void ScrollView::mouseMoveDefault(MouseMoveEvent& event) {
     const Point p = event.position;
     if (dragAxis_ == DragAxis::Vertical) {
-        const float freeTrack = static_cast<float>(std::abs(viewportHeight())) - verticalThumbLength();
-        const std::int32_t max = maxScrollY();
-        if (freeTrack > 0 && max > 0)
-            setScrollY(static_cast<std::int32_t>(static_cast<float>(dragStartOffset_) +
-                                                 static_cast<float>(p.y - dragStartPosition_) / freeTrack *
-                                                     static_cast<float>(max)));
+        if (auto y = draggedOffset(p.y, viewportHeight(), verticalThumbLength(), maxScrollY())) setScrollY(*y);
         event.accepted = true;
         return;
     }
     if (dragAxis_ == DragAxis::Horizontal) {
-        const float freeTrack = static_cast<float>(std::abs(viewportWidth())) - horizontalThumbLength();
-        const std::int32_t max = maxScrollX();
-        if (freeTrack > 0 && max > 0)
-            setScrollX(static_cast<std::int32_t>(static_cast<float>(dragStartOffset_) +
-                                                 static_cast<float>(p.x - dragStartPosition_) / freeTrack *
-                                                     static_cast<float>(max)));
+        if (auto x = draggedOffset(p.x, viewportWidth(), horizontalThumbLength(), maxScrollX())) setScrollX(*x);
         event.accepted = true;
         return;
     }

@@ -77,6 +77,9 @@ private:
     float minThumbLength() const;
     float thumbLength(std::int32_t track, std::int32_t content) const;
     static float thumbOffset(std::int32_t offset, std::int32_t max, std::int32_t track, float length);
+    // The offset a thumb drag has reached at the pointer; none when the thumb cannot move.
+    std::optional<std::int32_t> draggedOffset(std::int32_t pointer, std::int32_t track, float thumbLength,
+                                              std::int32_t max) const;
     bool onVerticalThumb(const Point& p) const;
     bool onHorizontalThumb(const Point& p) const;
     std::int32_t viewportWidth() const;

@@ -155,26 +155,20 @@ void TextField::clearSelection() { selectionAnchor_ = selectionEnd_ = cursor_; }
 void TextField::moveCursor(int direction, bool extend) {
     lastEditTime_ = 0;
     if (!extend && hasSelection()) {
+        // The selection collapses to its end on the side of the move, without scrolling.
         const std::size_t lo = std::min(selectionAnchor_, selectionEnd_);
         const std::size_t hi = std::max(selectionAnchor_, selectionEnd_);
         cursor_ = selectionAnchor_ = selectionEnd_ = direction >= 0 ? hi : lo;
-    } else {
-        std::size_t target = cursor_;
-        if (direction < 0 && cursor_ > 0)
-            target = previousCodePointBoundary(text_, cursor_);
-        else if (direction > 0 && cursor_ < text_.size())
-            target = nextCodePointBoundary(text_, cursor_);
-        if (extend) {
-            if (!hasSelection()) selectionAnchor_ = cursor_;
-            selectionEnd_ = target;
-        } else {
-            selectionAnchor_ = selectionEnd_ = cursor_;
-        }
-        cursor_ = target;
-        ensureCursorVisible();
+        caretOn_ = true;
+        update();
+        return;
     }
-    caretOn_ = true;
-    update();
+    std::size_t target = cursor_;
+    if (direction < 0 && cursor_ > 0)
+        target = previousCodePointBoundary(text_, cursor_);
+    else if (direction > 0 && cursor_ < text_.size())
+        target = nextCodePointBoundary(text_, cursor_);
+    moveCursorTo(target, extend);
 }
 
 void TextField::moveCursorTo(std::size_t target, bool extend) {
