@@ -3,6 +3,8 @@
 #include "vistral/ui/styles/cardStyle.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
 #include "vistral/ui/styles/menuStyle.hpp"
+#include "vistral/ui/styles/scrollViewStyle.hpp"
+#include "vistral/ui/styles/textFieldStyle.hpp"
 #include "vistral/ui/styles/windowStyle.hpp"
 #include "vistral/ui/text/font.hpp"
 
@@ -10,6 +12,15 @@ namespace vistral::ui {
 
 std::shared_ptr<WindowStyle> DarkTheme::createWindowStyle() {
     return std::make_shared<WindowStyle>(0xff1e1e1e, 0xffdcdcdc, 0xff323232);
+}
+
+std::shared_ptr<TextFieldStyle> DarkTheme::createTextFieldStyle() {
+    return std::make_shared<TextFieldStyle>(0xff2d2d2d, 0xffffffff, 0xff0078d7, 0xffffffff, 0xff555555, 0xff0078d7,
+                                            1.0f, 2.0f, 4.0f, Font("", 400, 0, 5, 14));
+}
+
+std::shared_ptr<ScrollViewStyle> DarkTheme::createScrollViewStyle() {
+    return std::make_shared<ScrollViewStyle>(0x14ffffff, 0xc0bbbbbb, 0xe0d8d8d8, 0xffaaaaaa, 8.0f, 4.0f, 20.0f, 2.0f);
 }
 
 std::shared_ptr<MenuStyle> DarkTheme::createMenuStyle() {

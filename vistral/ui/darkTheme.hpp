@@ -8,6 +8,8 @@ namespace vistral::ui {
 class DarkTheme : public Theme {
 protected:
     std::shared_ptr<WindowStyle> createWindowStyle() override;
+    std::shared_ptr<TextFieldStyle> createTextFieldStyle() override;
+    std::shared_ptr<ScrollViewStyle> createScrollViewStyle() override;
     std::shared_ptr<MenuStyle> createMenuStyle() override;
     std::shared_ptr<CardStyle> createCardStyle() override;
     std::shared_ptr<DialogStyle> createDialogStyle() override;

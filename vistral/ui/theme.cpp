@@ -4,6 +4,8 @@
 #include "vistral/ui/styles/cardStyle.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
 #include "vistral/ui/styles/menuStyle.hpp"
+#include "vistral/ui/styles/scrollViewStyle.hpp"
+#include "vistral/ui/styles/textFieldStyle.hpp"
 #include "vistral/ui/styles/windowStyle.hpp"
 #include "vistral/ui/text/font.hpp"
 
@@ -23,6 +25,15 @@ std::shared_ptr<Theme> Theme::dark() {
 
 std::shared_ptr<WindowStyle> Theme::createWindowStyle() {
     return std::make_shared<WindowStyle>(0xffffffff, 0xffdcdcdc, 0xff323232);
+}
+
+std::shared_ptr<TextFieldStyle> Theme::createTextFieldStyle() {
+    return std::make_shared<TextFieldStyle>(0xffffffff, 0xff000000, 0xff0078d7, 0xff000000, 0xffb4b4b4, 0xff0078d7,
+                                            1.0f, 2.0f, 4.0f, Font("", 400, 0, 5, 14));
+}
+
+std::shared_ptr<ScrollViewStyle> Theme::createScrollViewStyle() {
+    return std::make_shared<ScrollViewStyle>(0x00000000, 0x80888888, 0xa0888888, 0xc0666666, 8.0f, 4.0f, 20.0f, 2.0f);
 }
 
 std::shared_ptr<MenuStyle> Theme::createMenuStyle() {

@@ -9,6 +9,8 @@ namespace vistral::ui {
 class CardStyle;
 class DialogStyle;
 class MenuStyle;
+class ScrollViewStyle;
+class TextFieldStyle;
 class WindowStyle;
 
 // The source of looks: one style object per widget kind, made by a virtual factory on first request
@@ -56,6 +58,12 @@ public:
     static std::shared_ptr<Theme> dark();
 
     std::shared_ptr<WindowStyle> windowStyle() { return cached(Kind::Window, &Theme::createWindowStyle); }
+    std::shared_ptr<TextFieldStyle> textFieldStyle() {
+        return cached(Kind::TextField, &Theme::createTextFieldStyle);
+    }
+    std::shared_ptr<ScrollViewStyle> scrollViewStyle() {
+        return cached(Kind::ScrollView, &Theme::createScrollViewStyle);
+    }
     std::shared_ptr<MenuStyle> menuStyle() { return cached(Kind::Menu, &Theme::createMenuStyle); }
     std::shared_ptr<CardStyle> cardStyle() { return cached(Kind::Card, &Theme::createCardStyle); }
     std::shared_ptr<DialogStyle> dialogStyle() { return cached(Kind::Dialog, &Theme::createDialogStyle); }
@@ -63,6 +71,8 @@ public:
 protected:
     // The light look; a derived theme overrides any subset.
     virtual std::shared_ptr<WindowStyle> createWindowStyle();
+    virtual std::shared_ptr<TextFieldStyle> createTextFieldStyle();
+    virtual std::shared_ptr<ScrollViewStyle> createScrollViewStyle();
     virtual std::shared_ptr<MenuStyle> createMenuStyle();
     virtual std::shared_ptr<CardStyle> createCardStyle();
     virtual std::shared_ptr<DialogStyle> createDialogStyle();

@@ -115,6 +115,8 @@ public:
     void dispatchMouseButtonPress(const Point& position, MouseButton button, KeyModifier modifiers);
     void dispatchMouseButtonRelease(const Point& position, MouseButton button, KeyModifier modifiers);
     void dispatchMouseMove(const Point& position);
+    // Refreshes hover states under a position in root's coordinates, as a pointer move would.
+    static void dispatchMouseMove(Widget* root, const Point& position);
     void dispatchMouseEnter(const Point& position);
     void dispatchMouseLeave(const Point& position);
 
@@ -218,12 +220,14 @@ private:
 
     friend class Layout;
     friend class FlexLayout;
+    // Places its content, which is not one of its children, as the tree places children.
+    friend class ScrollView;
 
     template <class T>
     static bool sendKey(Widget* widget, Key key, KeyModifier modifiers, const std::string& text);
     void appendChild(std::unique_ptr<Widget> child);
     void openContextMenuAt(const Point& windowPoint);
-    bool hasChild(const Widget* child) const;
+    bool hasChild(const Widget* child, const Point& p) const;
     void clearPointerStateFor(const Widget* child);
     void setFocusLink(Widget*& link, Widget* target);
     void destroyChildrenInOrder();

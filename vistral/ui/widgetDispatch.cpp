@@ -7,8 +7,12 @@
 
 namespace vistral::ui {
 
-bool Widget::hasChild(const Widget* child) const {
-    return child && std::any_of(children_.begin(), children_.end(), [child](const auto& c) { return c.get() == child; });
+// A widget that places a child outside its children list (a scroll view's content) still finds it
+// with childAt; neither test touches a child that a handler destroyed.
+bool Widget::hasChild(const Widget* child, const Point& p) const {
+    if (!child) return false;
+    return std::any_of(children_.begin(), children_.end(), [child](const auto& c) { return c.get() == child; }) ||
+           childAt(p) == child;
 }
 
 template <class T>
@@ -69,7 +73,7 @@ void Widget::dispatchMouseButtonRelease(const Point& p, MouseButton button, KeyM
         if (g != under && g == hovered_) {
             hovered_ = nullptr;
             if (!invokeGuarded([&] { g->dispatchMouseLeave(mapToChild(p, g)); })) return;
-            if (!hasChild(under)) under = nullptr;
+            if (!hasChild(under, p)) under = nullptr;
         }
         if (under && under != g) {
             hovered_ = under;
@@ -131,12 +135,12 @@ void Widget::dispatchMouseMove(const Point& p) {
         if (Widget* old = hovered_) {
             if (!invokeGuarded([&] { old->dispatchMouseLeave(mapToChild(p, old)); })) return;
             // A leave handler may have removed the child that is about to be entered.
-            if (!hasChild(under)) under = nullptr;
+            if (!hasChild(under, p)) under = nullptr;
         }
         hovered_ = under;
         if (under) {
             if (!invokeGuarded([&] { under->dispatchMouseEnter(mapToChild(p, under)); })) return;
-            if (!hasChild(under)) return;
+            if (!hasChild(under, p)) return;
         }
     }
     if (under) {
@@ -145,6 +149,10 @@ void Widget::dispatchMouseMove(const Point& p) {
     }
     MouseMoveEvent event(this, p);
     deliverGuarded(mouseMoved_, event, &Widget::mouseMoveDefault);
+}
+
+void Widget::dispatchMouseMove(Widget* root, const Point& p) {
+    if (root) root->dispatchMouseMove(p);
 }
 
 void Widget::dispatchMouseEnter(const Point& p) {
