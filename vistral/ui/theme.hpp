@@ -6,10 +6,19 @@
 
 namespace vistral::ui {
 
+class BadgeStyle;
 class CardStyle;
+class CheckBoxStyle;
 class DialogStyle;
+class KbdStyle;
+class LabelStyle;
 class MenuStyle;
+class ProgressIndicatorStyle;
+class PushButtonStyle;
+class RadioButtonStyle;
 class ScrollViewStyle;
+class SliderStyle;
+class SpinnerStyle;
 class TextFieldStyle;
 class WindowStyle;
 
@@ -58,9 +67,22 @@ public:
     static std::shared_ptr<Theme> dark();
 
     std::shared_ptr<WindowStyle> windowStyle() { return cached(Kind::Window, &Theme::createWindowStyle); }
+    std::shared_ptr<ProgressIndicatorStyle> progressIndicatorStyle() {
+        return cached(Kind::ProgressIndicator, &Theme::createProgressIndicatorStyle);
+    }
+    std::shared_ptr<PushButtonStyle> pushButtonStyle() { return cached(Kind::PushButton, &Theme::createPushButtonStyle); }
+    std::shared_ptr<CheckBoxStyle> checkBoxStyle() { return cached(Kind::CheckBox, &Theme::createCheckBoxStyle); }
+    std::shared_ptr<RadioButtonStyle> radioButtonStyle() {
+        return cached(Kind::RadioButton, &Theme::createRadioButtonStyle);
+    }
     std::shared_ptr<TextFieldStyle> textFieldStyle() {
         return cached(Kind::TextField, &Theme::createTextFieldStyle);
     }
+    std::shared_ptr<SliderStyle> sliderStyle() { return cached(Kind::Slider, &Theme::createSliderStyle); }
+    std::shared_ptr<SpinnerStyle> spinnerStyle() { return cached(Kind::Spinner, &Theme::createSpinnerStyle); }
+    std::shared_ptr<LabelStyle> labelStyle() { return cached(Kind::Label, &Theme::createLabelStyle); }
+    std::shared_ptr<BadgeStyle> badgeStyle() { return cached(Kind::Badge, &Theme::createBadgeStyle); }
+    std::shared_ptr<KbdStyle> kbdStyle() { return cached(Kind::Kbd, &Theme::createKbdStyle); }
     std::shared_ptr<ScrollViewStyle> scrollViewStyle() {
         return cached(Kind::ScrollView, &Theme::createScrollViewStyle);
     }
@@ -71,7 +93,16 @@ public:
 protected:
     // The light look; a derived theme overrides any subset.
     virtual std::shared_ptr<WindowStyle> createWindowStyle();
+    virtual std::shared_ptr<ProgressIndicatorStyle> createProgressIndicatorStyle();
+    virtual std::shared_ptr<PushButtonStyle> createPushButtonStyle();
+    virtual std::shared_ptr<CheckBoxStyle> createCheckBoxStyle();
+    virtual std::shared_ptr<RadioButtonStyle> createRadioButtonStyle();
     virtual std::shared_ptr<TextFieldStyle> createTextFieldStyle();
+    virtual std::shared_ptr<SliderStyle> createSliderStyle();
+    virtual std::shared_ptr<SpinnerStyle> createSpinnerStyle();
+    virtual std::shared_ptr<LabelStyle> createLabelStyle();
+    virtual std::shared_ptr<BadgeStyle> createBadgeStyle();
+    virtual std::shared_ptr<KbdStyle> createKbdStyle();
     virtual std::shared_ptr<ScrollViewStyle> createScrollViewStyle();
     virtual std::shared_ptr<MenuStyle> createMenuStyle();
     virtual std::shared_ptr<CardStyle> createCardStyle();

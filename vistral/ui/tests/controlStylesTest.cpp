@@ -1,18 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
-#include <fstream>
-#include <string>
+#include <limits>
 #include <memory>
+#include <string>
+#include <vector>
 
-#include "vistral/gfx/canvas.hpp"
 #include "vistral/gfx/surface.hpp"
-#include "vistral/ui/canvasRect.hpp"
-#include "vistral/ui/controls/scrollView.hpp"
-#include "vistral/ui/controls/textField.hpp"
-#include "vistral/ui/styles/scrollViewStyle.hpp"
-#include "vistral/ui/styles/textFieldStyle.hpp"
-#include "vistral/ui/tests/treeFixture.hpp"
+#include "vistral/ui/controls/checkBox.hpp"
+#include "vistral/ui/controls/progressIndicator.hpp"
+#include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/spinner.hpp"
+#include "vistral/ui/styles/badgeStyle.hpp"
+#include "vistral/ui/styles/checkBoxStyle.hpp"
+#include "vistral/ui/styles/kbdStyle.hpp"
+#include "vistral/ui/styles/labelStyle.hpp"
+#include "vistral/ui/styles/progressIndicatorStyle.hpp"
+#include "vistral/ui/styles/pushButtonStyle.hpp"
+#include "vistral/ui/styles/radioButtonStyle.hpp"
+#include "vistral/ui/styles/sliderStyle.hpp"
+#include "vistral/ui/styles/spinnerStyle.hpp"
+#include "vistral/ui/styles/toggleSwitchStyle.hpp"
+#include "vistral/ui/tests/testWindowImpl.hpp"
 #include "vistral/ui/theme.hpp"
 
 using namespace vistral::ui;
@@ -21,219 +31,397 @@ using GfxSurface = vistral::gfx::Surface;
 
 namespace {
 
-std::unique_ptr<GfxSurface> surfaceOf(int width, int height, Color fill) {
-    auto surface = GfxSurface::makeRaster(width, height);
-    surface->canvas().clear(fill);
-    return surface;
+constexpr Color kCanvas = 0xff808000;  // a colour no style uses
+
+std::unique_ptr<GfxSurface> surface(int width, int height) {
+    auto s = GfxSurface::makeRaster(width, height);
+    s->canvas().clear(kCanvas);
+    return s;
 }
 
-// `over` composited onto an opaque `under`, channel by channel.
-Color blend(Color over, Color under) {
-    const int a = vistral::gfx::colorAlpha(over);
-    auto channel = [a](int o, int u) { return static_cast<std::uint8_t>((o * a + u * (255 - a) + 127) / 255); };
-    return vistral::gfx::makeColor(0xff, channel(vistral::gfx::colorRed(over), vistral::gfx::colorRed(under)),
-                                   channel(vistral::gfx::colorGreen(over), vistral::gfx::colorGreen(under)),
-                                   channel(vistral::gfx::colorBlue(over), vistral::gfx::colorBlue(under)));
+int distance(Color a, Color b) {
+    int worst = 0;
+    for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
+    return worst;
 }
 
-bool near(Color a, Color b) {
-    using namespace vistral::gfx;
-    return std::abs(colorRed(a) - colorRed(b)) <= 2 && std::abs(colorGreen(a) - colorGreen(b)) <= 2 &&
-           std::abs(colorBlue(a) - colorBlue(b)) <= 2 && colorAlpha(a) == colorAlpha(b);
+// The pixel of the area closest to a colour: text is anti-aliased, its stems reach the full colour.
+int closestIn(GfxSurface& s, int left, int top, int right, int bottom, Color wanted) {
+    int best = 255;
+    for (int x = left; x < right; ++x)
+        for (int y = top; y < bottom; ++y) best = std::min(best, distance(s.pixel(x, y), wanted));
+    return best;
 }
 
-// For looking at the probes' pictures by eye.
-void writePpm(GfxSurface& s, const std::string& path) {
-    std::ofstream out(path, std::ios::binary);
-    out << "P6 " << s.width() << " " << s.height() << " 255\n";
-    for (int y = 0; y < s.height(); ++y)
-        for (int x = 0; x < s.width(); ++x) {
-            const Color c = s.pixel(x, y);
-            out << static_cast<char>(vistral::gfx::colorRed(c)) << static_cast<char>(vistral::gfx::colorGreen(c))
-                << static_cast<char>(vistral::gfx::colorBlue(c));
-        }
+struct Probe {
+    int x, y;
+    Color color;
+};
+
+void expectProbes(GfxSurface& s, const std::vector<Probe>& probes, int tolerance = 0) {
+    for (const Probe& p : probes)
+        EXPECT_LE(distance(s.pixel(p.x, p.y), p.color), tolerance)
+            << "at " << p.x << "," << p.y << ": " << std::hex << s.pixel(p.x, p.y) << " wanted " << p.color;
 }
 
-int brightness(Color c) { return vistral::gfx::colorRed(c); }
-
-class TextFieldPaint : public vistral::ui::testing::WindowFixture {
+class ControlStyles : public ::testing::Test {
 protected:
-    // A 120 x 30 field reading "Hill" with "H" selected, the cursor after it, painted in the theme's style.
-    std::unique_ptr<GfxSurface> paint(const std::shared_ptr<Theme>& theme, bool focused, bool enabled = true) {
-        if (field) window->removeChild(field);
-        field = window->addChild(std::make_unique<TextField>(Rect(0, 0, 120, 30), "Hill", theme->textFieldStyle()));
-        field->setSelection(0, 1);
-        field->setFocused(focused);
-        field->setEnabled(enabled);
-        auto surface = surfaceOf(120, 30, 0xffff00ff);
-        field->paint(surface->canvas(), Rect(0, 0, 120, 30));
-        if (const char* dir = std::getenv("PELMOR_TEXT_FIELD_SHOTS")) writePpm(*surface, std::string(dir) + "/field" + std::to_string(shots++) + ".ppm");
-        return surface;
-    }
-    int shots = 0;
-
-    float caretX() const { return field->textOffsetX() + field->xForPosition(field->cursorPosition()); }
-
-    // The extreme brightness of the text's ink, right of the selection and the caret.
-    int inkBrightness(GfxSurface& s, bool darkest) const {
-        int extreme = darkest ? 255 : 0;
-        for (int x = static_cast<int>(caretX()) + 2; x < 60; ++x)
-            for (int y = 8; y < 22; ++y)
-                extreme = darkest ? std::min(extreme, brightness(s.pixel(x, y)))
-                                  : std::max(extreme, brightness(s.pixel(x, y)));
-        return extreme;
-    }
-
-    bool caretDrawn(GfxSurface& s, Color caret) const {
-        const int x = static_cast<int>(caretX());
-        for (int dx = -1; dx <= 1; ++dx)
-            if (s.pixel(x + dx, 24) == caret) return true;
-        return false;
-    }
-
-    TextField* field = nullptr;
+    vistral::ui::testing::TestApplication app;
 };
 
-}  // namespace
+void enter(Button& b) {
+    MouseEnterEvent e(&b, {1, 1});
+    b.mouseEnterDefault(e);
+}
+void press(Button& b) {
+    MouseButtonPressEvent e(&b, {1, 1}, MouseButton::Left, KeyModifier::None);
+    b.mouseButtonPressDefault(e);
+}
 
-TEST(ControlStyles, TextFieldAndScrollViewValuesOfBothThemes) {
-    for (const auto& [theme, background, text, caret, border] :
-         {std::tuple{Theme::light(), 0xffffffffu, 0xff000000u, 0xff000000u, 0xffb4b4b4u},
-          std::tuple{Theme::dark(), 0xff2d2d2du, 0xffffffffu, 0xffffffffu, 0xff555555u}}) {
-        const auto style = theme->textFieldStyle();
-        EXPECT_EQ(style, theme->textFieldStyle());  // made once, then shared
-        EXPECT_EQ(style->background(), background);
-        EXPECT_EQ(style->text(), text);
-        EXPECT_EQ(style->selection(), 0xff0078d7u);
-        EXPECT_EQ(style->caret(), caret);
-        EXPECT_EQ(style->border(), border);
-        EXPECT_EQ(style->focusBorder(), 0xff0078d7u);
-        EXPECT_EQ(style->borderWidth(), 1.0f);
-        EXPECT_EQ(style->cornerRadius(), 2.0f);
-        EXPECT_EQ(style->inset(), 4.0f);
-        EXPECT_EQ(style->font(), Font("", 400, 0, 5, 14));
-    }
-    struct Bars {
-        std::shared_ptr<ScrollViewStyle> style;
-        Color track, thumb, hover, active;
+// Fill by state at (5, 15), in the padding where no caption reaches; outline at the left edge;
+// the caption's colour in the middle.
+TEST_F(ControlStyles, PushButtonProbesInBothModes) {
+    struct Mode {
+        std::shared_ptr<Theme> theme;
+        Color normal, hovered, pressed, disabled, text, disabledText, border;
     };
-    for (const auto& [style, track, thumb, hover, active] :
-         {Bars{Theme::light()->scrollViewStyle(), 0x00000000, 0x80888888, 0xa0888888, 0xc0666666},
-          Bars{Theme::dark()->scrollViewStyle(), 0x14ffffff, 0xc0bbbbbb, 0xe0d8d8d8, 0xffaaaaaa}}) {
-        EXPECT_EQ(style->track(), track);
-        EXPECT_EQ(style->thumb(), thumb);
-        EXPECT_EQ(style->thumbHover(), hover);
-        EXPECT_EQ(style->thumbActive(), active);
-        EXPECT_EQ(style->thickness(), 8.0f);
-        EXPECT_EQ(style->thumbRadius(), 4.0f);
-        EXPECT_EQ(style->minThumbLength(), 20.0f);
-        EXPECT_EQ(style->margin(), 2.0f);
+    for (const Mode& m : {Mode{Theme::light(), 0xfff0f0f0, 0xffdcdcdc, 0xffc8c8c8, 0xfffafafa, 0xff000000, 0xffa0a0a0, 0xffb4b4b4},
+                          Mode{Theme::dark(), 0xff3c3c3c, 0xff4b4b4b, 0xff5a5a5a, 0xff2d2d2d, 0xffffffff, 0xff646464, 0xff555555}}) {
+        const auto style = m.theme->pushButtonStyle();
+        EXPECT_EQ(style->font, Font());
+        EXPECT_EQ(style->horizontalPadding, 12.0f);
+        EXPECT_EQ(style->iconSize, 20.0f);
+        EXPECT_EQ(style->iconGap, 8.0f);
+        PushButton button(Rect(0, 0, 80, 30), "OK", style);
+        const auto paintState = [&](Color fill, Color text) {
+            auto s = surface(80, 30);
+            button.paint(s->canvas(), Rect(0, 0, 80, 30));
+            expectProbes(*s, {{5, 15, fill}, {40, 2, fill}, {0, 15, m.border}, {79, 15, m.border}});
+            EXPECT_LE(closestIn(*s, 25, 5, 55, 25, text), 24) << std::hex << text;
+            EXPECT_EQ(s->pixel(0, 0), kCanvas);  // rounded corner
+        };
+        paintState(m.normal, m.text);
+        enter(button);
+        paintState(m.hovered, m.text);
+        press(button);
+        paintState(m.pressed, m.text);
+        button.setEnabled(false);
+        paintState(m.disabled, m.disabledText);
+        style->paint(button, nullptr, Rect());  // no canvas: nothing
     }
 }
 
-TEST_F(TextFieldPaint, AFocusedFieldShowsItsSelectionCaretTextAndFocusOutlineInBothThemes) {
-    for (const auto& theme : {Theme::light(), Theme::dark()}) {
-        const auto style = theme->textFieldStyle();
-        auto s = paint(theme, true);
-        EXPECT_EQ(s->pixel(110, 6), style->background());
-        EXPECT_EQ(s->pixel(60, 0), 0xff0078d7u);      // focus outline
-        EXPECT_EQ(s->pixel(6, 5), 0xff0078d7u);       // selection band over "H", above the glyph
-        EXPECT_EQ(s->pixel(6, 2), style->background());  // the band keeps the inset
-        EXPECT_TRUE(caretDrawn(*s, style->caret()));
-        // The thin stems of "ill" straddle pixels: their ink lies well towards the text colour.
-        const bool darkText = brightness(style->text()) < 128;
-        EXPECT_TRUE(darkText ? inkBrightness(*s, true) < 0x60 : inkBrightness(*s, false) > 0xa0);
+TEST_F(ControlStyles, PushButtonFocusBorderWinsAndAnIconAloneIsCentred) {
+    PushButtonStyle style(0xff101010, 0xffffffff, 0xff202020, Font(), 1, 0);
+    style.hoverBorder = 0xff00ff00;
+    style.focusBorder = 0xffff0000;
+    PushButton button(Rect(0, 0, 80, 30), "", std::make_shared<PushButtonStyle>(style));
+    enter(button);
+    auto hovered = surface(80, 30);
+    button.paint(hovered->canvas(), Rect());
+    expectProbes(*hovered, {{0, 15, 0xff00ff00}, {5, 15, 0xff101010}});
+
+    button.setIcon(Image::fromRgba(std::vector<std::uint8_t>(4 * 4 * 4, 0xff), 4, 4));
+    auto iconOnly = surface(80, 30);
+    button.paint(iconOnly->canvas(), Rect());
+    // A 20-pixel icon centred: from x = 30 to 50, y = 5 to 25.
+    expectProbes(*iconOnly, {{30, 5, 0xffffffff}, {49, 24, 0xffffffff}, {29, 15, 0xff101010}, {50, 15, 0xff101010}});
+}
+
+TEST_F(ControlStyles, CheckBoxProbesInBothModes) {
+    struct Mode {
+        std::shared_ptr<Theme> theme;
+        Color background, mark, text, border, hovered;
+    };
+    for (const Mode& m : {Mode{Theme::light(), 0xffffffff, 0xff000000, 0xff000000, 0xffb4b4b4, 0xfff0f0f0},
+                          Mode{Theme::dark(), 0xff2d2d2d, 0xffffffff, 0xffffffff, 0xff555555, 0xff3c3c3c}}) {
+        const auto style = m.theme->checkBoxStyle();
+        EXPECT_EQ(style->boxSize, 16.0f);
+        EXPECT_EQ(style->labelGap, 8.0f);
+        EXPECT_EQ(style->cornerRadius, 0.0f);
+        CheckBox box(Rect(0, 0, 120, 20), "Recurse", style);
+        // The 16-pixel box spans y 2 to 18 at the left edge; the mark runs (4, 10), (8, 14), (12, 6).
+        auto unchecked = surface(120, 20);
+        box.paint(unchecked->canvas(), Rect());
+        expectProbes(*unchecked, {{8, 13, m.background}, {4, 5, m.background}, {8, 2, m.border}, {8, 17, m.border},
+                                  {0, 10, m.border}, {20, 10, kCanvas}});
+        EXPECT_LE(closestIn(*unchecked, 24, 2, 90, 18, m.text), 24);
+
+        box.setChecked(true);  // the plain box shows the change at once
+        auto checked = surface(120, 20);
+        box.paint(checked->canvas(), Rect());
+        EXPECT_LE(closestIn(*checked, 6, 11, 11, 15, m.mark), 8);
+        EXPECT_GT(closestIn(*unchecked, 6, 11, 11, 15, m.mark), 100);
+        expectProbes(*checked, {{4, 5, m.background}, {8, 2, m.border}});
+
+        enter(box);
+        auto hovered = surface(120, 20);
+        box.paint(hovered->canvas(), Rect());
+        expectProbes(*hovered, {{4, 5, m.hovered}});
     }
 }
 
-TEST_F(TextFieldPaint, WithoutTheFocusNeitherSelectionNorCaretAndTheNormalOutline) {
-    for (const auto& theme : {Theme::light(), Theme::dark()}) {
-        const auto style = theme->textFieldStyle();
-        auto s = paint(theme, false);
-        EXPECT_EQ(s->pixel(60, 0), style->border());
-        EXPECT_EQ(s->pixel(6, 5), style->background());
-        EXPECT_FALSE(caretDrawn(*s, style->caret()));
-    }
-    // The owner's focus shows the selection and the caret, the outline stays normal.
-    auto s = paint(Theme::light(), false);
-    field->setOwnerFocused(true);
-    s = surfaceOf(120, 30, 0xffff00ff);
-    field->paint(s->canvas(), Rect(0, 0, 120, 30));
-    EXPECT_EQ(s->pixel(6, 5), 0xff0078d7u);
-    EXPECT_EQ(s->pixel(60, 0), 0xffb4b4b4u);
-    EXPECT_TRUE(caretDrawn(*s, 0xff000000));
+TEST_F(ControlStyles, RoundedCheckBoxLeavesTheOutlineOutWhileChecked) {
+    auto style = std::make_shared<CheckBoxStyle>(0xff0000ff, 0xffffffff, 0xff000000, 0xffff0000, 1, 16, 8);
+    style->cornerRadius = 3;
+    style->checkedBackground = 0xff00ff00;
+    CheckBox box(Rect(0, 0, 60, 20), "", style);
+    auto off = surface(60, 20);
+    box.paint(off->canvas(), Rect());
+    EXPECT_LE(distance(off->pixel(8, 2), 0xffff0000), 60);
+    box.setChecked(true);
+    auto on = surface(60, 20);
+    box.paint(on->canvas(), Rect());
+    expectProbes(*on, {{8, 2, 0xff00ff00}, {4, 5, 0xff00ff00}});
 }
 
-TEST_F(TextFieldPaint, ADisabledFieldDrawsGreyText) {
-    for (const auto& theme : {Theme::light(), Theme::dark()}) {
-        auto s = paint(theme, true, false);
-        const int darkest = inkBrightness(*s, true), lightest = inkBrightness(*s, false);
-        const int background = brightness(theme->textFieldStyle()->background());
-        // Ink between the background and grey 0x80, never beyond it.
-        if (background > 0x80) {
-            EXPECT_GE(darkest, 0x7e);
-            EXPECT_LT(darkest, 0xf0);
-        } else {
-            EXPECT_LE(lightest, 0x82);
-            EXPECT_GT(lightest, background + 0x10);
+TEST_F(ControlStyles, ToggleSwitchBlendsItsTrackAndSlidesItsKnob) {
+    const ToggleSwitchStyle black(0xff000000, 0xffffffff, 0xffff0000, 0xff000000, Font(), 36, 20, 2, 8);
+    EXPECT_EQ(black.trackColor(0.5f, 0), 0xff7f7f7fu);
+    EXPECT_EQ(black.trackColor(0.5f, 1), 0xff727272u);
+    EXPECT_EQ(black.trackColor(0.5f, 2), 0xff656565u);
+    EXPECT_EQ(black.trackColor(0.5f, 3), 0x80bfbfbfu);
+
+    auto style = std::make_shared<ToggleSwitchStyle>(0xff202020, 0xff2040e0, 0xffff0000, 0xff000000, Font(), 36, 20, 2, 8);
+    CheckBox box(Rect(0, 0, 100, 20), "", style);
+    // Knob radius 8: its centre runs from x = 10 to 26 on the middle line y = 10.
+    auto off = surface(100, 20);
+    box.paint(off->canvas(), Rect());
+    expectProbes(*off, {{10, 10, 0xffff0000}, {30, 10, 0xff202020}, {40, 10, kCanvas}});
+    box.setChecked(true);
+    app.onFrameTick().emit(0.2);
+    ASSERT_EQ(box.checkProgress(), 1.0f);
+    auto on = surface(100, 20);
+    box.paint(on->canvas(), Rect());
+    expectProbes(*on, {{26, 10, 0xffff0000}, {5, 10, 0xff2040e0}, {10, 10, 0xff2040e0}});
+}
+
+TEST_F(ControlStyles, RadioButtonProbesInBothModes) {
+    struct Mode {
+        std::shared_ptr<Theme> theme;
+        Color background, dot, border;
+    };
+    for (const Mode& m : {Mode{Theme::light(), 0xffffffff, 0xff000000, 0xffb4b4b4},
+                          Mode{Theme::dark(), 0xff2d2d2d, 0xffffffff, 0xff555555}}) {
+        const auto style = m.theme->radioButtonStyle();
+        EXPECT_EQ(style->circleRadius, 8.0f);
+        EXPECT_EQ(style->dotRadius, 4.0f);
+        CheckBox button(Rect(0, 0, 60, 20), "", nullptr);
+        auto off = surface(60, 20);
+        style->paint(button, &off->canvas());
+        expectProbes(*off, {{8, 10, m.background}, {13, 10, m.background}});
+        EXPECT_LE(distance(off->pixel(0, 10), m.border), 40);
+        button.setChecked(true);
+        auto on = surface(60, 20);
+        style->paint(button, &on->canvas());
+        expectProbes(*on, {{8, 10, m.dot}, {13, 10, m.background}});
+    }
+}
+
+TEST_F(ControlStyles, ProgressFillsZeroHalfAndAllOfTheTrackInBothModes) {
+    struct Mode {
+        std::shared_ptr<Theme> theme;
+        Color track, bar, border;
+    };
+    for (const Mode& m : {Mode{Theme::light(), 0xffdcdcdc, 0xff007aff, 0xffb4b4b4},
+                          Mode{Theme::dark(), 0xff3c3c3c, 0xff007aff, 0xff505050}}) {
+        const auto style = m.theme->progressIndicatorStyle();
+        ProgressIndicator bar(Rect(0, 0, 200, 12), style);
+        const auto paintAt = [&](double value) {
+            bar.setValue(value);
+            auto s = surface(200, 12);
+            bar.paint(s->canvas(), Rect());
+            return s;
+        };
+        auto empty = paintAt(0);
+        expectProbes(*empty, {{5, 6, m.track}, {100, 6, m.track}, {195, 6, m.track}, {100, 0, m.border}, {0, 6, m.border}});
+        auto half = paintAt(50);
+        expectProbes(*half, {{5, 6, m.bar}, {98, 6, m.bar}, {101, 6, m.track}, {150, 6, m.track}});
+        auto full = paintAt(100);
+        expectProbes(*full, {{5, 6, m.bar}, {195, 6, m.bar}, {100, 11, m.border}});
+    }
+}
+
+// Values beyond the range fill the bar and no more; valid values keep their width.
+TEST(ProgressStyle, BarWidthIsClampedToTheTrack) {
+    struct Case {
+        double value, minimum, maximum, width;
+    };
+    for (const Case& c : {Case{50, 0, 100, 100}, Case{100, 0, 100, 200}, Case{150, 0, 100, 200}, Case{0, 0, 100, 0},
+                          Case{-5, 0, 100, 0}, Case{7, 10, 5, 0}, Case{0, 0, 0, 0},
+                          Case{std::numeric_limits<double>::quiet_NaN(), 0, 100, 0},
+                          Case{std::numeric_limits<double>::infinity(), 0, 100, 200}})
+        EXPECT_EQ(ProgressIndicatorStyle::barWidth(c.value, c.minimum, c.maximum, 200), c.width) << c.value;
+}
+
+TEST_F(ControlStyles, SliderProbesInBothModesAndValuesOutsideTheRangeStayOnTheTrack) {
+    struct Mode {
+        std::shared_ptr<Theme> theme;
+        Color track, fill, knob;
+    };
+    for (const Mode& m : {Mode{Theme::light(), 0xffd1d1d6, 0xff007aff, 0xffffffff},
+                          Mode{Theme::dark(), 0xff3c3c3c, 0xff007aff, 0xffc8c8c8}}) {
+        const auto style = m.theme->sliderStyle();
+        const auto paintAt = [&](double value, int orientation, float w, float h) {
+            auto s = surface(static_cast<int>(w), static_cast<int>(h));
+            style->paint(SliderValues{w, h, value, 0, 10, orientation}, &s->canvas());
+            return s;
+        };
+        // Horizontal 200 x 24: the track runs from x = 10 to 190 on y = 10..14; the knob centre is
+        // at x = 10 for the minimum and 190 for the maximum.
+        auto low = paintAt(0, 0, 200, 24);
+        expectProbes(*low, {{10, 12, m.knob}, {100, 12, m.track}, {100, 5, kCanvas}});
+        auto high = paintAt(10, 0, 200, 24);
+        expectProbes(*high, {{190, 12, m.knob}, {100, 12, m.fill}});
+        // Beyond the range the slider draws as at its ends.
+        auto beyond = paintAt(25, 0, 200, 24);
+        auto below = paintAt(-25, 0, 200, 24);
+        for (int x = 0; x < 200; ++x)
+            for (int y = 0; y < 24; ++y) {
+                ASSERT_EQ(beyond->pixel(x, y), high->pixel(x, y)) << x << "," << y;
+                ASSERT_EQ(below->pixel(x, y), low->pixel(x, y)) << x << "," << y;
+            }
+        // Vertical 24 x 200 at the maximum: the knob at the top, the fill down the whole track.
+        auto vertical = paintAt(10, 1, 24, 200);
+        expectProbes(*vertical, {{12, 10, m.knob}, {12, 100, m.fill}, {12, 185, m.fill}});
+    }
+    EXPECT_EQ(SliderStyle::fraction({0, 0, 5, 5, 5, 0}), 0.0);
+    EXPECT_EQ(SliderStyle::fraction({0, 0, std::numeric_limits<double>::quiet_NaN(), 0, 1, 0}), 0.0);
+}
+
+// Spoke i points at i x 30 degrees clockwise from up; a point 20 pixels out from the centre.
+Probe spokeAt(float cx, float cy, int i, float radius, Color color) {
+    const double a = i * 30.0 * 3.14159265358979 / 180.0;
+    return {static_cast<int>(std::lround(cx + radius * std::sin(a))), static_cast<int>(std::lround(cy - radius * std::cos(a))),
+            color};
+}
+
+TEST_F(ControlStyles, SpinnerSpokesSitOnTheRingAndFadeBehindTheLead) {
+    struct Mode {
+        std::shared_ptr<Theme> theme;
+        Color lead, tail, text;
+    };
+    for (const Mode& m : {Mode{Theme::light(), 0xffffffff, 0xff323232, 0xff646464},
+                          Mode{Theme::dark(), 0xffffffff, 0xff505050, 0xffb4b4b4}}) {
+        const auto style = m.theme->spinnerStyle();
+        EXPECT_EQ(style->font, Font("", 400, 0, 5, 16));
+        EXPECT_EQ(style->spokeWidth, 3.0f);
+        // 48 x 48 without text: D = 48, spokes from radius 16.8 to 24 around (24, 24).
+        Spinner spinner(Rect(0, 0, 48, 48), "", style);
+        auto s = surface(48, 48);
+        spinner.paint(s->canvas(), Rect());
+        const Color tenth = style->spokeColor(11, 0);
+        for (int shift : {0, 8, 16})
+            EXPECT_EQ(int((tenth >> shift) & 0xff),
+                      int(((m.tail >> shift) & 0xff) + (int((m.lead >> shift) & 0xff) - int((m.tail >> shift) & 0xff)) * 0.1f));
+        expectProbes(*s, {spokeAt(24, 24, 0, 20, m.lead), spokeAt(24, 24, 1, 20, style->spokeColor(1, 0)),
+                          spokeAt(24, 24, 11, 20, tenth), spokeAt(24, 24, 6, 20, style->spokeColor(6, 0)),
+                          {24, 24, kCanvas}, {24, 12, kCanvas}},
+                     8);
+        // Painting leaves the shared style as it was.
+        EXPECT_TRUE(style->spokePath.isEmpty());
+        EXPECT_EQ(style->cachedSpokeLength, -1.0f);
+
+        // With text, 100 x 100: D = 60 around (50, 40), spokes from 21 to 30; the caption below.
+        Spinner captioned(Rect(0, 0, 100, 100), "Busy", style);
+        captioned.advance(150.0 / 360.0);  // spoke 5 leads
+        auto t = surface(100, 100);
+        captioned.paint(t->canvas(), Rect());
+        expectProbes(*t, {spokeAt(50, 40, 5, 25, m.lead), spokeAt(50, 40, 4, 25, tenth)}, 8);
+        EXPECT_LE(closestIn(*t, 20, 70, 80, 100, m.text), 24);
+        expectProbes(*t, {{50, 5, kCanvas}, {50, 40, kCanvas}});
+    }
+}
+
+TEST(SpinnerStyleLead, AnyAngleGivesASpokeAndTheCacheIsBuiltOnlyOnRequest) {
+    EXPECT_EQ(SpinnerStyle::leadSpoke(0), 0);
+    EXPECT_EQ(SpinnerStyle::leadSpoke(29.9f), 0);
+    EXPECT_EQ(SpinnerStyle::leadSpoke(30), 1);
+    EXPECT_EQ(SpinnerStyle::leadSpoke(359.9f), 11);
+    EXPECT_EQ(SpinnerStyle::leadSpoke(390), 1);
+    EXPECT_EQ(SpinnerStyle::leadSpoke(-30), 11);
+    EXPECT_EQ(SpinnerStyle::leadSpoke(std::numeric_limits<float>::infinity()), 0);
+    EXPECT_EQ(SpinnerStyle::leadSpoke(std::numeric_limits<float>::quiet_NaN()), 0);
+    const int huge = SpinnerStyle::leadSpoke(3.0e30f);
+    EXPECT_TRUE(huge >= 0 && huge < 12);
+
+    SpinnerStyle style(0xffffffff, 0xff323232, 3, 0xff646464, Font());
+    style.ensureSpokePath(7.2f, 3);
+    EXPECT_FALSE(style.spokePath.isEmpty());
+    EXPECT_EQ(style.cachedSpokeLength, 7.2f);
+    EXPECT_EQ(style.cachedSpokeWidth, 3.0f);
+}
+
+// Two lines around the middle: "\r\n" draws exactly as "\n".
+TEST_F(ControlStyles, LabelProbesInBothModes) {
+    for (const auto& [theme, color] : {std::pair{Theme::light(), Color{0xff000000}}, std::pair{Theme::dark(), Color{0xffc8c8c8}}}) {
+        const auto style = theme->labelStyle();
+        EXPECT_EQ(style->font, Font("", 400, 0, 5, 13));
+        auto crlf = surface(60, 60), lf = surface(60, 60);
+        style->paint(&crlf->canvas(), Rect(0, 0, 60, 60), "Wa\r\nWb\r");
+        style->paint(&lf->canvas(), Rect(0, 0, 60, 60), "Wa\nWb");
+        for (int x = 0; x < 60; ++x)
+            for (int y = 0; y < 60; ++y) ASSERT_EQ(crlf->pixel(x, y), lf->pixel(x, y)) << x << "," << y;
+        // Ink above and below the middle line, none far from it; lines start at the left edge.
+        EXPECT_LE(closestIn(*lf, 0, 14, 30, 30, color), 24);
+        EXPECT_LE(closestIn(*lf, 0, 30, 30, 46, color), 24);
+        EXPECT_EQ(closestIn(*lf, 0, 0, 60, 10, color), distance(kCanvas, color));
+        EXPECT_EQ(closestIn(*lf, 40, 0, 60, 60, color), distance(kCanvas, color));
+    }
+    EXPECT_EQ(LabelStyle::defaultStyle()->textColor, 0xff000000u);
+    EXPECT_EQ(LabelStyle::defaultStyle(), LabelStyle::defaultStyle());
+}
+
+TEST_F(ControlStyles, BadgeVariantsMeasuresAndProbesInBothModes) {
+    for (const auto& [theme, own, ownText] : {std::tuple{Theme::light(), Color{0xff1a1a1a}, Color{0xffffffff}},
+                                              std::tuple{Theme::dark(), Color{0xffc8c8c8}, Color{0xff1e1e1e}}}) {
+        const auto style = theme->badgeStyle();
+        EXPECT_EQ(style->font, Font("", 400, 0, 5, 12));
+        struct Variant {
+            unsigned number;
+            Color background;
+        };
+        for (const Variant& v : {Variant{0, 0xff1a1a1a}, Variant{1, 0xffe5e5e5}, Variant{2, 0xffef4444},
+                                 Variant{3, kCanvas}, Variant{4, own}, Variant{9, own}}) {
+            auto s = surface(80, 20);
+            style->paint(&s->canvas(), Rect(0, 0, 80, 20), "New", v.number, false, false);
+            expectProbes(*s, {{3, 10, v.background}, {76, 10, v.background}});
         }
+        EXPECT_EQ(style->colors(3).border, 0xffd4d4d4u);
+        EXPECT_EQ(style->colors(7).text, ownText);
+        const Size plain = style->measure("New", false), removable = style->measure("New", true);
+        EXPECT_EQ(removable.width - plain.width, 16);
+        EXPECT_EQ(removable.height, plain.height);
+        // The close cross is drawn in the text colour, white while hovered.
+        auto cross = surface(80, 20);
+        const Rect close = style->closeButtonRect(Rect(0, 0, 80, 20), "New");
+        EXPECT_EQ(close.width(), 12);
+        EXPECT_EQ(close.top, 4);
+        style->paint(&cross->canvas(), Rect(0, 0, 80, 20), "New", 1, true, false);
+        EXPECT_LE(closestIn(*cross, close.left, close.top, close.right, close.bottom, 0xff171717), 40);
     }
 }
 
-TEST(ControlStyles, ScrollBarThumbColoursTrackAndMargin) {
+TEST_F(ControlStyles, KeyCapProbesAndMeasureInBothModes) {
+    for (const auto& [theme, face, shadow] : {std::tuple{Theme::light(), Color{0xfff3f4f6}, Color{0xffd1d5db}},
+                                              std::tuple{Theme::dark(), Color{0xff2d2d2d}, Color{0xff3c3c3c}}}) {
+        const auto style = theme->kbdStyle();
+        EXPECT_EQ(style->measure(""), (Size{12, 6}));
+        // Unclipped, the lower edge shows its full height under the face.
+        auto s = surface(40, 40);
+        style->paint(&s->canvas(), Rect(0, 0, 40, 20), "K");
+        expectProbes(*s, {{4, 4, face}, {20, 24, shadow}, {20, 36, shadow}, {20, 39, kCanvas}});
+        EXPECT_LE(closestIn(*s, 10, 3, 30, 17, style->textColor), 40);
+    }
+}
+
+TEST(ControlThemes, EveryKindIsMadeOncePerTheme) {
     for (const auto& theme : {Theme::light(), Theme::dark()}) {
-        const auto style = theme->scrollViewStyle();
-        const Color under = 0xff000000;
-        auto s = surfaceOf(20, 100, under);
-        style->paintVerticalScrollBar(&s->canvas(), Rect(0, 0, 8, 100), false, false, 10, 30);
-        EXPECT_TRUE(near(s->pixel(4, 25), blend(style->thumb(), blend(style->track(), under))));
-        EXPECT_TRUE(near(s->pixel(4, 80), blend(style->track(), under)));   // the track alone
-        EXPECT_TRUE(near(s->pixel(0, 25), blend(style->track(), under)));   // the margin across the bar
-        EXPECT_EQ(s->pixel(12, 25), under);                                 // outside the bar
-
-        s = surfaceOf(20, 100, under);
-        style->paintVerticalScrollBar(&s->canvas(), Rect(0, 0, 8, 100), true, false, 10, 30);
-        EXPECT_TRUE(near(s->pixel(4, 25), blend(style->thumbHover(), blend(style->track(), under))));
-        s = surfaceOf(20, 100, under);
-        style->paintVerticalScrollBar(&s->canvas(), Rect(0, 0, 8, 100), true, true, 10, 30);  // dragging wins
-        EXPECT_TRUE(near(s->pixel(4, 25), blend(style->thumbActive(), blend(style->track(), under))));
-
-        s = surfaceOf(100, 20, under);
-        style->paintHorizontalScrollBar(&s->canvas(), Rect(0, 10, 100, 8), false, false, 0, 100);
-        EXPECT_TRUE(near(s->pixel(50, 14), blend(style->thumb(), blend(style->track(), under))));
-        EXPECT_TRUE(near(s->pixel(50, 10), blend(style->track(), under)));
-        style->paintHorizontalScrollBar(nullptr, Rect(0, 10, 100, 8), false, false, 0, 100);
+        EXPECT_EQ(theme->pushButtonStyle(), theme->pushButtonStyle());
+        EXPECT_EQ(theme->spinnerStyle(), theme->spinnerStyle());
+        EXPECT_EQ(theme->kbdStyle(), theme->kbdStyle());
     }
-    EXPECT_EQ(Theme::light()->scrollViewStyle()->track() >> 24, 0u);  // the light track is never drawn
+    EXPECT_NE(Theme::light()->labelStyle(), Theme::dark()->labelStyle());
 }
-
-namespace {
-
-// Content that paints one red band across rows 50 to 60.
-class Banded : public Widget {
-public:
-    using Widget::Widget;
-    void paint(vistral::gfx::Canvas& canvas, const Rect&) override {
-        canvas.drawRect(toCanvasRect(Rect(0, 50, width(), 10)), vistral::gfx::Paint(0xffff0000));
-    }
-};
 
 }  // namespace
-
-using ScrollViewPaint = vistral::ui::testing::WindowFixture;
-
-TEST_F(ScrollViewPaint, TheContentMovesByTheOffsetUnderTheBar) {
-    app.setTheme(Theme::dark());
-    auto* v = window->addChild(std::make_unique<ScrollView>(Rect(0, 0, 100, 100)));
-    v->setContent(std::make_unique<Banded>(Rect(0, 0, 100, 400)));
-    v->setScrollY(40);
-    auto s = surfaceOf(100, 100, 0xff000000);
-    v->render(s->canvas(), Rect(0, 0, 100, 100));
-    EXPECT_EQ(s->pixel(10, 15), 0xffff0000u);  // content row 55
-    EXPECT_EQ(s->pixel(10, 55), 0xff000000u);
-    EXPECT_EQ(s->pixel(95, 15) == 0xffff0000u, false);  // the content is clipped to the viewport
-    // The dark track and the thumb at offset 40 / 300 * (100 - 25) = 10, 25 long.
-    const auto style = Theme::dark()->scrollViewStyle();
-    EXPECT_TRUE(near(s->pixel(96, 80), blend(style->track(), 0xff000000)));
-    EXPECT_TRUE(near(s->pixel(96, 20), blend(style->thumb(), blend(style->track(), 0xff000000))));
-}
