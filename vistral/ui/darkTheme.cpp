@@ -80,6 +80,7 @@ std::shared_ptr<BadgeStyle> DarkTheme::createBadgeStyle() {
 std::shared_ptr<KbdStyle> DarkTheme::createKbdStyle() {
     return std::make_shared<KbdStyle>(0xff2d2d2d, 0xffb4b4b4, 0xff555555, 0xff3c3c3c, 4.0f, Font("", 400, 0, 5, 11), 6,
                                       2, 1.0f);
+}
 
 std::shared_ptr<ScrollViewStyle> DarkTheme::createScrollViewStyle() {
     return std::make_shared<ScrollViewStyle>(0x14ffffff, 0xc0bbbbbb, 0xe0d8d8d8, 0xffaaaaaa, 8.0f, 4.0f, 20.0f, 2.0f);
