@@ -67,6 +67,7 @@ protected:
 
     // A reporter with an upload address, so a Yes turns uploads on, holding `reports` reports.
     void makeReporter(int reports) {
+        std::filesystem::create_directories(dir / "crashes");
         auto database = casabel::crash::CrashDatabase::initialize(dir / "crashes");
         ASSERT_NE(database, nullptr);
         for (int i = 0; i < reports; ++i) {

@@ -181,8 +181,11 @@ TEST_F(UpdateWiringTest, TheTimerTicksFirstAfterFiveSecondsThenEveryHalfHour) {
     settings->onAsked = [&] {
         ticks.push_back(elapsed);
         if (ticks.size() == 1) {
-            advance(1'799'999);
-            app->post([&] { advance(1); });
+            // After the tick, which re-arms the timer on its return.
+            app->post([&] {
+                advance(1'799'999);
+                app->post([&] { advance(1); });
+            });
         } else {
             app->post([&] { app->window->close(); });
         }
