@@ -1,7 +1,16 @@
 #include "vistral/ui/darkTheme.hpp"
 
+#include "vistral/ui/styles/badgeStyle.hpp"
 #include "vistral/ui/styles/cardStyle.hpp"
+#include "vistral/ui/styles/checkBoxStyle.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
+#include "vistral/ui/styles/kbdStyle.hpp"
+#include "vistral/ui/styles/labelStyle.hpp"
+#include "vistral/ui/styles/progressIndicatorStyle.hpp"
+#include "vistral/ui/styles/pushButtonStyle.hpp"
+#include "vistral/ui/styles/radioButtonStyle.hpp"
+#include "vistral/ui/styles/sliderStyle.hpp"
+#include "vistral/ui/styles/spinnerStyle.hpp"
 #include "vistral/ui/styles/windowStyle.hpp"
 #include "vistral/ui/text/font.hpp"
 
@@ -9,6 +18,60 @@ namespace vistral::ui {
 
 std::shared_ptr<WindowStyle> DarkTheme::createWindowStyle() {
     return std::make_shared<WindowStyle>(0xff1e1e1e, 0xffdcdcdc, 0xff323232);
+}
+
+std::shared_ptr<ProgressIndicatorStyle> DarkTheme::createProgressIndicatorStyle() {
+    return std::make_shared<ProgressIndicatorStyle>(0xff3c3c3c, 0xff007aff, 0xff505050, 1.0f, 4.0f);
+}
+
+std::shared_ptr<PushButtonStyle> DarkTheme::createPushButtonStyle() {
+    auto style = std::make_shared<PushButtonStyle>(0xff3c3c3c, 0xffffffff, 0xff555555, Font(), 1.0f, 4.0f, 12.0f, 20.0f, 8.0f);
+    style->hoverBackground = 0xff4b4b4b;
+    style->pressedBackground = 0xff5a5a5a;
+    style->disabledBackground = 0xff2d2d2d;
+    style->disabledText = 0xff646464;
+    return style;
+}
+
+std::shared_ptr<CheckBoxStyle> DarkTheme::createCheckBoxStyle() {
+    auto style = std::make_shared<CheckBoxStyle>(0xff2d2d2d, 0xffffffff, 0xffffffff, 0xff555555, 1.0f, 16.0f, 8.0f);
+    style->hoverBackground = 0xff3c3c3c;
+    style->pressedBackground = 0xff4b4b4b;
+    style->disabledBackground = 0xff232323;
+    style->disabledText = 0xff646464;
+    return style;
+}
+
+std::shared_ptr<RadioButtonStyle> DarkTheme::createRadioButtonStyle() {
+    auto style = std::make_shared<RadioButtonStyle>(0xff2d2d2d, 0xffffffff, 0xffffffff, 0xff555555, 1.0f, 8.0f, 4.0f, 8.0f);
+    style->hoverBackground = 0xff3c3c3c;
+    style->pressedBackground = 0xff4b4b4b;
+    style->disabledBackground = 0xff232323;
+    style->disabledText = 0xff646464;
+    return style;
+}
+
+std::shared_ptr<SliderStyle> DarkTheme::createSliderStyle() {
+    return std::make_shared<SliderStyle>(0xff3c3c3c, 0xff007aff, 0xffc8c8c8, 0xff555555, 0x40000000, 4.0f, 2.0f, 10.0f,
+                                         0.5f, 1.0f);
+}
+
+std::shared_ptr<SpinnerStyle> DarkTheme::createSpinnerStyle() {
+    return std::make_shared<SpinnerStyle>(0xffffffff, 0xff505050, 3.0f, 0xffb4b4b4, Font("", 400, 0, 5, 16));
+}
+
+std::shared_ptr<LabelStyle> DarkTheme::createLabelStyle() {
+    return std::make_shared<LabelStyle>(0xffc8c8c8, Font("", 400, 0, 5, 13));
+}
+
+std::shared_ptr<BadgeStyle> DarkTheme::createBadgeStyle() {
+    return std::make_shared<BadgeStyle>(0xffc8c8c8, 0xff1e1e1e, 0x00000000, 0.0f, 4.0f, Font("", 400, 0, 5, 12), 10, 2,
+                                        12, 4);
+}
+
+std::shared_ptr<KbdStyle> DarkTheme::createKbdStyle() {
+    return std::make_shared<KbdStyle>(0xff2d2d2d, 0xffb4b4b4, 0xff555555, 0xff3c3c3c, 4.0f, Font("", 400, 0, 5, 11), 6,
+                                      2, 1.0f);
 }
 
 std::shared_ptr<CardStyle> DarkTheme::createCardStyle() {

@@ -8,6 +8,15 @@ namespace vistral::ui {
 class DarkTheme : public Theme {
 protected:
     std::shared_ptr<WindowStyle> createWindowStyle() override;
+    std::shared_ptr<ProgressIndicatorStyle> createProgressIndicatorStyle() override;
+    std::shared_ptr<PushButtonStyle> createPushButtonStyle() override;
+    std::shared_ptr<CheckBoxStyle> createCheckBoxStyle() override;
+    std::shared_ptr<RadioButtonStyle> createRadioButtonStyle() override;
+    std::shared_ptr<SliderStyle> createSliderStyle() override;
+    std::shared_ptr<SpinnerStyle> createSpinnerStyle() override;
+    std::shared_ptr<LabelStyle> createLabelStyle() override;
+    std::shared_ptr<BadgeStyle> createBadgeStyle() override;
+    std::shared_ptr<KbdStyle> createKbdStyle() override;
     std::shared_ptr<CardStyle> createCardStyle() override;
     std::shared_ptr<DialogStyle> createDialogStyle() override;
 };

@@ -1,9 +1,18 @@
 #include "vistral/ui/theme.hpp"
 
 #include "vistral/ui/darkTheme.hpp"
+#include "vistral/ui/styles/badgeStyle.hpp"
 #include "vistral/ui/styles/cardStyle.hpp"
+#include "vistral/ui/styles/checkBoxStyle.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
+#include "vistral/ui/styles/kbdStyle.hpp"
+#include "vistral/ui/styles/labelStyle.hpp"
 #include "vistral/ui/styles/menuStyle.hpp"
+#include "vistral/ui/styles/progressIndicatorStyle.hpp"
+#include "vistral/ui/styles/pushButtonStyle.hpp"
+#include "vistral/ui/styles/radioButtonStyle.hpp"
+#include "vistral/ui/styles/sliderStyle.hpp"
+#include "vistral/ui/styles/spinnerStyle.hpp"
 #include "vistral/ui/styles/windowStyle.hpp"
 #include "vistral/ui/text/font.hpp"
 
@@ -23,6 +32,60 @@ std::shared_ptr<Theme> Theme::dark() {
 
 std::shared_ptr<WindowStyle> Theme::createWindowStyle() {
     return std::make_shared<WindowStyle>(0xffffffff, 0xffdcdcdc, 0xff323232);
+}
+
+std::shared_ptr<ProgressIndicatorStyle> Theme::createProgressIndicatorStyle() {
+    return std::make_shared<ProgressIndicatorStyle>(0xffdcdcdc, 0xff007aff, 0xffb4b4b4, 1.0f, 4.0f);
+}
+
+std::shared_ptr<PushButtonStyle> Theme::createPushButtonStyle() {
+    auto style = std::make_shared<PushButtonStyle>(0xfff0f0f0, 0xff000000, 0xffb4b4b4, Font(), 1.0f, 4.0f, 12.0f, 20.0f, 8.0f);
+    style->hoverBackground = 0xffdcdcdc;
+    style->pressedBackground = 0xffc8c8c8;
+    style->disabledBackground = 0xfffafafa;
+    style->disabledText = 0xffa0a0a0;
+    return style;
+}
+
+std::shared_ptr<CheckBoxStyle> Theme::createCheckBoxStyle() {
+    auto style = std::make_shared<CheckBoxStyle>(0xffffffff, 0xff000000, 0xff000000, 0xffb4b4b4, 1.0f, 16.0f, 8.0f);
+    style->hoverBackground = 0xfff0f0f0;
+    style->pressedBackground = 0xffdcdcdc;
+    style->disabledBackground = 0xfffafafa;
+    style->disabledText = 0xffa0a0a0;
+    return style;
+}
+
+std::shared_ptr<RadioButtonStyle> Theme::createRadioButtonStyle() {
+    auto style = std::make_shared<RadioButtonStyle>(0xffffffff, 0xff000000, 0xff000000, 0xffb4b4b4, 1.0f, 8.0f, 4.0f, 8.0f);
+    style->hoverBackground = 0xfff0f0f0;
+    style->pressedBackground = 0xffdcdcdc;
+    style->disabledBackground = 0xfffafafa;
+    style->disabledText = 0xffa0a0a0;
+    return style;
+}
+
+std::shared_ptr<SliderStyle> Theme::createSliderStyle() {
+    return std::make_shared<SliderStyle>(0xffd1d1d6, 0xff007aff, 0xffffffff, 0xffd1d1d6, 0x40000000, 4.0f, 2.0f, 10.0f,
+                                         0.5f, 1.0f);
+}
+
+std::shared_ptr<SpinnerStyle> Theme::createSpinnerStyle() {
+    return std::make_shared<SpinnerStyle>(0xffffffff, 0xff323232, 3.0f, 0xff646464, Font("", 400, 0, 5, 16));
+}
+
+std::shared_ptr<LabelStyle> Theme::createLabelStyle() {
+    return std::make_shared<LabelStyle>(0xff000000, Font("", 400, 0, 5, 13));
+}
+
+std::shared_ptr<BadgeStyle> Theme::createBadgeStyle() {
+    return std::make_shared<BadgeStyle>(0xff1a1a1a, 0xffffffff, 0x00000000, 0.0f, 4.0f, Font("", 400, 0, 5, 12), 10, 2,
+                                        12, 4);
+}
+
+std::shared_ptr<KbdStyle> Theme::createKbdStyle() {
+    return std::make_shared<KbdStyle>(0xfff3f4f6, 0xff6b7280, 0xffd1d5db, 0xffd1d5db, 4.0f, Font("", 400, 0, 5, 11), 6,
+                                      2, 1.0f);
 }
 
 std::shared_ptr<MenuStyle> Theme::createMenuStyle() { return std::make_shared<MenuStyle>(); }

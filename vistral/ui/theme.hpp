@@ -6,9 +6,18 @@
 
 namespace vistral::ui {
 
+class BadgeStyle;
 class CardStyle;
+class CheckBoxStyle;
 class DialogStyle;
+class KbdStyle;
+class LabelStyle;
 class MenuStyle;
+class ProgressIndicatorStyle;
+class PushButtonStyle;
+class RadioButtonStyle;
+class SliderStyle;
+class SpinnerStyle;
 class WindowStyle;
 
 // The source of looks: one style object per widget kind, made by a virtual factory on first request
@@ -56,6 +65,19 @@ public:
     static std::shared_ptr<Theme> dark();
 
     std::shared_ptr<WindowStyle> windowStyle() { return cached(Kind::Window, &Theme::createWindowStyle); }
+    std::shared_ptr<ProgressIndicatorStyle> progressIndicatorStyle() {
+        return cached(Kind::ProgressIndicator, &Theme::createProgressIndicatorStyle);
+    }
+    std::shared_ptr<PushButtonStyle> pushButtonStyle() { return cached(Kind::PushButton, &Theme::createPushButtonStyle); }
+    std::shared_ptr<CheckBoxStyle> checkBoxStyle() { return cached(Kind::CheckBox, &Theme::createCheckBoxStyle); }
+    std::shared_ptr<RadioButtonStyle> radioButtonStyle() {
+        return cached(Kind::RadioButton, &Theme::createRadioButtonStyle);
+    }
+    std::shared_ptr<SliderStyle> sliderStyle() { return cached(Kind::Slider, &Theme::createSliderStyle); }
+    std::shared_ptr<SpinnerStyle> spinnerStyle() { return cached(Kind::Spinner, &Theme::createSpinnerStyle); }
+    std::shared_ptr<LabelStyle> labelStyle() { return cached(Kind::Label, &Theme::createLabelStyle); }
+    std::shared_ptr<BadgeStyle> badgeStyle() { return cached(Kind::Badge, &Theme::createBadgeStyle); }
+    std::shared_ptr<KbdStyle> kbdStyle() { return cached(Kind::Kbd, &Theme::createKbdStyle); }
     std::shared_ptr<MenuStyle> menuStyle() { return cached(Kind::Menu, &Theme::createMenuStyle); }
     std::shared_ptr<CardStyle> cardStyle() { return cached(Kind::Card, &Theme::createCardStyle); }
     std::shared_ptr<DialogStyle> dialogStyle() { return cached(Kind::Dialog, &Theme::createDialogStyle); }
@@ -63,6 +85,15 @@ public:
 protected:
     // The light look; a derived theme overrides any subset.
     virtual std::shared_ptr<WindowStyle> createWindowStyle();
+    virtual std::shared_ptr<ProgressIndicatorStyle> createProgressIndicatorStyle();
+    virtual std::shared_ptr<PushButtonStyle> createPushButtonStyle();
+    virtual std::shared_ptr<CheckBoxStyle> createCheckBoxStyle();
+    virtual std::shared_ptr<RadioButtonStyle> createRadioButtonStyle();
+    virtual std::shared_ptr<SliderStyle> createSliderStyle();
+    virtual std::shared_ptr<SpinnerStyle> createSpinnerStyle();
+    virtual std::shared_ptr<LabelStyle> createLabelStyle();
+    virtual std::shared_ptr<BadgeStyle> createBadgeStyle();
+    virtual std::shared_ptr<KbdStyle> createKbdStyle();
     virtual std::shared_ptr<MenuStyle> createMenuStyle();
     virtual std::shared_ptr<CardStyle> createCardStyle();
     virtual std::shared_ptr<DialogStyle> createDialogStyle();

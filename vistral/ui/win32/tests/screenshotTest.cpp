@@ -90,3 +90,39 @@ TEST(Screenshot, ADialogWithItsCardShadowOverAWindowInBothThemes) {
         EXPECT_GT(titleInk, 50);
     }
 }
+
+// Every control over a 640 x 420 window and a message box centred on it at (120, 120), 400 x 180:
+// its three buttons at (190, 250), (280, 250) and (370, 250), 80 x 30. The demo exits with 0 only
+// when closing the box answered 0 and enabled the window again.
+TEST(Screenshot, AMessageBoxOverEveryControlInBothThemes) {
+    if (!haveScreenshotTools()) GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
+    struct Look {
+        const char* mode;
+        std::uint32_t window, box, button, disabledButton, track, text;
+    };
+    for (const Look& look : {Look{"light", 0xffffff, 0xffffff, 0xf0f0f0, 0xfafafa, 0xdcdcdc, 0x000000},
+                             Look{"dark", 0x1e1e1e, 0x2d2d2d, 0x3c3c3c, 0x2d2d2d, 0x3c3c3c, 0xffffff}}) {
+        SCOPED_TRACE(look.mode);
+        const auto image = screenshot(VISTRAL_CONTROLS_DEMO, look.mode);
+        ASSERT_TRUE(image.isValid());
+        const auto& pixels = *image.gfxImage();
+        const auto expectNear = [&](int x, int y, std::uint32_t colour) {
+            EXPECT_TRUE(near(pixels.pixel(x, y), colour)) << x << "," << y << ": " << std::hex << pixels.pixel(x, y);
+        };
+        expectNear(60, 200, look.window);
+        expectNear(300, 130, look.box);
+        expectNear(285, 265, look.button);          // "No"
+        expectNear(130, 71, look.disabledButton);   // "Stop"
+        expectNear(100, 336, 0x007aff);             // progress at 60 of 100 fills 240 of 400 pixels
+        expectNear(262, 336, look.track);
+        expectNear(350, 336, look.track);
+        int ink = 0;
+        for (int x = 150; x < 470; ++x)
+            for (int y = 150; y < 200; ++y) ink += near(pixels.pixel(x, y), look.text) ? 1 : 0;
+        EXPECT_GT(ink, 100);  // three lines of message text
+        int below = 0;
+        for (int x = 150; x < 470; ++x)
+            for (int y = 205; y < 245; ++y) below += near(pixels.pixel(x, y), look.text) ? 1 : 0;
+        EXPECT_EQ(below, 0);  // wrapped in three lines, nothing further down
+    }
+}

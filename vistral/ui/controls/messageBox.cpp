@@ -1,0 +1,123 @@
+#include "vistral/ui/controls/messageBox.hpp"
+
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "vistral/gfx/canvas.hpp"
+#include "vistral/gfx/paint.hpp"
+#include "vistral/gfx/textBlob.hpp"
+#include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/styles/dialogStyle.hpp"
+#include "vistral/ui/text/font.hpp"
+
+namespace vistral::ui {
+
+namespace {
+
+const Font kMessageFont("", 400, 0, 5, 14);
+constexpr int kTextMargin = 30;
+
+Rect placement(Window* owner) {
+    if (!owner) return Rect(100, 100, MessageBox::kWidth, MessageBox::kHeight);
+    const Rect& r = owner->rect();
+    return Rect(r.left + (r.width() - MessageBox::kWidth) / 2, r.top + (r.height() - MessageBox::kHeight) / 2,
+                MessageBox::kWidth, MessageBox::kHeight);
+}
+
+// Splits at '\n', dropping a '\r' before each '\n' and at the very end, then wraps each line
+// greedily at the last space whose preceding text fits the width.
+std::vector<std::string> wrap(const std::string& message, const gfx::Font& font, float width) {
+    std::vector<std::string> out;
+    std::string_view rest(message);
+    if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
+    if (rest.empty()) return out;
+    for (;;) {
+        const auto end = rest.find('\n');
+        std::string_view line = rest.substr(0, end);
+        if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty()) out.emplace_back();
+        while (!line.empty()) {
+            std::size_t cut = line.size();
+            bool atSpace = false;
+            if (font.measureText(line) > width && line.size() > 1) {
+                std::size_t lastFit = 0;
+                for (std::size_t i = 0; i < line.size(); ++i) {
+                    if (line[i] != ' ') continue;
+                    if (font.measureText(line.substr(0, i)) > width) break;
+                    lastFit = i;
+                }
+                if (lastFit > 0) {
+                    cut = lastFit;
+                    atSpace = true;
+                }
+            }
+            out.emplace_back(line.substr(0, cut));
+            line.remove_prefix(atSpace ? cut + 1 : cut);
+        }
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return out;
+}
+
+}  // namespace
+
+MessageBox::MessageBox(Window* owner, const std::string& title, const std::string& message, Buttons buttons)
+    : Dialog(owner, placement(owner), title, Modality::WindowModal), message_(message) {
+    setResizable(false);
+    setupButtons(buttons);
+}
+
+MessageBox::~MessageBox() = default;
+
+void MessageBox::setupButtons(Buttons set) {
+    std::vector<std::pair<const char*, int>> entries;
+    switch (set) {
+    case Buttons::Ok: entries = {{"OK", 1}}; break;
+    case Buttons::OkCancel: entries = {{"OK", 1}, {"Cancel", 0}}; break;
+    case Buttons::YesNo: entries = {{"Yes", 1}, {"No", 2}}; break;
+    case Buttons::YesNoCancel: entries = {{"Yes", 1}, {"No", 2}, {"Cancel", 0}}; break;
+    }
+    for (const auto& [text, result] : entries) {
+        auto button = std::make_unique<PushButton>(text, nullptr);
+        button->onClick().connect([this, code = result](ButtonClickEvent&) { done(code); });
+        buttons_.push_back(addChild(std::move(button)));
+    }
+    const int n = static_cast<int>(buttons_.size());
+    for (int i = 0; i < n; ++i) buttons_[i]->setGeometry(Rect((410 - n * 90) / 2 + i * 90, 130, 80, 30));
+}
+
+std::vector<std::string> MessageBox::wrappedLines() const {
+    return wrap(message_, kMessageFont.toSkFont(), static_cast<float>(width() - 2 * kTextMargin));
+}
+
+void MessageBox::paint(gfx::Canvas& canvas, const Rect& clip) {
+    Dialog::paint(canvas, clip);
+    gfx::Paint ink(dialogStyle() ? dialogStyle()->text() : 0xff000000);
+    ink.setAntiAlias(true);
+    const gfx::Font font = kMessageFont.toSkFont();
+    gfx::FontMetrics metrics;
+    font.getMetrics(&metrics);
+    const float advance = metrics.descent - metrics.ascent + metrics.leading;
+    float y = kTextMargin - metrics.ascent;
+    for (const std::string& line : wrappedLines()) {
+        if (!line.empty()) canvas.drawTextBlob(gfx::TextBlob::MakeFromText(line, font), kTextMargin, y, ink);
+        y += advance;
+    }
+}
+
+int MessageBox::information(Window* parent, const std::string& title, const std::string& message, Buttons buttons) {
+    MessageBox box(parent, title, message, buttons);
+    return box.exec();
+}
+
+int MessageBox::question(Window* parent, const std::string& title, const std::string& message, Buttons buttons) {
+    return information(parent, title, message, buttons);
+}
+
+int MessageBox::warning(Window* parent, const std::string& title, const std::string& message, Buttons buttons) {
+    return information(parent, title, message, buttons);
+}
+
+}  // namespace vistral::ui

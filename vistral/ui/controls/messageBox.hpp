@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vistral/ui/dialog.hpp"
+
+namespace vistral::ui {
+
+class PushButton;
+
+// A fixed 400 x 180 modal box: the title in its caption, the message wrapped at 340 px and a
+// centred row of buttons. The answer is 1 for "OK" and "Yes", 2 for "No", 0 for "Cancel" and for
+// closing the window.
+class MessageBox : public Dialog {
+public:
+    enum class Buttons : int { Ok = 0, OkCancel = 1, YesNo = 2, YesNoCancel = 3 };
+
+    static constexpr int kWidth = 400;
+    static constexpr int kHeight = 180;
+
+    // Centred on the owner, or at (100, 100) without one; hidden until exec.
+    MessageBox(Window* owner, const std::string& title, const std::string& message, Buttons buttons);
+    ~MessageBox() override;
+
+    // Each builds a box, runs it and returns the answer; they differ only in name.
+    static int information(Window* parent, const std::string& title, const std::string& message, Buttons buttons);
+    static int question(Window* parent, const std::string& title, const std::string& message, Buttons buttons);
+    static int warning(Window* parent, const std::string& title, const std::string& message, Buttons buttons);
+
+    void paint(gfx::Canvas& canvas, const Rect& clip) override;
+
+    const std::string& message() const { return message_; }
+    const std::vector<PushButton*>& buttons() const { return buttons_; }
+    // The message split into the lines it is drawn as.
+    std::vector<std::string> wrappedLines() const;
+
+private:
+    void setupButtons(Buttons buttons);
+
+    std::string message_;
+    std::vector<PushButton*> buttons_;
+};
+
+}  // namespace vistral::ui

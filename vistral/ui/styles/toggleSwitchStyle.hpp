@@ -1,0 +1,29 @@
+#pragma once
+
+#include "vistral/ui/styles/checkBoxStyle.hpp"
+
+namespace vistral::ui {
+
+// A check box drawn as a sliding switch whose track colour and knob follow the check progress.
+class ToggleSwitchStyle : public CheckBoxStyle {
+public:
+    ToggleSwitchStyle(gfx::Color offTrack, gfx::Color onTrack, gfx::Color knob, gfx::Color text, const Font& font,
+                      float trackWidth, float trackHeight, float knobInset, float labelGap)
+        : CheckBoxStyle(0, 0, text, 0, 0, trackWidth, labelGap, font, 0), offTrackColor(offTrack),
+          onTrackColor(onTrack), knobColor(knob), trackWidth(trackWidth), trackHeight(trackHeight),
+          knobInset(knobInset) {}
+
+    void paint(const CheckBox& box, gfx::Canvas* canvas, const Rect& clip) const override;
+
+    // The track colour at a progress, shaded by the state (Normal 0, Hovered 1, Pressed 2, Disabled 3).
+    gfx::Color trackColor(float progress, int state) const;
+
+    gfx::Color offTrackColor;
+    gfx::Color onTrackColor;
+    gfx::Color knobColor;
+    float trackWidth;
+    float trackHeight;
+    float knobInset;
+};
+
+}  // namespace vistral::ui

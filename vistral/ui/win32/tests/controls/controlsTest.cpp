@@ -1,0 +1,384 @@
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vistral/gfx/font.hpp"
+#include "vistral/ui/application.hpp"
+#include "vistral/ui/controls/checkBox.hpp"
+#include "vistral/ui/controls/messageBox.hpp"
+#include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/win32/nativeWindow.hpp"
+#include "vistral/ui/window.hpp"
+#include "winport/detail/windowRegistry.hpp"
+#include "winport/windows.hpp"
+
+namespace {
+
+using namespace vistral::ui;
+
+class TestApplication : public Application {
+public:
+    TestApplication() : Application(0, nullptr, std::string("controls tests")) {}
+};
+
+void pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+HWND hwndOf(Window& window) { return dynamic_cast<win32::WindowImpl&>(*window.impl()).hwnd(); }
+
+Uint32 sdlId(Window& window) {
+    auto data = winport::detail::findWindow(hwndOf(window));
+    return data && data->sdlWindow ? SDL_GetWindowID(data->sdlWindow) : 0;
+}
+
+// Input as the window system delivers it: SDL events queued for one window, taken by the next pump.
+class Input {
+public:
+    explicit Input(Window& window) : window_(window) {}
+
+    void move(int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEMOTION;
+        e.motion.windowID = sdlId(window_);
+        e.motion.x = x;
+        e.motion.y = y;
+        push(e);
+    }
+    void button(int x, int y, bool down, Uint8 which = SDL_BUTTON_LEFT) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = sdlId(window_);
+        e.button.button = which;
+        e.button.x = x;
+        e.button.y = y;
+        push(e);
+    }
+    void click(int x, int y, Uint8 which = SDL_BUTTON_LEFT) {
+        move(x, y);
+        button(x, y, true, which);
+        button(x, y, false, which);
+    }
+    void key(SDL_Keycode code, const char* text = nullptr) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = sdlId(window_);
+        e.key.state = SDL_PRESSED;
+        e.key.keysym.sym = code;
+        e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+        push(e);
+        if (text) {
+            SDL_Event t{};
+            t.type = SDL_TEXTINPUT;
+            t.text.windowID = sdlId(window_);
+            SDL_strlcpy(t.text.text, text, sizeof(t.text.text));
+            push(t);
+        }
+    }
+    void close() { windowEvent(SDL_WINDOWEVENT_CLOSE); }
+    void focus() { windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); }
+
+private:
+    void windowEvent(Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = sdlId(window_);
+        e.window.event = event;
+        push(e);
+    }
+    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+    Window& window_;
+};
+
+// A shown window with one push button at (20, 20, 100, 30).
+// The frame timer stays still; the tests emit the frame ticks themselves.
+class ButtonTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        winport::useManualTimerClock(true);
+        button = window.addChild(std::make_unique<PushButton>(Rect(20, 20, 100, 30), "Run", nullptr));
+        button->onClick().connect([this](ButtonClickEvent& e) {
+            ++clicks;
+            EXPECT_EQ(e.widget, button);
+        });
+        window.setVisible(true);
+        pump();
+    }
+    void TearDown() override {
+        pump();
+        winport::useManualTimerClock(false);
+    }
+
+    TestApplication app;
+    Window window{Rect(0, 0, 300, 200), "controls"};
+    Input input{window};
+    PushButton* button = nullptr;
+    int clicks = 0;
+};
+
+TEST_F(ButtonTest, PressAndReleaseOverTheButtonClickOnce) {
+    input.move(60, 35);
+    pump();
+    EXPECT_EQ(button->state(), Button::State::Hovered);
+    input.button(60, 35, true);
+    pump();
+    EXPECT_EQ(button->state(), Button::State::Pressed);
+    EXPECT_EQ(clicks, 0);
+    input.button(60, 35, false);
+    pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(button->state(), Button::State::Hovered);
+}
+
+TEST_F(ButtonTest, DraggingOutGivesNoClickAndComingBackClicks) {
+    input.move(60, 35);
+    input.button(60, 35, true);
+    input.move(200, 150);
+    pump();
+    EXPECT_EQ(button->state(), Button::State::Hovered);  // the state before the press
+    input.button(200, 150, false);
+    pump();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(button->state(), Button::State::Normal);
+
+    input.move(60, 35);
+    input.button(60, 35, true);
+    input.move(200, 150);
+    input.move(70, 30);
+    pump();
+    EXPECT_EQ(button->state(), Button::State::Pressed);
+    input.button(70, 30, false);
+    pump();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ButtonTest, OnlyTheLeftButtonClicks) {
+    input.click(60, 35, SDL_BUTTON_RIGHT);
+    input.click(60, 35, SDL_BUTTON_MIDDLE);
+    pump();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(button->state(), Button::State::Hovered);
+}
+
+TEST_F(ButtonTest, SpaceClicksOncePerPressAndEnterDoesNot) {
+    input.click(60, 35);  // the press gives it the focus
+    pump();
+    ASSERT_TRUE(button->hasFocus());
+    clicks = 0;
+    input.key(SDLK_SPACE, " ");
+    input.key(SDLK_SPACE, " ");  // auto-repeat clicks again
+    input.key(SDLK_RETURN);
+    pump();
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(button->state(), Button::State::Hovered);
+}
+
+TEST_F(ButtonTest, ADisabledButtonIgnoresPressesAndSpaceButKeepsItsPlaceInTheFocusChain) {
+    button->setEnabled(false);
+    input.click(60, 35);
+    input.key(SDLK_SPACE, " ");
+    pump();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(button->state(), Button::State::Disabled);
+    EXPECT_TRUE(button->acceptsFocus());
+    button->setEnabled(true);
+    EXPECT_EQ(button->state(), Button::State::Normal);  // even under the pointer
+}
+
+// Disabled while the press is held, then out and back in: the press ends without a click.
+TEST_F(ButtonTest, AButtonDisabledWhilePressedDoesNotClickWhenThePointerComesBack) {
+    input.move(60, 35);
+    input.button(60, 35, true);
+    pump();
+    button->setEnabled(false);
+    input.move(200, 150);
+    input.move(60, 35);
+    pump();
+    EXPECT_EQ(button->state(), Button::State::Disabled);
+    input.button(60, 35, false);
+    pump();
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(button->state(), Button::State::Disabled);
+    button->setEnabled(true);
+    input.click(60, 35);  // and the next press starts afresh
+    pump();
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(ButtonTest, AClickCallbackMayDestroyTheButton) {
+    button->onClick().connect([this](ButtonClickEvent&) { window.removeChild(button); });
+    input.click(60, 35);
+    pump();
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(window.children().empty());
+}
+
+// The check box flips before its owner hears of the click, then slides in 150 ms of frame ticks.
+TEST_F(ButtonTest, ACheckBoxFlipsBeforeItsOwnersCallbackAndSlidesOverFrameTicks) {
+    auto* box = window.addChild(std::make_unique<CheckBox>(Rect(20, 80, 120, 20), "Recurse", nullptr));
+    std::vector<std::string> order;
+    box->onClick().connect([&](ButtonClickEvent&) {
+        order.push_back(std::string("owner sees ") + (box->isChecked() ? "checked" : "unchecked") + " at " +
+                        std::to_string(box->checkProgress()));
+    });
+    input.click(40, 90);
+    pump();
+    EXPECT_EQ(order, (std::vector<std::string>{"owner sees checked at 0.000000"}));
+    // Halfway the eased curve stands at one half; the end value is exact.
+    app.onFrameTick().emit(0.075);
+    EXPECT_NEAR(box->checkProgress(), 0.5f, 1e-5f);
+    app.onFrameTick().emit(0.025);  // 100 ms: 1 - (2 - 2 * 2/3)^3 / 2
+    EXPECT_NEAR(box->checkProgress(), 1.0f - (2.0f / 3.0f) * (2.0f / 3.0f) * (2.0f / 3.0f) / 2.0f, 1e-4f);
+
+    // A second click in mid-slide turns back from where the progress stands.
+    const float reached = box->checkProgress();
+    input.click(40, 90);
+    pump();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FLOAT_EQ(box->checkProgress(), reached);
+    app.onFrameTick().emit(0.2);
+    EXPECT_EQ(box->checkProgress(), 0.0f);
+
+    // Space toggles too; a disabled box ignores input but obeys setChecked.
+    input.key(SDLK_SPACE, " ");
+    pump();
+    EXPECT_TRUE(box->isChecked());
+    box->setEnabled(false);
+    input.click(40, 90);
+    pump();
+    EXPECT_TRUE(box->isChecked());
+    box->setChecked(false);
+    EXPECT_FALSE(box->isChecked());
+    app.onFrameTick().emit(0.2);
+    EXPECT_EQ(box->checkProgress(), 0.0f);
+}
+
+// A message box over a 600 x 400 owner; each run is answered by input queued from inside its loop.
+class MessageBoxTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        owner.setVisible(true);
+        pump();
+    }
+    void TearDown() override { pump(); }
+
+    // Runs the box and, once its loop runs, clicks the button at that index (or closes the window).
+    int answer(MessageBox& box, int buttonIndex) {
+        app.post([&box, buttonIndex] {
+            pump();
+            Input input(box);
+            if (buttonIndex < 0) {
+                input.close();
+                return;
+            }
+            const Rect& r = box.buttons().at(static_cast<std::size_t>(buttonIndex))->rect();
+            input.click(r.left + r.width() / 2, r.top + r.height() / 2);
+        });
+        return box.exec();
+    }
+
+    TestApplication app;
+    Window owner{Rect(100, 50, 600, 400), "owner"};
+};
+
+TEST_F(MessageBoxTest, IsAFixedBoxCentredOnItsOwnerWithACentredButtonRow) {
+    struct Case {
+        MessageBox::Buttons set;
+        std::vector<std::string> texts;
+        std::vector<int> lefts;
+    };
+    for (const Case& c : {Case{MessageBox::Buttons::Ok, {"OK"}, {160}},
+                          Case{MessageBox::Buttons::OkCancel, {"OK", "Cancel"}, {115, 205}},
+                          Case{MessageBox::Buttons::YesNo, {"Yes", "No"}, {115, 205}},
+                          Case{MessageBox::Buttons::YesNoCancel, {"Yes", "No", "Cancel"}, {70, 160, 250}}}) {
+        MessageBox box(&owner, "Title", "Message", c.set);
+        EXPECT_EQ(box.rect(), Rect(100 + 100, 50 + 110, 400, 180));
+        EXPECT_FALSE(box.isResizable());
+        EXPECT_FALSE(box.isVisible());
+        ASSERT_EQ(box.buttons().size(), c.texts.size());
+        for (std::size_t i = 0; i < c.texts.size(); ++i) {
+            EXPECT_EQ(box.buttons()[i]->text(), c.texts[i]);
+            EXPECT_EQ(box.buttons()[i]->rect(), Rect(c.lefts[i], 130, 80, 30));
+        }
+    }
+    MessageBox alone(nullptr, "Title", "Message", MessageBox::Buttons::Ok);
+    EXPECT_EQ(alone.rect(), Rect(100, 100, 400, 180));
+    Window narrow(Rect(0, 0, 200, 100), "narrow");
+    MessageBox overhanging(&narrow, "Title", "Message", MessageBox::Buttons::Ok);
+    EXPECT_EQ(overhanging.rect(), Rect(-100, -40, 400, 180));
+}
+
+TEST_F(MessageBoxTest, EachButtonAnswersItsCodeAndClosingAnswersZero) {
+    struct Case {
+        MessageBox::Buttons set;
+        int index;
+        int result;
+    };
+    for (const Case& c : {Case{MessageBox::Buttons::Ok, 0, 1}, Case{MessageBox::Buttons::OkCancel, 1, 0},
+                          Case{MessageBox::Buttons::YesNo, 0, 1}, Case{MessageBox::Buttons::YesNo, 1, 2},
+                          Case{MessageBox::Buttons::YesNoCancel, 2, 0}, Case{MessageBox::Buttons::Ok, -1, 0},
+                          Case{MessageBox::Buttons::YesNo, -1, 0}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(c.set)) + " button " + std::to_string(c.index));
+        MessageBox box(&owner, "Title", "Message", c.set);
+        bool ownerBlocked = false;
+        app.post([&] { ownerBlocked = !owner.isEnabled(); });
+        EXPECT_EQ(answer(box, c.index), c.result);
+        EXPECT_TRUE(ownerBlocked);
+        EXPECT_TRUE(owner.isEnabled());
+        EXPECT_FALSE(box.isVisible());
+    }
+}
+
+TEST_F(MessageBoxTest, TheFirstButtonTakesTheFocusAndSpaceAnswersWithIt) {
+    MessageBox box(&owner, "Title", "Message", MessageBox::Buttons::YesNo);
+    app.post([&box] {
+        pump();
+        Input input(box);
+        input.focus();
+        input.key(SDLK_RETURN);  // Enter does nothing
+        input.key(SDLK_TAB);
+        input.key(SDLK_SPACE, " ");
+    });
+    EXPECT_EQ(box.exec(), 2);
+}
+
+TEST_F(MessageBoxTest, TheMessageWrapsAtTheLastSpaceThatFitsIn340Pixels) {
+    const std::string message =
+        "The folder could not be read because another program holds it open; close that program and try again.";
+    MessageBox box(&owner, "Title", message + "\r\n\r\n" + std::string(60, 'W') + "\r", MessageBox::Buttons::Ok);
+    const auto lines = box.wrappedLines();
+    const vistral::gfx::Font font = Font("", 400, 0, 5, 14).toSkFont();
+    ASSERT_GE(lines.size(), 4u);
+    std::string joined;
+    std::size_t i = 0;
+    for (; i < lines.size() && !lines[i].empty(); ++i) {
+        EXPECT_LE(font.measureText(lines[i]), 340.0f) << lines[i];
+        joined += (joined.empty() ? "" : " ") + lines[i];
+        // The next word would not have fitted on this line.
+        if (i + 1 < lines.size() && !lines[i + 1].empty()) {
+            const std::string next = lines[i + 1].substr(0, lines[i + 1].find(' '));
+            EXPECT_GT(font.measureText(lines[i] + " " + next), 340.0f) << lines[i];
+        }
+    }
+    EXPECT_GE(i, 2u);
+    EXPECT_EQ(joined, message);
+    // The blank line stays, and the word wider than the box is drawn unbroken on its own line.
+    ASSERT_EQ(lines.size(), i + 2);
+    EXPECT_EQ(lines[i], "");
+    EXPECT_EQ(lines[i + 1], std::string(60, 'W'));
+    EXPECT_GT(font.measureText(lines[i + 1]), 340.0f);
+
+    MessageBox empty(&owner, "Title", "", MessageBox::Buttons::Ok);
+    EXPECT_TRUE(empty.wrappedLines().empty());
+    MessageBox spaces(&owner, "Title", "a\n\nb", MessageBox::Buttons::Ok);
+    EXPECT_EQ(spaces.wrappedLines(), (std::vector<std::string>{"a", "", "b"}));
+}
+
+}  // namespace
