@@ -14,10 +14,12 @@
 #include <boost/program_options/variables_map.hpp>
 
 #include "casabel/update/curlHttpClient.hpp"
+#include "casabel/updatePrompt.hpp"
 #include "casabel/update/ed25519Verifier.hpp"
 #include "casabel/update/updateController.hpp"
 #include "casabel/update/updaterPaths.hpp"
 #include "trellin/common/logging.hpp"
+#include "vistral/ui/controls/messageBox.hpp"
 
 namespace casabel {
 namespace po = boost::program_options;
@@ -89,9 +91,9 @@ std::optional<update::UpdateOptions> Application::updateOptions() { return std::
 
 crash::ICrashReportSettings* Application::crashReportSettings() { return nullptr; }
 
-// The message-box prompt arrives with the toolkit's message boxes; until then an application that
-// wants self-update supplies its own prompt.
-std::unique_ptr<update::IUpdatePrompt> Application::createUpdatePrompt(vistral::ui::Window*) { return nullptr; }
+std::unique_ptr<update::IUpdatePrompt> Application::createUpdatePrompt(vistral::ui::Window* parent) {
+    return std::make_unique<UpdatePrompt>(parent, productName());
+}
 
 std::shared_ptr<update::IHttpClient> Application::createHttpClient() {
     return std::make_shared<update::CurlHttpClient>();
@@ -122,10 +124,9 @@ void Application::askCrashReportConsent() {
     crashReporter->setUploadsEnabled(allowed);
 }
 
-bool Application::askConsentQuestion(const std::string&) {
-    // The modal Yes/No box comes with the toolkit's message boxes; until then the answer is No,
-    // as for a dismissed box.
-    return false;
+bool Application::askConsentQuestion(const std::string& message) {
+    using vistral::ui::MessageBox;
+    return MessageBox::question(mainWindow, "Send crash reports?", message, MessageBox::Buttons::YesNo) == 1;
 }
 
 void Application::setupCrashReporting() {
