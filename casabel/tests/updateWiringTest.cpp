@@ -29,13 +29,6 @@ using namespace casabel::update::testing;
 using testsupport::TempDir;
 using testsupport::writeFile;
 
-std::string base64(const std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES>& key) {
-    std::string text(sodium_base64_encoded_len(key.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(text.data(), text.size(), key.data(), key.size(), sodium_base64_VARIANT_ORIGINAL);
-    text.pop_back();
-    return text;
-}
-
 // Counts the timer's ticks through the controller's first question to its settings.
 class CountingSettings : public FakeSettings {
 public:
@@ -130,7 +123,7 @@ protected:
     UpdateOptions options() {
         UpdateOptions o;
         o.appcastUrl = server.url("/appcast.json");
-        o.publicKey = base64(key.publicKey);
+        o.publicKey = key.publicKeyBase64();
         o.currentVersion = *SemanticVersion::parse("1.3.2");
         o.updaterName = updaterFolder.filename().string() + "/updater";
         o.settings = settings;
@@ -217,7 +210,7 @@ TEST_F(NothingWiredTest, WithoutOptions) { expectNothingWired(std::nullopt); }
 
 TEST_F(NothingWiredTest, WithAKeyThatIsNotThirtyTwoBytes) {
     auto o = options();
-    o.publicKey = base64(key.publicKey).substr(4);
+    o.publicKey = key.publicKeyBase64().substr(4);
     expectNothingWired(o);
 }
 
