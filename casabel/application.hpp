@@ -20,6 +20,7 @@
 #include "vistral/ui/timer.hpp"
 
 namespace casabel::update {
+class IHttpClient;
 class UpdateController;
 }
 
@@ -65,10 +66,17 @@ public:
 protected:
     Application(int argc, char** argv, std::optional<std::string> name, crash::CrashReporter* crashReporter);
 
+    // The self-update's HTTPS client; an application that trusts a certificate authority of its
+    // own supplies a client that does.
+    virtual std::shared_ptr<update::IHttpClient> createHttpClient();
+
 private:
     std::expected<int, std::error_code> runSequence();
     void setupCrashReporting();
     void setupUpdates();
+    void onUpdateTimer();
+    // The modal Yes/No consent question; true for Yes, false for No and for a closed box.
+    virtual bool askConsentQuestion(const std::string& message);
 
     crash::CrashReporter* crashReporter;
     vistral::ui::Window* mainWindow = nullptr;

@@ -221,10 +221,25 @@ void UpdateController::handleChoice(UpdateChoice answer) {
             }
             return;
         case UpdateChoice::SkipVersion:
-            if (offer) settings->setSkippedVersion(offer->entry.version);
+            if (offer) {
+                settings->setSkippedVersion(offer->entry.version);
+                // A skipped version is never installed, whatever was answered before.
+                if (auto pending = settings->pendingInstall();
+                    pending && pending->installOnQuit && pending->version == offer->entry.version) {
+                    pending->installOnQuit = false;
+                    settings->setPendingInstall(std::move(pending));
+                }
+            }
             setState(UpdateState::Idle);
             return;
         case UpdateChoice::Later:
+            // A verified download already made for this offer goes in when the program quits.
+            if (readyPendingForOffer()) {
+                if (auto pending = settings->pendingInstall(); pending && !pending->installOnQuit) {
+                    pending->installOnQuit = true;
+                    settings->setPendingInstall(std::move(pending));
+                }
+            }
             setState(UpdateState::Idle);
             return;
     }
@@ -395,7 +410,7 @@ void UpdateController::install() {
 void UpdateController::installPendingOnExit() {
     const auto pending = usablePendingInstall();
     if (!pending || !pending->verified) return;
-    // A download the user has not chosen to install (Later, Skip, or not yet asked) stays put.
+    // A download the user skipped or has not yet been asked about stays put.
     if (!pending->installOnQuit) return;
     if (entryExists(pending->installerPath)) {
         if (verifySha256(pending->installerPath, pending->sha256)) {

@@ -81,8 +81,14 @@ struct SigningKey {
         std::array<std::uint8_t, crypto_sign_BYTES> signature{};
         crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()),
                              message.size(), secretKey.data());
-        std::string text(sodium_base64_encoded_len(signature.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-        sodium_bin2base64(text.data(), text.size(), signature.data(), signature.size(), sodium_base64_VARIANT_ORIGINAL);
+        return base64(signature.data(), signature.size());
+    }
+    // The public key as an application supplies it.
+    std::string publicKeyBase64() const { return base64(publicKey.data(), publicKey.size()); }
+
+    static std::string base64(const std::uint8_t* data, std::size_t size) {
+        std::string text(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
+        sodium_bin2base64(text.data(), text.size(), data, size, sodium_base64_VARIANT_ORIGINAL);
         text.pop_back();
         return text;
     }

@@ -44,10 +44,7 @@ public:
     }
 
     std::unique_ptr<UpdateController> makeController(std::shared_ptr<IHttpClient> client) {
-        std::string publicKey(sodium_base64_encoded_len(key.publicKey.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-        sodium_bin2base64(publicKey.data(), publicKey.size(), key.publicKey.data(), key.publicKey.size(),
-                          sodium_base64_VARIANT_ORIGINAL);
-        publicKey.pop_back();
+        const std::string publicKey = key.publicKeyBase64();
         UpdateControllerConfig config;
         config.currentVersion = *SemanticVersion::parse("1.3.2");
         config.appcastUrl = server.url("/appcast.json?channel=stable");

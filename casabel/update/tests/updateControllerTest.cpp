@@ -515,12 +515,12 @@ TEST_F(UpdateControllerTest, AnAutomaticDownloadIsUsedWhenTheUserSaysYes) {
     EXPECT_EQ(quits, 1);
 }
 
-TEST_F(UpdateControllerTest, AnAutomaticDownloadIsInstalledAtQuitOnlyWhenChosen) {
+TEST_F(UpdateControllerTest, AnAutomaticDownloadIsInstalledAtQuitUnlessSkipped) {
     struct Case {
         UpdateChoice answer;
         bool installedAtQuit;
     };
-    const Case cases[] = {{UpdateChoice::Later, false},
+    const Case cases[] = {{UpdateChoice::Later, true},
                           {UpdateChoice::SkipVersion, false},
                           {UpdateChoice::InstallOnQuit, true}};
     for (const auto& c : cases) {
@@ -537,7 +537,7 @@ TEST_F(UpdateControllerTest, AnAutomaticDownloadIsInstalledAtQuitOnlyWhenChosen)
         controller->installPendingOnExit();
         EXPECT_EQ(installer->requests.size(), c.installedAtQuit ? 1u : 0u);
         EXPECT_EQ(http->downloadCount(), 1u);
-        // An unchosen download stays for a later offer of the same release.
+        // A skipped download stays on disk, uninstalled.
         EXPECT_EQ(settings->pending.has_value(), !c.installedAtQuit);
         std::lock_guard lock(http->mutex);
         http->downloaded.clear();

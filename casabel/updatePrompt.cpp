@@ -1,0 +1,37 @@
+#include "casabel/updatePrompt.hpp"
+
+#include <utility>
+
+#include "casabel/updateMessage.hpp"
+#include "vistral/ui/controls/messageBox.hpp"
+
+namespace casabel {
+
+using vistral::ui::MessageBox;
+
+UpdatePrompt::UpdatePrompt(vistral::ui::Window* parent, std::string productName)
+    : parent(parent), productName(std::move(productName)) {}
+
+void UpdatePrompt::promptAvailable(const update::AppcastEntry& entry, bool /*mandatory*/,
+                                   std::function<void(update::UpdateChoice)> onChoice) {
+    // A mandatory update can be put off like any other.
+    const int answer = MessageBox::question(parent, "Update available", updateAvailableMessage(productName, entry),
+                                            MessageBox::Buttons::YesNoCancel);
+    update::UpdateChoice choice = update::UpdateChoice::Later;
+    if (answer == 1) choice = update::UpdateChoice::InstallNow;
+    if (answer == 2) choice = update::UpdateChoice::InstallOnQuit;
+    onChoice(choice);
+}
+
+void UpdatePrompt::showProgress(const update::DownloadProgress&) {}
+
+void UpdatePrompt::showError(const std::string& message) {
+    MessageBox::warning(parent, "Software Update", message, MessageBox::Buttons::Ok);
+}
+
+void UpdatePrompt::showUpToDate() {
+    MessageBox::information(parent, "Software Update",
+                            "You\u2019re running the latest version of " + productName + ".", MessageBox::Buttons::Ok);
+}
+
+}  // namespace casabel
