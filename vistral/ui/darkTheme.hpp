@@ -10,6 +10,8 @@ protected:
     std::shared_ptr<WindowStyle> createWindowStyle() override;
     std::shared_ptr<CardStyle> createCardStyle() override;
     std::shared_ptr<DialogStyle> createDialogStyle() override;
+    std::shared_ptr<ToastStyle> createToastStyle() override;
+    std::shared_ptr<TooltipStyle> createTooltipStyle() override;
 };
 
 }  // namespace vistral::ui
