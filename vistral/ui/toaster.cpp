@@ -89,6 +89,11 @@ void Toaster::layout() {
     }
 }
 
+void Toaster::themeChanged() {
+    for (const auto& toast : toasts_) toast->themeChanged();
+    layout();
+}
+
 void Toaster::onTick() {
     std::vector<std::uint64_t> expired;
     for (const auto& toast : toasts_) {

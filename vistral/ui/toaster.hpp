@@ -36,6 +36,8 @@ public:
     void setPosition(ToastPosition position);
     void layout();
     void paint(gfx::Canvas& canvas, const Rect& clip);
+    // Restyles every toast and lays them out again.
+    void themeChanged();
 
     bool handleMousePress(const Point& windowPoint);
     bool handleMouseRelease(const Point& windowPoint);

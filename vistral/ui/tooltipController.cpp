@@ -57,6 +57,13 @@ void TooltipController::removeTooltip() {
     window_.update(covered);
 }
 
+void TooltipController::themeChanged() {
+    if (!tooltip_) return;
+    const Rect before = tooltip_->rect();
+    tooltip_->themeChanged();
+    window_.update(before.united(tooltip_->rect()));
+}
+
 void TooltipController::paint(gfx::Canvas& canvas, const Rect& clip) {
     if (!tooltip_ || !tooltip_->rect().intersects(clip)) return;
     tooltip_->render(canvas, clip.intersected(tooltip_->rect()).translated(Point{} - tooltip_->rect().topLeft()));

@@ -29,6 +29,8 @@ public:
     void hide();
     void handleMouseMove(const Point& windowPoint);
     void paint(gfx::Canvas& canvas, const Rect& clip);
+    // Restyles and resizes a tooltip on screen.
+    void themeChanged();
 
     // The hover timer's timeout.
     void showTooltip();
