@@ -15,12 +15,6 @@ namespace {
 
 constexpr float kActionHeight = 28;
 
-gfx::FontMetrics metricsOf(const Font& font) {
-    gfx::FontMetrics metrics;
-    font.toSkFont().getMetrics(&metrics);
-    return metrics;
-}
-
 std::size_t codePointLength(std::string_view text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
     const std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
@@ -28,13 +22,6 @@ std::size_t codePointLength(std::string_view text, std::size_t at) {
 }
 
 float textWidthOf(std::string_view text, const Font& font) { return styleTextLayout(text, font).width; }
-
-void drawLine(gfx::Canvas& canvas, std::string_view text, const Font& font, gfx::Color color, float x, float y) {
-    if (text.empty()) return;
-    gfx::Paint paint(color);
-    paint.setAntiAlias(true);
-    canvas.drawTextBlob(styleTextBlob(text, font), x, y, paint);
-}
 
 }  // namespace
 
@@ -90,10 +77,10 @@ std::vector<std::string> ToastStyle::wrapMessage(std::string_view message, float
 
 Size ToastStyle::measure(std::string_view, std::string_view message, bool hasIcon, std::size_t actionCount,
                          bool hasProgress) const {
-    const gfx::FontMetrics title = metricsOf(titleFont_);
+    const gfx::FontMetrics title = fontMetrics(titleFont_);
     float h = title.descent - title.ascent;
     if (!message.empty()) {
-        const gfx::FontMetrics m = metricsOf(messageFont_);
+        const gfx::FontMetrics m = fontMetrics(messageFont_);
         h += titleSpacing_ + wrapMessage(message, textWidth(hasIcon)).size() * (m.descent - m.ascent + m.leading);
     }
     if (hasIcon) h = std::max(h, iconSize_);
@@ -149,11 +136,7 @@ void ToastStyle::paint(gfx::Canvas* canvas, const Rect& toast, std::string_view 
     gfx::Paint fill(background_);
     fill.setAntiAlias(true);
     canvas->drawRRect(rounded, fill);
-    if (gfx::colorAlpha(border_) != 0) {
-        const float inset = borderWidth_ / 2;
-        drawBorder(*canvas, gfx::Rect::makeLTRB(L + inset, T + inset, bounds.right - inset, bounds.bottom - inset),
-                   border_, 0, true, borderWidth_, cornerRadius_);
-    }
+    drawInsetBorder(*canvas, bounds, border_, borderWidth_, cornerRadius_);
 
     // The close cross.
     const float cx = L + W - padding_ - closeSize_ / 2, cy = T + padding_ + closeSize_ / 2;
@@ -167,25 +150,25 @@ void ToastStyle::paint(gfx::Canvas* canvas, const Rect& toast, std::string_view 
     canvas->drawLine(cx - arm, cy + arm, cx + arm, cy - arm, cross);
 
     const float x = L + padding_ + (hasIcon ? iconSize_ + iconGap_ : 0);
-    const gfx::FontMetrics tm = metricsOf(titleFont_);
-    drawLine(*canvas, title, titleFont_, title_, x, T + padding_ - tm.ascent);
-    const gfx::FontMetrics mm = metricsOf(messageFont_);
+    const gfx::FontMetrics tm = fontMetrics(titleFont_);
+    drawStyleText(canvas, title, titleFont_, title_, x, T + padding_ - tm.ascent);
+    const gfx::FontMetrics mm = fontMetrics(messageFont_);
     const float messageLineHeight = mm.descent - mm.ascent + mm.leading;
     float top = T + padding_ + (tm.descent - tm.ascent) + titleSpacing_;
     for (const std::string& line : messageLines) {
-        drawLine(*canvas, line, messageFont_, message_, x, top - mm.ascent);
+        drawStyleText(canvas, line, messageFont_, message_, x, top - mm.ascent);
         top += messageLineHeight;
     }
 
     const auto rects = actionButtonRects(actions, progress >= 0, H);
-    const gfx::FontMetrics am = metricsOf(actionFont_);
+    const gfx::FontMetrics am = fontMetrics(actionFont_);
     for (std::size_t i = 0; i < actions.size() && i < rects.size(); ++i) {
         const gfx::Rect r = toCanvasRect(rects[i].translated(toast.topLeft()));
         gfx::Paint button(static_cast<int>(i) == hoveredAction ? actionHoverBackground_ : actionBackground_);
         button.setAntiAlias(true);
         canvas->drawRRect(gfx::RRect::MakeRectXY(r, 4, 4), button);
         const float centreX = (r.left + r.right) / 2, centreY = (r.top + r.bottom) / 2;
-        drawLine(*canvas, actions[i], actionFont_, actionText_, centreX - textWidthOf(actions[i], actionFont_) / 2,
+        drawStyleText(canvas, actions[i], actionFont_, actionText_, centreX - textWidthOf(actions[i], actionFont_) / 2,
                  centreY - (am.ascent + am.descent) / 2);
     }
 

@@ -11,21 +11,11 @@
 
 namespace vistral::ui {
 
-namespace {
-
-gfx::FontMetrics metricsOf(const Font& font) {
-    gfx::FontMetrics metrics;
-    font.toSkFont().getMetrics(&metrics);
-    return metrics;
-}
-
-}  // namespace
-
 Size TooltipStyle::sizeFor(std::string_view text) const {
     const auto lines = splitLines(text);
     float widest = 0;
     for (std::string_view line : lines) widest = std::max(widest, styleTextLayout(line, font_).width);
-    const gfx::FontMetrics m = metricsOf(font_);
+    const gfx::FontMetrics m = fontMetrics(font_);
     const float lineHeight = m.descent - m.ascent + m.leading;
     return {static_cast<std::int32_t>(std::ceil(2 * horizontalPadding_ + widest)),
             static_cast<std::int32_t>(std::ceil(2 * verticalPadding_ + lines.size() * lineHeight))};
@@ -43,21 +33,14 @@ void TooltipStyle::paint(gfx::Canvas* canvas, const Rect& rect, std::string_view
     gfx::Paint fill(background_);
     fill.setAntiAlias(true);
     canvas->drawRRect(gfx::RRect::MakeRectXY(bounds, cornerRadius_, cornerRadius_), fill);
-    const float inset = borderWidth_ / 2;
-    const auto inner =
-        gfx::Rect::makeLTRB(bounds.left + inset, bounds.top + inset, bounds.right - inset, bounds.bottom - inset);
-    drawBorder(*canvas, inner, border_, 0, true, borderWidth_, cornerRadius_);
+    drawInsetBorder(*canvas, bounds, border_, borderWidth_, cornerRadius_);
 
-    const gfx::FontMetrics m = metricsOf(font_);
+    const gfx::FontMetrics m = fontMetrics(font_);
     const float lineHeight = m.descent - m.ascent + m.leading;
-    gfx::Paint ink(text_);
-    ink.setAntiAlias(true);
     const auto lines = splitLines(text);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].empty()) continue;
-        canvas->drawTextBlob(styleTextBlob(lines[i], font_), bounds.left + horizontalPadding_,
-                             bounds.top + verticalPadding_ - m.ascent + i * lineHeight, ink);
-    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        drawStyleText(canvas, lines[i], font_, text_, bounds.left + horizontalPadding_,
+                      bounds.top + verticalPadding_ - m.ascent + i * lineHeight);
 }
 
 }  // namespace vistral::ui
