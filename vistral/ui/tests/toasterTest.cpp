@@ -3,7 +3,9 @@
 #include <chrono>
 #include <memory>
 
+#include "vistral/gfx/surface.hpp"
 #include "vistral/ui/styles/toastStyle.hpp"
+#include "vistral/ui/styles/windowStyle.hpp"
 #include "vistral/ui/tests/testWindowImpl.hpp"
 #include "vistral/ui/toaster.hpp"
 #include "vistral/ui/window.hpp"
@@ -166,6 +168,19 @@ TEST_F(Toasts, CloseButtonDismissesAndAPressOnTheBodyCountsAsClose) {
     EXPECT_FALSE(toaster().handleMousePress(Point{5, 5}));
     toaster().dismiss(12345);  // unknown: lays out, changes nothing
     EXPECT_EQ(toaster().toasts().size(), 1u);
+}
+
+TEST_F(Toasts, ArePaintedOverTheWindowNewestOnTop) {
+    show(0);
+    show(2000);
+    auto surface = vistral::gfx::Surface::makeRaster(800, 600);
+    surface->canvas().clear(0xff00ff00);
+    window->render(surface->canvas(), Rect(0, 0, 800, 600));
+    const auto style = app.theme()->toastStyle();
+    const Rect older = toast(0).rect(), newer = toast(1).rect();
+    EXPECT_EQ(surface->pixel(older.left + 200, older.top + older.height() / 2), style->background());
+    EXPECT_EQ(surface->pixel(newer.left + 100, newer.bottom - 2), style->progress());  // a full countdown
+    EXPECT_EQ(surface->pixel(10, 10), app.theme()->windowStyle()->background());
 }
 
 }  // namespace
