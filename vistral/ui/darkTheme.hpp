@@ -22,6 +22,8 @@ protected:
     std::shared_ptr<MenuStyle> createMenuStyle() override;
     std::shared_ptr<CardStyle> createCardStyle() override;
     std::shared_ptr<DialogStyle> createDialogStyle() override;
+    std::shared_ptr<ToastStyle> createToastStyle() override;
+    std::shared_ptr<TooltipStyle> createTooltipStyle() override;
 };
 
 }  // namespace vistral::ui

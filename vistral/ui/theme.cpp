@@ -15,6 +15,8 @@
 #include "vistral/ui/styles/sliderStyle.hpp"
 #include "vistral/ui/styles/spinnerStyle.hpp"
 #include "vistral/ui/styles/textFieldStyle.hpp"
+#include "vistral/ui/styles/toastStyle.hpp"
+#include "vistral/ui/styles/tooltipStyle.hpp"
 #include "vistral/ui/styles/windowStyle.hpp"
 #include "vistral/ui/text/font.hpp"
 
@@ -114,6 +116,17 @@ std::shared_ptr<CardStyle> Theme::createCardStyle() {
 
 std::shared_ptr<DialogStyle> Theme::createDialogStyle() {
     return std::make_shared<DialogStyle>(0xffffffff, 0xff000000, 0xffc8c8c8, 1.0f, 0.0f);
+}
+
+std::shared_ptr<ToastStyle> Theme::createToastStyle() {
+    return std::make_shared<ToastStyle>(0xffffffff, 0xffe2e2e2, 1.0f, 8.0f, 0xff111111, 0xff555555,
+                                        Font("", 600, 0, 5, 14), Font("", 400, 0, 5, 13), 16.0f, 4.0f, 12.0f,
+                                        356.0f, 10.0f, 16.0f, 0x33000000, 4.0f, 12.0f);
+}
+
+std::shared_ptr<TooltipStyle> Theme::createTooltipStyle() {
+    return std::make_shared<TooltipStyle>(0xff303030, 0xffffffff, 0x00000000, 0.0f, 6.0f, 0x40000000, 10.0f, 6.0f,
+                                          Font("", 400, 0, 5, 12), 500);
 }
 
 }  // namespace vistral::ui

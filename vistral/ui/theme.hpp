@@ -20,6 +20,8 @@ class ScrollViewStyle;
 class SliderStyle;
 class SpinnerStyle;
 class TextFieldStyle;
+class ToastStyle;
+class TooltipStyle;
 class WindowStyle;
 
 // The source of looks: one style object per widget kind, made by a virtual factory on first request
@@ -89,6 +91,8 @@ public:
     std::shared_ptr<MenuStyle> menuStyle() { return cached(Kind::Menu, &Theme::createMenuStyle); }
     std::shared_ptr<CardStyle> cardStyle() { return cached(Kind::Card, &Theme::createCardStyle); }
     std::shared_ptr<DialogStyle> dialogStyle() { return cached(Kind::Dialog, &Theme::createDialogStyle); }
+    std::shared_ptr<ToastStyle> toastStyle() { return cached(Kind::Toast, &Theme::createToastStyle); }
+    std::shared_ptr<TooltipStyle> tooltipStyle() { return cached(Kind::Tooltip, &Theme::createTooltipStyle); }
 
 protected:
     // The light look; a derived theme overrides any subset.
@@ -107,6 +111,8 @@ protected:
     virtual std::shared_ptr<MenuStyle> createMenuStyle();
     virtual std::shared_ptr<CardStyle> createCardStyle();
     virtual std::shared_ptr<DialogStyle> createDialogStyle();
+    virtual std::shared_ptr<ToastStyle> createToastStyle();
+    virtual std::shared_ptr<TooltipStyle> createTooltipStyle();
 
 private:
     // A factory that returns null is asked again next time.

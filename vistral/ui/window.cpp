@@ -467,7 +467,12 @@ void Window::setVisible(bool visible) {
     Widget::setVisible(visible);
 }
 
-void Window::themeChanged() { style_ = themeWindowStyle(); }
+void Window::themeChanged() {
+    style_ = themeWindowStyle();
+    // Toasts and the tooltip are not in the widget tree, so they are told here.
+    if (toaster_) toaster_->themeChanged();
+    if (tooltip_) tooltip_->themeChanged();
+}
 
 // Native window ------------------------------------------------------------------------------------
 

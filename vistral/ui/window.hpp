@@ -81,6 +81,7 @@ public:
     MenuBarWidget* menuBarWidget() const { return menuBarWidget_; }
 
     Toaster* toaster() const { return toaster_.get(); }
+    TooltipController* tooltipController() const { return tooltip_.get(); }
     DragDispatcher* dragDispatcher() const { return dragDispatcher_.get(); }
     const std::shared_ptr<WindowStyle>& style() const { return style_; }
 

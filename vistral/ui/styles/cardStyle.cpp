@@ -7,17 +7,6 @@
 
 namespace vistral::ui {
 
-namespace {
-
-void paintLine(gfx::Canvas* canvas, const std::string& text, const Font& font, gfx::Color color, float x, float y) {
-    if (!canvas || text.empty()) return;
-    gfx::Paint paint(color);
-    paint.setAntiAlias(true);
-    canvas->drawTextBlob(styleTextBlob(text, font), x, y, paint);
-}
-
-}  // namespace
-
 void CardStyle::paint(gfx::Canvas* canvas, const Rect& card) const {
     if (!canvas) return;
     const gfx::Rect bounds = toCanvasRect(card);
@@ -32,18 +21,15 @@ void CardStyle::paint(gfx::Canvas* canvas, const Rect& card) const {
     gfx::Paint fill(background_);
     fill.setAntiAlias(true);
     canvas->drawRRect(gfx::RRect::MakeRectXY(bounds, cornerRadius_, cornerRadius_), fill);
-    const float inset = borderWidth_ / 2;
-    const auto inner =
-        gfx::Rect::makeLTRB(bounds.left + inset, bounds.top + inset, bounds.right - inset, bounds.bottom - inset);
-    drawBorder(*canvas, inner, border_, 0, true, borderWidth_, cornerRadius_);
+    drawInsetBorder(*canvas, bounds, border_, borderWidth_, cornerRadius_);
 }
 
 void CardStyle::paintTitle(gfx::Canvas* canvas, const std::string& text, float x, float y) const {
-    paintLine(canvas, text, titleFont_, title_, x, y);
+    drawStyleText(canvas, text, titleFont_, title_, x, y);
 }
 
 void CardStyle::paintBody(gfx::Canvas* canvas, const std::string& text, float x, float y) const {
-    paintLine(canvas, text, bodyFont_, body_, x, y);
+    drawStyleText(canvas, text, bodyFont_, body_, x, y);
 }
 
 float CardStyle::contentHeight(const std::string& title, const std::string& body) const {

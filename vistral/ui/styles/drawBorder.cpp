@@ -18,4 +18,12 @@ void drawBorder(gfx::Canvas& canvas, const gfx::Rect& rect, gfx::Color color, in
         canvas.drawRect(rect, paint);
 }
 
+void drawInsetBorder(gfx::Canvas& canvas, const gfx::Rect& bounds, gfx::Color color, float width, float radius) {
+    if (gfx::colorAlpha(color) == 0) return;
+    const float inset = width / 2;
+    drawBorder(canvas,
+               gfx::Rect::makeLTRB(bounds.left + inset, bounds.top + inset, bounds.right - inset, bounds.bottom - inset),
+               color, 0, true, width, radius);
+}
+
 }  // namespace vistral::ui

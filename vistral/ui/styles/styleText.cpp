@@ -1,5 +1,6 @@
 #include "vistral/ui/styles/styleText.hpp"
 
+#include "vistral/gfx/canvas.hpp"
 #include "vistral/ui/application.hpp"
 
 namespace vistral::ui {
@@ -10,9 +11,14 @@ TextCache::Layout styleTextLayout(std::string_view text, const Font& font) {
     return layoutText(text, font);
 }
 
-float fontTextHeight(const Font& font) {
+gfx::FontMetrics fontMetrics(const Font& font) {
     gfx::FontMetrics metrics;
     font.toSkFont().getMetrics(&metrics);
+    return metrics;
+}
+
+float fontTextHeight(const Font& font) {
+    const gfx::FontMetrics metrics = fontMetrics(font);
     return metrics.descent - metrics.ascent;
 }
 
@@ -20,6 +26,13 @@ float centredBaseline(const Font& font, float top, float height) {
     gfx::FontMetrics metrics;
     font.toSkFont().getMetrics(&metrics);
     return top + (height - (metrics.descent - metrics.ascent)) / 2 - metrics.ascent;
+}
+
+void drawStyleText(gfx::Canvas* canvas, std::string_view text, const Font& font, gfx::Color color, float x, float y) {
+    if (!canvas || text.empty()) return;
+    gfx::Paint paint(color);
+    paint.setAntiAlias(true);
+    canvas->drawTextBlob(styleTextBlob(text, font), x, y, paint);
 }
 
 }  // namespace vistral::ui

@@ -3,9 +3,14 @@
 #include <memory>
 #include <string_view>
 
+#include "vistral/gfx/color.hpp"
 #include "vistral/gfx/textBlob.hpp"
 #include "vistral/ui/text/font.hpp"
 #include "vistral/ui/text/textCache.hpp"
+
+namespace vistral::gfx {
+class Canvas;
+}
 
 namespace vistral::ui {
 
@@ -17,8 +22,11 @@ inline std::shared_ptr<gfx::TextBlob> styleTextBlob(std::string_view text, const
     return styleTextLayout(text, font).blob;
 }
 
+gfx::FontMetrics fontMetrics(const Font& font);
 // descent − ascent of the font's metrics, leading left out.
 float fontTextHeight(const Font& font);
+// One anti-aliased line with its baseline origin at (x, y); nothing for an empty text or no canvas.
+void drawStyleText(gfx::Canvas* canvas, std::string_view text, const Font& font, gfx::Color color, float x, float y);
 
 // The baseline that centres a line of the font vertically in a band from top to top + height.
 float centredBaseline(const Font& font, float top, float height);
