@@ -14,7 +14,7 @@
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/spinner.hpp"
 #include "vistral/ui/styles/toggleSwitchStyle.hpp"
-#include "vistral/ui/win32/nativeWindow.hpp"
+#include "vistral/ui/win32/tests/screenshot/demoSupport.hpp"
 #include "vistral/ui/window.hpp"
 #include "winport/windows.hpp"
 
@@ -25,19 +25,8 @@ public:
     DemoApplication(int argc, char** argv) : Application(argc, argv, std::string("controls demo")) {}
 };
 
-// Bounded: the turning spinner keeps a frame tick due at all times.
-void pumpUntilIdle() {
-    MSG msg;
-    for (int i = 0; i < 200 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-HWND hwndOf(vistral::ui::Window& window) {
-    auto* native = dynamic_cast<vistral::ui::win32::WindowImpl*>(window.impl());
-    return native ? native->hwnd() : nullptr;
-}
+// The turning spinner keeps a frame tick due at all times.
+constexpr int kMessagesPerPump = 200;
 
 }  // namespace
 
@@ -61,9 +50,9 @@ int main(int argc, char** argv) {
     window.addChild(std::make_unique<Spinner>(Rect(460, 306, 120, 100), "Processing", nullptr));
     window.setVisible(true);
     app.onFrameTick().emit(1.0);  // the switch at rest in its on position
-    pumpUntilIdle();
+    demo::pumpUntilIdle(kMessagesPerPump);
     window.update();
-    pumpUntilIdle();
+    demo::pumpUntilIdle(kMessagesPerPump);
 
     MessageBox box(&window, "Overwrite files?",
                    "Overwrite the 24 existing files in the output folder? Files that are replaced cannot be "
@@ -71,16 +60,10 @@ int main(int argc, char** argv) {
                    MessageBox::Buttons::YesNoCancel);
     std::thread stdinWatch;
     app.post([&] {
-        pumpUntilIdle();
+        demo::pumpUntilIdle(kMessagesPerPump);
         box.update();  // once more now that the box is mapped
-        pumpUntilIdle();
-        std::cout << "ready" << std::endl;
-        stdinWatch = std::thread([hwnd = hwndOf(box)] {
-            std::string line;
-            while (std::getline(std::cin, line)) {
-            }
-            PostMessageW(hwnd, WM_CLOSE, 0, 0);
-        });
+        demo::pumpUntilIdle(kMessagesPerPump);
+        stdinWatch = demo::announceReadyAndCloseAtEndOfInput(box);
     });
     const int result = box.exec();
     if (stdinWatch.joinable()) stdinWatch.join();

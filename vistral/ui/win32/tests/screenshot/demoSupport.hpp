@@ -3,6 +3,7 @@
 // What the screenshot demos share: draining the message queue, and telling the photographer that
 // the first frame is up, then closing a window once standard input ends.
 #include <iostream>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -12,9 +13,10 @@
 
 namespace vistral::ui::demo {
 
-inline void pumpUntilIdle() {
+// A demo with something always animating never goes idle: it passes a bound.
+inline void pumpUntilIdle(int most = std::numeric_limits<int>::max()) {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    for (int i = 0; i < most && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
