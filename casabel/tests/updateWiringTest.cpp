@@ -25,7 +25,7 @@
 namespace {
 
 using namespace casabel::update;
-using namespace casabel::update::testing;
+using namespace casabel::update::test;
 using testsupport::TempDir;
 using testsupport::writeFile;
 

@@ -19,7 +19,7 @@
 #include "trellin/async/threadPool.hpp"
 #include "trellin/async/uiExecutionContext.hpp"
 
-namespace casabel::update::testing {
+namespace casabel::update::test {
 
 // The test thread plays the UI thread: tasks posted from anywhere wait here until it runs them.
 class UiQueue {
@@ -219,4 +219,4 @@ inline std::string sha256Of(const std::string& data) {
     return sha256Hex(reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
 }
 
-}  // namespace casabel::update::testing
+}  // namespace casabel::update::test

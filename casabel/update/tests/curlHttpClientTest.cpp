@@ -12,18 +12,18 @@
 #include "testing/tempDir.hpp"
 
 namespace casabel::update {
-namespace testing {
+namespace test {
 using testsupport::readFile;
 using testsupport::writeFile;
-}  // namespace testing
+}  // namespace test
 namespace {
 
-using testing::HttpsTestServer;
-using testing::Request;
-using testing::Response;
-using testing::serveBytes;
+using test::HttpsTestServer;
+using test::Request;
+using test::Response;
+using test::serveBytes;
 using testsupport::TempDir;
-using testing::TestCertificates;
+using test::TestCertificates;
 
 std::string patterned(std::size_t size) {
     std::string data(size, '\0');
@@ -36,7 +36,7 @@ protected:
     static void SetUpTestSuite() { certificates = new TestCertificates(TestCertificates::make("IP:127.0.0.1")); }
     static void TearDownTestSuite() { delete certificates; }
 
-    void SetUp() override { testing::writeFile(caFile(), certificates->caPem); }
+    void SetUp() override { test::writeFile(caFile(), certificates->caPem); }
 
     std::filesystem::path caFile() const { return dir / "ca.pem"; }
     CurlHttpClient client() const { return CurlHttpClient(caFile()); }
@@ -74,7 +74,7 @@ TEST_F(CurlHttpClientTest, RefusesTheSameServerWithoutTheExtraAuthority) {
 
 TEST_F(CurlHttpClientTest, RefusesACertificateForAnotherHostName) {
     const TestCertificates other = TestCertificates::make("DNS:updates.example");
-    testing::writeFile(dir / "other-ca.pem", other.caPem);
+    test::writeFile(dir / "other-ca.pem", other.caPem);
     HttpsTestServer server(other, [](const Request&) { return Response{200, {}, "feed"}; });
     const FetchResult result = CurlHttpClient(dir / "other-ca.pem").fetch(server.url("/appcast.json"));
     EXPECT_FALSE(result.ok);
@@ -153,7 +153,7 @@ TEST_F(CurlHttpClientTest, DownloadsAWholeFileWithProgress) {
     const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", progress.callback(), {}, data.size());
     EXPECT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.status, 200);
-    EXPECT_EQ(testing::readFile(dir / "setup.msi"), data);
+    EXPECT_EQ(test::readFile(dir / "setup.msi"), data);
     ASSERT_FALSE(progress.reports.empty());
     EXPECT_EQ(progress.reports.back().bytesReceived, data.size());
     EXPECT_EQ(progress.reports.back().totalBytes, data.size());
@@ -162,12 +162,12 @@ TEST_F(CurlHttpClientTest, DownloadsAWholeFileWithProgress) {
 TEST_F(CurlHttpClientTest, ResumesAPartialFileFromItsEnd) {
     const std::string data = patterned(300'000);
     HttpsTestServer server(*certificates, [&](const Request& r) { return serveBytes(r, data); });
-    testing::writeFile(dir / "setup.msi", data.substr(0, 100'000));
+    test::writeFile(dir / "setup.msi", data.substr(0, 100'000));
     ProgressLog progress;
     const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", progress.callback(), {}, data.size());
     EXPECT_TRUE(result.ok) << result.error;
     EXPECT_EQ(result.status, 206);
-    EXPECT_EQ(testing::readFile(dir / "setup.msi"), data);
+    EXPECT_EQ(test::readFile(dir / "setup.msi"), data);
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(server.requests()[0].headers.at("range"), "bytes=100000-");
     ASSERT_FALSE(progress.reports.empty());
@@ -179,10 +179,10 @@ TEST_F(CurlHttpClientTest, ResumesAPartialFileFromItsEnd) {
 TEST_F(CurlHttpClientTest, FindsACompleteFileCompleteWithoutAddingTheRefusal) {
     const std::string data = patterned(50'000);
     HttpsTestServer server(*certificates, [&](const Request& r) { return serveBytes(r, data); });
-    testing::writeFile(dir / "setup.msi", data);
+    test::writeFile(dir / "setup.msi", data);
     const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, data.size());
     EXPECT_TRUE(result.ok) << result.error;
-    EXPECT_EQ(testing::readFile(dir / "setup.msi"), data);
+    EXPECT_EQ(test::readFile(dir / "setup.msi"), data);
     EXPECT_EQ(server.requests().size(), 1u);
 }
 
@@ -200,11 +200,11 @@ TEST_F(CurlHttpClientTest, StartsOverWhenAResumeIsRefused) {
     };
     for (const auto& c : cases) {
         HttpsTestServer server(*certificates, [&](const Request& r) { return serveBytes(r, data, c.honourRange); });
-        testing::writeFile(dir / "setup.msi", c.partial);
+        test::writeFile(dir / "setup.msi", c.partial);
         const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, data.size());
         EXPECT_TRUE(result.ok) << c.name << ": " << result.error;
         EXPECT_EQ(result.status, 200) << c.name;
-        EXPECT_EQ(testing::readFile(dir / "setup.msi"), data) << c.name;
+        EXPECT_EQ(test::readFile(dir / "setup.msi"), data) << c.name;
         const auto requests = server.requests();
         ASSERT_EQ(requests.size(), 2u) << c.name;
         EXPECT_TRUE(requests[0].headers.contains("range")) << c.name;
@@ -215,7 +215,7 @@ TEST_F(CurlHttpClientTest, StartsOverWhenAResumeIsRefused) {
 TEST_F(CurlHttpClientTest, AnErrorPageOnAResumeFailsAndLeavesNoFile) {
     const std::string data = patterned(40'000);
     HttpsTestServer server(*certificates, [](const Request&) { return Response{503, {}, "<html>busy</html>"}; });
-    testing::writeFile(dir / "setup.msi", data.substr(0, 10'000));
+    test::writeFile(dir / "setup.msi", data.substr(0, 10'000));
     const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, 0);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.status, 503);
@@ -256,7 +256,7 @@ TEST_F(CurlHttpClientTest, StopsAtTheAnnouncedSizeAndLeavesNoFile) {
             response.declareLength = c.declareLength;
             return response;
         });
-        if (!c.partial.empty()) testing::writeFile(dir / "setup.msi", c.partial);
+        if (!c.partial.empty()) test::writeFile(dir / "setup.msi", c.partial);
         const DownloadResult over = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, 100'000);
         EXPECT_FALSE(over.ok);
         EXPECT_EQ(over.error, "download exceeded the maximum allowed size");
@@ -264,7 +264,7 @@ TEST_F(CurlHttpClientTest, StopsAtTheAnnouncedSizeAndLeavesNoFile) {
 
         const DownloadResult exact = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, data.size());
         EXPECT_TRUE(exact.ok) << exact.error;
-        EXPECT_EQ(testing::readFile(dir / "setup.msi"), data);
+        EXPECT_EQ(test::readFile(dir / "setup.msi"), data);
         std::filesystem::remove(dir / "setup.msi");
     }
 }

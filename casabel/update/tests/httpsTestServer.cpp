@@ -20,7 +20,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-namespace casabel::update::testing {
+namespace casabel::update::test {
 namespace {
 
 template <class T, void (*Free)(T*)>
@@ -242,4 +242,4 @@ Response serveBytes(const Request& request, const std::string& data, bool honour
                     data.substr(from)};
 }
 
-}  // namespace casabel::update::testing
+}  // namespace casabel::update::test

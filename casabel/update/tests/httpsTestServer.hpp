@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace casabel::update::testing {
+namespace casabel::update::test {
 
 struct Request {
     std::string path;                            // with its query
@@ -72,4 +72,4 @@ private:
 // The whole of `data`, or the part a "Range: bytes=N-" asks for (206, or 416 past the end).
 Response serveBytes(const Request& request, const std::string& data, bool honourRange = true);
 
-}  // namespace casabel::update::testing
+}  // namespace casabel::update::test

@@ -11,7 +11,7 @@
 
 #include "testing/tempDir.hpp"
 
-namespace casabel::update::testing {
+namespace casabel::update::test {
 
 // A stand-in for the updater program: a script that records the arguments it was started with,
 // one a line, into "arguments.txt" beside itself.
@@ -48,4 +48,4 @@ private:
     std::filesystem::path record_;
 };
 
-}  // namespace casabel::update::testing
+}  // namespace casabel::update::test

@@ -11,7 +11,7 @@
 namespace casabel::update {
 namespace {
 
-using namespace testing;
+using namespace test;
 using testsupport::readFile;
 using testsupport::TempDir;
 using testsupport::writeFile;

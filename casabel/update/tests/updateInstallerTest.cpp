@@ -12,7 +12,7 @@
 namespace casabel::update {
 namespace {
 
-using testing::RecordingUpdater;
+using test::RecordingUpdater;
 using testsupport::TempDir;
 using Lines = std::vector<std::string>;
 
