@@ -19,10 +19,4 @@ std::pair<gfx::Color, gfx::Color> ButtonStyle::stateColors(int state) const {
     return {fill, text};
 }
 
-float centredBaseline(const Font& font, float height) {
-    gfx::FontMetrics metrics;
-    font.toSkFont().getMetrics(&metrics);
-    return (height - (metrics.descent - metrics.ascent)) / 2 - metrics.ascent;
-}
-
 }  // namespace vistral::ui

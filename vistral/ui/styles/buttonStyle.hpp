@@ -40,7 +40,4 @@ public:
 
 inline bool isSet(gfx::Color color) { return gfx::colorAlpha(color) != 0; }
 
-// The baseline that centres a line of the font in a height.
-float centredBaseline(const Font& font, float height);
-
 }  // namespace vistral::ui

@@ -17,7 +17,7 @@ void paintButtonLabel(gfx::Canvas& canvas, const ButtonStyle& style, const std::
     if (!blob) return;
     gfx::Paint ink(color);
     ink.setAntiAlias(antiAlias);
-    canvas.drawTextBlob(blob, x, centredBaseline(style.font, height), ink);
+    canvas.drawTextBlob(blob, x, centredBaseline(style.font, 0, height), ink);
 }
 
 void CheckBoxStyle::paint(const CheckBox& box, gfx::Canvas* canvas, const Rect&) const {

@@ -52,7 +52,7 @@ void PushButtonStyle::paint(const PushButton& button, gfx::Canvas* canvas, const
     if (caption.blob) {
         gfx::Paint ink(text);
         ink.setAntiAlias(antiAlias);
-        canvas->drawTextBlob(caption.blob, x, centredBaseline(font, height), ink);
+        canvas->drawTextBlob(caption.blob, x, centredBaseline(font, 0, height), ink);
     }
 }
 

@@ -23,8 +23,7 @@ float fontTextHeight(const Font& font) {
 }
 
 float centredBaseline(const Font& font, float top, float height) {
-    gfx::FontMetrics metrics;
-    font.toSkFont().getMetrics(&metrics);
+    const gfx::FontMetrics metrics = fontMetrics(font);
     return top + (height - (metrics.descent - metrics.ascent)) / 2 - metrics.ascent;
 }
 
