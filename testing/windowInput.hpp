@@ -65,7 +65,17 @@ public:
         }
     }
 
+    void close() { windowEvent(SDL_WINDOWEVENT_CLOSE); }
+    void focus() { windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); }
+
 private:
+    void windowEvent(Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = sdlId();
+        e.window.event = event;
+        push(e);
+    }
     Uint32 sdlId() const {
         auto* native = dynamic_cast<vistral::ui::win32::WindowImpl*>(window_.impl());
         auto data = native ? winport::detail::findWindow(native->hwnd()) : nullptr;
