@@ -5,6 +5,7 @@
 
 #include "vistral/ui/controls/comboBoxDropdown.hpp"
 #include "vistral/ui/controls/dropdownPlacement.hpp"
+#include "vistral/ui/controls/indexAfterRemoval.hpp"
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/currentTheme.hpp"
 #include "vistral/ui/styles/comboBoxStyle.hpp"
@@ -88,10 +89,7 @@ void ComboBox::addItem(const std::string& text) { items_.push_back(text); }
 void ComboBox::removeItem(std::size_t index) {
     if (index >= items_.size()) return;
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
-    if (selectedIndex_ == index)
-        selectedIndex_.reset();
-    else if (selectedIndex_ && *selectedIndex_ > index)
-        --*selectedIndex_;
+    keepIndexAfterRemoval(selectedIndex_, index);
     // The matches name items by index: drop the removed one and shift the later ones, so that none
     // points past the items.
     const bool listed = std::erase(matches_, index) > 0;

@@ -10,21 +10,23 @@ namespace {
 
 constexpr float kDefaultRowHeight = 36;
 
+float rowHeightOf(const ComboBox& box) { return box.style() ? box.style()->itemHeight() : kDefaultRowHeight; }
+
 }  // namespace
 
 ComboBoxDropdown::ComboBoxDropdown(ComboBox* owner, std::int32_t height, const std::vector<std::size_t>& matches)
-    : Popup(owner, owner->width(), height), owner_(owner),
-      rowHeight_(owner->style() ? owner->style()->itemHeight() : kDefaultRowHeight) {
-    auto scroll = std::make_unique<ScrollView>(Rect(0, 0, owner->width(), height));
-    scroll->setWheelStep(static_cast<std::int32_t>(rowHeight_));
+    : DropdownPopup(owner, owner->width(), height, rowHeightOf(*owner)), owner_(owner) {
     auto list = std::make_unique<ComboBoxDropdownItems>(
-        owner, this, owner->width(), static_cast<std::int32_t>(static_cast<float>(matches.size()) * rowHeight_));
+        owner, this, owner->width(), static_cast<std::int32_t>(static_cast<float>(matches.size()) * rowHeightOf(*owner)));
     list_ = list.get();
-    scroll->setContent(std::move(list));
-    scrollView_ = addChild(std::move(scroll));
+    setRows(std::move(list));
 }
 
 ComboBoxDropdown::~ComboBoxDropdown() = default;
+
+float ComboBoxDropdown::currentRowHeight() const {
+    return owner_ && owner_->style() ? owner_->style()->itemHeight() : 0.0f;
+}
 
 void ComboBoxDropdown::paint(gfx::Canvas& canvas, const Rect&) {
     if (!owner_ || !owner_->style()) return;
@@ -40,25 +42,12 @@ void ComboBoxDropdown::close() {
 }
 
 void ComboBoxDropdown::setItems(const std::vector<std::size_t>& matches) {
-    if (!owner_ || !owner_->style() || !scrollView_ || !list_) return;
-    const float r = owner_->style()->itemHeight();
+    const float r = currentRowHeight();
+    if (r <= 0 || !scrollView() || !list_) return;
     list_->setGeometry(Rect(0, 0, list_->width(), static_cast<std::int32_t>(static_cast<float>(matches.size()) * r)));
-    scrollView_->setScrollOffset(0, 0);
-    highlightedRow_.reset();
+    scrollView()->setScrollOffset(0, 0);
+    setHighlighted(std::nullopt);
     update();
-}
-
-void ComboBoxDropdown::setHighlighted(std::optional<std::size_t> row) {
-    if (row == highlightedRow_) return;
-    highlightedRow_ = row;
-    update();
-}
-
-void ComboBoxDropdown::ensureRowVisible(std::size_t row) {
-    if (!scrollView_ || !owner_ || !owner_->style()) return;
-    const auto r = static_cast<std::int32_t>(owner_->style()->itemHeight());
-    const auto top = static_cast<std::int32_t>(row) * r;
-    scrollView_->ensureVisible(Rect::fromEdges(0, top, 1, top + r));
 }
 
 ComboBoxDropdownItems::ComboBoxDropdownItems(ComboBox* comboBox, ComboBoxDropdown* dropdown, std::int32_t width,
@@ -66,11 +55,6 @@ ComboBoxDropdownItems::ComboBoxDropdownItems(ComboBox* comboBox, ComboBoxDropdow
     : Widget(Rect(0, 0, width, height)), comboBox_(comboBox), dropdown_(dropdown) {}
 
 ComboBoxDropdownItems::~ComboBoxDropdownItems() = default;
-
-std::size_t ComboBoxDropdownItems::rowAt(std::int32_t y) const {
-    const float row = static_cast<float>(y) / comboBox_->style()->itemHeight();
-    return row < 0 ? 0 : static_cast<std::size_t>(row);
-}
 
 void ComboBoxDropdownItems::paint(gfx::Canvas& canvas, const Rect&) {
     if (!comboBox_->style()) return;
@@ -80,7 +64,7 @@ void ComboBoxDropdownItems::paint(gfx::Canvas& canvas, const Rect&) {
 
 void ComboBoxDropdownItems::mouseMoveDefault(MouseMoveEvent& event) {
     if (!comboBox_->style()) return;
-    const std::size_t row = rowAt(event.position.y);
+    const std::size_t row = dropdownRowAt(event.position.y, comboBox_->style()->itemHeight());
     dropdown_->setHighlighted(row < comboBox_->matches().size() ? std::optional<std::size_t>(row) : std::nullopt);
 }
 
@@ -90,7 +74,7 @@ void ComboBoxDropdownItems::mouseLeaveDefault(MouseLeaveEvent&) {
 
 void ComboBoxDropdownItems::mouseButtonPressDefault(MouseButtonPressEvent& event) {
     if (!comboBox_->style()) return;
-    const std::size_t row = rowAt(event.position.y);
+    const std::size_t row = dropdownRowAt(event.position.y, comboBox_->style()->itemHeight());
     ComboBox* owner = dropdown_->owner();
     if (!owner || row >= owner->matches().size()) return;
     owner->chooseItem(owner->matches()[row]);

@@ -4,17 +4,16 @@
 #include <optional>
 #include <vector>
 
-#include "vistral/ui/popup.hpp"
+#include "vistral/ui/controls/dropdownPopup.hpp"
 
 namespace vistral::ui {
 
 class ComboBox;
 class ComboBoxDropdownItems;
-class ScrollView;
 
-// The floating list a combo box opens: a popup holding a scroll view over one row per match. It
-// keeps no copy of the matches; the combo box drives its keys through the popup's key signal.
-class ComboBoxDropdown : public Popup {
+// The floating list a combo box opens: one row per match. It keeps no copy of the matches; the
+// combo box drives its keys through the popup's key signal.
+class ComboBoxDropdown : public DropdownPopup {
 public:
     ComboBoxDropdown(ComboBox* owner, std::int32_t height, const std::vector<std::size_t>& matches);
     ~ComboBoxDropdown() override;
@@ -25,21 +24,15 @@ public:
 
     // The owner's matches changed: the rows are resized, scrolled to the top and unhighlighted.
     void setItems(const std::vector<std::size_t>& matches);
-    void setHighlighted(std::optional<std::size_t> row);
-    std::optional<std::size_t> highlighted() const { return highlightedRow_; }
-    void ensureRowVisible(std::size_t row);
-
     ComboBox* owner() const { return owner_; }
-    ScrollView* scrollView() const { return scrollView_; }
     ComboBoxDropdownItems* list() const { return list_; }
-    float rowHeight() const { return rowHeight_; }
+
+protected:
+    float currentRowHeight() const override;
 
 private:
     ComboBox* owner_;
-    ScrollView* scrollView_ = nullptr;
     ComboBoxDropdownItems* list_ = nullptr;
-    std::optional<std::size_t> highlightedRow_;
-    float rowHeight_;
 };
 
 // The rows of a combo box's list: the pointer highlights a row and a press chooses it.
@@ -54,8 +47,6 @@ public:
     void mouseMoveDefault(MouseMoveEvent& event) override;
 
 private:
-    std::size_t rowAt(std::int32_t y) const;
-
     ComboBox* comboBox_;
     ComboBoxDropdown* dropdown_;
 };

@@ -1,6 +1,7 @@
 #include "vistral/ui/controls/select.hpp"
 
 #include "vistral/ui/controls/dropdownPlacement.hpp"
+#include "vistral/ui/controls/indexAfterRemoval.hpp"
 #include "vistral/ui/controls/selectDropdown.hpp"
 #include "vistral/ui/currentTheme.hpp"
 #include "vistral/ui/styles/selectStyle.hpp"
@@ -37,10 +38,7 @@ void Select::addItem(const std::string& text, const Image& icon) {
 void Select::removeItem(std::size_t index) {
     if (index >= items_.size()) return;
     items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(index));
-    if (selectedIndex_ == index)
-        selectedIndex_.reset();
-    else if (selectedIndex_ && *selectedIndex_ > index)
-        --*selectedIndex_;
+    keepIndexAfterRemoval(selectedIndex_, index);
     update();
 }
 

@@ -21,17 +21,11 @@
 using namespace vistral::ui;
 using vistral::gfx::Color;
 using vistral::ui::testing::blackSurface;
+using vistral::ui::testing::inkIn;
 
 namespace {
 
 constexpr Color kBlack = 0xff000000;
-
-int inkIn(vistral::gfx::Surface& s, int left, int top, int right, int bottom, Color background) {
-    int n = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x) n += s.pixel(x, y) != background ? 1 : 0;
-    return n;
-}
 
 // Counts the rows it is asked to paint and where their text would start.
 class CountingTreeStyle : public TreeViewStyle {
