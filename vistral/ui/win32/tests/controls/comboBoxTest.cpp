@@ -308,3 +308,31 @@ TEST_F(ComboBoxTest, FieldAndListPixelsInBothThemesAndTheThemeSwitch) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComboBoxTest, WithoutAWindowOrAStyleTheMatchesAreComputedButNoListOpens) {
+    ComboBox loose(Rect(0, 0, 200, 36), "", nullptr, nullptr);
+    loose.addItem("Apple");
+    loose.addItem("grape");
+    loose.textField()->insertText("P");
+    EXPECT_EQ(loose.matches(), (Indices{0, 1}));
+    EXPECT_FALSE(loose.isDropdownOpen());
+
+    makeBox(20);
+    box->setStyle(nullptr);
+    focus();
+    type("a");
+    EXPECT_EQ(box->matches(), (Indices{0, 1, 2}));
+    EXPECT_FALSE(box->isDropdownOpen());
+    EXPECT_TRUE(window.popups().empty());
+    // An empty filter brings the default back.
+    box->setFilter([](const std::string& item, const std::string&) { return item == "grape"; });
+    type("b");
+    EXPECT_EQ(box->matches(), (Indices{1}));
+    box->setFilter(nullptr);
+    type("a");
+    EXPECT_EQ(box->matches(), std::vector<std::size_t>{});  // "aba" is in none of them
+}
+
+}  // namespace

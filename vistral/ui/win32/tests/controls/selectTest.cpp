@@ -287,3 +287,25 @@ TEST_F(SelectTest, FieldAndListPixelsInBothThemes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SelectTest, ASelectMadeInDarkModeKeepsTheLightStyleUntilTheModeChanges) {
+    app.setColorMode(ColorMode::Dark);
+    makeSelect(20);
+    EXPECT_EQ(select->style(), Theme::light()->selectStyle());
+    app.setColorMode(ColorMode::Light);
+    app.setColorMode(ColorMode::Dark);
+    EXPECT_EQ(select->style(), Theme::dark()->selectStyle());
+    app.setColorMode(ColorMode::Light);
+    EXPECT_EQ(select->style(), Theme::light()->selectStyle());
+    // Without items there is nothing to open.
+    window.removeChild(select);
+    makeSelect(20, nullptr, 0);
+    input.click(100, 40);
+    pump();
+    EXPECT_TRUE(window.popups().empty());
+    EXPECT_EQ(select->dropdown(), nullptr);
+}
+
+}  // namespace

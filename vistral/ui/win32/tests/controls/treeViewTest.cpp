@@ -400,3 +400,24 @@ TEST_F(TreeViewTest, RowPixelsInBothThemes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TreeViewTest, AResizeResizesTheScrollViewAndTheContentWidth) {
+    EXPECT_EQ(tree->scrollView()->rect(), Rect(0, 0, 280, 200));
+    EXPECT_EQ(tree->scrollView()->wheelStep(), 28);
+    tree->setGeometry(Rect(10, 10, 400, 150));
+    pump();
+    EXPECT_EQ(tree->scrollView()->rect(), Rect(0, 0, 400, 150));
+    EXPECT_EQ(tree->content()->width(), 400);
+    EXPECT_EQ(tree->content()->height(), 7 * 28);
+    tree->setSelectedItems({nuts, leek, apple});
+    EXPECT_EQ(tree->selectedItem(), nuts);
+    EXPECT_EQ(tree->anchor(), apple);
+    tree->clear();
+    EXPECT_TRUE(tree->visibleRows().empty());  // the rows, and with them the content, follow lazily
+    EXPECT_EQ(tree->content()->height(), 0);
+    EXPECT_EQ(tree->scrollY(), 0);
+}
+
+}  // namespace
