@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "testing/windowInput.hpp"
 #include "vistral/gfx/font.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/checkBox.hpp"
@@ -13,19 +12,17 @@
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/win32/nativeWindow.hpp"
 #include "vistral/ui/window.hpp"
+#include "winport/detail/windowRegistry.hpp"
 #include "winport/windows.hpp"
+#include "vistral/ui/win32/tests/controls/controlsInput.hpp"
 
 namespace {
 
 using namespace vistral::ui;
+using vistral::ui::testing::Input;
+using vistral::ui::testing::pump;
+using vistral::ui::testing::TestApplication;
 
-class TestApplication : public Application {
-public:
-    TestApplication() : Application(0, nullptr, std::string("controls tests")) {}
-};
-
-using testsupport::pump;
-using Input = testsupport::WindowInput;
 
 // A shown window with one push button at (20, 20, 100, 30).
 // The frame timer stays still; the tests emit the frame ticks themselves.

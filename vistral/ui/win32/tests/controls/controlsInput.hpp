@@ -1,18 +1,23 @@
 #pragma once
 
-// Input as the window system delivers it: SDL events queued for one toolkit window on the
-// stand-in layer, taken by the next pump of the message queue.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include "vistral/ui/application.hpp"
 #include "vistral/ui/win32/nativeWindow.hpp"
 #include "vistral/ui/window.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/windows.hpp"
 
-namespace testsupport {
+namespace vistral::ui::testing {
 
-// Delivers every queued window-system message.
+// The toolkit application over the real platform half.
+class TestApplication : public Application {
+public:
+    TestApplication() : Application(0, nullptr, std::string("controls tests")) {}
+};
+
+// Dispatches everything queued, painting included.
 inline void pump() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -21,14 +26,22 @@ inline void pump() {
     }
 }
 
-class WindowInput {
+inline HWND hwndOf(Window& window) { return dynamic_cast<win32::WindowImpl&>(*window.impl()).hwnd(); }
+
+inline Uint32 sdlId(Window& window) {
+    auto data = winport::detail::findWindow(hwndOf(window));
+    return data && data->sdlWindow ? SDL_GetWindowID(data->sdlWindow) : 0;
+}
+
+// Input as the window system delivers it: SDL events queued for one window, taken by the next pump.
+class Input {
 public:
-    explicit WindowInput(vistral::ui::Window& window) : window_(window) {}
+    explicit Input(Window& window) : window_(window) {}
 
     void move(int x, int y) {
         SDL_Event e{};
         e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = sdlId();
+        e.motion.windowID = sdlId(window_);
         e.motion.x = x;
         e.motion.y = y;
         push(e);
@@ -36,7 +49,7 @@ public:
     void button(int x, int y, bool down, Uint8 which = SDL_BUTTON_LEFT) {
         SDL_Event e{};
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = sdlId();
+        e.button.windowID = sdlId(window_);
         e.button.button = which;
         e.button.x = x;
         e.button.y = y;
@@ -47,24 +60,34 @@ public:
         button(x, y, true, which);
         button(x, y, false, which);
     }
-    // A key press, followed by its typed text when it has one.
-    void key(SDL_Keycode code, const char* text = nullptr) {
+    // One notch is 1 or -1; negative scrolls towards the end.
+    void wheel(int x, int y, int notches) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = sdlId(window_);
+        e.wheel.y = notches;
+        e.wheel.mouseX = x;
+        e.wheel.mouseY = y;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        push(e);
+    }
+    void key(SDL_Keycode code, const char* text = nullptr, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
-        e.key.windowID = sdlId();
+        e.key.windowID = sdlId(window_);
         e.key.state = SDL_PRESSED;
         e.key.keysym.sym = code;
         e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+        e.key.keysym.mod = mod;
         push(e);
         if (text) {
             SDL_Event t{};
             t.type = SDL_TEXTINPUT;
-            t.text.windowID = sdlId();
+            t.text.windowID = sdlId(window_);
             SDL_strlcpy(t.text.text, text, sizeof(t.text.text));
             push(t);
         }
     }
-
     void close() { windowEvent(SDL_WINDOWEVENT_CLOSE); }
     void focus() { windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); }
 
@@ -72,18 +95,12 @@ private:
     void windowEvent(Uint8 event) {
         SDL_Event e{};
         e.type = SDL_WINDOWEVENT;
-        e.window.windowID = sdlId();
+        e.window.windowID = sdlId(window_);
         e.window.event = event;
         push(e);
     }
-    Uint32 sdlId() const {
-        auto* native = dynamic_cast<vistral::ui::win32::WindowImpl*>(window_.impl());
-        auto data = native ? winport::detail::findWindow(native->hwnd()) : nullptr;
-        return data && data->sdlWindow ? SDL_GetWindowID(data->sdlWindow) : 0;
-    }
     static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-
-    vistral::ui::Window& window_;
+    Window& window_;
 };
 
-}  // namespace testsupport
+}  // namespace vistral::ui::testing
