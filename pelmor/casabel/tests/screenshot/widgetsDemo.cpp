@@ -23,8 +23,10 @@
 #include "pelmor/casabel/widgets/tokenChip.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/checkBox.hpp"
+#include "vistral/ui/controls/comboBox.hpp"
 #include "vistral/ui/controls/progressIndicator.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/select.hpp"
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/image.hpp"
 #include "vistral/ui/currentTheme.hpp"
@@ -146,6 +148,14 @@ int main(int argc, char** argv) {
     text(*root, "3 images \u00b7 2 steps \u00b7 output: ~/Pictures/out", statusLabelStyle(), 360, 290);
     text(*root, "Hint: drag a step card by its grip to reorder it", hintLabelStyle(), 360, 316);
     text(*root, "Default label in the theme's label style", ui::currentTheme()->labelStyle(), 360, 340);
+
+    // A select or combo box made without a style takes the toolkit's light one: pass the theme's.
+    text(*root, "SELECT AND COMBO BOX", miniHeaderLabelStyle(), 760, 262);
+    auto* select = place(*root, std::make_unique<ui::Select>("Format", ui::currentTheme()->selectStyle()), 760, 284, 200, 32);
+    for (const char* format : {"JPEG", "PNG", "WebP"}) select->addItem(format);
+    select->setSelectedIndex(1);
+    auto* combo = place(*root, std::make_unique<ui::ComboBox>("Choose a preset\u2026", nullptr, ui::currentTheme()->comboBoxStyle()), 760, 328, 200, 32);
+    combo->addItem("Web thumbnails");
 
     // The icon sheet: every icon, at 24 units drawn from a 48-pixel raster, alternately in the
     // secondary text colour and the accent.
