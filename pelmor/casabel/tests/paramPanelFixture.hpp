@@ -98,7 +98,10 @@ protected:
         }
         for (const char c : text) {
             const char typed[2] = {c, 0};
-            input.key(static_cast<SDL_Keycode>(std::tolower(static_cast<unsigned char>(c))), typed);
+            // The key that gives the character; punctuation comes from a digit key, as with Shift.
+            const auto byte = static_cast<unsigned char>(c);
+            const SDL_Keycode code = std::isalnum(byte) ? std::tolower(byte) : c == ' ' ? SDLK_SPACE : SDLK_3;
+            input.key(code, typed);
             testsupport::pump();
         }
     }
