@@ -65,6 +65,9 @@ protected:
         if (listening) {
             onChange = [this](std::string_view name, pelmor::image::ParamValue value) {
                 reports.push_back({std::string(name), std::move(value)});
+                if (onReport) {
+                    onReport();
+                }
             };
             onValidity = [this](bool invalid) { validity.push_back(invalid); };
         }
@@ -131,6 +134,7 @@ protected:
     std::vector<vistral::ui::TextField*> textFields;
     std::vector<vistral::ui::PushButton*> buttons;
     std::vector<Report> reports;
+    std::function<void()> onReport;  // runs as each report arrives
     std::vector<bool> validity;
 };
 
