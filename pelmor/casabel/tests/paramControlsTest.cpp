@@ -162,6 +162,14 @@ TEST_F(ParamControls, TypingAColourReportsEveryTextAndFlipsTheTrackerTwice) {
     EXPECT_EQ(validity, (std::vector<bool>{true, false}));
 }
 
+TEST_F(ParamControls, ABooleanValueIsAToggleWhateverTheConstraint) {
+    show(oneParam(param("tint", std::string{"#fff"}, ColorOptions{})), {{"tint", true}});
+    EXPECT_TRUE(textFields.empty());
+    auto& pill = dynamic_cast<vistral::ui::CheckBox&>(control());
+    EXPECT_TRUE(pill.isChecked());
+    EXPECT_TRUE(validity.empty());
+}
+
 TEST_F(ParamControls, ColourNotations) {
     show(oneParam(param("tint", std::string{"#fff"}, ColorOptions{})), {{"tint", std::string{"#fff"}}});
     TextField& field = *textFields[0];
