@@ -6,7 +6,7 @@
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/pipeline/paramText.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
-#include "pelmor/casabel/widgets/styleFunctions.hpp"
+#include "pelmor/casabel/widgets/styles.hpp"
 #include "pelmor/casabel/widgets/svgIcon.hpp"
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/gfx/paint.hpp"
@@ -40,7 +40,7 @@ void fillRound(vistral::gfx::Canvas& canvas, float l, float t, float r, float b,
     canvas.drawRRect(vistral::gfx::RRect::MakeRectXY(vistral::gfx::Rect::makeLTRB(l, t, r, b), radius, radius), paint);
 }
 
-void text(vistral::gfx::Canvas& canvas, const std::string& line, const LabelStyle& style, float x, float baseline) {
+void drawLine(vistral::gfx::Canvas& canvas, const std::string& line, const LabelStyle& style, float x, float baseline) {
     vistral::ui::drawStyleText(&canvas, line, style.font, style.textColor, x, baseline);
 }
 
@@ -87,10 +87,10 @@ void ActionRow::paint(vistral::gfx::Canvas& canvas, const vistral::ui::Rect& cli
         const auto descriptionStyle = rowDescriptionStyle();
         const float ds = descriptionStyle->font.size();
         const float titleBaseline = (h - (ts + 6 + ds)) / 2 + ts - 2;
-        text(canvas, title_, *titleStyle, 57, titleBaseline);
-        text(canvas, description_, *descriptionStyle, 57, titleBaseline + 6 + ds - 2);
+        drawLine(canvas, title_, *titleStyle, 57, titleBaseline);
+        drawLine(canvas, description_, *descriptionStyle, 57, titleBaseline + 6 + ds - 2);
     } else {
-        text(canvas, title_, *titleStyle, 57, (ts + h) / 2 - 2);
+        drawLine(canvas, title_, *titleStyle, 57, (ts + h) / 2 - 2);
     }
 
     if (inUse_) {
@@ -100,7 +100,7 @@ void ActionRow::paint(vistral::gfx::Canvas& canvas, const vistral::ui::Rect& cli
         const float x = w - 32 - pw;
         const float y = (h - 18) / 2;
         fillRound(canvas, x, y, x + pw, y + 18, 9, palette.surface);
-        text(canvas, "IN USE", *badgeStyle, x + 8, (fs + 18) / 2 + y - 2);
+        drawLine(canvas, "IN USE", *badgeStyle, x + 8, (fs + 18) / 2 + y - 2);
     }
 }
 
@@ -136,7 +136,7 @@ GroupHeaderLabel::~GroupHeaderLabel() = default;
 void GroupHeaderLabel::paint(vistral::gfx::Canvas& canvas, const vistral::ui::Rect& clip) {
     Widget::paint(canvas, clip);
     const auto style = groupHeaderStyle();
-    text(canvas, text_, *style, 4, static_cast<float>(height()) - 8);
+    drawLine(canvas, text_, *style, 4, static_cast<float>(height()) - 8);
 }
 
 }  // namespace pelmor::casabel::detail

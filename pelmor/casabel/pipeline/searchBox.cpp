@@ -122,7 +122,17 @@ bool SearchBox::forwardKey(vistral::ui::Key key, vistral::ui::KeyModifier modifi
     if (field_ == nullptr) {
         return false;
     }
-    return dispatchKeyPress(field_, key, modifiers, text);
+    // The field edits only while it holds the focus; a key forwarded from elsewhere edits it all the
+    // same, so the box stands in as the focus holder for the length of the dispatch.
+    const bool standIn = !field_->hasFocus() && !field_->isOwnerFocused();
+    if (standIn) {
+        field_->setOwnerFocused(true);
+    }
+    const bool accepted = dispatchKeyPress(field_, key, modifiers, text);
+    if (standIn) {
+        field_->setOwnerFocused(false);
+    }
+    return accepted;
 }
 
 const std::string& SearchBox::text() const {

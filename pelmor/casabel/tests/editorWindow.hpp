@@ -1,111 +1,64 @@
 #pragma once
 
-#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <memory>
 #include <string>
 
-#include "vistral/ui/application.hpp"
-#include "vistral/ui/win32/nativeWindow.hpp"
+#include "pelmor/casabel/tests/uiTestSupport.hpp"
+#include "pelmor/casabel/widgets/theme.hpp"
+#include "testing/windowInput.hpp"
+#include "vistral/gfx/surface.hpp"
 #include "vistral/ui/window.hpp"
-#include "winport/detail/windowRegistry.hpp"
 #include "winport/timers.hpp"
-#include "winport/windows.hpp"
 
 namespace pelmor::casabel::test {
 
-// The toolkit application over the real (headless) platform half.
-class EditorApplication : public vistral::ui::Application {
-public:
-    EditorApplication() : Application(0, nullptr, std::string("pelmor editor tests")) {}
-};
+using testsupport::pump;
 
-// Dispatches everything queued (input, timers, posted tasks, painting) until the queue is idle.
-inline void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
+// One key press per character, each with its text.
+inline void type(testsupport::WindowInput& input, const std::string& text) {
+    for (char c : text) {
+        const char one[2] = {c, '\0'};
+        input.key(static_cast<SDL_Keycode>(std::tolower(static_cast<unsigned char>(c))), one);
     }
 }
 
-// Input as the window system delivers it: SDL events queued for one window, taken by the next pump.
-class WindowInput {
-public:
-    explicit WindowInput(vistral::ui::Window& window) : window_(window) {}
+// The window's pixels as it paints them now, popups included.
+inline std::unique_ptr<vistral::gfx::Surface> renderWindow(vistral::ui::Window& window) {
+    auto surface = vistral::gfx::Surface::makeRaster(window.width(), window.height());
+    window.render(surface->canvas(), vistral::ui::Rect(0, 0, window.width(), window.height()));
+    return surface;
+}
 
-    void move(int x, int y) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = sdlId();
-        e.motion.x = x;
-        e.motion.y = y;
-        push(e);
+// True when every colour channel is within a few steps of the expected one.
+inline bool nearColour(std::uint32_t argb, std::uint32_t expected, int tolerance = 3) {
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((argb >> shift) & 0xff);
+        const int b = static_cast<int>((expected >> shift) & 0xff);
+        if (std::abs(a - b) > tolerance) return false;
     }
-    void button(int x, int y, bool down, Uint8 which = SDL_BUTTON_LEFT) {
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = sdlId();
-        e.button.button = which;
-        e.button.x = x;
-        e.button.y = y;
-        push(e);
-    }
-    void click(int x, int y, Uint8 which = SDL_BUTTON_LEFT) {
-        move(x, y);
-        button(x, y, true, which);
-        button(x, y, false, which);
-    }
-    void key(SDL_Keycode code, const char* text = nullptr) {
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.windowID = sdlId();
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = code;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
-        push(e);
-        if (text != nullptr) {
-            SDL_Event t{};
-            t.type = SDL_TEXTINPUT;
-            t.text.windowID = sdlId();
-            SDL_strlcpy(t.text.text, text, sizeof(t.text.text));
-            push(t);
-        }
-    }
-    // One key press per character, each with its text.
-    void type(const std::string& text) {
-        for (char c : text) {
-            const char one[2] = {c, '\0'};
-            key(static_cast<SDL_Keycode>(static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(c)))),
-                one);
-        }
-    }
+    return true;
+}
 
-private:
-    Uint32 sdlId() {
-        const HWND hwnd = dynamic_cast<vistral::ui::win32::WindowImpl&>(*window_.impl()).hwnd();
-        auto data = winport::detail::findWindow(hwnd);
-        return data && data->sdlWindow ? SDL_GetWindowID(data->sdlWindow) : 0;
-    }
-    static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
-
-    vistral::ui::Window& window_;
-};
-
-// A shown window on the headless display; timers follow a clock that only the test moves.
+// A shown window on the headless display in the front end's theme; timers follow a clock that only
+// the test moves.
 class EditorWindowTest : public ::testing::Test {
 protected:
-    explicit EditorWindowTest(vistral::ui::Rect geometry = vistral::ui::Rect(0, 0, 900, 700))
-        : window(std::make_unique<vistral::ui::Window>(geometry, "editor")), input(*window) {}
-
     void SetUp() override {
         winport::useManualTimerClock(true);
+        installThemeForCurrentMode();
+        window = std::make_unique<vistral::ui::Window>(vistral::ui::Rect(0, 0, 900, 700), "editor");
+        input = std::make_unique<testsupport::WindowInput>(*window);
         window->setVisible(true);
         pump();
     }
     void TearDown() override {
+        pump();
+        input.reset();
+        window.reset();
         pump();
         winport::useManualTimerClock(false);
     }
@@ -116,9 +69,9 @@ protected:
         pump();
     }
 
-    EditorApplication app;
+    TestApplication app;
     std::unique_ptr<vistral::ui::Window> window;
-    WindowInput input;
+    std::unique_ptr<testsupport::WindowInput> input;
 };
 
 }  // namespace pelmor::casabel::test

@@ -8,6 +8,7 @@
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/pipeline/searchBox.hpp"
 #include "pelmor/casabel/tests/editorWindow.hpp"
+#include "pelmor/casabel/widgets/palette.hpp"
 #include "vistral/ui/controls/spinner.hpp"
 #include "vistral/ui/controls/textField.hpp"
 
@@ -38,11 +39,11 @@ protected:
 };
 
 TEST_F(SearchBoxTest, ThreeKeystrokesGiveOneQueryOnlyAfterTheTimer) {
-    input.click(30, 40);  // on the magnifier: the field takes the focus
+    input->click(30, 40);  // on the magnifier: the field takes the focus
     test::pump();
     ASSERT_TRUE(box->field()->hasFocus());
 
-    input.type("abc");
+    test::type(*input, "abc");
     test::pump();
     EXPECT_EQ(box->text(), "abc");
     EXPECT_TRUE(queries.empty()) << "never from inside the change, even at 0 ms";
@@ -63,21 +64,49 @@ TEST_F(SearchBoxTest, ThreeKeystrokesGiveOneQueryOnlyAfterTheTimer) {
 
 TEST_F(SearchBoxTest, NavigationKeysBecomeSignalsAndLeaveTextAndTimerAlone) {
     box->focus();
-    input.type("x");
+    test::type(*input, "x");
     test::pump();
     elapse(10ms);
     ASSERT_EQ(queries.size(), 1u);
 
-    input.key(SDLK_RETURN);
-    input.key(SDLK_ESCAPE);
-    input.key(SDLK_UP);
-    input.key(SDLK_DOWN);
+    input->key(SDLK_RETURN);
+    input->key(SDLK_ESCAPE);
+    input->key(SDLK_UP);
+    input->key(SDLK_DOWN);
     test::pump();
     EXPECT_EQ(keys, (std::vector<std::string>{"enter", "escape", "up", "down"}));
     EXPECT_EQ(box->text(), "x");
     EXPECT_FALSE(box->debounceTimer().isRunning());
     elapse(50ms);
     EXPECT_EQ(queries.size(), 1u);
+}
+
+TEST_F(SearchBoxTest, TheFrameTurnsAccentWhileTheFieldHasFocusAndThePlaceholderFollowsTheText) {
+    const Palette& palette = currentPalette();
+    auto frameAt = [&] { return test::renderWindow(*window)->pixel(20 + 150, 20); };
+    // Dark placeholder ink somewhere along its line, left of where typed text would run.
+    auto placeholderInk = [&] {
+        auto shot = test::renderWindow(*window);
+        int ink = 0;
+        for (int x = 51; x < 100; ++x)
+            for (int y = 30; y < 50; ++y) ink += test::nearColour(shot->pixel(x, y), palette.textMuted, 40) ? 1 : 0;
+        return ink;
+    };
+    EXPECT_TRUE(test::nearColour(frameAt(), palette.border)) << std::hex << frameAt();
+    const int emptyInk = placeholderInk();
+    EXPECT_GT(emptyInk, 5);
+
+    input->click(30, 40);  // the magnifier
+    test::pump();
+    EXPECT_TRUE(test::nearColour(frameAt(), palette.accent)) << std::hex << frameAt();
+    test::type(*input, "w");
+    test::pump();
+    EXPECT_LT(placeholderInk(), emptyInk) << "the placeholder goes with the first character";
+
+    input->click(600, 400);  // elsewhere in the window: the focus leaves the field
+    test::pump();
+    EXPECT_FALSE(box->field()->hasFocus());
+    EXPECT_TRUE(test::nearColour(frameAt(), palette.border)) << std::hex << frameAt();
 }
 
 TEST_F(SearchBoxTest, PlacesFieldAndSpinnerByItsSize) {
