@@ -63,6 +63,11 @@ public:
     float popupCornerRadius() const { return popupCornerRadius_; }
     gfx::Color popupBorder() const { return popupBorder_; }
     float popupBorderWidth() const { return popupBorderWidth_; }
+    // A theme that frames its popups sets the frame after construction.
+    void setPopupBorder(gfx::Color color, float width) {
+        popupBorder_ = color;
+        popupBorderWidth_ = width;
+    }
     float popupVerticalPadding() const { return popupVerticalPadding_; }
     float menuBarHeight() const { return menuBarHeight_; }
     float menuBarPadding() const { return menuBarPadding_; }
