@@ -31,7 +31,7 @@ public:
     bool isChecked() const { return checked_; }
     float checkProgress() const { return checkProgress_; }
     const std::shared_ptr<CheckBoxStyle>& style() const { return style_; }
-    // A look of the owner's choosing; the next theme change puts the theme's back.
+    // An owner's own look, kept until the next theme change; repaints.
     void setStyle(std::shared_ptr<CheckBoxStyle> style) {
         style_ = std::move(style);
         update();
