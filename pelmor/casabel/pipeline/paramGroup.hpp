@@ -10,4 +10,8 @@ namespace pelmor::casabel::detail {
 // go into the parameter list of the action's metadata, which outlives the group.
 using ParamGroup = std::vector<const pelmor::image::ParamMeta*>;
 
+// Groups follow the order of their first member; a parameter without a group is a group of its own.
+// Members of one named group need not be adjacent in the list.
+std::vector<ParamGroup> groupParams(const std::vector<pelmor::image::ParamMeta>& params);
+
 }  // namespace pelmor::casabel::detail

@@ -145,6 +145,28 @@ std::string toUpper(std::string_view text) {
     return upper;
 }
 
+std::string splitCamelCase(std::string_view text) {
+    std::string words;
+    words.reserve(text.size() + 4);
+    char previous = 0;
+    for (const char c : text) {
+        if (c >= 'A' && c <= 'Z' && previous >= 'a' && previous <= 'z') {
+            words.push_back(' ');
+        }
+        words.push_back(c);
+        previous = c;
+    }
+    return words;
+}
+
+std::string capitalizeFirst(std::string_view text) {
+    std::string result(text);
+    if (!result.empty() && result.front() >= 'a' && result.front() <= 'z') {
+        result.front() = static_cast<char>(result.front() - 'a' + 'A');
+    }
+    return result;
+}
+
 namespace {
 
 const pelmor::image::UnitAlternative* alternativeFor(const ParamMeta& param, Unit unit) {

@@ -37,6 +37,11 @@ std::string displayLabel(const pelmor::image::ParamMeta& param);
 
 std::string toUpper(std::string_view text);
 
+// "TopLeft" gives "Top Left": a blank before every upper-case letter that follows a lower-case one.
+std::string splitCamelCase(std::string_view text);
+// The first byte in upper case when it is a lower-case letter.
+std::string capitalizeFirst(std::string_view text);
+
 // What applies to the parameter when its group is given in `unit`: the parameter's own constraint,
 // default and number type in its own unit or in a unit it has no alternative for.
 const pelmor::image::ParamConstraint& constraintForUnit(const pelmor::image::ParamMeta& param,
