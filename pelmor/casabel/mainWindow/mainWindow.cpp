@@ -99,7 +99,7 @@ MainWindow::MainWindow(SettingsStore* settings)
     };
     sources_.onEntryUpdated = [this](std::size_t index, SourceUpdateKind kind) {
         if (static_cast<int>(kind) > 3) return;
-        updateSourceCard(index);
+        onSourceEntryUpdated(index, kind);
     };
     conflictPolicy_ = static_cast<std::size_t>(settings_->conflictPolicy());
     presets_ = Presets::fromJson(settings_->presetsJson());

@@ -108,6 +108,10 @@ public:
     void chooseSourceFiles();
     void rebuildSourceCards();
     void updateSourceCard(std::size_t index);
+    // A listed folder that vanished or cannot be read says so on its card.
+    void checkSourceFolder(std::size_t index);
+    // The sources list's per-entry notification, by kind.
+    void onSourceEntryUpdated(std::size_t index, SourceUpdateKind kind);
     std::size_t sourceCardIndex(SourceCard* card);
     void updateSourcesPanelHeight();
     // The cards' own restyling, run by restyle after the callbacks.
