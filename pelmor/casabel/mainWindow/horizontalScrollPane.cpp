@@ -16,7 +16,8 @@ HorizontalScrollPane::HorizontalScrollPane(std::unique_ptr<vistral::ui::Widget> 
 HorizontalScrollPane::~HorizontalScrollPane() = default;
 
 void HorizontalScrollPane::relayout() {
-    if (isLayoutSuspended()) {
+    // Adding the scroll view lays the pane out before the constructor has kept the view.
+    if (isLayoutSuspended() || scrollView_ == nullptr) {
         Widget::relayout();
         return;
     }
