@@ -2,9 +2,10 @@
 // window presents, over several fresh processes, as "startup-ms pelmor N" (the median).
 //
 // Each run starts this program again as a child ("--child"), which starts exactly as pelmor
-// does (built-in actions, standard paths, crash reporting, the application object and its run)
-// and, once the task posted from the window's first paint runs (the frame is then presented),
-// prints the monotonic clock and quits. Run it on a display (xvfb-run) or headless.
+// does (built-in actions, standard paths, crash reporting, the application object and its run).
+// Showing the main window paints and presents its first frame before the window is mapped; once
+// that has returned the child prints the monotonic clock and quits. Run it on a display
+// (xvfb-run) or headless.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -24,7 +25,6 @@
 #include "pelmor/casabel/mainWindow/app.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
 #include "trellin/app/applicationPaths.hpp"
-#include "vistral/ui/event.hpp"
 #include "vistral/ui/window.hpp"
 
 extern char** environ;
@@ -43,20 +43,11 @@ public:
 
     vistral::ui::Window* createMainWindow() override {
         vistral::ui::Window* window = App::createMainWindow();
-        window->paintRequested().connect([this](vistral::ui::PaintEvent&) {
-            if (seen_) return;
-            seen_ = true;
-            post([this] {
-                std::printf("%lld\n", monotonicNanoseconds());
-                std::fflush(stdout);
-                quit();
-            });
-        });
+        std::printf("%lld\n", monotonicNanoseconds());
+        std::fflush(stdout);
+        post([this] { quit(); });
         return window;
     }
-
-private:
-    bool seen_ = false;
 };
 
 int child(int argc, char** argv) {
