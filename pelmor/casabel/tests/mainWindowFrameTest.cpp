@@ -16,11 +16,11 @@
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/presetsPopup.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
+#include "pelmor/casabel/tests/appTestSupport.hpp"
 #include "pelmor/casabel/tests/windowTestSupport.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/scrollPane.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
-#include "pelmor/image/actions/builtinActions.hpp"
 #include "testing/tempDir.hpp"
 #include "testing/windowInput.hpp"
 #include "vistral/ui/application.hpp"
@@ -42,24 +42,12 @@ namespace ui = vistral::ui;
 using test::all;
 using test::labelTexts;
 
-// argv in the C form, kept alive for the application.
-struct Arguments {
-    std::string program = "/opt/pelmor/pelmor";
-    std::vector<char*> pointers{program.data(), nullptr};
-};
-
 // The real application in a fresh application-data folder; the window is made as the shell
 // makes it.
 class MainWindowFrame : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ::setenv("APPDATA", home.path().c_str(), 1);
-        pelmor::image::registerBuiltinActions();
-    }
-    void TearDown() override { ::unsetenv("APPDATA"); }
-
     MainWindow& open() {
-        app = std::make_unique<App>(1, args.pointers.data(), nullptr);
+        app = std::make_unique<App>(args.count(), args.data(), nullptr);
         app->createMainWindow();
         testsupport::pump();
         return *app->window;
@@ -86,8 +74,8 @@ protected:
 
     ui::ColorMode mode() const { return ui::Application::instance()->colorMode(); }
 
-    testsupport::TempDir home{"pelmor-frame"};
-    Arguments args;
+    test::FreshAppData home{"pelmor-frame"};
+    test::ProgramArguments args;
     test::ManualTimers timers;
     std::unique_ptr<App> app;
 };

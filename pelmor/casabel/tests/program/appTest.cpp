@@ -17,7 +17,7 @@
 #include "pelmor/casabel/mainWindow/app.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
-#include "pelmor/image/actions/builtinActions.hpp"
+#include "pelmor/casabel/tests/appTestSupport.hpp"
 #include "testing/tempDir.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
@@ -31,23 +31,12 @@ namespace ui = vistral::ui;
 using ::testing::HasSubstr;
 using testsupport::readFile;
 
-struct Arguments {
-    std::string program = "/opt/pelmor/pelmor";
-    std::vector<char*> pointers{program.data(), nullptr};
-};
-
 class AppRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ::setenv("APPDATA", home.path().c_str(), 1);
-        pelmor::image::registerBuiltinActions();
-    }
-    void TearDown() override { ::unsetenv("APPDATA"); }
-
     // One start of the program: the window is built, then `inLoop` runs inside the message loop,
     // then Ctrl+Q ends it as a person would end it.
     std::expected<int, std::error_code> start(const std::function<void(App&)>& inLoop) {
-        auto app = std::make_unique<App>(1, args.pointers.data(), nullptr);
+        auto app = std::make_unique<App>(args.count(), args.data(), nullptr);
         App* raw = app.get();
         app->post([raw, inLoop] {
             seenMode = ui::Application::instance()->colorMode();
@@ -64,8 +53,8 @@ protected:
 
     static inline ui::ColorMode seenMode = ui::ColorMode::Light;
     static inline std::uint32_t seenPanel = 0;
-    testsupport::TempDir home{"pelmor-app"};
-    Arguments args;
+    test::FreshAppData home{"pelmor-app"};
+    test::ProgramArguments args;
 };
 
 TEST_F(AppRun, TheNextStartOpensInTheModeLastToggled) {
@@ -85,7 +74,7 @@ TEST_F(AppRun, TheNextStartOpensInTheModeLastToggled) {
     EXPECT_THAT(readFile(folder() / "pelmor.log"), HasSubstr("Log level: info"));
 
     // Second start: dark before the window exists, so it is dark from its first paint.
-    App second(1, args.pointers.data(), nullptr);
+    App second(args.count(), args.data(), nullptr);
     EXPECT_EQ(second.settings->colorMode(), ui::ColorMode::Dark);
     second.createMainWindow();
     EXPECT_EQ(ui::Application::instance()->colorMode(), ui::ColorMode::Dark);

@@ -10,7 +10,7 @@
 
 #include "pelmor/casabel/mainWindow/app.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
-#include "pelmor/image/actions/builtinActions.hpp"
+#include "pelmor/casabel/tests/appTestSupport.hpp"
 #include "testing/tempDir.hpp"
 #include "vistral/gfx/font.hpp"
 #include "vistral/ui/application.hpp"
@@ -26,13 +26,10 @@ namespace fs = std::filesystem;
 namespace ui = vistral::ui;
 
 TEST(MainWindowAssets, FontsAndIconsComeFromTheAssetsFolder) {
-    testsupport::TempDir home("pelmor-assets");
-    ::setenv("APPDATA", home.path().c_str(), 1);
-    pelmor::image::registerBuiltinActions();
+    test::FreshAppData home("pelmor-assets");
     ASSERT_TRUE(fs::exists(MainWindow::assetsDir() / "Inter-Variable.ttf"));
-    std::string program = "/opt/pelmor/pelmor";
-    std::vector<char*> argv{program.data(), nullptr};
-    App app(1, argv.data(), nullptr);
+    test::ProgramArguments args;
+    App app(args.count(), args.data(), nullptr);
     app.createMainWindow();
     MainWindow& window = *app.window;
 
@@ -49,7 +46,6 @@ TEST(MainWindowAssets, FontsAndIconsComeFromTheAssetsFolder) {
     EXPECT_TRUE(window.themeButton_->icon().isValid());
     EXPECT_TRUE(window.presetsButton_->icon().isValid());
     app.window.reset();
-    ::unsetenv("APPDATA");
 }
 
 }  // namespace

@@ -11,40 +11,19 @@
 
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "vistral/gfx/image.hpp"
+#include "testing/screenshot.hpp"
 #include "vistral/ui/image.hpp"
 
 namespace pelmor::casabel {
 namespace {
 
-bool haveTool(const char* name) {
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-bool near(std::uint32_t argb, std::uint32_t expected) {
-    for (int shift : {0, 8, 16}) {
-        const int a = static_cast<int>((argb >> shift) & 0xff), b = static_cast<int>((expected >> shift) & 0xff);
-        if (std::abs(a - b) > 2) return false;
-    }
-    return true;
-}
-
-vistral::ui::Image screenshot(const std::string& mode) {
-    const auto shot = std::filesystem::temp_directory_path() /
-                      ("pelmor-window-" + mode + "-" + std::to_string(::getpid()) + ".png");
-    const std::string command = std::string("env -u SDL_VIDEODRIVER xvfb-run -a -s \"-screen 0 1280x800x24\" ") +
-                                PELMOR_SCREENSHOT_SCRIPT + " " + PELMOR_WINDOW_DEMO + " " + shot.string() + " " + mode;
-    const int status = std::system(command.c_str());
-    EXPECT_EQ(status, 0) << command;
-    auto image = status == 0 ? vistral::ui::Image::fromFile(shot.string()) : vistral::ui::Image();
-    std::filesystem::remove(shot);
-    return image;
-}
+using testsupport::nearColour;
 
 // The window (960 × 720 at the screen's corner): the menu bar, then the header strip 52 high ruled
 // at its bottom, the scrolling sections, and the status strip over the last 36 rows ruled at its
 // top; beyond the window the screen stays black.
 TEST(MainWindowScreenshot, FrameInBothModes) {
-    if (!haveTool("xvfb-run") || !haveTool("xwd") || !std::filesystem::exists("/usr/bin/convert"))
+    if (!testsupport::haveScreenshotTools())
         GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
     struct Look {
         const char* mode;
@@ -53,16 +32,16 @@ TEST(MainWindowScreenshot, FrameInBothModes) {
     for (const Look& look : {Look{"light", lightPalette()}, Look{"dark", darkPalette()}}) {
         SCOPED_TRACE(look.mode);
         const Palette& p = look.palette;
-        const auto image = screenshot(look.mode);
+        const auto image = testsupport::photographDemo(PELMOR_SCREENSHOT_SCRIPT, PELMOR_WINDOW_DEMO, look.mode);
         ASSERT_TRUE(image.isValid());
         const auto& px = *image.gfxImage();
         const auto expectNear = [&](int x, int y, std::uint32_t colour) {
-            EXPECT_TRUE(near(px.pixel(x, y), colour)) << x << "," << y << ": " << std::hex << px.pixel(x, y);
+            EXPECT_TRUE(nearColour(px.pixel(x, y), colour)) << x << "," << y << ": " << std::hex << px.pixel(x, y);
         };
         // The header strip's bottom rule: the first border row below the menu bar's band.
         int rule = -1;
         for (int y = 30; y < 120 && rule < 0; ++y)
-            if (near(px.pixel(300, y), p.border) && near(px.pixel(300, y - 1), p.panel)) rule = y;
+            if (nearColour(px.pixel(300, y), p.border) && nearColour(px.pixel(300, y - 1), p.panel)) rule = y;
         ASSERT_GT(rule, 52);
         expectNear(300, rule - 26, p.panel);
         expectNear(300, rule + 20, p.windowBackground);
@@ -74,7 +53,7 @@ TEST(MainWindowScreenshot, FrameInBothModes) {
         // The header's mark, title and buttons draw on the strip.
         int marks = 0;
         for (int x = 16; x < 36; ++x)
-            if (!near(px.pixel(x, rule - 26), p.panel)) ++marks;
+            if (!nearColour(px.pixel(x, rule - 26), p.panel)) ++marks;
         EXPECT_GT(marks, 4);
     }
 }
