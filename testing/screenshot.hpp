@@ -1,5 +1,7 @@
 #pragma once
 
+// Photographing a demo program on a virtual display: xvfb-run starts an X server, the script
+// waits for the demo's "ready", grabs the screen and lets the demo close.
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,13 +19,12 @@ inline bool haveTool(const char* name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// What a photograph of a virtual display needs: xvfb-run, xwd and ImageMagick's convert.
 inline bool haveScreenshotTools() {
     return haveTool("xvfb-run") && haveTool("xwd") && std::filesystem::exists("/usr/bin/convert");
 }
 
-// Red, green and blue within 2 of each other.
-inline bool nearColour(std::uint32_t argb, std::uint32_t expected) {
+// Red, green and blue each within 2 of the expected colour; alpha is not compared.
+inline bool near(std::uint32_t argb, std::uint32_t expected) {
     for (int shift : {0, 8, 16}) {
         const int a = static_cast<int>((argb >> shift) & 0xff), b = static_cast<int>((expected >> shift) & 0xff);
         if (std::abs(a - b) > 2) return false;
@@ -31,14 +32,14 @@ inline bool nearColour(std::uint32_t argb, std::uint32_t expected) {
     return true;
 }
 
-// The screen of a fresh virtual display once the demo (started with the mode as its argument)
-// said "ready", through the screenshot script; empty when that failed.
-inline vistral::ui::Image photographDemo(const std::string& script, const std::string& demo, const std::string& mode) {
+// The whole 1280 x 800 screen once the demo is up; empty (with a failure) when the run failed.
+inline vistral::ui::Image screenshot(const std::string& script, const std::string& demo,
+                                     const std::string& arguments = "") {
     const auto shot = std::filesystem::temp_directory_path() /
-                      ("pelmor-shot-" + mode + "-" + std::to_string(::getpid()) + ".png");
+                      ("screenshot-" + std::to_string(::getpid()) + ".png");
     // The demo must reach the virtual display, not the headless driver the other tests use.
-    const std::string command = "env -u SDL_VIDEODRIVER xvfb-run -a -s \"-screen 0 1280x800x24\" " + script + " " +
-                                demo + " " + shot.string() + " " + mode;
+    const std::string command = std::string("env -u SDL_VIDEODRIVER xvfb-run -a -s \"-screen 0 1280x800x24\" ") +
+                                script + " " + demo + " " + shot.string() + " " + arguments;
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << command;
     auto image = status == 0 ? vistral::ui::Image::fromFile(shot.string()) : vistral::ui::Image();

@@ -9,16 +9,35 @@
 
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "vistral/gfx/image.hpp"
-#include "testing/screenshot.hpp"
 #include "vistral/ui/image.hpp"
 
 namespace pelmor::casabel {
 namespace {
 
-using testsupport::nearColour;
+bool haveTool(const char* name) {
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Red, green and blue within 2 of each other.
+bool near(std::uint32_t argb, std::uint32_t expected) {
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((argb >> shift) & 0xff), b = static_cast<int>((expected >> shift) & 0xff);
+        if (std::abs(a - b) > 2) return false;
+    }
+    return true;
+}
 
 vistral::ui::Image screenshot(const std::string& mode) {
-    return testsupport::photographDemo(PELMOR_SCREENSHOT_SCRIPT, PELMOR_WIDGETS_DEMO, mode);
+    const auto shot = std::filesystem::temp_directory_path() /
+                      ("pelmor-widgets-" + mode + "-" + std::to_string(::getpid()) + ".png");
+    // The demo must reach the virtual display, not the headless driver the other tests use.
+    const std::string command = std::string("env -u SDL_VIDEODRIVER xvfb-run -a -s \"-screen 0 1280x800x24\" ") +
+                                PELMOR_SCREENSHOT_SCRIPT + " " + PELMOR_WIDGETS_DEMO + " " + shot.string() + " " + mode;
+    const int status = std::system(command.c_str());
+    EXPECT_EQ(status, 0) << command;
+    auto image = status == 0 ? vistral::ui::Image::fromFile(shot.string()) : vistral::ui::Image();
+    std::filesystem::remove(shot);
+    return image;
 }
 
 // The demo's window (1040 x 780 at the screen's corner): a header strip 56 high ruled at its
@@ -26,7 +45,7 @@ vistral::ui::Image screenshot(const std::string& mode) {
 // a status strip over the last 32 rows ruled at its top, and the icon sheet from (38, 440), its
 // first icon in the secondary text colour and its second in the accent.
 TEST(FrontEndScreenshot, EverySharedWidgetInBothPalettes) {
-    if (!testsupport::haveScreenshotTools())
+    if (!haveTool("xvfb-run") || !haveTool("xwd") || !std::filesystem::exists("/usr/bin/convert"))
         GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
     struct Look {
         const char* mode;
@@ -39,7 +58,7 @@ TEST(FrontEndScreenshot, EverySharedWidgetInBothPalettes) {
         ASSERT_TRUE(image.isValid());
         const auto& px = *image.gfxImage();
         const auto expectNear = [&](int x, int y, std::uint32_t colour) {
-            EXPECT_TRUE(nearColour(px.pixel(x, y), colour)) << x << "," << y << ": " << std::hex << px.pixel(x, y);
+            EXPECT_TRUE(near(px.pixel(x, y), colour)) << x << "," << y << ": " << std::hex << px.pixel(x, y);
         };
         expectNear(1000, 300, p.windowBackground);
         expectNear(500, 20, p.panel);
@@ -50,7 +69,7 @@ TEST(FrontEndScreenshot, EverySharedWidgetInBothPalettes) {
         const auto cellHas = [&](int left, std::uint32_t colour) {
             for (int y = 440; y < 488; ++y)
                 for (int x = left; x < left + 48; ++x)
-                    if (nearColour(px.pixel(x, y), colour)) return true;
+                    if (near(px.pixel(x, y), colour)) return true;
             return false;
         };
         EXPECT_TRUE(cellHas(38, p.textSecondary));

@@ -17,7 +17,7 @@
 namespace pelmor::casabel {
 namespace {
 
-using testsupport::nearColour;
+using testsupport::near;
 
 // The window (960 × 720 at the screen's corner): the menu bar, then the header strip 52 high ruled
 // at its bottom, the scrolling sections, and the status strip over the last 36 rows ruled at its
@@ -32,16 +32,16 @@ TEST(MainWindowScreenshot, FrameInBothModes) {
     for (const Look& look : {Look{"light", lightPalette()}, Look{"dark", darkPalette()}}) {
         SCOPED_TRACE(look.mode);
         const Palette& p = look.palette;
-        const auto image = testsupport::photographDemo(PELMOR_SCREENSHOT_SCRIPT, PELMOR_WINDOW_DEMO, look.mode);
+        const auto image = testsupport::screenshot(PELMOR_SCREENSHOT_SCRIPT, PELMOR_WINDOW_DEMO, look.mode);
         ASSERT_TRUE(image.isValid());
         const auto& px = *image.gfxImage();
         const auto expectNear = [&](int x, int y, std::uint32_t colour) {
-            EXPECT_TRUE(nearColour(px.pixel(x, y), colour)) << x << "," << y << ": " << std::hex << px.pixel(x, y);
+            EXPECT_TRUE(near(px.pixel(x, y), colour)) << x << "," << y << ": " << std::hex << px.pixel(x, y);
         };
         // The header strip's bottom rule: the first border row below the menu bar's band.
         int rule = -1;
         for (int y = 30; y < 120 && rule < 0; ++y)
-            if (nearColour(px.pixel(300, y), p.border) && nearColour(px.pixel(300, y - 1), p.panel)) rule = y;
+            if (near(px.pixel(300, y), p.border) && near(px.pixel(300, y - 1), p.panel)) rule = y;
         ASSERT_GT(rule, 52);
         expectNear(300, rule - 26, p.panel);
         expectNear(300, rule + 20, p.windowBackground);
@@ -53,7 +53,7 @@ TEST(MainWindowScreenshot, FrameInBothModes) {
         // The header's mark, title and buttons draw on the strip.
         int marks = 0;
         for (int x = 16; x < 36; ++x)
-            if (!nearColour(px.pixel(x, rule - 26), p.panel)) ++marks;
+            if (!near(px.pixel(x, rule - 26), p.panel)) ++marks;
         EXPECT_GT(marks, 4);
     }
 }
