@@ -17,16 +17,17 @@
 #include "pelmor/casabel/mainWindow/presetsPopup.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/casabel/tests/appTestSupport.hpp"
-#include "pelmor/casabel/tests/windowTestSupport.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/scrollPane.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "testing/tempDir.hpp"
-#include "testing/windowInput.hpp"
+#include "winport/timers.hpp"
+#include "winport/windows.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/progressIndicator.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/menus/menu.hpp"
 #include "vistral/ui/menus/menuBar.hpp"
 #include "vistral/ui/menus/menuBarWidget.hpp"
@@ -39,8 +40,91 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace ui = vistral::ui;
-using test::all;
-using test::labelTexts;
+
+// Delivers every queued window-system message.
+void pump() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+Uint32 sdlWindowId(ui::Window& window) {
+    auto* native = dynamic_cast<ui::win32::WindowImpl*>(window.impl());
+    auto data = native ? winport::detail::findWindow(native->hwnd()) : nullptr;
+    return data && data->sdlWindow ? SDL_GetWindowID(data->sdlWindow) : 0;
+}
+
+// A key press as the window system delivers it, with its typed text when it has one.
+void pressKey(ui::Window& window, SDL_Keycode key, Uint16 modifiers, const char* text = nullptr) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.windowID = sdlWindowId(window);
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.sym = key;
+    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
+    e.key.keysym.mod = modifiers;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    if (text) {
+        SDL_Event t{};
+        t.type = SDL_TEXTINPUT;
+        t.text.windowID = e.key.windowID;
+        SDL_strlcpy(t.text.text, text, sizeof(t.text.text));
+        ASSERT_EQ(SDL_PushEvent(&t), 1);
+    }
+    pump();
+}
+
+// A left click on the middle of a widget.
+void clickOn(ui::Window& window, const ui::Widget* widget) {
+    const ui::Point origin = widget->absoluteOrigin();
+    const int x = origin.x + widget->width() / 2, y = origin.y + widget->height() / 2;
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.windowID = sdlWindowId(window);
+    move.motion.x = x;
+    move.motion.y = y;
+    ASSERT_EQ(SDL_PushEvent(&move), 1);
+    for (bool down : {true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = move.motion.windowID;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    pump();
+}
+
+template <class T>
+void collect(const ui::Widget* root, std::vector<T*>& out) {
+    for (const auto& child : root->children()) {
+        if (auto* typed = dynamic_cast<T*>(child.get())) out.push_back(typed);
+        collect(child.get(), out);
+    }
+}
+
+template <class T>
+std::vector<T*> all(const ui::Widget* root) {
+    std::vector<T*> out;
+    collect(root, out);
+    return out;
+}
+
+std::vector<std::string> labelTexts(const ui::Widget* root) {
+    std::vector<std::string> texts;
+    for (auto* label : all<ui::Label>(root)) texts.push_back(label->text());
+    return texts;
+}
+
+// Timers keep still: nothing fires that the test did not ask for.
+class ManualTimers {
+public:
+    ManualTimers() { winport::useManualTimerClock(true); }
+    ~ManualTimers() { winport::useManualTimerClock(false); }
+};
 
 // The real application in a fresh application-data folder; the window is made as the shell
 // makes it.
@@ -49,34 +133,17 @@ protected:
     MainWindow& open() {
         app = std::make_unique<App>(args.count(), args.data(), nullptr);
         app->createMainWindow();
-        testsupport::pump();
+        pump();
         return *app->window;
     }
     // The stored settings as a second start would find them.
     fs::path settingsFile() const { return home / "pelmor" / "pelmor.db"; }
 
-    // A key press with Ctrl (and Shift) held, as the window system delivers it.
-    void pressWithCtrl(SDL_Keycode key, bool shift = false) {
-        auto* native = dynamic_cast<ui::win32::WindowImpl*>(app->window->impl());
-        ASSERT_NE(native, nullptr);
-        auto data = winport::detail::findWindow(native->hwnd());
-        ASSERT_TRUE(data && data->sdlWindow);
-        SDL_Event e{};
-        e.type = SDL_KEYDOWN;
-        e.key.windowID = SDL_GetWindowID(data->sdlWindow);
-        e.key.state = SDL_PRESSED;
-        e.key.keysym.sym = key;
-        e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-        e.key.keysym.mod = static_cast<Uint16>(KMOD_LCTRL | (shift ? KMOD_LSHIFT : 0));
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
-        testsupport::pump();
-    }
-
     ui::ColorMode mode() const { return ui::Application::instance()->colorMode(); }
 
     test::FreshAppData home{"pelmor-frame"};
     test::ProgramArguments args;
-    test::ManualTimers timers;
+    ManualTimers timers;
     std::unique_ptr<App> app;
 };
 
@@ -165,7 +232,7 @@ TEST_F(MainWindowFrame, ContentScrollsOnceItNeedsMoreThanThePane) {
 
     // Short window: the content keeps 316 plus the two sections' heights and scrolls.
     window.setGeometry(ui::Rect(0, 0, 960, 360));
-    testsupport::pump();
+    pump();
     const int needed = 316 + window.pipelineSection_->sizeHint().height + window.sourcesPanel_->sizeHint().height;
     window.updateContentHeight();
     ASSERT_GT(needed, window.contentScroll_->height());
@@ -235,7 +302,7 @@ TEST_F(MainWindowFrame, ThemeToggleSwitchesRestylesAndIsStored) {
     const std::size_t callbacks = window.restyleCallbacks_.size();
 
     // Ctrl+D reaches the window's own handler: no widget takes it.
-    pressWithCtrl(SDLK_d);
+    pressKey(window, SDLK_d, KMOD_LCTRL);
     EXPECT_EQ(mode(), ui::ColorMode::Dark);
     EXPECT_EQ(currentPalette().panel, darkPalette().panel);
     EXPECT_EQ(window.themeButton_->text(), "Light");
@@ -246,8 +313,7 @@ TEST_F(MainWindowFrame, ThemeToggleSwitchesRestylesAndIsStored) {
     }
 
     // The header's button and the menu entry do the same.
-    testsupport::WindowInput input(window);
-    test::clickOn(input, window.themeButton_);
+    clickOn(window, window.themeButton_);
     EXPECT_EQ(mode(), ui::ColorMode::Light);
     EXPECT_EQ(window.themeButton_->text(), "Dark");
     window.menuBar()->menu(2)->items()[0]->trigger();
@@ -284,6 +350,22 @@ TEST_F(MainWindowFrame, TheWindowsKeysNeedCtrlAndOneCharacter) {
         EXPECT_EQ(event.accepted, c.accepted) << c.text;
         EXPECT_EQ(mode() != before, c.accepted) << c.text;
     }
+}
+
+TEST_F(MainWindowFrame, AFocusedFieldTakesTheLetterButNotCtrlD) {
+    MainWindow& window = open();
+    ASSERT_NE(window.patternField_, nullptr);
+    clickOn(window, window.patternField_);
+    ASSERT_TRUE(window.patternField_->hasFocus());
+    const std::string before = window.patternField_->text();
+
+    pressKey(window, SDLK_d, KMOD_NONE, "d");
+    EXPECT_EQ(mode(), ui::ColorMode::Light);
+    EXPECT_EQ(window.patternField_->text().size(), before.size() + 1);
+
+    pressKey(window, SDLK_d, KMOD_LCTRL);
+    EXPECT_EQ(mode(), ui::ColorMode::Dark);
+    EXPECT_EQ(window.patternField_->text().size(), before.size() + 1);
 }
 
 TEST_F(MainWindowFrame, ManagePresetsOpensAndClosesAFreshPopup) {
