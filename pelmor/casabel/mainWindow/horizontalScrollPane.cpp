@@ -16,8 +16,8 @@ HorizontalScrollPane::HorizontalScrollPane(std::unique_ptr<vistral::ui::Widget> 
 HorizontalScrollPane::~HorizontalScrollPane() = default;
 
 void HorizontalScrollPane::relayout() {
-    // Adding the scroll view lays the pane out before the constructor has kept the view.
-    if (isLayoutSuspended() || scrollView_ == nullptr) {
+    // Also called while the constructor adds the scroll view.
+    if (isLayoutSuspended() || !scrollView_) {
         Widget::relayout();
         return;
     }
