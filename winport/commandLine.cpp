@@ -2,9 +2,13 @@
 
 #include "winport/module.hpp"
 
+#include "winport/text.hpp"
+
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iterator>
+#include <mutex>
 
 namespace winport {
 namespace {
@@ -67,7 +71,90 @@ std::vector<std::wstring> splitCommandLine(std::wstring_view line) {
     return words;
 }
 
+namespace {
+
+bool needsQuotes(const std::wstring& word) {
+    return word.empty() || word.find_first_of(L" \t\"") != std::wstring::npos;
+}
+
+void appendQuoted(std::wstring& line, const std::wstring& word) {
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (wchar_t c : word) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == L'"') {
+            line.append(backslashes * 2 + 1, L'\\');
+        } else {
+            line.append(backslashes, L'\\');
+        }
+        backslashes = 0;
+        line += c;
+    }
+    // Doubled, so that the closing quote stays a quote.
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
+std::wstring wide(const std::string& text) {
+    if (text.empty()) return {};
+    const int size = static_cast<int>(text.size());
+    const int needed = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(needed > 0 ? needed : 0), L'\0');
+    if (needed > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), size, out.data(), needed);
+    return out;
+}
+
+}  // namespace
+
+std::wstring joinCommandLine(const std::vector<std::wstring>& words) {
+    std::wstring line;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const std::wstring& word = words[k];
+        if (k > 0) line += L' ';
+        if (k == 0) {
+            // The program word knows no escapes; a path holds no quote.
+            if (word.find_first_of(L" \t") != std::wstring::npos || word.empty())
+                line += L'"' + word + L'"';
+            else
+                line += word;
+        } else if (needsQuotes(word)) {
+            appendQuoted(line, word);
+        } else {
+            line += word;
+        }
+    }
+    return line;
+}
+
+std::vector<std::string> processArguments() {
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    const std::string all{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start < all.size()) {
+        std::size_t end = all.find('\0', start);
+        if (end == std::string::npos) end = all.size();
+        words.emplace_back(all, start, end - start);
+        start = end + 1;
+    }
+    return words;
+}
+
 }  // namespace winport
+
+LPWSTR GetCommandLineW() {
+    static std::once_flag once;
+    static std::wstring line;
+    std::call_once(once, [] {
+        std::vector<std::wstring> words;
+        for (const auto& word : winport::processArguments()) words.push_back(winport::wide(word));
+        line = winport::joinCommandLine(words);
+    });
+    return line.data();
+}
 
 LPWSTR* CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs) {
     if (pNumArgs == nullptr) {

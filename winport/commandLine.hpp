@@ -18,10 +18,24 @@ namespace winport {
 // other backslashes stand for themselves.
 std::vector<std::wstring> splitCommandLine(std::wstring_view commandLine);
 
+// The words joined into one line that splitCommandLine gives back word for word: the program
+// word is quoted when it holds a blank, every other word when it is empty or holds a blank or a
+// quote (with its backslashes doubled before a quote and at its end).
+std::wstring joinCommandLine(const std::vector<std::wstring>& words);
+
+}  // namespace winport
+
+namespace winport {
+
+// The process's own argument vector as it was started (the text of /proc/self/cmdline), UTF-8.
+std::vector<std::string> processArguments();
+
 }  // namespace winport
 
 using HLOCAL = HANDLE;
 
 // An array of pointers followed by the texts, in one block released with LocalFree.
 LPWSTR* CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs);
+// The process's command line, built once from its argument vector; valid for the process' life.
+LPWSTR GetCommandLineW();
 HLOCAL LocalFree(HLOCAL hMem);

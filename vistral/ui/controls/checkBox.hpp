@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "vistral/ui/animation.hpp"
 #include "vistral/ui/controls/button.hpp"
@@ -30,6 +31,11 @@ public:
     bool isChecked() const { return checked_; }
     float checkProgress() const { return checkProgress_; }
     const std::shared_ptr<CheckBoxStyle>& style() const { return style_; }
+    // An owner's own look, kept until the next theme change; repaints.
+    void setStyle(std::shared_ptr<CheckBoxStyle> style) {
+        style_ = std::move(style);
+        update();
+    }
 
 private:
     bool checked_ = false;

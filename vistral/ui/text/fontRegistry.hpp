@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "vistral/gfx/fontManager.hpp"
@@ -43,6 +44,11 @@ public:
     void setTextStyle(int id, Font font);
 
     const std::string& uiFamily() const { return uiFamily_; }
+    // The family that a font with an empty family name resolves to.
+    void setUiFamily(std::string family) {
+        uiFamily_ = std::move(family);
+        notifyTypefacesChanged();
+    }
     const std::string& monospaceFamily() const { return monospaceFamily_; }
     const std::vector<std::string>& fallbackFamilies() const { return fallbackFamilies_; }
 
