@@ -245,6 +245,10 @@ void Presets::replaceSteps(const boost::uuids::uuid& id, std::vector<PresetStep>
     }
 }
 
+void Presets::remove(const boost::uuids::uuid& id) {
+    std::erase_if(items, [&id](const Preset& p) { return p.id == id; });
+}
+
 std::string formatRelativeAge(system_clock::time_point then, system_clock::time_point now) {
     std::int64_t seconds = 0;
     system_clock::duration::rep ticks = 0;

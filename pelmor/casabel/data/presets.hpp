@@ -38,6 +38,8 @@ public:
     void rename(const boost::uuids::uuid& id, std::string name);
     void markUsed(const boost::uuids::uuid& id);
     void replaceSteps(const boost::uuids::uuid& id, std::vector<PresetStep> steps);
+    // Erases every preset with the identifier; an unknown one changes nothing.
+    void remove(const boost::uuids::uuid& id);
 
     std::vector<Preset> items;
 };

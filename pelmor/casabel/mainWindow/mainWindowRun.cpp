@@ -1,15 +1,211 @@
-// Placeholder: the run control of the main window, to be replaced whole by its implementation.
+// Run control of the main window: the checks before a run, the job, its progress in the status
+// strip, pausing and stopping, and the summary at the end.
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <boost/asio/post.hpp>
+#include <fmt/format.h>
+
+#include "casabel/application.hpp"
+#include "casabel/update/pathText.hpp"
+#include "pelmor/casabel/mainWindow/jobFailureLog.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
+#include "pelmor/casabel/mainWindow/runClock.hpp"
+#include "pelmor/casabel/mainWindow/runInputs.hpp"
+#include "pelmor/casabel/mainWindow/runProgress.hpp"
+#include "pelmor/casabel/pipeline/pipelineSection.hpp"
+#include "pelmor/casabel/widgets/palette.hpp"
+#include "pelmor/casabel/widgets/styles.hpp"
+#include "pelmor/casabel/widgets/svgIcon.hpp"
+#include "pelmor/image/job.hpp"
+#include "vistral/ui/controls/label.hpp"
+#include "vistral/ui/controls/messageBox.hpp"
+#include "vistral/ui/controls/progressIndicator.hpp"
+#include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/textField.hpp"
+#include "vistral/ui/menus/menu.hpp"
+#include "vistral/ui/styles/styleText.hpp"
 
 namespace pelmor::casabel {
 
-void MainWindow::toggleRun() {}
-bool MainWindow::canRun() const { return false; }
-void MainWindow::startRun() {}
-void MainWindow::confirmStopRun() {}
-void MainWindow::onRunFinished(const pelmor::image::JobSummary&) {}
-void MainWindow::updateRunButton() {}
-void MainWindow::refreshIdleState() {}
-void MainWindow::setStatus(std::string) {}
+namespace {
+
+using vistral::ui::MessageBox;
+
+::casabel::Application& application() {
+    return *static_cast<::casabel::Application*>(vistral::ui::Application::instance());
+}
+
+boost::asio::any_io_executor uiExecutor() {
+    return trellin::UiExecutionContext::Executor(&application().uiExecutionContext);
+}
+
+// The engine's numbering of the policies, which is also the order of the on-conflict options.
+constexpr pelmor::image::ConflictPolicy kPolicies[] = {pelmor::image::ConflictPolicy::Skip,
+                                                       pelmor::image::ConflictPolicy::Overwrite,
+                                                       pelmor::image::ConflictPolicy::Rename};
+
+std::size_t enabledSteps(const PipelineSection* section) {
+    if (!section) return 0;
+    return static_cast<std::size_t>(
+        std::count_if(section->steps().begin(), section->steps().end(), [](const PipelineStep& s) { return s.enabled; }));
+}
+
+std::string runningText(std::size_t done, std::size_t total) {
+    return fmt::format("running — {} of {} files", done, total);
+}
+
+}  // namespace
+
+// The progress post of a file report: at most one per whole percent, and always the last file.
+void postRunProgress(MainWindow* window, std::weak_ptr<bool> alive, boost::asio::any_io_executor executor,
+                     std::size_t done, std::size_t total) {
+    if (!isProgressStep(done, total)) return;
+    boost::asio::post(executor, [window, alive = std::move(alive), done, total] {
+        if (alive.expired()) return;
+        window->progress_->setValue(total == 0 ? 100.0 : static_cast<double>(done) * 100.0 / static_cast<double>(total));
+        window->setStatus(runningText(done, total));
+    });
+}
+
+void MainWindow::toggleRun() {
+    if (runStartedAt_) {
+        confirmStopRun();
+    } else {
+        startRun();
+    }
+}
+
+bool MainWindow::canRun() const {
+    return !sources_.entries().empty() && outputFolderField_ && !outputFolderField_->text().empty() &&
+           pipelineSection_ && enabledSteps(pipelineSection_) > 0 && patternField_ &&
+           isValidFilenamePattern(patternField_->text()) && !sources_.isScanning() &&
+           pipelineSection_->allEnabledStepsValid();
+}
+
+void MainWindow::startRun() {
+    if (sources_.entries().empty()) return setStatus("run blocked — add a source first");
+    if (outputFolderField_->text().empty()) return setStatus("run blocked — choose an output folder first");
+    if (enabledSteps(pipelineSection_) == 0) return setStatus("run blocked — no enabled steps");
+    if (!isValidFilenamePattern(patternField_->text())) return setStatus("run blocked — invalid filename pattern");
+    if (sources_.isScanning()) return setStatus("run blocked — still scanning sources");
+
+    const std::filesystem::path outputFolder = ::casabel::update::pathFromUtf8(outputFolderField_->text());
+    if (outputMatchesInput(sources_, outputFolder)) {
+        const int answer = MessageBox::warning(
+            this, "Output matches input",
+            "The output folder is (or is inside) one of the SOURCE folders - original files may be overwritten or "
+            "re-processed on the next run. Continue?",
+            MessageBox::Buttons::YesNo);
+        if (answer != 1) return setStatus("run cancelled — output matches input");
+    }
+
+    auto actions = pipelineSection_->buildActions();
+    if (!actions) return setStatus(fmt::format("run blocked — {}", actions.error()));
+
+    std::vector<std::filesystem::path> inputs = distinctInputs(sources_.collectFiles());
+    const std::size_t total = inputs.size();
+
+    if (job_) job_->cancel();
+    job_ = std::make_unique<pelmor::image::Job>(std::move(inputs), std::move(*actions), outputFolder,
+                                                patternField_->text(), kPolicies[conflictPolicy_ % 3],
+                                                application().threadPool.poolExecutor());
+
+    runAlive_ = std::make_shared<bool>(true);
+    doneCount_ = std::make_shared<std::atomic<std::size_t>>(0);
+    totalFiles_ = total;
+    failureLog_ = std::make_shared<JobFailureLog>();
+
+    runStartedAt_ = runClockNow();
+    updateRunButton();
+    progress_->setValue(0);
+    setStatus(runningText(0, total));
+
+    const std::weak_ptr<bool> alive = *runAlive_;
+    const boost::asio::any_io_executor executor = uiExecutor();
+    job_->start(
+        [this, alive, executor, done = doneCount_, log = failureLog_, total](pelmor::image::JobFileResult result) {
+            log->record(result);
+            postRunProgress(this, alive, executor, ++*done, total);
+        },
+        [this, alive, executor](pelmor::image::JobSummary summary) {
+            boost::asio::post(executor, [this, alive, summary] {
+                if (!alive.expired()) onRunFinished(summary);
+            });
+        });
+}
+
+void MainWindow::confirmStopRun() {
+    if (!job_ || !runStartedAt_) return;
+    job_->pause();
+    setStatus("paused — stop this run?");
+    const int answer = MessageBox::warning(this, "Stop processing?",
+                                           "Processing is paused. Files already in progress will finish; any remaining "
+                                           "files will be skipped. Stop the current run?",
+                                           MessageBox::Buttons::YesNo);
+    // The run may have ended while the box was open.
+    if (!runStartedAt_) return;
+    if (answer == 1) {
+        job_->cancel();
+    } else {
+        job_->resume();
+        setStatus(runningText(doneCount_->load(), totalFiles_));
+    }
+}
+
+void MainWindow::onRunFinished(const pelmor::image::JobSummary& summary) {
+    const auto startedAt = *runStartedAt_;
+    runStartedAt_.reset();
+    updateRunButton();
+    runButton_->setEnabled(canRun());
+    progress_->setValue(100);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(runClockNow() - startedAt);
+    setStatus(fmt::format("done — {} succeeded, {} failed, {} skipped in {}", summary.succeeded, summary.failed,
+                          summary.skipped, formatElapsed(elapsed)));
+    if (failureLog_ && failureLog_->failedCount != 0) {
+        const std::uint64_t failed = failureLog_->failedCount;
+        MessageBox::warning(this, fmt::format("{} file{} failed", failed, failed == 1 ? "" : "s"),
+                            formatFailureList(*failureLog_), MessageBox::Buttons::Ok);
+    }
+}
+
+void MainWindow::updateRunButton() {
+    const bool running = runStartedAt_.has_value();
+    if (runButton_) {
+        runButton_->setIcon(loadSvgIcon(assetsDir() / (running ? "stop.svg" : "play.svg"), 16, 16,
+                                        currentPalette().accentText));
+        runButton_->setText(running ? "Stop" : "Run");
+        runButton_->setTooltip(running ? "Stop the current run" : "Run the pipeline on the input folder");
+        runButton_->update();
+    }
+    if (runMenuItem_) runMenuItem_->setText(running ? "Stop" : "Run");
+}
+
+void MainWindow::refreshIdleState() {
+    if (clearSourcesButton_) clearSourcesButton_->setEnabled(!sources_.entries().empty());
+    if (clearPipelineButton_ && pipelineSection_) clearPipelineButton_->setEnabled(!pipelineSection_->steps().empty());
+    if (runStartedAt_) return;
+    if (runButton_) runButton_->setEnabled(canRun());
+    if (sources_.entries().empty()) {
+        setStatus("idle — add a source");
+    } else if (sources_.isScanning()) {
+        setStatus("scanning sources…");
+    } else {
+        const std::size_t steps = pipelineSection_ ? pipelineSection_->steps().size() : 0;
+        const std::size_t enabled = enabledSteps(pipelineSection_);
+        setStatus(fmt::format("ready — {} of {} steps enabled", enabled, steps));
+    }
+}
+
+void MainWindow::setStatus(std::string text) {
+    if (!statusLabel_) return;
+    const float width = vistral::ui::styleTextLayout(text, monoFont(12)).width;
+    statusLabel_->setText(std::move(text));
+    statusLabel_->setPreferredSize({static_cast<std::int32_t>(width + 1.5f), statusLabel_->sizeHint().height});
+    if (vistral::ui::Widget* strip = statusLabel_->parent()) strip->relayout();
+    statusLabel_->update();
+}
 
 }  // namespace pelmor::casabel

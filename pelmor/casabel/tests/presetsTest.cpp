@@ -257,6 +257,20 @@ TEST(Presets, EditingOperations) {
     EXPECT_EQ(twice.find(*parseUuid(kId1))->name, "first");
 }
 
+TEST(Presets, RemoveErasesEveryPresetWithTheIdentifier) {
+    Presets twice = Presets::fromJson(std::string("[{\"id\":\"") + kId1 + "\",\"name\":\"first\"},{\"id\":\"" + kId2 +
+                                      "\",\"name\":\"other\"},{\"id\":\"" + kId1 + "\",\"name\":\"second\"}]");
+    ASSERT_EQ(twice.items.size(), 3u);
+    twice.remove(*parseUuid("00000000-0000-4000-8000-000000000000"));
+    EXPECT_EQ(twice.items.size(), 3u);
+    twice.remove(*parseUuid(kId1));
+    ASSERT_EQ(twice.items.size(), 1u);
+    EXPECT_EQ(twice.items[0].name, "other");
+    twice.remove(*parseUuid(kId2));
+    EXPECT_TRUE(twice.items.empty());
+    twice.remove(*parseUuid(kId2));
+}
+
 TEST(Presets, PipelineStepsBecomePresetSteps) {
     PipelineStep resize;
     resize.meta.name = "Resize";

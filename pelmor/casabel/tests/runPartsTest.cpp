@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pelmor/casabel/data/sources.hpp"
+#include "pelmor/casabel/mainWindow/jobFailureLog.hpp"
+#include "pelmor/casabel/mainWindow/runInputs.hpp"
+#include "pelmor/casabel/mainWindow/runProgress.hpp"
+#include "pelmor/image/imageError.hpp"
+#include "testSupport.hpp"
+
+namespace pelmor::casabel {
+namespace {
+
+using namespace std::chrono_literals;
+using pelmor::image::ErrorCode;
+using pelmor::image::JobFileResult;
+namespace fs = std::filesystem;
+
+JobFileResult failed(const std::string& name, ErrorCode code, std::string reason = {}) {
+    return JobFileResult{fs::path("/in/put") / name, fs::path("/out") / name, code, std::move(reason)};
+}
+
+TEST(JobFailureLog, SuccessesAndSkipsAreNoFailures) {
+    JobFailureLog log;
+    log.record(JobFileResult{"/in/a.jpg", "/out/a.jpg", {}, {}});
+    log.record(failed("b.jpg", ErrorCode::FileSkipped));
+    EXPECT_EQ(log.failedCount, 0u);
+    EXPECT_TRUE(log.lines.empty());
+    EXPECT_EQ(formatFailureList(log), "");
+}
+
+TEST(JobFailureLog, KeepsFifteenLinesCountsAllAndLogsEach) {
+    const std::pair<int, std::string> cases[] = {
+        {1, "f0.png — Failed to load image\n"},
+        {15, ""},
+        {16, "…and 1 more (the log file has the full list)"},
+        {40, "…and 25 more (the log file has the full list)"},
+    };
+    for (const auto& [count, tail] : cases) {
+        test::LogCapture capture;
+        JobFailureLog log;
+        for (int i = 0; i < count; ++i) {
+            log.record(failed("f" + std::to_string(i) + ".png", ErrorCode::LoadFailed, "not a known file format"));
+        }
+        EXPECT_EQ(log.failedCount, static_cast<std::uint64_t>(count));
+        EXPECT_EQ(log.lines.size(), std::min<std::size_t>(count, 15));
+        const std::string text = formatFailureList(log);
+        EXPECT_TRUE(text.ends_with(tail)) << count << ": " << text;
+        if (count <= 15) {
+            EXPECT_TRUE(text.ends_with("\n"));
+        }
+        // Every failure reaches the log with its full path and libvips' reason, also those the box leaves out.
+        const auto logged = capture.linesContaining("run: failed /in/put/f");
+        ASSERT_EQ(logged.size(), static_cast<std::size_t>(count));
+        EXPECT_NE(logged.back().find("f" + std::to_string(count - 1) + ".png: Failed to load image (not a known file format)"),
+                  std::string::npos)
+            << logged.back();
+        EXPECT_TRUE(test::hasLevel(logged.back(), "warning")) << logged.back();
+    }
+}
+
+TEST(JobFailureLog, WorkersRecordAtOnce) {
+    JobFailureLog log;
+    std::vector<std::jthread> workers;
+    for (int w = 0; w < 4; ++w) {
+        workers.emplace_back([&log, w] {
+            for (int i = 0; i < 50; ++i) log.record(failed(std::to_string(w * 100 + i) + ".tif", ErrorCode::SaveFailed));
+        });
+    }
+    workers.clear();
+    EXPECT_EQ(log.failedCount, 200u);
+    EXPECT_EQ(log.lines.size(), 15u);
+    EXPECT_TRUE(formatFailureList(log).ends_with("…and 185 more (the log file has the full list)"));
+}
+
+TEST(RunProgress, ElapsedTimeFormats) {
+    const std::pair<std::chrono::nanoseconds, const char*> cases[] = {
+        {0ns, "0.0s"},
+        {9940ms, "9.9s"},
+        {9960ms, "10.0s"},
+        {9'999'999'999ns, "10.0s"},
+        {10s, "10s"},
+        {59900ms, "59s"},
+        {60s, "1m 00s"},
+        {3725s, "62m 05s"},
+    };
+    for (const auto& [elapsed, text] : cases) {
+        EXPECT_EQ(formatElapsed(elapsed), text) << elapsed.count();
+    }
+}
+
+TEST(RunProgress, OneStepPerWholePercentAndTheLastFile) {
+    std::vector<std::size_t> steps;
+    for (std::size_t d = 1; d <= 200; ++d) {
+        if (isProgressStep(d, 200)) steps.push_back(d);
+    }
+    ASSERT_EQ(steps.size(), 100u);
+    for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(steps[i], 2 * (i + 1));
+    for (std::size_t d = 1; d <= 3; ++d) EXPECT_TRUE(isProgressStep(d, 3));
+    std::size_t posted = 0;
+    for (std::size_t d = 1; d <= 100000; ++d) posted += isProgressStep(d, 100000);
+    EXPECT_EQ(posted, 100u);
+    EXPECT_TRUE(isProgressStep(0, 0));
+}
+
+class RunInputs : public testing::Test {
+protected:
+    testsupport::TempDir dir;
+    test::UiLoop ui;
+    std::unique_ptr<trellin::ThreadPool> pool = std::make_unique<trellin::ThreadPool>(2);
+    std::unique_ptr<Sources> sources = std::make_unique<Sources>(pool->poolExecutor(), ui.executor());
+
+    ~RunInputs() override {
+        sources.reset();
+        test::settle(*pool, ui);
+    }
+};
+
+TEST_F(RunInputs, AFileSourceMatchesTheFolderItLiesIn) {
+    fs::create_directories(dir / "flat/sub");
+    test::makeFile(dir / "loose/one.jpg");
+    test::makeFile(dir / "flat/two.jpg");
+    sources->addFolder(dir / "flat");
+    sources->setRecursive(0, false);
+    sources->addFiles({dir / "loose/one.jpg"});
+    const std::pair<fs::path, bool> cases[] = {
+        {dir / "loose", true},
+        {dir / "loose/", true},
+        {dir / "flat/../loose", true},
+        {dir / "loose/sub", false},
+        {dir.path(), false},
+        {dir / "flat", true},
+        {dir / "flat/sub", false},
+    };
+    for (const auto& [folder, expected] : cases) {
+        EXPECT_EQ(outputMatchesInput(*sources, folder), expected) << folder;
+    }
+}
+
+TEST_F(RunInputs, EachFileRunsOnce) {
+    test::makeFile(dir / "pics/a.jpg");
+    test::makeFile(dir / "pics/b.jpg");
+    const std::vector<fs::path> inputs{dir / "pics/a.jpg", dir / "pics/b.jpg", dir / "pics/../pics/a.jpg",
+                                       dir / "pics/b.jpg", dir / "missing.jpg", dir / "./missing.jpg"};
+    EXPECT_EQ(distinctInputs(inputs), (std::vector<fs::path>{dir / "pics/a.jpg", dir / "pics/b.jpg", dir / "missing.jpg"}));
+}
+
+}  // namespace
+}  // namespace pelmor::casabel
