@@ -16,7 +16,8 @@ HorizontalScrollPane::HorizontalScrollPane(std::unique_ptr<vistral::ui::Widget> 
 HorizontalScrollPane::~HorizontalScrollPane() = default;
 
 void HorizontalScrollPane::relayout() {
-    if (isLayoutSuspended()) {
+    // Also called while the constructor adds the scroll view.
+    if (isLayoutSuspended() || !scrollView_) {
         Widget::relayout();
         return;
     }

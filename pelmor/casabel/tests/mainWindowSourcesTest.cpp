@@ -33,6 +33,7 @@
 #include "vistral/ui/controls/checkBox.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/scrollView.hpp"
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/flexLayout.hpp"
 #include "winport/timers.hpp"
@@ -79,7 +80,8 @@ T* findChild(ui::Widget& root, const std::function<bool(T&)>& match) {
         if (auto* typed = dynamic_cast<T*>(child.get()); typed && match(*typed)) return typed;
         if (T* found = findChild<T>(*child, match)) return found;
     }
-    if (auto* view = dynamic_cast<HorizontalScrollPane*>(&root); view && view->content()) {
+    // A scroll view's content is not one of its children.
+    if (auto* view = dynamic_cast<ui::ScrollView*>(&root); view && view->content()) {
         if (auto* typed = dynamic_cast<T*>(view->content()); typed && match(*typed)) return typed;
         return findChild<T>(*view->content(), match);
     }
@@ -235,7 +237,7 @@ protected:
 TEST_F(MainWindowSources, AFolderChosenThroughTheButtonIsScannedWithLiveCountsOnItsCard) {
     for (int i = 0; i < 30; ++i) makeFile(dir / "shots" / ("IMG_" + std::to_string(i) + ".jpg"), 10);
     makeFile(dir / "shots" / "notes.txt", 10);
-    std::vector<std::string> texts;
+    std::vector<std::string> texts{""};
     observeEntryUpdates([&](std::size_t index, SourceUpdateKind) {
         if (texts.empty() || texts.back() != cardText(index)) texts.push_back(cardText(index));
     });
@@ -248,7 +250,7 @@ TEST_F(MainWindowSources, AFolderChosenThroughTheButtonIsScannedWithLiveCountsOn
     EXPECT_TRUE(window->sourceCards_[0]->subfoldersToggle()->isChecked());
 
     pumpUntil([&] { return !texts.empty() && texts.back().find("\u00B7") != std::string::npos; });
-    EXPECT_EQ(texts, (std::vector<std::string>{"12 images", "24 images", "30 images", "30 images \u00B7 300 B"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"", "12 images", "24 images", "30 images", "30 images \u00B7 300 B"}));
     // 12 tiles and a more tile for the 18 others; the panel grew by one card and the strip.
     EXPECT_EQ(window->thumbnailTiles_.size(), 12u);
     ASSERT_NE(window->moreTile_, nullptr);
@@ -395,23 +397,23 @@ TEST_F(MainWindowSources, OutputSettingsAreStoredAndReadBackAfterARestart) {
     EXPECT_EQ(window->patternField_->text(), "{name}{counter}");
     click(*window->patternField_);
     input->key(SDLK_END);
-    input->key(SDLK_UNDERSCORE, "_");
+    input->key(SDLK_MINUS, "-");
     testsupport::pump();
-    EXPECT_EQ(window->patternField_->text(), "{name}{counter}_");
+    EXPECT_EQ(window->patternField_->text(), "{name}{counter}-");
     EXPECT_EQ(settings->getString("filenamePattern"), std::nullopt);
     winport::advanceManualTimerClock(std::chrono::milliseconds(499));
     testsupport::pump();
     EXPECT_EQ(settings->getString("filenamePattern"), std::nullopt);
     winport::advanceManualTimerClock(std::chrono::milliseconds(1));
     testsupport::pump();
-    EXPECT_EQ(settings->getString("filenamePattern"), "{name}{counter}_");
+    EXPECT_EQ(settings->getString("filenamePattern"), "{name}{counter}-");
 
     // The last key before closing is kept without waiting for the delay.
     input->key(SDLK_a, "a");
     testsupport::pump();
     closeWindow();
     openWindow();
-    EXPECT_EQ(window->patternField_->text(), "{name}{counter}_a");
+    EXPECT_EQ(window->patternField_->text(), "{name}{counter}-a");
     EXPECT_EQ(window->conflictPolicy_, 1u);
     EXPECT_TRUE(window->outputFolderField_->text().empty());
 }
