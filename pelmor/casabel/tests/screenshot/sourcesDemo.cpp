@@ -100,7 +100,10 @@ int main(int argc, char** argv) {
         // The cards were just rebuilt: their switches finish sliding to where they stand.
         app.onFrameTick().emit(1.0);
         window.update();
-        vistral::ui::demo::pumpUntilIdle(50);
+        // Only the repaint: the scans' later results stay queued, so the picture shows them running.
+        for (int i = 0; i < 10 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) {
+            DispatchMessageW(&msg);
+        }
         std::cerr << "cards: " << window.sourceCards_[0]->infoLabel()->text() << " | "
                   << window.sourceCards_[1]->infoLabel()->text() << (window.sources_.isScanning() ? " (scanning)" : "")
                   << "\n";
