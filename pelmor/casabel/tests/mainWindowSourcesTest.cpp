@@ -346,6 +346,52 @@ TEST_F(MainWindowSources, AThousandImageFolderShowsItsPreviewsWhileTheUiThreadKe
     EXPECT_EQ(cardText(0).substr(0, 11), "1000 images");
 }
 
+TEST_F(MainWindowSources, TilesKeepTheirPreviewsWhenALaterSourceGoesAndTheCacheServesTheRebuiltOnes) {
+    for (const char* name : {"one.png", "two.png", "three.PNG"}) writePng(dir / name, 40, 30, 90);
+    makeFile(dir / "notes.png", 50);  // named like an image, but no decoder reads it
+    chooser.answer({dir / "one.png", dir / "two.png", dir / "three.PNG", dir / "one.png", dir / "notes.png"});
+    click(*buttonWithText(*window, "+ Add files\u2026"));
+    ASSERT_EQ(window->thumbnailTiles_.size(), 5u);
+    pumpUntil([&] { return window->pendingThumbnails_.empty(); });
+    const auto tiles = window->thumbnailTiles_;
+    EXPECT_TRUE(tiles[0]->image().isValid());
+    EXPECT_EQ(tiles[2]->caption(), "png");
+    // The same file listed twice shows its preview on its first tile only; the unreadable one
+    // keeps its placeholder and is not cached.
+    EXPECT_FALSE(tiles[3]->image().isValid());
+    EXPECT_FALSE(tiles[4]->image().isValid());
+    EXPECT_EQ(window->thumbnailCache_.size(), 3u);
+
+    click(*window->sourceCards_[1]->removeButton());
+    ASSERT_EQ(window->thumbnailTiles_.size(), 4u);
+    EXPECT_EQ(window->thumbnailTiles_[0], tiles[0]);
+    EXPECT_TRUE(window->thumbnailTiles_[1]->image().isValid());  // three.PNG, from the cache at once
+    // Only the unreadable file, whose tile is new, is decoded again.
+    pumpUntil([&] { return window->pendingThumbnails_.empty(); });
+    EXPECT_FALSE(window->thumbnailTiles_[3]->image().isValid());
+    EXPECT_EQ(window->thumbnailCache_.size(), 2u);
+}
+
+TEST_F(MainWindowSources, DraggingOneTilesGripResizesTheWholeStrip) {
+    for (int i = 0; i < 3; ++i) writePng(dir / ("t" + std::to_string(i) + ".png"), 20, 20, 40);
+    chooser.answer({dir / "t0.png", dir / "t1.png", dir / "t2.png"});
+    click(*buttonWithText(*window, "+ Add files\u2026"));
+    pumpUntil([&] { return window->pendingThumbnails_.empty(); });
+    const int panelBefore = window->sourcesPanel_->sizeHint().height;
+    ThumbnailWidget* tile = window->thumbnailTiles_[1];
+    const ui::Point grip = tile->absoluteOrigin() + ui::Point{66, 66};
+    input->move(grip.x, grip.y);
+    input->button(grip.x, grip.y, true);
+    input->move(grip.x + 30, grip.y + 10);
+    input->button(grip.x + 30, grip.y + 10, false);
+    testsupport::pump();
+    EXPECT_EQ(window->thumbnailSize_, 102);
+    for (ThumbnailWidget* t : window->thumbnailTiles_) EXPECT_EQ(t->tileSize(), 102);
+    EXPECT_EQ(window->thumbnailScroll_->sizeHint().height, 112);
+    EXPECT_EQ(window->sourcesPanel_->sizeHint().height, panelBefore + 30);
+    EXPECT_EQ(window->thumbnailScroll_->contentWidth(), 3 * 110 - 8);
+}
+
 TEST_F(MainWindowSources, AFolderThatVanishesWhileListedSaysSoOnItsCard) {
     makeFile(dir / "gone" / "x.jpg");
     makeFile(dir / "kept" / "y.jpg");
