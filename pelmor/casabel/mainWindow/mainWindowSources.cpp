@@ -9,7 +9,7 @@
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/sourceCard.hpp"
 #include "pelmor/casabel/mainWindow/strokeRounded.hpp"
-#include "pelmor/casabel/widgets/fillRounded.hpp"
+#include "vistral/ui/styles/styleShapes.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "vistral/gfx/canvas.hpp"
@@ -51,7 +51,7 @@ public:
         const Palette& palette = currentPalette();
         const float w = static_cast<float>(width());
         const float h = static_cast<float>(height());
-        fillRounded(canvas, vistral::gfx::Rect::makeXYWH(0, 0, w, h), 10, palette.surface);
+        vistral::ui::fillStyleRRect(canvas, vistral::gfx::Rect::makeXYWH(0, 0, w, h), 10, palette.surface, true);
         strokeRounded(canvas, w, h, 9.25f, palette.borderStrong, 1.5f, {4, 3});
     }
 };

@@ -5,7 +5,7 @@
 #include "casabel/update/pathText.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/strokeRounded.hpp"
-#include "pelmor/casabel/widgets/fillRounded.hpp"
+#include "vistral/ui/styles/styleShapes.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/label.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
@@ -135,7 +135,7 @@ void SourceCard::paint(vistral::gfx::Canvas& canvas, const vistral::ui::Rect& cl
     const float w = static_cast<float>(width());
     const float h = static_cast<float>(height());
 
-    fillRounded(canvas, vistral::gfx::Rect::makeXYWH(0, 0, w, h), 10, palette.surface);
+    vistral::ui::fillStyleRRect(canvas, vistral::gfx::Rect::makeXYWH(0, 0, w, h), 10, palette.surface, true);
     strokeRounded(canvas, w, h, 9.5f, palette.border, 1);
 }
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "pelmor/casabel/mainWindow/strokeRounded.hpp"
-#include "pelmor/casabel/widgets/fillRounded.hpp"
+#include "vistral/ui/styles/styleShapes.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/gfx/paint.hpp"
@@ -152,7 +152,7 @@ void ThumbnailWidget::paint(vistral::gfx::Canvas& canvas, const vistral::ui::Rec
     const vistral::gfx::FontMetrics metrics = vistral::ui::fontMetrics(font);
     const float textWidth = font.toSkFont().measureText(caption_);
     const auto badge = vistral::gfx::Rect::makeLTRB(5, 5, 5 + textWidth + 8, 5 + metrics.descent - metrics.ascent + 2);
-    fillRounded(canvas, badge, 4, (palette.windowBackground & 0x00FFFFFFu) | 0xC7000000u);
+    vistral::ui::fillStyleRRect(canvas, badge, 4, (palette.windowBackground & 0x00FFFFFFu) | 0xC7000000u, true);
     vistral::ui::drawStyleText(&canvas, caption_, font, palette.textMuted, 9, 6 - metrics.ascent);
 
     const vistral::gfx::Paint grip = stroke(palette.border, 1.2f);
