@@ -5,10 +5,13 @@
 //
 //   frameBench [--corpus DIR] [--images N]
 //
-// Prints "frame-ms p50 X p99 Y".
+// Prints "frame-ms p50 X p99 Y", and the same for the UI thread's own CPU time per frame
+// ("frame-cpu-ms"), which leaves out the waits for a core that the decoding workers cause.
 
 #include <stdlib.h>
 #include <unistd.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -65,6 +68,13 @@ void dispatchQueued() {
     }
 }
 
+// The UI thread's own CPU time: a frame's wall time less the time the thread waited for a core.
+double threadCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
     const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
@@ -91,6 +101,7 @@ int main(int argc, char** argv) {
     BenchApplication app(argc, argv);
     pelmor::casabel::applyColorMode(vistral::ui::ColorMode::Light);
     std::vector<double> frames;
+    std::vector<double> cpu;
     bool complete = false;
     {
         pelmor::casabel::SettingsStore settings(settingsFile);
@@ -133,10 +144,19 @@ int main(int argc, char** argv) {
             MSG msg;
             if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;  // waiting is not part of a frame
             const auto start = Clock::now();
+            const double cpuStart = threadCpuMs();
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
             dispatchQueued();
+            cpu.push_back(threadCpuMs() - cpuStart);
             frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            if (std::getenv("FRAME_BENCH_ALL")) {
+                int shown = 0;
+                for (auto* tile : window.thumbnailTiles_) shown += tile->image().isValid() ? 1 : 0;
+                std::cout << fmt::format("{:.2f} ms: msg {:#x} tiles {} previews {} card \"{}\"\n", frames.back(),
+                                         msg.message, window.thumbnailTiles_.size(), shown,
+                                         window.sourceCards_.empty() ? "" : window.sourceCards_[0]->infoLabel()->text());
+            }
         }
         complete = finished();
         std::cout << fmt::format("{} images: {} frames until the last preview and the size; card \"{}\"\n", images,
@@ -144,9 +164,8 @@ int main(int argc, char** argv) {
     }
     fs::remove(settingsFile);
     if (frames.empty()) return 1;
-    if (std::getenv("FRAME_BENCH_ALL")) for (double f : frames) std::cout << fmt::format("{:.2f} ", f);
-    std::cout << "\n";
     std::cout << fmt::format("frame-ms max {:.2f}\n", *std::max_element(frames.begin(), frames.end()));
+    std::cout << fmt::format("frame-cpu-ms p50 {:.2f} p99 {:.2f}\n", percentile(cpu, 0.5), percentile(cpu, 0.99));
     std::cout << fmt::format("frame-ms p50 {:.2f} p99 {:.2f}\n", percentile(frames, 0.5), percentile(frames, 0.99));
     return complete ? 0 : 1;
 }
