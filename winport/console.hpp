@@ -17,3 +17,6 @@ BOOL AttachConsole(DWORD dwProcessId);
 // "CONOUT$" and "CONIN$" name the console the standard streams already reach: the stream is kept
 // as it is. Other names reopen the stream on that file.
 errno_t freopen_s(FILE** pFile, const char* filename, const char* mode, FILE* stream);
+
+// The show state a program's entry is given when its starter asks for nothing special.
+#define SW_SHOWDEFAULT 10

@@ -53,7 +53,7 @@ vistral::ui::Window* App::createMainWindow() {
     if (const auto mode = settings->colorMode())
         applyColorMode(*mode);
     else
-        followSystemColorMode();
+        installThemeForCurrentMode();
     window.reset();
     window = std::make_unique<MainWindow>(settings.get());
     window->setVisible(true);
