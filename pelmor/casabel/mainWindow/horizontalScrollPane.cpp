@@ -16,6 +16,8 @@ HorizontalScrollPane::HorizontalScrollPane(std::unique_ptr<vistral::ui::Widget> 
 HorizontalScrollPane::~HorizontalScrollPane() = default;
 
 void HorizontalScrollPane::relayout() {
+    // Adding the scroll view relays out before the constructor has kept it.
+    if (!scrollView_) return;
     if (isLayoutSuspended()) {
         Widget::relayout();
         return;
