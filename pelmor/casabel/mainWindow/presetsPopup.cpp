@@ -9,6 +9,7 @@
 
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/presetRow.hpp"
+#include "pelmor/casabel/pipeline/makeFlexLayout.hpp"
 #include "pelmor/casabel/widgets/divider.hpp"
 #include "pelmor/casabel/widgets/label.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
@@ -40,8 +41,8 @@ constexpr int kChromeHeight = kHeaderHeight + kFooterHeight + 2;
 constexpr int kMaxListHeight = 360;
 constexpr int kEmptyLabelHeight = 90;
 
-const FlexItem kFixed{0, 0};
-const FlexItem kFilling{1, 1};
+constexpr FlexItem kFixed = detail::kFixedItem;
+constexpr FlexItem kFilling = detail::kStretchItem;
 
 std::string toLowerAscii(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -73,8 +74,6 @@ std::unique_ptr<PushButton> button(const std::string& text, std::shared_ptr<vist
     made->onClick().connect([onClick = std::move(onClick)](vistral::ui::ButtonClickEvent&) { onClick(); });
     return made;
 }
-
-std::int64_t ticksOf(std::chrono::system_clock::time_point time) { return time.time_since_epoch().count(); }
 
 }  // namespace
 
