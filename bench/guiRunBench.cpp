@@ -7,7 +7,7 @@
 //   guiRunBench [--files N] [--corpus DIR] [--work DIR] [--rounds N]   (rounds: 2 by default)
 //
 // Prints "time engine S", "time gui-run S", "ratio gui-run engine X" (engine time over window
-// time; the best round of each) and "frame-ms p50 X p99 Y".
+// time; the best round of each), the same of the median rounds, and "frame-ms p50 X p99 Y".
 
 #include <SDL.h>
 
@@ -170,10 +170,22 @@ int main(int argc, char** argv) {
     window.pipelineSection_->setSteps(steps);
     window.patternField_->setText("{name}-{counter}");
     window.conflictPolicy_ = 1;  // Overwrite, as the engine benchmark
+    // The previews of the first pictures decode on the same pool: let them finish first.
+    MSG msg;
+    while (!window.pendingThumbnails_.empty()) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        } else {
+            WaitMessage();
+        }
+    }
     pump();
 
     double bestEngine = 1e300;
     double bestWindow = 1e300;
+    std::vector<double> engineTimes;
+    std::vector<double> windowTimes;
     std::vector<double> frameMs;
     const auto engineRound = [&] {
         trellin::ThreadPool pool(std::max(2U, cores()));
@@ -185,12 +197,14 @@ int main(int argc, char** argv) {
                                  summary.failed)
                   << std::flush;
         bestEngine = std::min(bestEngine, elapsed);
+        engineTimes.push_back(elapsed);
     };
     const auto windowRound = [&] {
         std::string summary;
         const double elapsed = windowRun(window, window, work / "window", frameMs, summary);
         std::cout << fmt::format("time gui-run {:.2f} s ({})\n", elapsed, summary) << std::flush;
         bestWindow = std::min(bestWindow, elapsed);
+        windowTimes.push_back(elapsed);
     };
     // Alternating which goes first, so that neither always finds the caches warmer.
     for (int round = 0; round < rounds; ++round) {
@@ -203,6 +217,8 @@ int main(int argc, char** argv) {
         }
     }
     std::cout << fmt::format("ratio gui-run engine {:.3f}\n", bestEngine / bestWindow);
+    std::cout << fmt::format("ratio-median gui-run engine {:.3f}\n",
+                             percentile(engineTimes, 0.5) / percentile(windowTimes, 0.5));
     std::cout << fmt::format("frame-ms p50 {:.2f} p99 {:.2f} ({} frames)\n", percentile(frameMs, 0.5),
                              percentile(frameMs, 0.99), frameMs.size());
     fs::remove_all(work / "engine");
