@@ -5,10 +5,6 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" release
 program="$root/build/release/bin/pelmor"
-if [ ! -x "$program" ]; then
-  echo "Everything that exists is built, but the program itself (pelmor) is not built yet."
-  exit 0
-fi
 if [ -n "${DISPLAY:-}" ]; then
   exec "$program" "$@"
 else

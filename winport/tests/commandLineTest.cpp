@@ -64,3 +64,49 @@ TEST(CommandLineToArgvW, AnEmptyLineNamesTheRunningProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(JoinCommandLine, SplitsBackIntoTheSameWords) {
+    const std::vector<std::vector<std::wstring>> cases{
+        {L"/opt/pelmor/pelmor"},
+        {L"/opt/my tools/pelmor", L"--help"},
+        {L"p", L"a b", L"", L"tab\there"},
+        {L"p", L"say \"hi\"", L"back\\slash", L"trailing\\", L"both \\\"", L"\\\\\""},
+        {L"p", L"gr\u00f6\u00dfe", L"\u65e5\u672c"},
+    };
+    for (const auto& words : cases) {
+        const std::wstring line = winport::joinCommandLine(words);
+        EXPECT_EQ(winport::splitCommandLine(line), words) << std::string(line.begin(), line.end());
+    }
+}
+
+TEST(GetCommandLineW, GivesThisProcessesArgumentsBack) {
+    const std::vector<std::string> own = winport::processArguments();
+    ASSERT_FALSE(own.empty());
+    int count = 0;
+    LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+    ASSERT_NE(words, nullptr);
+    ASSERT_EQ(static_cast<std::size_t>(count), own.size());
+    for (int i = 0; i < count; ++i) {
+        char narrow[4096];
+        const int n = WideCharToMultiByte(CP_UTF8, 0, words[i], -1, narrow, sizeof(narrow), nullptr, nullptr);
+        ASSERT_GT(n, 0);
+        EXPECT_EQ(std::string(narrow), own[static_cast<std::size_t>(i)]);
+    }
+    LocalFree(words);
+    // One line for the life of the process.
+    EXPECT_EQ(GetCommandLineW(), GetCommandLineW());
+}
+
+TEST(AttachConsole, SucceedsWhileTheStandardStreamsAreOpen) {
+    EXPECT_TRUE(AttachConsole(ATTACH_PARENT_PROCESS));
+    // The console names keep the streams as the process got them.
+    FILE* stream = nullptr;
+    EXPECT_EQ(freopen_s(&stream, "CONOUT$", "w", stdout), 0);
+    EXPECT_EQ(stream, stdout);
+    EXPECT_EQ(freopen_s(&stream, "CONIN$", "r", stdin), 0);
+    EXPECT_EQ(stream, stdin);
+}
+
+}  // namespace

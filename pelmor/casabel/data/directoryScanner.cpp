@@ -63,12 +63,11 @@ std::size_t DirectoryScanner::walk(const fs::path& root, const BatchCallback& on
         }
 
         const fs::directory_entry& entry = *it;
-        // The type the listing already gave is used; only symbolic links are followed with a stat.
         std::error_code statusError;
-        const bool regular = entry.is_regular_file(statusError);
+        const fs::file_status status = entry.status(statusError);
         if (statusError) {
             TRELLIN_LOG_WARNING << "DirectoryScanner::scan: " << entry.path() << ": " << statusError.message();
-        } else if (regular && accepts(entry.path())) {
+        } else if (fs::is_regular_file(status) && accepts(entry.path())) {
             batch.push_back(entry.path());
             ++count;
             if (batch.size() >= batchSize) {

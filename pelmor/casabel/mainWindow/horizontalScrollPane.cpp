@@ -16,9 +16,8 @@ HorizontalScrollPane::HorizontalScrollPane(std::unique_ptr<vistral::ui::Widget> 
 HorizontalScrollPane::~HorizontalScrollPane() = default;
 
 void HorizontalScrollPane::relayout() {
-    // Adding the scroll view relays out before the constructor has kept it.
-    if (!scrollView_) return;
-    if (isLayoutSuspended()) {
+    // Also called while the constructor adds the scroll view.
+    if (isLayoutSuspended() || !scrollView_) {
         Widget::relayout();
         return;
     }

@@ -1,0 +1,114 @@
+// Start-up of the program: from the moment a process is started to the first frame the main
+// window presents, over several fresh processes, as "startup-ms pelmor N" (the median).
+//
+// Each run starts this program again as a child ("--child"), which starts exactly as pelmor
+// does (built-in actions, standard paths, crash reporting, the application object and its run).
+// Showing the main window paints and presents its first frame before the window is mapped; once
+// that has returned the child prints the monotonic clock and quits. Run it on a display
+// (xvfb-run) or headless.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "casabel/crash/crashReporting.hpp"
+#include "pelmor/casabel/mainWindow/app.hpp"
+#include "pelmor/image/actions/builtinActions.hpp"
+#include "trellin/app/applicationPaths.hpp"
+#include "vistral/ui/window.hpp"
+
+extern char** environ;
+
+namespace {
+
+long long monotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
+class FirstFrameApp : public pelmor::casabel::App {
+public:
+    using App::App;
+
+    vistral::ui::Window* createMainWindow() override {
+        vistral::ui::Window* window = App::createMainWindow();
+        std::printf("%lld\n", monotonicNanoseconds());
+        std::fflush(stdout);
+        post([this] { quit(); });
+        return window;
+    }
+};
+
+int child(int argc, char** argv) {
+    pelmor::image::registerBuiltinActions();
+    const auto paths = trellin::applicationPaths();
+    const auto folder = paths.userDataPath / "pelmor";
+    auto reporter = casabel::crash::startCrashReporting("pelmor", paths, folder / "crashes", folder);
+    auto app = std::make_unique<FirstFrameApp>(argc, argv, reporter.get());
+    const auto result = app->run();
+    return result ? *result : 1;
+}
+
+// Milliseconds from starting a child to its first frame; negative on failure.
+double oneStart(const std::string& self, const std::filesystem::path& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>("--child"), nullptr};
+    const long long started = monotonicNanoseconds();
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    FILE* in = std::fopen(output.c_str(), "r");
+    long long frame = 0;
+    const bool read = in != nullptr && std::fscanf(in, "%lld", &frame) == 1;
+    if (in) std::fclose(in);
+    return read ? static_cast<double>(frame - started) / 1e6 : -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--child") return child(1, argv);
+    int runs = 9;
+    if (argc > 2 && std::string(argv[1]) == "--runs") runs = std::max(1, std::atoi(argv[2]));
+
+    // A fresh application-data folder: what a first start finds, then what later starts find.
+    char pattern[] = "/tmp/pelmor-startup-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return 1;
+    const std::filesystem::path home = pattern;
+    setenv("APPDATA", home.c_str(), 1);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const double ms = oneStart(self, home / "frame.txt");
+        if (ms < 0) {
+            std::cerr << "startup run " << i << " failed\n";
+            std::filesystem::remove_all(home);
+            return 1;
+        }
+        std::cerr << "run " << i << ": " << ms << " ms\n";
+        times.push_back(ms);
+    }
+    std::filesystem::remove_all(home);
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    std::cout << "startup-ms pelmor " << static_cast<long long>(median + 0.5) << "\n";
+    return 0;
+}

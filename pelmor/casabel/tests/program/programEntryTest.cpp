@@ -1,0 +1,104 @@
+// The pelmor program started as a person starts it: its exit codes and what it says on the
+// standard streams, with the application-data folder in a temporary folder.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "testing/tempDir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using testsupport::readFile;
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program with the arguments, its APPDATA pointing at appData, no display.
+Outcome runProgram(const std::vector<std::string>& words, const fs::path& appData, const fs::path& scratch) {
+    const fs::path out = scratch / "stdout.txt";
+    const fs::path err = scratch / "stderr.txt";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("APPDATA", appData.c_str(), 1);
+        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) ::_exit(120);
+        std::vector<char*> argv{const_cast<char*>(PELMOR_PROGRAM)};
+        for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
+        argv.push_back(nullptr);
+        ::execv(PELMOR_PROGRAM, argv.data());
+        ::_exit(121);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Outcome outcome;
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.out = readFile(out);
+    outcome.err = readFile(err);
+    return outcome;
+}
+
+class ProgramEntry : public ::testing::Test {
+protected:
+    testsupport::TempDir scratch{"pelmor-entry"};
+    fs::path appData = scratch / "appdata";
+};
+
+constexpr const char* kUsage =
+    "Pelmor - Batch image processing\n\nOptions:\n  -h [ --help ]         Show this help message and exit\n";
+
+TEST_F(ProgramEntry, HelpPrintsTheUsageAndEndsWithZero) {
+    const std::vector<std::vector<std::string>> lines = {{"--help"}, {"-h"}, {"a b", "-h", "ignored"}};
+    for (const auto& words : lines) {
+        SCOPED_TRACE(words.front());
+        const Outcome outcome = runProgram(words, appData, scratch.path());
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_THAT(outcome.out, StartsWith(kUsage));
+        EXPECT_EQ(outcome.err, "");
+    }
+    // The application folder exists from the start; no log, since no loop ran.
+    EXPECT_TRUE(fs::exists(appData / "pelmor" / "pelmor.db"));
+    EXPECT_FALSE(fs::exists(appData / "pelmor" / "pelmor.log"));
+}
+
+TEST_F(ProgramEntry, ABadOptionIsNamedWithTheUsageAndFailsTheStart) {
+    struct Case {
+        std::vector<std::string> words;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "Error: unrecognised option '--bogus'\n"},
+        // Non-ASCII arguments reach the parser as UTF-8.
+        {{"--größe"}, "Error: unrecognised option '--größe'\n"},
+        {{"--help=yes"}, "Error: option '--help' does not take any arguments\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words.front());
+        const Outcome outcome = runProgram(c.words, appData, scratch.path());
+        EXPECT_EQ(outcome.exitCode, 255);  // the run's -1
+        EXPECT_THAT(outcome.err, StartsWith(c.message));
+        EXPECT_THAT(outcome.err, HasSubstr(kUsage));
+        EXPECT_EQ(outcome.out, "");
+    }
+}
+
+TEST_F(ProgramEntry, AnApplicationFolderThatCannotBeMadeEndsWithOne) {
+    testsupport::writeFile(appData, "a file where the folder should be");
+    const Outcome outcome = runProgram({}, appData, scratch.path());
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_THAT(outcome.err, StartsWith("Error: filesystem error: "));
+    EXPECT_THAT(outcome.err, HasSubstr((appData / "pelmor").string()));
+}
+
+}  // namespace
