@@ -8,6 +8,8 @@
 #include "pelmor/casabel/mainWindow/horizontalScrollPane.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/sourceCard.hpp"
+#include "pelmor/casabel/mainWindow/strokeRounded.hpp"
+#include "vistral/ui/styles/styleShapes.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "vistral/gfx/canvas.hpp"
@@ -49,17 +51,8 @@ public:
         const Palette& palette = currentPalette();
         const float w = static_cast<float>(width());
         const float h = static_cast<float>(height());
-        vistral::gfx::Paint fill(palette.surface);
-        fill.setAntiAlias(true);
-        canvas.drawRRect(vistral::gfx::RRect::MakeRectXY(vistral::gfx::Rect::makeXYWH(0, 0, w, h), 10, 10), fill);
-        vistral::gfx::Paint frame(palette.borderStrong);
-        frame.setAntiAlias(true);
-        frame.setStyle(vistral::gfx::Paint::Style::Stroke);
-        frame.setStrokeWidth(1.5f);
-        frame.setDash({4, 3}, 0);
-        canvas.drawRRect(vistral::gfx::RRect::MakeRectXY(
-                             vistral::gfx::Rect::makeLTRB(0.75f, 0.75f, w - 0.75f, h - 0.75f), 9.25f, 9.25f),
-                         frame);
+        vistral::ui::fillStyleRRect(canvas, vistral::gfx::Rect::makeXYWH(0, 0, w, h), 10, palette.surface, true);
+        strokeRounded(canvas, w, h, 9.25f, palette.borderStrong, 1.5f, {4, 3});
     }
 };
 

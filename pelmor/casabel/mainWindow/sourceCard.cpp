@@ -4,6 +4,8 @@
 
 #include "casabel/update/pathText.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
+#include "pelmor/casabel/mainWindow/strokeRounded.hpp"
+#include "vistral/ui/styles/styleShapes.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/label.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
@@ -133,17 +135,8 @@ void SourceCard::paint(vistral::gfx::Canvas& canvas, const vistral::ui::Rect& cl
     const float w = static_cast<float>(width());
     const float h = static_cast<float>(height());
 
-    vistral::gfx::Paint fill(palette.surface);
-    fill.setAntiAlias(true);
-    canvas.drawRRect(vistral::gfx::RRect::MakeRectXY(vistral::gfx::Rect::makeXYWH(0, 0, w, h), 10, 10), fill);
-
-    vistral::gfx::Paint border(palette.border);
-    border.setAntiAlias(true);
-    border.setStyle(vistral::gfx::Paint::Style::Stroke);
-    border.setStrokeWidth(1);
-    canvas.drawRRect(
-        vistral::gfx::RRect::MakeRectXY(vistral::gfx::Rect::makeLTRB(0.5f, 0.5f, w - 0.5f, h - 0.5f), 9.5f, 9.5f),
-        border);
+    vistral::ui::fillStyleRRect(canvas, vistral::gfx::Rect::makeXYWH(0, 0, w, h), 10, palette.surface, true);
+    strokeRounded(canvas, w, h, 9.5f, palette.border, 1);
 }
 
 }  // namespace pelmor::casabel

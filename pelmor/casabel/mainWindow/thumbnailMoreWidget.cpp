@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "pelmor/casabel/mainWindow/strokeRounded.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/gfx/paint.hpp"
@@ -39,14 +40,7 @@ void ThumbnailMoreWidget::paint(vistral::gfx::Canvas& canvas, const vistral::ui:
     const float w = static_cast<float>(width());
     const float h = static_cast<float>(height());
 
-    vistral::gfx::Paint frame(palette.borderStrong);
-    frame.setAntiAlias(true);
-    frame.setStyle(vistral::gfx::Paint::Style::Stroke);
-    frame.setStrokeWidth(1);
-    frame.setDash({4, 3}, 0);
-    canvas.drawRRect(vistral::gfx::RRect::MakeRectXY(vistral::gfx::Rect::makeLTRB(0.5f, 0.5f, w - 0.5f, h - 0.5f),
-                                                     8.5f, 8.5f),
-                     frame);
+    strokeRounded(canvas, w, h, 8.5f, palette.borderStrong, 1, {4, 3});
 
     const vistral::ui::Font countFont("JetBrainsMono", 700, 0, 5, 15);
     const vistral::ui::Font moreFont("JetBrainsMono", 400, 0, 5, 10);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "pelmor/casabel/mainWindow/strokeRounded.hpp"
+#include "vistral/ui/styles/styleShapes.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/gfx/paint.hpp"
@@ -19,10 +21,6 @@ constexpr std::int32_t kGrip = 16;
 
 vistral::gfx::Rect localRect(const vistral::ui::Widget& widget) {
     return vistral::gfx::Rect::makeXYWH(0, 0, static_cast<float>(widget.width()), static_cast<float>(widget.height()));
-}
-
-vistral::gfx::Rect inset(const vistral::gfx::Rect& r, float by) {
-    return vistral::gfx::Rect::makeLTRB(r.left + by, r.top + by, r.right - by, r.bottom - by);
 }
 
 vistral::gfx::Paint fill(vistral::gfx::Color color) {
@@ -148,13 +146,13 @@ void ThumbnailWidget::paint(vistral::gfx::Canvas& canvas, const vistral::ui::Rec
     }
     canvas.restore();
 
-    canvas.drawRRect(vistral::gfx::RRect::MakeRectXY(inset(r, 0.5f), 8.5f, 8.5f), stroke(palette.border, 1));
+    strokeRounded(canvas, r.width(), r.height(), 8.5f, palette.border, 1);
 
     const vistral::ui::Font font("JetBrainsMono", 500, 0, 5, 8);
     const vistral::gfx::FontMetrics metrics = vistral::ui::fontMetrics(font);
     const float textWidth = font.toSkFont().measureText(caption_);
     const auto badge = vistral::gfx::Rect::makeLTRB(5, 5, 5 + textWidth + 8, 5 + metrics.descent - metrics.ascent + 2);
-    canvas.drawRRect(vistral::gfx::RRect::MakeRectXY(badge, 4, 4), fill((palette.windowBackground & 0x00FFFFFFu) | 0xC7000000u));
+    vistral::ui::fillStyleRRect(canvas, badge, 4, (palette.windowBackground & 0x00FFFFFFu) | 0xC7000000u, true);
     vistral::ui::drawStyleText(&canvas, caption_, font, palette.textMuted, 9, 6 - metrics.ascent);
 
     const vistral::gfx::Paint grip = stroke(palette.border, 1.2f);

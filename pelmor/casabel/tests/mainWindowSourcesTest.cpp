@@ -1,0 +1,477 @@
+// The main window's sources panel, thumbnail strip and output settings through real events on
+// real windows of the stand-in layer: real folders, the scripted file chooser, the real worker
+// pool and a real settings file.
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <boost/asio/post.hpp>
+#include <gtest/gtest.h>
+#include <vips/vips8>
+
+#include "casabel/application.hpp"
+#include "pelmor/casabel/data/settingsStore.hpp"
+#include "pelmor/casabel/mainWindow/horizontalScrollPane.hpp"
+#include "pelmor/casabel/mainWindow/mainWindow.hpp"
+#include "pelmor/casabel/mainWindow/sourceCard.hpp"
+#include "pelmor/casabel/mainWindow/thumbnailMoreWidget.hpp"
+#include "pelmor/casabel/mainWindow/thumbnailWidget.hpp"
+#include "pelmor/casabel/tests/testSupport.hpp"
+#include "pelmor/casabel/widgets/theme.hpp"
+#include "pelmor/image/imageIo.hpp"
+#include "testing/fonts.hpp"
+#include "testing/tempDir.hpp"
+#include "testing/windowInput.hpp"
+#include "vistral/gfx/fontStyle.hpp"
+#include "vistral/ui/controls/checkBox.hpp"
+#include "vistral/ui/controls/label.hpp"
+#include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/scrollView.hpp"
+#include "vistral/ui/controls/textField.hpp"
+#include "vistral/ui/flexLayout.hpp"
+#include "winport/timers.hpp"
+#include "winport/windows.hpp"
+
+namespace pelmor::casabel {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ui = vistral::ui;
+using test::makeFile;
+
+class PanelApp : public ::casabel::Application {
+public:
+    explicit PanelApp(char** argv) : ::casabel::Application(1, argv, "sourcespaneltest", nullptr) {
+        fontRegistry().registerTypefaceFile(testsupport::assetFont("Inter-Variable.ttf"), fontRegistry().uiFamily(),
+                                            vistral::gfx::FontStyle(), 0);
+        fontRegistry().registerTypefaceFile(testsupport::assetFont("JetBrainsMono-Regular.ttf"), "JetBrainsMono",
+                                            vistral::gfx::FontStyle(), 0);
+    }
+    ui::Window* createMainWindow() override { return nullptr; }
+};
+
+// Dispatches messages, waiting for the next one, until done() holds: results of the pool reach
+// the UI thread as posted messages.
+void pumpUntil(const std::function<bool()>& done) {
+    testsupport::pump();
+    while (!done()) {
+        MSG msg;
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return;
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+        testsupport::pump();
+    }
+}
+
+ui::Point centreOf(const ui::Widget& widget) {
+    return widget.absoluteOrigin() + ui::Point{widget.width() / 2, widget.height() / 2};
+}
+
+template <class T>
+T* findChild(ui::Widget& root, const std::function<bool(T&)>& match) {
+    for (const auto& child : root.children()) {
+        if (auto* typed = dynamic_cast<T*>(child.get()); typed && match(*typed)) return typed;
+        if (T* found = findChild<T>(*child, match)) return found;
+    }
+    // A scroll view's content is not one of its children.
+    if (auto* view = dynamic_cast<ui::ScrollView*>(&root); view && view->content()) {
+        if (auto* typed = dynamic_cast<T*>(view->content()); typed && match(*typed)) return typed;
+        return findChild<T>(*view->content(), match);
+    }
+    return nullptr;
+}
+
+ui::PushButton* buttonWithText(ui::Widget& root, const std::string& text) {
+    return findChild<ui::PushButton>(root, [&](ui::PushButton& b) { return b.text() == text; });
+}
+
+void writePng(const fs::path& path, int width, int height, double shade) {
+    pelmor::image::ensureVipsStarted();
+    fs::create_directories(path.parent_path());
+    (vips::VImage::black(width, height, vips::VImage::option()->set("bands", 3)) + shade).cast(VIPS_FORMAT_UCHAR)
+        .write_to_file(path.string().c_str());
+}
+
+// The file chooser of the stand-in layer replaced by a script that prints the prepared answer.
+class Chooser {
+public:
+    explicit Chooser(const fs::path& dir) : dir_(dir) {
+        testsupport::writeFile(dir_ / "chooser", "#!/bin/sh\ncat '" + (dir_ / "answer").string() + "'\nexit \"$(cat '" +
+                                                     (dir_ / "code").string() + "')\"\n");
+        fs::permissions(dir_ / "chooser", fs::perms::owner_all);
+        ::setenv("WINPORT_FILE_CHOOSER", (dir_ / "chooser").c_str(), 1);
+        cancel();
+    }
+    ~Chooser() { ::unsetenv("WINPORT_FILE_CHOOSER"); }
+
+    void answer(const std::vector<fs::path>& paths) {
+        std::string text;
+        for (const fs::path& p : paths) text += p.string() + "\n";
+        testsupport::writeFile(dir_ / "answer", text);
+        testsupport::writeFile(dir_ / "code", "0");
+    }
+    void cancel() {
+        testsupport::writeFile(dir_ / "answer", "");
+        testsupport::writeFile(dir_ / "code", "1");
+    }
+
+private:
+    fs::path dir_;
+};
+
+// Holds every worker of the pool until released, so that what is posted meanwhile waits.
+class PoolGate {
+public:
+    explicit PoolGate(trellin::ThreadPool& pool) : opened_(open_.get_future().share()) {
+        for (std::size_t i = 0; i < pool.size(); ++i) {
+            boost::asio::post(pool.executor(i), [gate = opened_] { gate.wait(); });
+        }
+    }
+    ~PoolGate() { release(); }
+    void release() {
+        if (!released_) open_.set_value();
+        released_ = true;
+    }
+
+private:
+    std::promise<void> open_;
+    std::shared_future<void> opened_;
+    bool released_ = false;
+};
+
+// Returns once every worker has run what was posted to it before.
+void finishPoolWork(trellin::ThreadPool& pool) {
+    std::vector<std::promise<void>> markers(pool.size());
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+        boost::asio::post(pool.executor(i), [&marker = markers[i]] { marker.set_value(); });
+    }
+    for (auto& marker : markers) marker.get_future().wait();
+}
+
+class MainWindowSources : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::setenv("APPDATA", (dir / "appdata").c_str(), 1);
+        winport::useManualTimerClock(true);
+        installTheme(ui::ColorMode::Light);
+        openWindow();
+    }
+    void TearDown() override {
+        closeWindow();
+        testsupport::pump();
+        winport::useManualTimerClock(false);
+    }
+
+    void openWindow() {
+        settings = std::make_unique<SettingsStore>(dir / "settings" / "settings.db");
+        window = std::make_unique<MainWindow>(settings.get());
+        ensurePanels(*window);
+        window->setVisible(true);
+        testsupport::pump();
+        input = std::make_unique<testsupport::WindowInput>(*window);
+    }
+    void closeWindow() {
+        input.reset();
+        window.reset();
+        settings.reset();
+    }
+
+    // Until the window frame places the panels itself, the test stacks them as it would.
+    static void ensurePanels(MainWindow& w) {
+        if (w.sourcesPanel_) return;
+        auto column = std::make_unique<ui::FlexLayout>();
+        column->direction = ui::FlexLayout::Direction::Column;
+        column->gap = 10;
+        column->padding = {28, 32, 28, 32};
+        const ui::FlexItem fixed{0, 0, std::nullopt, ui::FlexItem::AlignSelf::Auto};
+        column->addWidget(w.buildSourcesPanel(), fixed);
+        column->addWidget(w.buildOutputSection(), fixed);
+        w.setLayout(std::move(column));
+        w.contentColumn_ = &w;
+        w.rebuildSourceCards();
+    }
+
+    void click(const ui::Widget& widget) {
+        const ui::Point p = centreOf(widget);
+        input->click(p.x, p.y);
+        testsupport::pump();
+    }
+
+    // The window's own per-entry notification, observed: `after` runs once the window handled it.
+    void observeEntryUpdates(std::function<void(std::size_t, SourceUpdateKind)> after,
+                             std::function<void(std::size_t, SourceUpdateKind)> before = {}) {
+        auto original = window->sources_.onEntryUpdated;
+        window->sources_.onEntryUpdated = [original, after, before](std::size_t index, SourceUpdateKind kind) {
+            if (before) before(index, kind);
+            original(index, kind);
+            if (after) after(index, kind);
+        };
+    }
+
+    std::string cardText(std::size_t index) const { return window->sourceCards_.at(index)->infoLabel()->text(); }
+
+    void addFolderThroughButton(const fs::path& folder) {
+        chooser.answer({folder});
+        click(*buttonWithText(*window, "+ Add folder\u2026"));
+    }
+
+    bool scansDone() const { return !window->sources_.isScanning(); }
+
+    testsupport::TempDir dir{"main-window-sources"};
+    std::string program = "/opt/tools/sourcespaneltest";
+    char* argv[2] = {program.data(), nullptr};
+    PanelApp app{argv};
+    Chooser chooser{dir.path()};
+    std::unique_ptr<SettingsStore> settings;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<testsupport::WindowInput> input;
+};
+
+TEST_F(MainWindowSources, AFolderChosenThroughTheButtonIsScannedWithLiveCountsOnItsCard) {
+    for (int i = 0; i < 30; ++i) makeFile(dir / "shots" / ("IMG_" + std::to_string(i) + ".jpg"), 10);
+    makeFile(dir / "shots" / "notes.txt", 10);
+    std::vector<std::string> texts{""};
+    observeEntryUpdates([&](std::size_t index, SourceUpdateKind) {
+        if (texts.empty() || texts.back() != cardText(index)) texts.push_back(cardText(index));
+    });
+
+    addFolderThroughButton(dir / "shots");
+    ASSERT_EQ(window->sourceCards_.size(), 1u);
+    EXPECT_TRUE(window->sourceCards_[0]->isFolder());
+    EXPECT_EQ(window->sourceCards_[0]->pathLabel()->text(), (dir / "shots").string());
+    ASSERT_NE(window->sourceCards_[0]->subfoldersToggle(), nullptr);
+    EXPECT_TRUE(window->sourceCards_[0]->subfoldersToggle()->isChecked());
+
+    pumpUntil([&] { return !texts.empty() && texts.back().find("\u00B7") != std::string::npos; });
+    EXPECT_EQ(texts, (std::vector<std::string>{"", "12 images", "24 images", "30 images", "30 images \u00B7 300 B"}));
+    // 12 tiles and a more tile for the 18 others; the panel grew by one card and the strip.
+    EXPECT_EQ(window->thumbnailTiles_.size(), 12u);
+    ASSERT_NE(window->moreTile_, nullptr);
+    EXPECT_EQ(window->moreTile_->count(), 18u);
+    EXPECT_EQ(window->sourcesPanel_->sizeHint().height, 84 + 50 + 82);
+    EXPECT_EQ(window->thumbnailScroll_->contentWidth(), 13 * 80 - 8);
+}
+
+TEST_F(MainWindowSources, FilesChosenTogetherBecomeOneCardEachAndACancelChangesNothing) {
+    makeFile(dir / "a.png", 2048);
+    makeFile(dir / "README", 5);
+    chooser.answer({dir / "a.png", dir / "README"});
+    click(*buttonWithText(*window, "+ Add files\u2026"));
+    ASSERT_EQ(window->sourceCards_.size(), 2u);
+    EXPECT_EQ(cardText(0), "2.0 KB");
+    EXPECT_EQ(cardText(1), "5 B");
+    EXPECT_EQ(window->sourceCards_[0]->subfoldersToggle(), nullptr);
+    EXPECT_EQ(window->thumbnailTiles_.size(), 2u);
+    EXPECT_EQ(window->thumbnailTiles_[1]->caption(), "file");
+    EXPECT_EQ(window->sourcesPanel_->sizeHint().height, 84 + 108 + 82);
+
+    chooser.cancel();
+    click(*buttonWithText(*window, "+ Add files\u2026"));
+    click(*buttonWithText(*window, "+ Add folder\u2026"));
+    EXPECT_EQ(window->sourceCards_.size(), 2u);
+
+    // The close button of the first card removes the first entry only.
+    click(*window->sourceCards_[0]->removeButton());
+    ASSERT_EQ(window->sourceCards_.size(), 1u);
+    EXPECT_EQ(window->sources_.entries()[0].path, dir / "README");
+    EXPECT_EQ(window->thumbnailPaths_, std::vector<fs::path>{dir / "README"});
+}
+
+TEST_F(MainWindowSources, RemovingAFolderWhileItScansDropsItsResultsAndTheOtherGoesOn) {
+    for (int i = 0; i < 20; ++i) makeFile(dir / "first" / ("a" + std::to_string(i) + ".png"));
+    for (int i = 0; i < 50; ++i) makeFile(dir / "second" / ("b" + std::to_string(i) + ".png"));
+    addFolderThroughButton(dir / "first");
+    pumpUntil([&] { return scansDone() && cardText(0).find("\u00B7") != std::string::npos; });
+
+    std::vector<std::size_t> updatesAfterRemoval;
+    bool removed = false;
+    observeEntryUpdates([&](std::size_t index, SourceUpdateKind) {
+        if (removed) updatesAfterRemoval.push_back(index);
+    });
+    {
+        PoolGate gate(app.threadPool);
+        addFolderThroughButton(dir / "second");
+        ASSERT_EQ(window->sourceCards_.size(), 2u);
+        EXPECT_TRUE(window->sources_.isScanning());
+        click(*window->sourceCards_[1]->removeButton());
+        removed = true;
+        ASSERT_EQ(window->sourceCards_.size(), 1u);
+        EXPECT_FALSE(window->sources_.isScanning());
+    }
+    finishPoolWork(app.threadPool);  // the stopped walk ends and posts what it had
+    testsupport::pump();
+    EXPECT_TRUE(updatesAfterRemoval.empty());
+    EXPECT_EQ(cardText(0), "20 images \u00B7 20 B");
+    EXPECT_EQ(window->sources_.collectFiles().size(), 20u);
+}
+
+TEST_F(MainWindowSources, AThousandImageFolderShowsItsPreviewsWhileTheUiThreadKeepsHandlingInput) {
+    for (int i = 0; i < 1000; ++i) writePng(dir / "big" / ("p" + std::to_string(1000 + i) + ".png"), 24, 16, i % 255);
+    std::unique_ptr<PoolGate> gate;
+    // The first batch reaches the window with the workers held: its decodes queue behind them.
+    observeEntryUpdates({}, [&](std::size_t, SourceUpdateKind kind) {
+        if (kind == SourceUpdateKind::Batch && !gate) gate = std::make_unique<PoolGate>(app.threadPool);
+    });
+    addFolderThroughButton(dir / "big");
+    pumpUntil([&] { return window->thumbnailTiles_.size() == 12; });
+    EXPECT_EQ(window->pendingThumbnails_.size(), 12u);
+    EXPECT_TRUE(std::none_of(window->thumbnailTiles_.begin(), window->thumbnailTiles_.end(),
+                             [](ThumbnailWidget* t) { return t->image().isValid(); }));
+
+    // Typing into the pattern field is handled at once although no preview has arrived.
+    click(*window->patternField_);
+    input->key(SDLK_x, "x");
+    testsupport::pump();
+    EXPECT_EQ(window->patternField_->text(), "{name}x");
+    EXPECT_EQ(window->pendingThumbnails_.size(), 12u);
+
+    gate->release();
+    pumpUntil([&] {
+        return scansDone() && window->pendingThumbnails_.empty() && cardText(0).find("\u00B7") != std::string::npos;
+    });
+    for (ThumbnailWidget* tile : window->thumbnailTiles_) {
+        EXPECT_TRUE(tile->image().isValid());
+        EXPECT_EQ(tile->caption(), "png");
+    }
+    EXPECT_EQ(window->thumbnailCache_.size(), 12u);
+    ASSERT_NE(window->moreTile_, nullptr);
+    EXPECT_EQ(window->moreTile_->count(), 988u);
+    EXPECT_EQ(cardText(0).substr(0, 11), "1000 images");
+}
+
+TEST_F(MainWindowSources, TilesKeepTheirPreviewsWhenALaterSourceGoesAndTheCacheServesTheRebuiltOnes) {
+    for (const char* name : {"one.png", "two.png", "three.PNG"}) writePng(dir / name, 40, 30, 90);
+    makeFile(dir / "notes.png", 50);  // named like an image, but no decoder reads it
+    chooser.answer({dir / "one.png", dir / "two.png", dir / "three.PNG", dir / "one.png", dir / "notes.png"});
+    click(*buttonWithText(*window, "+ Add files\u2026"));
+    ASSERT_EQ(window->thumbnailTiles_.size(), 5u);
+    pumpUntil([&] { return window->pendingThumbnails_.empty(); });
+    const auto tiles = window->thumbnailTiles_;
+    EXPECT_TRUE(tiles[0]->image().isValid());
+    EXPECT_EQ(tiles[2]->caption(), "png");
+    // The same file listed twice shows its preview on its first tile only; the unreadable one
+    // keeps its placeholder and is not cached.
+    EXPECT_FALSE(tiles[3]->image().isValid());
+    EXPECT_FALSE(tiles[4]->image().isValid());
+    EXPECT_EQ(window->thumbnailCache_.size(), 3u);
+
+    click(*window->sourceCards_[1]->removeButton());
+    ASSERT_EQ(window->thumbnailTiles_.size(), 4u);
+    EXPECT_EQ(window->thumbnailTiles_[0], tiles[0]);
+    EXPECT_TRUE(window->thumbnailTiles_[1]->image().isValid());  // three.PNG, from the cache at once
+    // Only the unreadable file, whose tile is new, is decoded again.
+    pumpUntil([&] { return window->pendingThumbnails_.empty(); });
+    EXPECT_FALSE(window->thumbnailTiles_[3]->image().isValid());
+    EXPECT_EQ(window->thumbnailCache_.size(), 2u);
+}
+
+TEST_F(MainWindowSources, DraggingOneTilesGripResizesTheWholeStrip) {
+    for (int i = 0; i < 3; ++i) writePng(dir / ("t" + std::to_string(i) + ".png"), 20, 20, 40);
+    chooser.answer({dir / "t0.png", dir / "t1.png", dir / "t2.png"});
+    click(*buttonWithText(*window, "+ Add files\u2026"));
+    pumpUntil([&] { return window->pendingThumbnails_.empty(); });
+    const int panelBefore = window->sourcesPanel_->sizeHint().height;
+    ThumbnailWidget* tile = window->thumbnailTiles_[1];
+    const ui::Point grip = tile->absoluteOrigin() + ui::Point{66, 66};
+    input->move(grip.x, grip.y);
+    input->button(grip.x, grip.y, true);
+    input->move(grip.x + 30, grip.y + 10);
+    input->button(grip.x + 30, grip.y + 10, false);
+    testsupport::pump();
+    EXPECT_EQ(window->thumbnailSize_, 102);
+    for (ThumbnailWidget* t : window->thumbnailTiles_) EXPECT_EQ(t->tileSize(), 102);
+    EXPECT_EQ(window->thumbnailScroll_->sizeHint().height, 112);
+    EXPECT_EQ(window->sourcesPanel_->sizeHint().height, panelBefore + 30);
+    EXPECT_EQ(window->thumbnailScroll_->contentWidth(), 3 * 110 - 8);
+}
+
+TEST_F(MainWindowSources, AFolderThatVanishesWhileListedSaysSoOnItsCard) {
+    makeFile(dir / "gone" / "x.jpg");
+    makeFile(dir / "kept" / "y.jpg");
+    addFolderThroughButton(dir / "gone");
+    addFolderThroughButton(dir / "kept");
+    pumpUntil([&] { return scansDone() && cardText(1).find("\u00B7") != std::string::npos; });
+    EXPECT_EQ(cardText(0), "1 image \u00B7 1 B");
+
+    fs::remove_all(dir / "gone");
+    click(*window->sourceCards_[0]->subfoldersToggle());  // restarts the scan of the vanished folder
+    pumpUntil([&] { return scansDone() && cardText(0) == "folder not found"; });
+    EXPECT_EQ(cardText(1), "1 image \u00B7 1 B");
+
+    // A folder missing from the start says so as soon as it is listed.
+    addFolderThroughButton(dir / "never there");
+    EXPECT_EQ(cardText(2), "folder not found");
+    makeFile(dir / "a file");
+    addFolderThroughButton(dir / "a file");
+    EXPECT_EQ(cardText(3), "not a folder");
+}
+
+TEST_F(MainWindowSources, NoWidgetOfTheWindowAcceptsDroppedFiles) {
+    std::function<bool(const ui::Widget&)> anyAccepts = [&](const ui::Widget& w) {
+        if (w.acceptsDrops()) return true;
+        return std::any_of(w.children().begin(), w.children().end(), [&](const auto& c) { return anyAccepts(*c); });
+    };
+    EXPECT_FALSE(anyAccepts(*window));
+}
+
+TEST_F(MainWindowSources, OutputSettingsAreStoredAndReadBackAfterARestart) {
+    EXPECT_EQ(window->patternField_->text(), "{name}");
+    EXPECT_EQ(window->conflictPolicy_, 2u);
+    EXPECT_TRUE(window->outputFolderField_->text().empty());
+
+    // "Overwrite" is the middle of the three segments: saved at once.
+    ui::Widget* patternColumn = window->patternField_->parent();
+    ui::Widget* conflictColumn = patternColumn->parent()->children()[1].get();
+    ui::Widget* segmented = conflictColumn->children().back().get();
+    ASSERT_NE(segmented, nullptr);
+    input->click(segmented->absoluteOrigin().x + segmented->width() / 2, segmented->absoluteOrigin().y + 15);
+    testsupport::pump();
+    EXPECT_EQ(window->conflictPolicy_, 1u);
+    EXPECT_EQ(settings->getString("conflictPolicy"), "Overwrite");
+
+    // The {counter} chip appends its token; typing is saved 500 ms after the last key.
+    ui::Widget* chips = patternColumn->children().back().get();
+    ASSERT_EQ(chips->children().size(), 4u);
+    click(*chips->children()[1]);
+    EXPECT_EQ(window->patternField_->text(), "{name}{counter}");
+    click(*window->patternField_);
+    input->key(SDLK_END);
+    input->key(SDLK_MINUS, "-");
+    testsupport::pump();
+    EXPECT_EQ(window->patternField_->text(), "{name}{counter}-");
+    EXPECT_EQ(settings->getString("filenamePattern"), std::nullopt);
+    winport::advanceManualTimerClock(std::chrono::milliseconds(499));
+    testsupport::pump();
+    EXPECT_EQ(settings->getString("filenamePattern"), std::nullopt);
+    winport::advanceManualTimerClock(std::chrono::milliseconds(1));
+    testsupport::pump();
+    EXPECT_EQ(settings->getString("filenamePattern"), "{name}{counter}-");
+
+    // The last key before closing is kept without waiting for the delay.
+    input->key(SDLK_a, "a");
+    testsupport::pump();
+    closeWindow();
+    openWindow();
+    EXPECT_EQ(window->patternField_->text(), "{name}{counter}-a");
+    EXPECT_EQ(window->conflictPolicy_, 1u);
+    EXPECT_TRUE(window->outputFolderField_->text().empty());
+}
+
+TEST_F(MainWindowSources, BrowseFillsTheOutputFolderAndACancelKeepsIt) {
+    chooser.answer({dir / "out put"});
+    click(*buttonWithText(*window, "Browse\u2026"));
+    EXPECT_EQ(window->outputFolderField_->text(), (dir / "out put").string());
+    chooser.cancel();
+    click(*buttonWithText(*window, "Browse\u2026"));
+    EXPECT_EQ(window->outputFolderField_->text(), (dir / "out put").string());
+}
+
+}  // namespace
+}  // namespace pelmor::casabel

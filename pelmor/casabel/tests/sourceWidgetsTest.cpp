@@ -1,0 +1,195 @@
+// The sources panel's own widgets on real windows of the stand-in layer, and the pattern check.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "pelmor/casabel/mainWindow/filenamePattern.hpp"
+#include "pelmor/casabel/mainWindow/horizontalScrollPane.hpp"
+#include "pelmor/casabel/mainWindow/sourceCard.hpp"
+#include "pelmor/casabel/mainWindow/thumbnailMoreWidget.hpp"
+#include "pelmor/casabel/mainWindow/thumbnailWidget.hpp"
+#include "pelmor/casabel/tests/uiTestSupport.hpp"
+#include "pelmor/casabel/widgets/palette.hpp"
+#include "pelmor/casabel/widgets/theme.hpp"
+#include "testing/windowInput.hpp"
+#include "vistral/ui/controls/checkBox.hpp"
+#include "vistral/ui/controls/label.hpp"
+#include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/scrollView.hpp"
+#include "vistral/ui/flexLayout.hpp"
+#include "vistral/ui/styles/labelStyle.hpp"
+#include "vistral/ui/window.hpp"
+
+namespace pelmor::casabel {
+namespace {
+
+namespace ui = vistral::ui;
+using testsupport::pump;
+
+TEST(FilenamePattern, AcceptsWhatAFileNameCanHoldAndRefusesTheRest) {
+    const std::string valid[] = {"{name}", "{name}_{counter}", "{}", "{foo}", "photo", "CON{name}", "console",
+                                 "\u00DCbersicht {date}", std::string(251, 'a'), std::string(251, 'a') + "{name}"};
+    for (const std::string& pattern : valid) EXPECT_TRUE(isValidFilenamePattern(pattern)) << pattern;
+
+    const std::string invalid[] = {
+        "", "a/b", "x:y", "{name", "name}", "{{name}}", "{a{b}}", "a\\b", "a*b", "a?b", "a\"b", "a<b", "a>b", "a|b",
+        // Control characters and broken UTF-8 make names no file system keeps.
+        "a\tb", std::string("a\0b", 3), "line\nbreak", "\x7f", "\xff{name}", "\xc3",
+        // Windows device names, names that lose their last dot or space, and fixed text too long.
+        "CON", "nul", "Aux.backup", "com1", "LPT9 ", "photo.", "photo ", "..", std::string(252, 'a')};
+    for (const std::string& pattern : invalid) EXPECT_FALSE(isValidFilenamePattern(pattern)) << pattern;
+}
+
+// A shown window holding the widget under test in a plain container at (10, 10).
+class OnWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        installTheme(ui::ColorMode::Light);
+        holder = window.addChild(std::make_unique<ui::Widget>(ui::Rect(10, 10, 600, 300)));
+        window.setVisible(true);
+        pump();
+    }
+    void TearDown() override {
+        installTheme(ui::ColorMode::Light);
+        pump();
+    }
+
+    test::TestApplication app;
+    ui::Window window{ui::Rect(0, 0, 640, 340), "sources widgets"};
+    testsupport::WindowInput input{window};
+    ui::Widget* holder = nullptr;
+};
+
+using Tiles = OnWindow;
+
+// Three tiles in a row with a gap of 8, as the strip holds them.
+TEST_F(Tiles, DraggingTheGripResizesWithinItsLimitsAndAnnouncesEachNewSide) {
+    auto layout = std::make_unique<ui::FlexLayout>();
+    layout->gap = 8;
+    layout->align = ui::FlexLayout::Align::Start;
+    std::vector<ThumbnailWidget*> tiles;
+    std::vector<int> announced;
+    for (int i = 0; i < 3; ++i) {
+        tiles.push_back(layout->addWidget(std::make_unique<ThumbnailWidget>("jpg"), ui::FlexItem{0, 0}));
+    }
+    holder->setLayout(std::move(layout));
+    tiles[1]->tileSizeChanged.connect([&](int side) { announced.push_back(side); });
+    pump();
+    ASSERT_EQ(tiles[1]->rect(), ui::Rect(80, 0, 72, 72));
+    EXPECT_TRUE(tiles[1]->isOnGrip({56, 56}));
+    EXPECT_FALSE(tiles[1]->isOnGrip({55, 71}));
+
+    // The grip's corner of the second tile in window coordinates.
+    const int x = 10 + 80 + 66;
+    const int y = 10 + 66;
+    input.move(x, y);
+    pump();
+    EXPECT_TRUE(tiles[1]->isGripHovered());
+    input.button(x, y, true);
+    input.move(x + 30, y + 10);
+    pump();
+    EXPECT_EQ(announced, std::vector<int>{102});
+    EXPECT_EQ(tiles[1]->tileSize(), 102);
+    EXPECT_EQ(tiles[1]->rect(), ui::Rect(80, 0, 102, 102));
+    input.move(x + 400, y);
+    input.move(x - 400, y - 400);
+    input.button(x - 400, y - 400, false);
+    pump();
+    EXPECT_EQ(announced, (std::vector<int>{102, 160, 48}));
+    EXPECT_FALSE(tiles[1]->isResizing());
+    // The tile alone changed; the window gives every tile the announced side.
+    EXPECT_EQ(tiles[0]->tileSize(), 72);
+
+    // A press off the grip starts nothing.
+    input.button(10 + 5, 10 + 5, true);
+    input.move(10 + 60, 10 + 60);
+    input.button(10 + 60, 10 + 60, false);
+    pump();
+    EXPECT_EQ(tiles[0]->tileSize(), 72);
+}
+
+TEST_F(Tiles, SidesAreClampedForPreviewsButNotForTheMoreTile) {
+    ThumbnailWidget tile("png");
+    tile.setTileSize(10);
+    EXPECT_EQ(tile.sizeHint(), (ui::Size{48, 48}));
+    tile.setTileSize(500);
+    EXPECT_EQ(tile.sizeHint(), (ui::Size{160, 160}));
+    ThumbnailMoreWidget more(18, 72);
+    more.setTileSize(30);
+    EXPECT_EQ(more.sizeHint(), (ui::Size{30, 30}));
+    more.setCount(5);
+    EXPECT_EQ(more.count(), 5u);
+}
+
+TEST_F(Tiles, TheStripScrollsSidewaysOnly) {
+    auto content = std::make_unique<ui::Widget>(ui::Rect());
+    ui::Widget* row = content.get();
+    auto* pane = holder->addChild(std::make_unique<HorizontalScrollPane>(std::move(content), 0));
+    pane->setGeometry(ui::Rect(0, 0, 200, 82));
+    EXPECT_EQ(row->rect(), ui::Rect(0, 0, 200, 82));
+    EXPECT_FALSE(pane->scrollView()->horizontalBarShown());
+
+    pane->setContentWidth(13 * 80 - 8);
+    EXPECT_EQ(row->rect(), ui::Rect(0, 0, 1032, 82));
+    EXPECT_TRUE(pane->scrollView()->horizontalBarShown());
+    EXPECT_FALSE(pane->scrollView()->verticalBarShown());
+    EXPECT_EQ(pane->scrollView()->maxScrollX(), 1032 - 200);
+}
+
+using Cards = OnWindow;
+
+TEST_F(Cards, AFolderCardHasItsToggleBeforeTheCloseButtonAndAFileCardHasNone) {
+    auto layout = std::make_unique<ui::FlexLayout>();
+    layout->direction = ui::FlexLayout::Direction::Column;
+    layout->gap = 8;
+    SourceEntry folder{"/photos/" + std::string(200, 'x'), true, true, ""};
+    SourceEntry file{"/photos/a.jpg", false, false, "2.0 KB"};
+    auto* folderCard = layout->addWidget(std::make_unique<SourceCard>(folder), ui::FlexItem{0, 0});
+    auto* fileCard = layout->addWidget(std::make_unique<SourceCard>(file), ui::FlexItem{0, 0});
+    holder->setLayout(std::move(layout));
+    pump();
+
+    EXPECT_EQ(folderCard->rect(), ui::Rect(0, 0, 600, 50));
+    EXPECT_EQ(fileCard->rect(), ui::Rect(0, 58, 600, 50));
+    ASSERT_NE(folderCard->subfoldersToggle(), nullptr);
+    EXPECT_TRUE(folderCard->subfoldersToggle()->isChecked());
+    EXPECT_EQ(fileCard->subfoldersToggle(), nullptr);
+    EXPECT_EQ(fileCard->infoLabel()->text(), "2.0 KB");
+    EXPECT_EQ(fileCard->children().size(), 4u);
+    EXPECT_EQ(folderCard->children().size(), 5u);
+
+    // The long path gives way: the close button keeps its place at the right padding.
+    folderCard->setInfoText("12 images");
+    pump();
+    EXPECT_EQ(folderCard->removeButton()->rect().right, 600 - 14);
+    EXPECT_LT(folderCard->pathLabel()->rect().right, folderCard->infoLabel()->rect().left);
+    EXPECT_LT(folderCard->infoLabel()->rect().right, folderCard->subfoldersToggle()->rect().left);
+    EXPECT_EQ(folderCard->removeButton()->tooltip(), "Remove this source");
+
+    std::vector<bool> toggled;
+    int removed = 0;
+    folderCard->subfoldersToggled.connect([&](bool on) { toggled.push_back(on); });
+    folderCard->removeClicked.connect([&] { ++removed; });
+    const ui::Point toggle = folderCard->subfoldersToggle()->absoluteOrigin() + ui::Point{8, 8};
+    input.click(toggle.x, toggle.y);
+    const ui::Point close = folderCard->removeButton()->absoluteOrigin() + ui::Point{13, 13};
+    input.click(close.x, close.y);
+    pump();
+    EXPECT_EQ(toggled, std::vector<bool>{false});
+    EXPECT_EQ(removed, 1);
+}
+
+TEST_F(Cards, RestylingFollowsTheNewPalette) {
+    SourceCard* card = holder->addChild(std::make_unique<SourceCard>(SourceEntry{"/p", true, true, ""}));
+    const ui::Font mono = card->infoLabel()->style()->font;
+    installTheme(ui::ColorMode::Dark);
+    card->restyle();
+    EXPECT_EQ(card->infoLabel()->style()->textColor, darkPalette().textMuted);
+    EXPECT_EQ(card->pathLabel()->style()->textColor, darkPalette().textPrimary);
+    EXPECT_EQ(card->infoLabel()->style()->font, mono);
+}
+
+}  // namespace
+}  // namespace pelmor::casabel
