@@ -65,6 +65,9 @@ protected:
         if (listening) {
             onChange = [this](std::string_view name, pelmor::image::ParamValue value) {
                 reports.push_back({std::string(name), std::move(value)});
+                if (onReport) {
+                    onReport();
+                }
             };
             onValidity = [this](bool invalid) { validity.push_back(invalid); };
         }
@@ -98,7 +101,10 @@ protected:
         }
         for (const char c : text) {
             const char typed[2] = {c, 0};
-            input.key(static_cast<SDL_Keycode>(std::tolower(static_cast<unsigned char>(c))), typed);
+            // The key that gives the character; punctuation comes from a digit key, as with Shift.
+            const auto byte = static_cast<unsigned char>(c);
+            const SDL_Keycode code = std::isalnum(byte) ? std::tolower(byte) : c == ' ' ? SDLK_SPACE : SDLK_3;
+            input.key(code, typed);
             testsupport::pump();
         }
     }
@@ -128,6 +134,7 @@ protected:
     std::vector<vistral::ui::TextField*> textFields;
     std::vector<vistral::ui::PushButton*> buttons;
     std::vector<Report> reports;
+    std::function<void()> onReport;  // runs as each report arrives
     std::vector<bool> validity;
 };
 

@@ -4,19 +4,33 @@
 
 #include "testing/fonts.hpp"
 #include "vistral/gfx/fontStyle.hpp"
+#include "vistral/gfx/typeface.hpp"
 #include "vistral/ui/application.hpp"
 
 namespace pelmor::casabel::test {
 
-// The toolkit application on the stand-in layer, with the front end's two fonts registered so
-// that text measures the same on every machine.
+// Inter as the UI family at the weights the front end sets its text in (one variable file, moved
+// along its weight axis), and JetBrains Mono under the family name the front end asks for, so
+// that text measures and draws alike on every machine.
+inline void registerFrontEndFonts(vistral::ui::FontRegistry& fonts) {
+    const std::string ui = fonts.uiFamily();
+    auto regular = fonts.registerTypefaceFile(testsupport::assetFont("Inter-Variable.ttf"), ui,
+                                              vistral::gfx::FontStyle(), 0);
+    if (regular) {
+        for (int weight : {500, 600, 700}) {
+            if (auto face = regular->makeWeightClone(static_cast<float>(weight)))
+                fonts.registerTypeface(ui, vistral::gfx::FontStyle(weight, 5, 0), std::move(face));
+        }
+    }
+    fonts.registerTypefaceFile(testsupport::assetFont("JetBrainsMono-Regular.ttf"), "JetBrainsMono",
+                               vistral::gfx::FontStyle(), 0);
+}
+
+// The toolkit application on the stand-in layer, with the front end's fonts.
 class TestApplication : public vistral::ui::Application {
 public:
     TestApplication() : Application(0, nullptr, std::string("casabel widget tests")) {
-        fontRegistry().registerTypefaceFile(testsupport::assetFont("Inter-Variable.ttf"), fontRegistry().uiFamily(),
-                                            vistral::gfx::FontStyle(), 0);
-        fontRegistry().registerTypefaceFile(testsupport::assetFont("JetBrainsMono-Regular.ttf"), "JetBrainsMono",
-                                            vistral::gfx::FontStyle(), 0);
+        registerFrontEndFonts(fontRegistry());
     }
 };
 
