@@ -8,6 +8,7 @@
 #include "pelmor/casabel/pipeline/addStepsPopup.hpp"
 #include "pelmor/casabel/pipeline/catalogueRows.hpp"
 #include "pelmor/casabel/pipeline/searchBox.hpp"
+#include "pelmor/casabel/tests/catalogueFixture.hpp"
 #include "pelmor/casabel/tests/editorWindow.hpp"
 #include "pelmor/image/actionRegistry.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
@@ -34,15 +35,10 @@ class AddStepsPopupTest : public test::EditorWindowTest {
 protected:
     void SetUp() override {
         EditorWindowTest::SetUp();
-        pelmor::image::ensureVipsStarted();
-        saved = std::move(pelmor::image::actionRegistry());
-        pelmor::image::actionRegistry().clear();
-        pelmor::image::registerBuiltinActions();
         anchor = window->addChild(std::make_unique<vistral::ui::Widget>(vistral::ui::Rect(10, 650, 200, 40)));
     }
     void TearDown() override {
         popup.reset();
-        pelmor::image::actionRegistry() = std::move(saved);
         EditorWindowTest::TearDown();
     }
 
@@ -89,7 +85,7 @@ protected:
         return {w->absoluteOrigin().x + w->width() / 2, w->absoluteOrigin().y + w->height() / 2};
     }
 
-    pelmor::image::ActionRegistry saved;
+    test::BuiltinCatalogue catalogue;
     vistral::ui::Widget* anchor = nullptr;
     std::unique_ptr<AddStepsPopup> popup;
     std::vector<std::string> chosen;

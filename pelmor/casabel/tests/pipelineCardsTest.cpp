@@ -9,6 +9,7 @@
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/casabel/pipeline/searchBox.hpp"
 #include "pelmor/casabel/pipeline/stepCard.hpp"
+#include "pelmor/casabel/tests/catalogueFixture.hpp"
 #include "pelmor/casabel/tests/editorWindow.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
@@ -37,13 +38,7 @@ public:
 
 void registerProbe(const std::string& name, bool withParam) {
     ActionMeta meta{name, {}, "blur", "", "Test"};
-    if (withParam) {
-        ParamMeta param;
-        param.name = "amount";
-        param.defaultValue = 5;
-        param.constraint = pelmor::image::IntRange{0, 100, std::nullopt};
-        meta.params.push_back(param);
-    }
+    if (withParam) meta.params.push_back(test::intParam("amount", 5));
     pelmor::image::registerAction(meta, [](const ParamMap&) {
         return std::expected<std::unique_ptr<pelmor::image::Action>, std::error_code>(std::make_unique<NoOpAction>());
     });
@@ -55,10 +50,7 @@ class PipelineCardsTest : public test::EditorWindowTest {
 protected:
     void SetUp() override {
         EditorWindowTest::SetUp();
-        pelmor::image::ensureVipsStarted();
-        saved = std::move(pelmor::image::actionRegistry());
-        pelmor::image::actionRegistry().clear();
-        pelmor::image::registerBuiltinActions();
+        catalogue = std::make_unique<test::BuiltinCatalogue>();
         for (const char* name : {"P1", "P2", "P3"}) registerProbe(name, false);
         registerProbe("Tuned", true);
 
@@ -73,7 +65,7 @@ protected:
     }
     void TearDown() override {
         window->removeChild(section);
-        pelmor::image::actionRegistry() = std::move(saved);
+        catalogue.reset();
         EditorWindowTest::TearDown();
     }
 
@@ -114,7 +106,7 @@ protected:
         test::pump();
     }
 
-    pelmor::image::ActionRegistry saved;
+    std::unique_ptr<test::BuiltinCatalogue> catalogue;
     PipelineSection* section = nullptr;
     std::vector<std::string> log;
 };

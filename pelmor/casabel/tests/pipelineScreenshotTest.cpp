@@ -14,6 +14,7 @@
 #include "pelmor/casabel/pipeline/addStepsPopup.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/casabel/pipeline/stepCard.hpp"
+#include "pelmor/casabel/tests/catalogueFixture.hpp"
 #include "pelmor/casabel/tests/editorWindow.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/image/actionRegistry.hpp"
@@ -51,10 +52,7 @@ void writePng(vistral::gfx::Surface& surface, const std::filesystem::path& path)
 class PipelineScreenshot : public test::EditorWindowTest {};
 
 TEST_F(PipelineScreenshot, ThreeStepsOneExpandedUnderTheFilteredPopup) {
-    pelmor::image::ensureVipsStarted();
-    pelmor::image::ActionRegistry saved = std::move(pelmor::image::actionRegistry());
-    pelmor::image::actionRegistry().clear();
-    pelmor::image::registerBuiltinActions();
+    test::BuiltinCatalogue catalogue;
 
     auto* section = window->addChild(std::make_unique<PipelineSection>());
     section->heightChanged().connect([section] { section->setGeometry(Rect(20, 20, 860, section->sizeHint().height)); });
@@ -99,7 +97,6 @@ TEST_F(PipelineScreenshot, ThreeStepsOneExpandedUnderTheFilteredPopup) {
     if (target == nullptr) std::filesystem::remove(path);
 
     window->removeChild(section);
-    pelmor::image::actionRegistry() = std::move(saved);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "pelmor/casabel/pipeline/actionParamsPanel.hpp"
 #include "pelmor/casabel/pipeline/stepCard.hpp"
+#include "pelmor/casabel/tests/catalogueFixture.hpp"
 #include "pelmor/casabel/tests/editorWindow.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "vistral/ui/controls/checkBox.hpp"
@@ -24,13 +25,7 @@ using pelmor::image::ParamMeta;
 using vistral::ui::Point;
 using vistral::ui::Rect;
 
-ParamMeta intParam(std::string name, std::int32_t value) {
-    ParamMeta param;
-    param.name = std::move(name);
-    param.defaultValue = value;
-    param.constraint = IntRange{0, 100, std::nullopt};
-    return param;
-}
+using test::intParam;
 
 PipelineStep probeStep(bool withParams = true) {
     ActionMeta meta{"Probe", {}, "blur", "records its values", "Test"};
