@@ -254,6 +254,23 @@ TEST_F(PipelineCardsTest, RemovalAndDropRebuildOnlyAfterTheCardsSignalEnded) {
     EXPECT_EQ(names(), (std::vector<std::string>{"P3", "P1"}));
 }
 
+// Cards rebuilt in the middle of a drag (a preset applied, say) end it: the old card's moves and
+// release change nothing.
+TEST_F(PipelineCardsTest, ARebuildDuringADragEndsIt) {
+    append({"P1", "P2", "P3"});
+    const Point from = grip(0);
+    press(from);
+    moveTo({from.x, from.y + 80});
+    section->setSteps({PresetStep{"P3", {}, true}, PresetStep{"P2", {}, true}});
+    log.clear();
+    moveTo({from.x, from.y + 150});
+    release({from.x, from.y + 150});
+    EXPECT_EQ(names(), (std::vector<std::string>{"P3", "P2"}));
+    EXPECT_EQ(cardTops(), (std::vector<std::int32_t>{0, 66}));
+    EXPECT_EQ(section->dragTarget(), std::nullopt);
+    EXPECT_TRUE(log.empty());
+}
+
 TEST_F(PipelineCardsTest, TheAddStepsButtonTogglesAFreshCentredPopupThatAppendsSteps) {
     append({"P1", "P1"});
     const Point button = centre(section->addButton());

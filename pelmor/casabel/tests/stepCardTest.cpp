@@ -19,9 +19,7 @@ namespace pelmor::casabel {
 namespace {
 
 using pelmor::image::ActionMeta;
-using pelmor::image::IntRange;
 using pelmor::image::ParamMap;
-using pelmor::image::ParamMeta;
 using vistral::ui::Point;
 using vistral::ui::Rect;
 
