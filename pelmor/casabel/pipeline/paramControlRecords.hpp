@@ -2,13 +2,26 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pelmor/casabel/pipeline/paramGroup.hpp"
 #include "pelmor/image/params.hpp"
 
+namespace vistral::ui {
+class PushButton;
+class TextField;
+}  // namespace vistral::ui
+
 // Records that the parameters panel shares with the builders of its controls. UI thread only.
 namespace pelmor::casabel::detail {
+
+// Told every value the user commits: the parameter's name and its new value.
+using ParamChange = std::function<void(std::string_view, pelmor::image::ParamValue)>;
+using TextFieldList = std::vector<vistral::ui::TextField*>;
+using ButtonList = std::vector<vistral::ui::PushButton*>;
 
 // How the panel switches one control when the enabling condition of its parameter changes.
 struct EnableSetter {
@@ -16,10 +29,21 @@ struct EnableSetter {
     std::function<void(bool)> setEnabled;
 };
 
+using SetterList = std::vector<EnableSetter>;
+
+// A field that judges its input, with the flag that is true while it is counted as invalid.
+struct JudgedField {
+    vistral::ui::TextField* field = nullptr;
+    std::shared_ptr<bool> invalid;
+};
+
 // Counts the fields of one panel that show invalid input and tells the panel's owner whether any do.
 struct ValidityTracker {
     std::int64_t invalidCount = 0;
     std::function<void(bool)> onValidity;  // may be empty
+    // Every judged field of the panel, so that the panel can show their state again after the
+    // theme's look replaced their styles. The panel's widgets own the fields.
+    std::vector<JudgedField> judgedFields;
 };
 
 // The one rule every judged field follows after a check: only a flip of the field's own flag changes

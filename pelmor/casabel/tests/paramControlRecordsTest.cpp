@@ -9,7 +9,7 @@ namespace {
 
 TEST(ValidityTracker, OwnerHearsOnlyFlipsAndWhetherAnyFieldIsStillInvalid) {
     std::vector<bool> told;
-    ValidityTracker tracker{0, [&](bool anyInvalid) { told.push_back(anyInvalid); }};
+    ValidityTracker tracker{0, [&](bool anyInvalid) { told.push_back(anyInvalid); }, {}};
     bool first = false;
     bool second = false;
 
@@ -43,7 +43,7 @@ TEST(ValidityTracker, CountFollowsFlagsWithoutOwner) {
 
 TEST(ValidityTracker, FieldCountedAtBuildTimeLeavesTheOwnerToThePanel) {
     std::vector<bool> told;
-    ValidityTracker tracker{0, [&](bool anyInvalid) { told.push_back(anyInvalid); }};
+    ValidityTracker tracker{0, [&](bool anyInvalid) { told.push_back(anyInvalid); }, {}};
     bool startsInvalid = true;
     ++tracker.invalidCount;
     updateValidity(startsInvalid, tracker, true);

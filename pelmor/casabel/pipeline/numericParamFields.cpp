@@ -1,0 +1,206 @@
+#include "pelmor/casabel/pipeline/numericParamFields.hpp"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pelmor/casabel/pipeline/flexBox.hpp"
+#include "pelmor/casabel/pipeline/invalidFieldStyle.hpp"
+#include "pelmor/casabel/pipeline/paramLabels.hpp"
+#include "pelmor/casabel/pipeline/paramText.hpp"
+#include "pelmor/casabel/widgets/segmented.hpp"
+#include "pelmor/image/imageError.hpp"
+#include "pelmor/image/validation.hpp"
+#include "vistral/ui/controls/label.hpp"
+#include "vistral/ui/controls/textField.hpp"
+
+namespace pelmor::casabel::detail {
+
+using pelmor::image::ParamMeta;
+using pelmor::image::ParamValue;
+using pelmor::image::Unit;
+using vistral::ui::TextField;
+
+namespace {
+
+bool isNumber(const ParamValue* value) {
+    return value != nullptr && (std::holds_alternative<std::int32_t>(*value) || std::holds_alternative<double>(*value));
+}
+
+// Missing, or of a type that no constraint of the parameter takes (a stored preset can bring one).
+bool isWrongType(const ParamMeta& meta, const ParamValue* value) {
+    return !isNumber(value) ||
+           pelmor::image::checkParamValue(meta, *value) ==
+               pelmor::image::make_error_code(pelmor::image::ErrorCode::InvalidParameterType);
+}
+
+std::unique_ptr<TextField> makeNumberField(const ParamValue* value, TextFieldList* textFields) {
+    auto field = std::make_unique<TextField>(formatValue(value), nullptr, TextField::kDefaultMaxLength);
+    field->setPreferredSize({64, 30});
+    field->setAlignment(TextField::Alignment::Center);
+    if (textFields != nullptr) {
+        textFields->push_back(field.get());
+    }
+    return field;
+}
+
+}  // namespace
+
+void commitNumericText(TextField& field, const ParamMeta& meta, bool integerMode, const ParamChange& report,
+                       bool& invalid, ValidityTracker& tracker) {
+    bool failed = true;
+    // Reporting can reach far (the step, the pipeline, the window); the field may not outlive it.
+    const bool fieldAlive = field.invokeGuarded([&] {
+        try {
+            const auto number = parseNumericText(field.text(), integerMode);
+            if (number && !pelmor::image::checkParamValue(meta, *number)) {
+                showFieldValidity(field, false);
+                if (report) {
+                    report(meta.name, *number);
+                }
+                failed = false;
+            }
+        } catch (...) {
+            failed = true;
+        }
+    });
+    if (failed && fieldAlive) {
+        showFieldValidity(field, true);
+    }
+    updateValidity(invalid, tracker, failed);
+}
+
+std::unique_ptr<vistral::ui::Widget> buildNumericField(const ParamMeta& meta, const ParamValue* value,
+                                                       const ParamChange& onChange, TextFieldList* textFields,
+                                                       SetterList* setters,
+                                                       const std::shared_ptr<ValidityTracker>& tracker) {
+    const bool wrongType = isWrongType(meta, value);
+    // A number of the wrong type is read in the mode the parameter takes, so typing can mend it.
+    const bool integerMode = wrongType ? std::holds_alternative<pelmor::image::IntRange>(meta.constraint)
+                                       : std::holds_alternative<std::int32_t>(*value);
+    auto field = makeNumberField(value, textFields);
+    TextField* raw = field.get();
+    if (onChange) {
+        auto invalid = judgeField(*raw, *tracker, wrongType);
+        raw->onTextChanged().connect([raw, meta, integerMode, onChange, invalid, tracker](vistral::ui::TextChangedEvent&) {
+            commitNumericText(*raw, meta, integerMode, onChange, *invalid, *tracker);
+        });
+    }
+    if (meta.enabledWhen && setters != nullptr) {
+        setters->push_back({meta.name, [raw](bool enabled) { raw->setEnabled(enabled); }});
+    }
+    return field;
+}
+
+std::unique_ptr<vistral::ui::Widget> buildUnitAwareNumericField(const ParamMeta& meta, const ParamValue* value,
+                                                                const ParamChange& onChange,
+                                                                const std::shared_ptr<Unit>& currentUnit,
+                                                                TextFieldList* textFields,
+                                                                const std::shared_ptr<ValidityTracker>& tracker,
+                                                                UnitAwareField& entry) {
+    const bool wrongType = isWrongType(meta, value);
+    auto field = makeNumberField(value, textFields);
+    TextField* raw = field.get();
+    auto valuesByUnit = std::make_shared<ValuesByUnit>();
+    if (!wrongType) {
+        (*valuesByUnit)[*currentUnit] = *value;
+    }
+    entry = UnitAwareField{&meta, raw, valuesByUnit};
+
+    ParamChange commit = [onChange, valuesByUnit, currentUnit](std::string_view name, ParamValue number) {
+        (*valuesByUnit)[*currentUnit] = number;
+        if (onChange) {
+            onChange(name, std::move(number));
+        }
+    };
+    auto invalid = judgeField(*raw, *tracker, wrongType);
+    raw->onTextChanged().connect(
+        [raw, meta, currentUnit, commit = std::move(commit), invalid, tracker](vistral::ui::TextChangedEvent&) {
+            commitNumericText(*raw, meta, isIntegerForUnit(meta, *currentUnit), commit, *invalid, *tracker);
+        });
+    return field;
+}
+
+std::unique_ptr<vistral::ui::Widget> buildUnitAwareFieldGroup(const ParamGroup& members,
+                                                              const pelmor::image::ParamMap& values,
+                                                              const ParamChange& onChange,
+                                                              TextFieldList* textFields,
+                                                              const std::shared_ptr<ValidityTracker>& tracker) {
+    const auto valueOf = [&values](const std::string& name) -> const ParamValue* {
+        const auto entry = values.find(name);
+        return entry == values.end() ? nullptr : &entry->second;
+    };
+    const ParamMeta* selector = findUnitParam(members);
+    ParamGroup numbers;
+    for (const ParamMeta* member : members) {
+        if (!member->unitSelector) {
+            numbers.push_back(member);
+        }
+    }
+    std::vector<Unit> choices;
+    if (!numbers.empty()) {
+        choices.push_back(numbers.front()->unit);
+        for (const auto& alternative : numbers.front()->unitAlternatives) {
+            choices.push_back(alternative.unit);
+        }
+    }
+    // A selector value that is no text (a stored preset can bring one) names no unit.
+    const ParamValue* selectorValue = selector ? valueOf(selector->name) : nullptr;
+    const auto* unitText = selectorValue ? std::get_if<std::string>(selectorValue) : nullptr;
+    auto currentUnit = std::make_shared<Unit>(unitText ? parseUnitName(*unitText) : Unit::None);
+
+    auto block = makeColumnBox(6);
+    vistral::ui::Label* header = block.add(makeGroupHeader(groupHeaderText(members, *currentUnit)));
+    const vistral::ui::Size headerSize = header->sizeHint();
+
+    auto row = makeRowBox(8);
+    auto fields = std::make_shared<std::vector<UnitAwareField>>(numbers.size());
+    std::int32_t items = 0;
+    std::int32_t itemWidths = 0;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) {
+            itemWidths += row.add(makeTimesSeparator())->sizeHint().width;
+            ++items;
+        }
+        auto field = buildUnitAwareNumericField(*numbers[i], valueOf(numbers[i]->name), onChange, currentUnit,
+                                                textFields, tracker, (*fields)[i]);
+        itemWidths += row.add(std::move(field))->sizeHint().width;
+        ++items;
+    }
+
+    std::vector<std::string> labels;
+    for (const Unit choice : choices) {
+        labels.emplace_back(unitSuffix(choice));
+    }
+    const auto found = std::find(choices.begin(), choices.end(), *currentUnit);
+    const auto selected = static_cast<std::size_t>(found - choices.begin());
+    auto onUnit = [choices, currentUnit, fields, header, members, onChange,
+                   selectorName = selector ? selector->name : std::string{}](std::size_t index) {
+        if (index >= choices.size() || choices[index] == *currentUnit) {
+            return;
+        }
+        const Unit next = choices[index];
+        *currentUnit = next;
+        if (onChange) {
+            onChange(selectorName, ParamValue{std::string(pelmor::image::unitName(next))});
+        }
+        header->setText(groupHeaderText(members, next));
+        // Numbers are not converted: each unit brings back its own last value, or its default.
+        for (const UnitAwareField& entry : *fields) {
+            const auto remembered = entry.valuesByUnit->find(next);
+            const ParamValue shown =
+                remembered != entry.valuesByUnit->end() ? remembered->second : defaultForUnit(*entry.meta, next);
+            (*entry.valuesByUnit)[next] = shown;
+            entry.field->setText(formatValue(&shown));
+        }
+    };
+    auto* unitChoice = row.add(makeSegmented(std::move(labels), selected, std::move(onUnit), 30));
+
+    const std::int32_t rowWidth = unitChoice->sizeHint().width + 8 * items + itemWidths;
+    block.add(row.finish({rowWidth, 30}));
+    return block.finish({std::max(headerSize.width, rowWidth), headerSize.height + 36});
+}
+
+}  // namespace pelmor::casabel::detail
