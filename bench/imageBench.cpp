@@ -32,6 +32,7 @@
 
 #include "benchCorpus.hpp"
 #include "childProcess.hpp"
+#include "engineRun.hpp"
 #include "pelmor/image/actionRegistry.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
 #include "pelmor/image/imageError.hpp"
@@ -44,32 +45,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using pelmor::image::ParamMap;
-
-struct Step {
-    std::string name;
-    ParamMap params;
-};
-
-std::vector<Step> pipelineSteps(const std::string& pipeline) {
-    const Step resize{"Resize",
-                      {{"mode", std::string("fit")},
-                       {"width", 1600},
-                       {"height", 1600},
-                       {"dimensionsUnit", std::string("Pixels")},
-                       {"resampling", std::string("Lanczos3")},
-                       {"preventUpscale", false}}};
-    const Step sharpen{"Sharpen", {{"sigma", 1.5}, {"amountUnit", std::string("Pixels")}}};
-    const Step orient{"Auto-orient", {}};
-    const Step convert{"Convert",
-                       {{"format", std::string("JPEG")}, {"quality", 85}, {"lossless", false}, {"pngCompression", 6}}};
-    if (pipeline == "full") {
-        return {resize, sharpen, convert};
-    }
-    if (pipeline == "orient") {
-        return {orient, resize, convert};
-    }
-    return {resize, convert};
-}
 
 // Keeps the loader on random access: an action that does not say it streams is read so.
 class RandomAccessMarker : public pelmor::image::Action {
@@ -97,29 +72,19 @@ double residentMb() {
 // The engine's side: one Job over the files on a pool of the machine's threads.
 int runWorker(const std::string& pipeline, const fs::path& outDir, const std::vector<fs::path>& inputs) {
     pelmor::image::registerBuiltinActions();
-    std::vector<std::unique_ptr<pelmor::image::Action>> actions;
-    for (const auto& step : pipelineSteps(pipeline)) {
-        auto action = pelmor::image::createAction(step.name, step.params);
-        if (!action) {
-            std::cerr << "note: " << step.name << " left out of \"" << pipeline << "\": " << action.error().message()
-                      << '\n';
-            continue;
-        }
-        actions.push_back(std::move(*action));
-    }
+    auto actions = bench::pipelineActions(pipeline);
     if (std::getenv("PELMOR_BENCH_RANDOM_ACCESS") != nullptr) {
         actions.push_back(std::make_unique<RandomAccessMarker>());
     }
     trellin::ThreadPool pool(std::max(2U, cores()));
     std::mutex mutex;
-    std::condition_variable done;
-    std::optional<pelmor::image::JobSummary> summary;
     std::atomic<std::uint64_t> finished{0};
     std::string firstError;
-    pelmor::image::Job job(inputs, std::move(actions), outDir, "{name}-{counter}", pelmor::image::ConflictPolicy::Overwrite,
-                           pool.poolExecutor());
-    job.start(
-        [&](pelmor::image::JobFileResult result) {
+    if (std::getenv("PELMOR_BENCH_VIPS_CACHE") != nullptr) {
+        vips_cache_set_max(100);
+    }
+    const pelmor::image::JobSummary summary = bench::runEngineJob(
+        std::move(actions), outDir, inputs, pool.poolExecutor(), [&](const pelmor::image::JobFileResult& result) {
             const std::uint64_t n = ++finished;
             if (result.error) {
                 std::lock_guard lock(mutex);
@@ -130,19 +95,9 @@ int runWorker(const std::string& pipeline, const fs::path& outDir, const std::ve
             if (inputs.size() >= 200 && n % 100 == 0) {
                 std::cout << fmt::format("rss-sample {} {:.0f}\n", n, residentMb()) << std::flush;
             }
-        },
-        [&](pelmor::image::JobSummary result) {
-            std::lock_guard lock(mutex);
-            summary = result;
-            done.notify_all();
         });
-    if (std::getenv("PELMOR_BENCH_VIPS_CACHE") != nullptr) {
-        vips_cache_set_max(100);
-    }
-    std::unique_lock lock(mutex);
-    done.wait(lock, [&] { return summary.has_value(); });
-    if (summary->failed > 0) {
-        std::cerr << "pelmor: " << summary->failed << " files failed, first: " << firstError << '\n';
+    if (summary.failed > 0) {
+        std::cerr << "pelmor: " << summary.failed << " files failed, first: " << firstError << '\n';
         return 1;
     }
     return 0;

@@ -12,6 +12,7 @@
 #include "casabel/process/process.hpp"
 #include "casabel/update/pathText.hpp"
 #include "casabel/version/version.hpp"
+#include "pelmor/casabel/pipeline/makeFlexLayout.hpp"
 #include "pelmor/casabel/widgets/label.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
@@ -84,9 +85,9 @@ std::unique_ptr<Widget> buttonRow(std::unique_ptr<vistral::ui::PushButton> butto
     layout->align = FlexLayout::Align::Center;
     const int width = textButtonWidth(button->text(), padding);
     button->setPreferredSize({width, height});
-    layout->addWidget(std::make_unique<Widget>(), FlexItem{1, 1});
-    layout->addWidget(std::move(button), FlexItem{0, 0, width});
-    layout->addWidget(std::make_unique<Widget>(), FlexItem{1, 1});
+    layout->addWidget(std::make_unique<Widget>(), detail::kStretchItem);
+    layout->addWidget(std::move(button), FlexItem{0, 0, width, FlexItem::AlignSelf::Auto});
+    layout->addWidget(std::make_unique<Widget>(), detail::kStretchItem);
     row->setLayout(std::move(layout));
     return row;
 }
@@ -124,7 +125,7 @@ void AboutDialog::buildContent() {
     layout->justify = FlexLayout::Justify::Start;
     layout->align = FlexLayout::Align::Center;
     layout->padding = {32, 20, 20, 20};
-    const FlexItem fixed{0, 0};
+    const FlexItem fixed = detail::kFixedItem;
     const FlexItem stretched{0, 0, std::nullopt, FlexItem::AlignSelf::Stretch};
 
     if (!assetsDir_.empty()) layout->addWidget(std::make_unique<LogoMark>(assetsDir_ / "pelmor-icon.svg"), fixed);
@@ -143,7 +144,7 @@ void AboutDialog::buildContent() {
             [file = assetsDir_ / "THIRD-PARTY-LICENSES.txt"](vistral::ui::ButtonClickEvent&) { openLicenseFile(file); });
         layout->addWidget(buttonRow(std::move(licences), 12), stretched);
     }
-    layout->addWidget(std::make_unique<Widget>(), FlexItem{1, 1});
+    layout->addWidget(std::make_unique<Widget>(), detail::kStretchItem);
     auto ok = std::make_unique<vistral::ui::PushButton>("OK", accentButtonStyle());
     ok->onClick().connect([this](vistral::ui::ButtonClickEvent&) { accept(); });
     layout->addWidget(buttonRow(std::move(ok), 16), stretched);

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "casabel/application.hpp"
+#include "pelmor/casabel/data/presetsStorage.hpp"
 #include "pelmor/casabel/data/settingsStore.hpp"
 #include "pelmor/casabel/mainWindow/presetsPopup.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
@@ -17,6 +18,7 @@
 #include "pelmor/casabel/widgets/scrollPane.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "vistral/ui/controls/label.hpp"
+#include "vistral/ui/controls/messageBox.hpp"
 #include "vistral/ui/controls/progressIndicator.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/flexLayout.hpp"
@@ -349,8 +351,15 @@ void MainWindow::restyle() {
 }
 
 void MainWindow::savePresets() {
-    settings_->setPresetsJson(presets_.toJson());
-    settings_->setActivePresetId(activePresetId_);
+    if (pelmor::casabel::savePresets(*settings_, presets_, activePresetId_)) return;
+    // The stored presets could not be read at start-up, so the list shown lacks them: writing it
+    // would lose them all, unless the user wants exactly that.
+    const int answer = vistral::ui::MessageBox::warning(
+        this, "Replace saved presets?",
+        "The saved presets could not be read. Replace them with the presets shown now? No keeps the stored "
+        "presets as they are and does not save this change.",
+        vistral::ui::MessageBox::Buttons::YesNo);
+    if (answer == 1) pelmor::casabel::savePresets(*settings_, presets_, activePresetId_, true);
 }
 
 }  // namespace pelmor::casabel

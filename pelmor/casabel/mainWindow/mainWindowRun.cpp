@@ -59,7 +59,6 @@ std::string runningText(std::size_t done, std::size_t total) {
 
 }  // namespace
 
-// The progress post of a file report: at most one per whole percent, and always the last file.
 void postRunProgress(MainWindow* window, std::weak_ptr<bool> alive, boost::asio::any_io_executor executor,
                      std::size_t done, std::size_t total) {
     if (!isProgressStep(done, total)) return;

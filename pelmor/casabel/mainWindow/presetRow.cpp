@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
+#include "pelmor/casabel/pipeline/makeFlexLayout.hpp"
 #include "pelmor/casabel/widgets/label.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
@@ -137,8 +138,8 @@ void PresetRow::build(const PresetRowModel& model, std::function<void()> onSelec
     layout->gap = 13;
     layout->padding = {11, 12, 11, 12};
     setPreferredSize({0, kHeight});
-    const FlexItem fixed{0, 0};
-    const FlexItem filling{1, 1};
+    const FlexItem fixed = detail::kFixedItem;
+    const FlexItem filling = detail::kStretchItem;
 
     layout->addWidget(std::make_unique<PresetIconBadge>(model.active), fixed);
     if (!model.renaming) {

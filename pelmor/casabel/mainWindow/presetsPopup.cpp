@@ -9,13 +9,14 @@
 
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/presetRow.hpp"
+#include "pelmor/casabel/pipeline/makeFlexLayout.hpp"
 #include "pelmor/casabel/widgets/divider.hpp"
 #include "pelmor/casabel/widgets/label.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
+#include "pelmor/casabel/widgets/popupPanel.hpp"
 #include "pelmor/casabel/widgets/scrollPane.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "pelmor/casabel/widgets/svgIcon.hpp"
-#include "vistral/gfx/canvas.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/flexLayout.hpp"
@@ -26,12 +27,9 @@ namespace pelmor::casabel {
 
 namespace {
 
-using vistral::gfx::Paint;
-using vistral::gfx::RRect;
 using vistral::ui::FlexItem;
 using vistral::ui::FlexLayout;
 using vistral::ui::PushButton;
-using GfxRect = vistral::gfx::Rect;
 
 constexpr int kHeaderHeight = 74;
 constexpr int kFooterHeight = 68;
@@ -40,8 +38,8 @@ constexpr int kChromeHeight = kHeaderHeight + kFooterHeight + 2;
 constexpr int kMaxListHeight = 360;
 constexpr int kEmptyLabelHeight = 90;
 
-const FlexItem kFixed{0, 0};
-const FlexItem kFilling{1, 1};
+constexpr FlexItem kFixed = detail::kFixedItem;
+constexpr FlexItem kFilling = detail::kStretchItem;
 
 std::string toLowerAscii(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -73,8 +71,6 @@ std::unique_ptr<PushButton> button(const std::string& text, std::shared_ptr<vist
     made->onClick().connect([onClick = std::move(onClick)](vistral::ui::ButtonClickEvent&) { onClick(); });
     return made;
 }
-
-std::int64_t ticksOf(std::chrono::system_clock::time_point time) { return time.time_since_epoch().count(); }
 
 }  // namespace
 
@@ -358,20 +354,7 @@ void PresetsPopup::keyPressDefault(vistral::ui::KeyPressEvent& event) {
 }
 
 void PresetsPopup::paint(vistral::gfx::Canvas& canvas, const vistral::ui::Rect&) {
-    const Palette& palette = currentPalette();
-    const float w = static_cast<float>(width());
-    const float h = static_cast<float>(height());
-    Paint shadow((palette.shadow & 0x00FFFFFFu) | (static_cast<std::uint32_t>(0.3f * 255.0f + 0.5f) << 24));
-    shadow.setAntiAlias(true);
-    canvas.drawRRect(RRect::MakeRectXY(GfxRect::makeLTRB(2, 4, w - 2, h), 16, 16), shadow);
-    Paint background(palette.popup);
-    background.setAntiAlias(true);
-    canvas.drawRRect(RRect::MakeRectXY(GfxRect::makeLTRB(0, 0, w, h), 16, 16), background);
-    Paint border(palette.borderStrong);
-    border.setAntiAlias(true);
-    border.setStyle(Paint::Style::Stroke);
-    border.setStrokeWidth(1);
-    canvas.drawRRect(RRect::MakeRectXY(GfxRect::makeLTRB(0.5f, 0.5f, w - 0.5f, h - 0.5f), 15.5f, 15.5f), border);
+    paintPopupPanel(canvas, static_cast<float>(width()), static_cast<float>(height()), 16);
 }
 
 }  // namespace pelmor::casabel

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
+
+#include <boost/asio/any_io_executor.hpp>
 
 namespace pelmor::casabel {
 
@@ -12,5 +15,12 @@ std::string formatElapsed(std::chrono::nanoseconds elapsed);
 // Whether the report of file `done` of `total` shows on screen: the last file and every file that
 // moves the whole percentage, so a run of any size repaints about a hundred times at most.
 bool isProgressStep(std::size_t done, std::size_t total);
+
+class MainWindow;
+
+// The progress report of a run's file callback: when the file is a progress step, posts to the UI
+// executor a task that shows it on the window unless the run's flag has expired by then.
+void postRunProgress(MainWindow* window, std::weak_ptr<bool> alive, boost::asio::any_io_executor executor,
+                     std::size_t done, std::size_t total);
 
 }  // namespace pelmor::casabel

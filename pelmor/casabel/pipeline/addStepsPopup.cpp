@@ -15,6 +15,7 @@
 #include "pelmor/casabel/widgets/divider.hpp"
 #include "pelmor/casabel/widgets/label.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
+#include "pelmor/casabel/widgets/popupPanel.hpp"
 #include "pelmor/casabel/widgets/scrollPane.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "pelmor/casabel/widgets/svgIcon.hpp"
@@ -240,27 +241,7 @@ void AddStepsPopup::keyPressDefault(vistral::ui::KeyPressEvent& event) {
 
 void AddStepsPopup::paint(vistral::gfx::Canvas& canvas, const vistral::ui::Rect& clip) {
     Popup::paint(canvas, clip);
-    const Palette& palette = currentPalette();
-    const float w = static_cast<float>(width());
-    const float h = static_cast<float>(height());
-    using vistral::gfx::Paint;
-    using vistral::gfx::Rect;
-    using vistral::gfx::RRect;
-
-    // The palette's shadow with its alpha replaced by 0.3.
-    Paint shadow((palette.shadow & 0x00FFFFFFu) | (static_cast<std::uint32_t>(0.3 * 255 + 0.5) << 24));
-    shadow.setAntiAlias(true);
-    canvas.drawRRect(RRect::MakeRectXY(Rect::makeLTRB(2, 4, w - 2, h), 12, 12), shadow);
-
-    Paint fill(palette.popup);
-    fill.setAntiAlias(true);
-    canvas.drawRRect(RRect::MakeRectXY(Rect::makeLTRB(0, 0, w, h), 12, 12), fill);
-
-    Paint frame(palette.borderStrong);
-    frame.setAntiAlias(true);
-    frame.setStyle(Paint::Style::Stroke);
-    frame.setStrokeWidth(1);
-    canvas.drawRRect(RRect::MakeRectXY(Rect::makeLTRB(0.5f, 0.5f, w - 0.5f, h - 0.5f), 11.5f, 11.5f), frame);
+    paintPopupPanel(canvas, static_cast<float>(width()), static_cast<float>(height()), 12);
 }
 
 }  // namespace pelmor::casabel

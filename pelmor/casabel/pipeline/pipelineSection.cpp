@@ -238,6 +238,10 @@ void PipelineSection::afterCardSignal(std::function<void()> change) {
 
 void PipelineSection::rebuildStepCards() {
     ++cardsGeneration_;
+    // A drag in progress belongs to cards that are going away.
+    dragFrom_.reset();
+    dragTarget_.reset();
+    dragRects_.clear();
     auto& layout = static_cast<vistral::ui::FlexLayout&>(*container_->layout());
     container_->setLayoutSuspended(true);
     container_->draggedCard = nullptr;

@@ -5,8 +5,7 @@
 #include <utility>
 
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
-#include "pelmor/casabel/pipeline/paramSummary.hpp"
-#include "pelmor/casabel/pipeline/stepCardBody.hpp"
+#include "pelmor/casabel/pipeline/actionParamsPanel.hpp"
 #include "pelmor/casabel/pipeline/makeFlexLayout.hpp"
 #include "pelmor/casabel/widgets/divider.hpp"
 #include "pelmor/casabel/widgets/label.hpp"
@@ -234,7 +233,7 @@ void StepCard::build(const PipelineStep& step) {
 
     if (!meta_.params.empty()) {
         divider_ = root->addWidget(std::make_unique<Divider>(), kFixedItem);
-        auto panel = buildStepCardBody(
+        auto panel = buildActionParamsPanel(
             meta_, values_,
             [this](std::string_view name, pelmor::image::ParamValue value) {
                 values_.insert_or_assign(std::string(name), std::move(value));
@@ -254,7 +253,7 @@ void StepCard::build(const PipelineStep& step) {
         panel_ = root->addWidget(std::move(panel), kFixedItem);
         sizeChanged().connect([this](vistral::ui::SizeChangedEvent&) {
             if (expanded_) {
-                layoutStepCardBody(*panel_, width());
+                panel_->layoutForWidth(width());
             }
         });
     }
@@ -280,7 +279,7 @@ void StepCard::toggleExpanded() {
         panel_->setVisible(expanded_);
         divider_->setVisible(expanded_);
         if (expanded_) {
-            layoutStepCardBody(*panel_, width());
+            panel_->layoutForWidth(width());
         }
     }
     refreshChevronIcon();
@@ -321,6 +320,10 @@ void StepCard::restyle() {
     }
     for (vistral::ui::PushButton* button : paramButtons_) {
         button->setStyle(secondaryButtonStyle());
+    }
+    // The theme's look above dropped the danger border of fields that are still invalid.
+    if (panel_ != nullptr) {
+        panel_->restyle();
     }
     refreshEnabledLook();
 }

@@ -19,6 +19,7 @@ class TextField;
 
 namespace pelmor::casabel {
 
+class ActionParamsPanel;
 class Divider;
 
 namespace detail {
@@ -59,7 +60,7 @@ public:
     vistral::ui::CheckBox* enableToggle() const { return toggle_; }
     vistral::ui::PushButton* chevron() const { return chevron_; }
     vistral::ui::PushButton* removeButton() const { return removeButton_; }
-    vistral::ui::Widget* panel() const { return panel_; }
+    ActionParamsPanel* panel() const { return panel_; }
     const std::vector<vistral::ui::TextField*>& paramFields() const { return paramFields_; }
 
     vistral::ui::Signal<bool>& enabledChanged() { return enabledChanged_; }
@@ -91,7 +92,7 @@ private:
     vistral::ui::CheckBox* toggle_ = nullptr;
     vistral::ui::PushButton* chevron_ = nullptr;
     vistral::ui::PushButton* removeButton_ = nullptr;
-    vistral::ui::Widget* panel_ = nullptr;
+    ActionParamsPanel* panel_ = nullptr;
     Divider* divider_ = nullptr;
     std::vector<vistral::ui::TextField*> paramFields_;
     std::vector<vistral::ui::PushButton*> paramButtons_;

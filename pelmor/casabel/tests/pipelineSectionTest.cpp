@@ -8,6 +8,7 @@
 
 #include "pelmor/casabel/pipeline/moveItem.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
+#include "pelmor/casabel/tests/catalogueFixture.hpp"
 #include "pelmor/image/actionRegistry.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
 #include "pelmor/image/imageIo.hpp"
@@ -36,13 +37,7 @@ private:
     ParamMap values_;
 };
 
-ParamMeta intParam(std::string name, std::int32_t defaultValue) {
-    ParamMeta param;
-    param.name = std::move(name);
-    param.defaultValue = defaultValue;
-    param.constraint = IntRange{0, 100, std::nullopt};
-    return param;
-}
+using test::intParam;
 
 ActionMeta probeMeta(std::vector<ParamMeta> params) {
     return ActionMeta{"Probe", std::move(params), "probe", "records its values", "Test"};
@@ -59,15 +54,10 @@ class Pipeline : public ::testing::Test {
 protected:
     // The registry is process-wide: each test starts from the built-in actions and a probe.
     void SetUp() override {
-        pelmor::image::ensureVipsStarted();
-        saved = std::move(pelmor::image::actionRegistry());
-        pelmor::image::actionRegistry().clear();
-        pelmor::image::registerBuiltinActions();
         registerProbe({intParam("a", 1), intParam("b", 2), intParam("a", 3)});
         section.changed().connect([this] { signals.push_back("changed"); });
         section.heightChanged().connect([this] { signals.push_back("height"); });
     }
-    void TearDown() override { pelmor::image::actionRegistry() = std::move(saved); }
 
     static ActionMeta action(std::string_view name) { return pelmor::image::findAction(name)->meta; }
 
@@ -84,7 +74,7 @@ protected:
         return actions ? std::string{"(built)"} : actions.error();
     }
 
-    pelmor::image::ActionRegistry saved;
+    test::BuiltinCatalogue catalogue;
     PipelineSection section;
     std::vector<std::string> signals;
 };

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pelmor/casabel/data/settingsStore.hpp"
+#include "pelmor/casabel/mainWindow/mainWindow.hpp"
+#include "pelmor/casabel/mainWindow/presetRow.hpp"
+#include "pelmor/casabel/mainWindow/presetsPopup.hpp"
+#include "pelmor/casabel/pipeline/pipelineSection.hpp"
+#include "mainWindowTestSupport.hpp"
+#include "testSupport.hpp"
+#include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/textField.hpp"
+
+namespace pelmor::casabel {
+namespace {
+
+using test::all;
+using test::buttonWithText;
+using test::buttonWithTooltip;
+
+std::vector<std::string> actionsOf(const std::vector<PipelineStep>& steps) {
+    std::vector<std::string> names;
+    for (const auto& step : steps) names.push_back(step.meta.name);
+    return names;
+}
+
+// The presets as the user keeps them: through the header's button and the popup, stored in a real
+// SQLite file and read again by the next start.
+class MainWindowPresetsTest : public testing::Test {
+protected:
+    MainWindowPresetsTest() { ::setenv("APPDATA", (dir / "appdata").c_str(), 1); }
+    ~MainWindowPresetsTest() override {
+        loop.watchStatus(nullptr);
+        window.reset();
+        loop.settle(app.threadPool);
+    }
+
+    void start() {
+        window.reset();
+        store = std::make_unique<SettingsStore>(dir / "settings.sqlite");
+        window = std::make_unique<MainWindow>(store.get());
+        window->setVisible(true);
+        testsupport::pump();
+    }
+    void restart() {
+        window.reset();
+        store.reset();
+        start();
+    }
+    testsupport::WindowInput input() { return testsupport::WindowInput(*window); }
+    void click(const vistral::ui::Widget* widget) {
+        auto in = input();
+        test::clickOn(in, widget);
+    }
+    void key(SDL_Keycode code) {
+        input().key(code);
+        testsupport::pump();
+    }
+    PresetsPopup* popup() const { return window->presetsPopup_.get(); }
+    std::vector<PresetRow*> rows() const { return all<PresetRow>(popup()->rowsContainer()); }
+    void togglePopup() { click(window->presetsButton_); }
+    void createPreset(const std::string& name) {
+        click(buttonWithText(popup()->footer(), "New preset from current settings"));
+        popup()->activeField()->setText(name);
+        click(buttonWithText(popup()->footer(), "Create"));
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const Preset& p : window->presets_.items) out.push_back(p.name);
+        return out;
+    }
+
+    testsupport::TempDir dir{"window-presets"};
+    std::string program = "/opt/pelmor/pelmortest";
+    char* argv[2] = {program.data(), nullptr};
+    test::ShellApplication app{argv};
+    std::unique_ptr<SettingsStore> store;
+    std::unique_ptr<MainWindow> window;
+    test::Loop loop{app};
+};
+
+TEST_F(MainWindowPresetsTest, SavedAppliedRenamedDuplicatedDeletedAndThereAfterARestart) {
+    start();
+    EXPECT_EQ(window->presetsButton_->text(), "Presets");
+    window->pipelineSection_->setSteps({{"Resize", {{"width", 640}}, true}, {"Sharpen", {}, false}});
+
+    togglePopup();
+    ASSERT_NE(popup(), nullptr);
+    EXPECT_TRUE(popup()->isAttached());
+    createPreset("Web");
+    EXPECT_EQ(window->presetsButton_->text(), "Web");
+    EXPECT_EQ(Presets::fromJson(store->presetsJson()).items.size(), 1u);
+    EXPECT_EQ(store->activePresetId(), window->presets_.items[0].id);
+
+    // A second preset from another pipeline, then a copy of it, renamed.
+    window->pipelineSection_->setSteps({{"Sharpen", {}, true}});
+    createPreset("Soft");
+    click(buttonWithTooltip(rows().at(1), "Duplicate"));
+    click(buttonWithTooltip(rows().at(2), "Rename"));
+    rows().at(2)->nameField()->setText(" Softer ");
+    key(SDLK_RETURN);
+    EXPECT_EQ(names(), (std::vector<std::string>{"Web", "Soft", "Softer"}));
+
+    // Deleting the active preset clears it.
+    click(buttonWithTooltip(rows().at(1), "Delete"));
+    click(buttonWithText(popup()->footer(), "Delete"));
+    EXPECT_EQ(names(), (std::vector<std::string>{"Web", "Softer"}));
+    EXPECT_FALSE(window->activePresetId_);
+    EXPECT_FALSE(store->activePresetId());
+    EXPECT_EQ(window->presetsButton_->text(), "Presets");
+
+    // Applying one replaces the pipeline and closes the popup.
+    click(rows().at(0)->children().at(1).get());
+    EXPECT_FALSE(popup()->isAttached());
+    EXPECT_EQ(actionsOf(window->pipelineSection_->steps()), (std::vector<std::string>{"Resize", "Sharpen"}));
+    EXPECT_EQ(window->presetsButton_->text(), "Web");
+
+    // The presets button opens a fresh popup; "Manage Presets…" while it is open closes it.
+    togglePopup();
+    ASSERT_NE(popup(), nullptr);
+    EXPECT_EQ(rows().size(), 2u);
+    window->toggleManagePresetsPopup();
+    EXPECT_EQ(popup(), nullptr);
+
+    const auto webId = window->presets_.items[0].id;
+    restart();
+    EXPECT_EQ(names(), (std::vector<std::string>{"Web", "Softer"}));
+    EXPECT_EQ(window->activePresetId_, webId);
+    EXPECT_EQ(window->presetsButton_->text(), "Web");
+    ASSERT_EQ(window->presets_.items[1].steps.size(), 1u);
+    EXPECT_EQ(window->presets_.items[1].steps[0].action, "Sharpen");
+    const auto& web = window->presets_.items[0].steps;
+    ASSERT_EQ(web.size(), 2u);
+    EXPECT_EQ(std::get<std::int32_t>(web[0].values.at("width")), 640);
+    EXPECT_FALSE(web[1].enabled);
+    togglePopup();
+    ASSERT_EQ(rows().size(), 2u);
+    EXPECT_TRUE(rows()[0]->isActive());
+}
+
+TEST_F(MainWindowPresetsTest, UnreadableStoredPresetsAreReplacedOnlyWhenTheUserAgrees) {
+    const std::string damaged = R"([{"id":"11111111-2222-4333-8444-555555555555","name":"old",)";
+    {
+        SettingsStore earlier(dir / "settings.sqlite");
+        earlier.setPresetsJson(damaged);
+    }
+    start();
+    EXPECT_TRUE(window->presets_.items.empty());
+    togglePopup();
+
+    loop.answerBoxes({1});
+    createPreset("New");
+    ASSERT_EQ(loop.boxes.size(), 1u);
+    EXPECT_EQ(loop.boxes[0].title, "Replace saved presets?");
+    EXPECT_EQ(store->presetsJson(), damaged);
+
+    loop.answerBoxes({0});
+    click(buttonWithTooltip(rows().at(0), "Duplicate"));
+    ASSERT_EQ(loop.boxes.size(), 2u);
+    EXPECT_EQ(Presets::fromJson(store->presetsJson()).items.size(), 2u);
+}
+
+}  // namespace
+}  // namespace pelmor::casabel

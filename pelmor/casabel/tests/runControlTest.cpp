@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pelmor/casabel/data/settingsStore.hpp"
+#include "pelmor/casabel/mainWindow/jobFailureLog.hpp"
+#include "pelmor/casabel/mainWindow/mainWindow.hpp"
+#include "pelmor/casabel/mainWindow/runClock.hpp"
+#include "pelmor/casabel/mainWindow/runProgress.hpp"
+#include "pelmor/casabel/pipeline/pipelineSection.hpp"
+#include "pelmor/image/job.hpp"
+#include "mainWindowTestSupport.hpp"
+#include "testSupport.hpp"
+#include "vistral/ui/controls/progressIndicator.hpp"
+#include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/textField.hpp"
+
+namespace pelmor::casabel {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+std::size_t filesIn(const fs::path& folder) {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); ++it) ++n;
+    return n;
+}
+
+std::vector<PresetStep> resizeTo(int side) {
+    return {PresetStep{"Resize", {{"width", side}, {"height", side}}, true}};
+}
+
+class RunControlTest : public testing::Test {
+protected:
+    RunControlTest() {
+        ::setenv("APPDATA", (dir / "appdata").c_str(), 1);
+        setRunClock([this] { return now; });
+        window = open();
+    }
+    ~RunControlTest() override {
+        loop.watchStatus(nullptr);
+        window.reset();
+        setRunClock({});
+        loop.settle(app.threadPool);
+    }
+
+    std::unique_ptr<MainWindow> open() {
+        auto made = std::make_unique<MainWindow>(store.get());
+        made->setVisible(true);
+        testsupport::pump();
+        loop.watchStatus(made->statusLabel_);
+        return made;
+    }
+
+    void addFolder(const fs::path& folder) {
+        window->sources_.addFolder(folder);
+        loop.until([&] { return !window->sources_.isScanning(); });
+    }
+    void setOutput(const fs::path& folder) { window->outputFolderField_->setText(folder.string()); }
+    void clickRun() {
+        const vistral::ui::Point origin = window->runButton_->absoluteOrigin();
+        input().click(origin.x + window->runButton_->width() / 2, origin.y + window->runButton_->height() / 2);
+    }
+    testsupport::WindowInput input() { return testsupport::WindowInput(*window); }
+    std::string status() const { return window->statusLabel_->text(); }
+    bool done() const { return status().starts_with("done — ") && loop.answeredAll(); }
+    bool running() const { return window->runStartedAt_.has_value(); }
+
+    testsupport::TempDir dir{"run-control"};
+    std::string program = "/opt/pelmor/pelmortest";
+    char* argv[2] = {program.data(), nullptr};
+    test::ShellApplication app{argv};
+    std::unique_ptr<SettingsStore> store = std::make_unique<SettingsStore>(dir / "settings.sqlite");
+    Clock::time_point now = Clock::time_point{} + 1000h;
+    std::unique_ptr<MainWindow> window;
+    test::Loop loop{app};
+};
+
+TEST_F(RunControlTest, RunsRealFoldersToTheSummaryEachFileOnce) {
+    const auto first = test::makeImages(dir / "in/a", 6);
+    test::makeImages(dir / "in/b", 3);
+    testsupport::writeFile(dir / "in/a/broken.jpg", "not a picture");
+    addFolder(dir / "in/a");
+    addFolder(dir / "in/b");
+    // Listed again as a file: it must still run once.
+    window->sources_.addFiles({first[0]});
+    window->pipelineSection_->setSteps(resizeTo(32));
+    setOutput(dir / "out");
+    window->conflictPolicy_ = 1;  // Overwrite
+    EXPECT_EQ(status(), "ready — 1 of 1 steps enabled");
+    EXPECT_TRUE(window->canRun());
+
+    test::LogCapture log;
+    const Clock::time_point start = now;
+    clickRun();
+    loop.until([&] { return running(); });
+    EXPECT_EQ(status(), "running — 0 of 10 files");
+    EXPECT_EQ(window->runButton_->text(), "Stop");
+    now = start + 3725s;
+    loop.answerBoxes({0});
+    loop.until([&] { return done(); });
+
+    EXPECT_EQ(status(), "done — 9 succeeded, 1 failed, 0 skipped in 62m 05s");
+    ASSERT_EQ(loop.boxes.size(), 1u);
+    EXPECT_EQ(loop.boxes[0].title, "1 file failed");
+    EXPECT_EQ(loop.boxes[0].message, "broken.jpg — Failed to load image\n");
+    EXPECT_EQ(loop.boxes[0].buttons, std::vector<std::string>{"OK"});
+    EXPECT_EQ(filesIn(dir / "out"), 9u);
+    EXPECT_EQ(window->progress_->value(), 100.0);
+    EXPECT_EQ(window->runButton_->text(), "Run");
+    EXPECT_FALSE(running());
+    // Progress came between (several reports may be shown in one turn of the loop).
+    ASSERT_GE(loop.statuses.size(), 2u);
+    EXPECT_EQ(loop.statuses.back(), status());
+    for (std::size_t i = 0; i + 1 < loop.statuses.size(); ++i) {
+        if (loop.statuses[i].starts_with("ready")) continue;
+        const std::string& text = loop.statuses[i];
+        EXPECT_TRUE(text.starts_with("running — ") && text.ends_with(" of 10 files")) << text;
+    }
+    const auto failed = log.linesContaining("run: failed ");
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_NE(failed[0].find((dir / "in/a/broken.jpg").string()), std::string::npos) << failed[0];
+
+    // Again with Skip: existing outputs are skipped, not failed; a short run shows tenths.
+    window->conflictPolicy_ = 0;
+    loop.boxes.clear();
+    clickRun();
+    loop.until([&] { return running(); });
+    now += 9940ms;
+    loop.answerBoxes({0});
+    loop.until([&] { return done(); });
+    EXPECT_EQ(status(), "done — 0 succeeded, 1 failed, 9 skipped in 9.9s");
+    EXPECT_EQ(filesIn(dir / "out"), 9u);
+
+    // The summary stays until something the run depends on changes.
+    window->pipelineSection_->setSteps(resizeTo(40));
+    EXPECT_EQ(status(), "ready — 1 of 1 steps enabled");
+}
+
+TEST_F(RunControlTest, ProgressShowsOncePerWholePercentOnTheWindow) {
+    const auto alive = std::make_shared<bool>(true);
+    const auto executor = trellin::UiExecutionContext::Executor(&app.uiExecutionContext);
+    loop.statuses = {status()};
+    std::vector<double> values;
+    for (std::size_t done = 1; done <= 200; ++done) {
+        postRunProgress(window.get(), alive, executor, done, 200);
+        testsupport::pump();
+        const std::size_t before = loop.statuses.size();
+        loop.noteStatus();
+        if (loop.statuses.size() > before) values.push_back(window->progress_->value());
+    }
+    loop.statuses.erase(loop.statuses.begin());
+    ASSERT_EQ(loop.statuses.size(), 100u);
+    for (std::size_t i = 0; i < 100; ++i) {
+        EXPECT_EQ(loop.statuses[i], "running — " + std::to_string(2 * (i + 1)) + " of 200 files");
+        EXPECT_DOUBLE_EQ(values.at(i), (2.0 * static_cast<double>(i + 1)) * 100.0 / 200.0);
+    }
+    loop.statuses.clear();
+    for (std::size_t done = 1; done <= 3; ++done) {
+        postRunProgress(window.get(), alive, executor, done, 3);
+        testsupport::pump();
+        loop.noteStatus();
+        EXPECT_DOUBLE_EQ(window->progress_->value(), static_cast<double>(done) * 100.0 / 3.0);
+    }
+    EXPECT_EQ(loop.statuses, (std::vector<std::string>{"running — 1 of 3 files", "running — 2 of 3 files",
+                                                       "running — 3 of 3 files"}));
+    // A run that is over (its flag gone) shows nothing more.
+    std::weak_ptr<bool> expired = std::make_shared<bool>(true);
+    postRunProgress(window.get(), expired, executor, 1, 1);
+    testsupport::pump();
+    EXPECT_EQ(status(), "running — 3 of 3 files");
+}
+
+TEST_F(RunControlTest, BlockedReasonsInTheirOrder) {
+    const auto file = test::makeImages(dir / "loose", 1);
+    test::makeImages(dir / "pics", 2);
+    const auto tryRun = [&] {
+        window->toggleRun();
+        EXPECT_FALSE(window->job_);
+        EXPECT_FALSE(running());
+        return status();
+    };
+    EXPECT_EQ(status(), "idle — add a source");
+    EXPECT_EQ(tryRun(), "run blocked — add a source first");
+    EXPECT_FALSE((window->runButton_->state() != vistral::ui::Button::State::Disabled));
+
+    window->sources_.addFiles(file);
+    window->outputFolderField_->setText("");
+    window->pipelineSection_->clear();
+    EXPECT_EQ(tryRun(), "run blocked — choose an output folder first");
+    setOutput(dir / "out");
+    EXPECT_EQ(tryRun(), "run blocked — no enabled steps");
+    auto steps = resizeTo(32);
+    steps[0].enabled = false;
+    window->pipelineSection_->setSteps(steps);
+    EXPECT_EQ(status(), "ready — 0 of 1 steps enabled");
+    EXPECT_EQ(tryRun(), "run blocked — no enabled steps");
+    window->pipelineSection_->setSteps(resizeTo(32));
+    const std::string pattern = window->patternField_->text();
+    window->patternField_->setText("");
+    EXPECT_EQ(tryRun(), "run blocked — invalid filename pattern");
+    EXPECT_FALSE((window->runButton_->state() != vistral::ui::Button::State::Disabled));
+    window->patternField_->setText(pattern);
+
+    // The list reports the new folder before its scan starts; the next refresh sees it scanning.
+    window->sources_.addFolder(dir / "pics");
+    window->refreshIdleState();
+    EXPECT_EQ(status(), "scanning sources…");
+    EXPECT_FALSE((window->runButton_->state() != vistral::ui::Button::State::Disabled));
+    EXPECT_EQ(tryRun(), "run blocked — still scanning sources");
+    loop.until([&] { return !window->sources_.isScanning(); });
+    window->refreshIdleState();
+    EXPECT_TRUE((window->runButton_->state() != vistral::ui::Button::State::Disabled));
+
+    window->pipelineSection_->setSteps(resizeTo(-5));
+    EXPECT_FALSE((window->runButton_->state() != vistral::ui::Button::State::Disabled));
+    EXPECT_EQ(tryRun(), "run blocked — Resize: Parameter out of range");
+
+    // With several faults only the first is named.
+    window->sources_.clear();
+    window->outputFolderField_->setText("");
+    EXPECT_EQ(tryRun(), "run blocked — add a source first");
+}
+
+TEST_F(RunControlTest, AnOutputFolderThatIsASourceAsksFirst) {
+    test::makeImages(dir / "src/sub", 2);
+    const auto loose = test::makeImages(dir / "loose", 1);
+    addFolder(dir / "src");
+    window->pipelineSection_->setSteps(resizeTo(32));
+
+    // Inside a recursive folder source: No cancels.
+    setOutput(dir / "src/sub");
+    loop.answerBoxes({1});
+    window->toggleRun();
+    ASSERT_EQ(loop.boxes.size(), 1u);
+    EXPECT_EQ(loop.boxes[0].title, "Output matches input");
+    EXPECT_EQ(loop.boxes[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(status(), "run cancelled — output matches input");
+    EXPECT_FALSE(window->job_);
+
+    // Not recursive any more: a folder inside it is not a source.
+    window->sources_.setRecursive(0, false);
+    loop.until([&] { return !window->sources_.isScanning(); });
+    loop.boxes.clear();
+    setOutput(dir / "src/sub/out");
+    window->toggleRun();
+    EXPECT_TRUE(loop.boxes.empty());
+    loop.until([&] { return done(); });
+    window->sources_.clear();
+
+    // The folder that holds a file source asks too; Yes runs.
+    window->sources_.addFiles(loose);
+    setOutput(dir / "loose");
+    loop.answerBoxes({0});
+    window->toggleRun();
+    ASSERT_EQ(loop.boxes.size(), 1u);
+    EXPECT_EQ(loop.boxes[0].title, "Output matches input");
+    EXPECT_TRUE(running());
+    loop.until([&] { return done(); });
+    EXPECT_EQ(status().substr(0, status().find(" in ")), "done — 1 succeeded, 0 failed, 0 skipped");
+}
+
+TEST_F(RunControlTest, PressingRunAgainPausesNoResumesYesStops) {
+    constexpr int kFiles = 300;
+    test::makeImages(dir / "many", kFiles, 400, 300);
+    addFolder(dir / "many");
+    window->pipelineSection_->setSteps(resizeTo(64));
+
+    setOutput(dir / "out1");
+    clickRun();
+    loop.until([&] { return running(); });
+    std::string whilePaused;
+    pelmor::image::JobState stateWhilePaused{};
+    loop.answerBoxes({1}, [&](const test::SeenBox& box) {
+        EXPECT_EQ(box.title, "Stop processing?");
+        whilePaused = status();
+        stateWhilePaused = window->job_->state();
+    });
+    clickRun();
+    loop.until([&] { return loop.answeredAll() && !whilePaused.empty(); });
+    EXPECT_EQ(whilePaused, "paused — stop this run?");
+    EXPECT_EQ(stateWhilePaused, pelmor::image::JobState::Paused);
+    if (running()) {
+        EXPECT_TRUE(status().starts_with("running — ")) << status();
+        EXPECT_NE(window->job_->state(), pelmor::image::JobState::Paused);
+    }
+    loop.until([&] { return done(); });
+    EXPECT_TRUE(status().starts_with("done — 300 succeeded, 0 failed, 0 skipped in ")) << status();
+    EXPECT_EQ(filesIn(dir / "out1"), static_cast<std::size_t>(kFiles));
+
+    setOutput(dir / "out2");
+    clickRun();
+    loop.until([&] { return running(); });
+    loop.answerBoxes({0});
+    clickRun();
+    loop.until([&] { return done(); });
+    const auto cancelledAt = std::find(loop.statuses.rbegin(), loop.statuses.rend(), "paused — stop this run?");
+    EXPECT_NE(cancelledAt, loop.statuses.rend());
+    const std::size_t written = filesIn(dir / "out2");
+    EXPECT_LT(written, static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(status().substr(0, status().find(" in ")),
+              "done — " + std::to_string(written) + " succeeded, 0 failed, 0 skipped");
+    EXPECT_EQ(window->runButton_->text(), "Run");
+}
+
+TEST_F(RunControlTest, ClosingTheWindowDuringARunAsksNothingAndShowsNothingMore) {
+    test::makeImages(dir / "many", 200, 400, 300);
+    addFolder(dir / "many");
+    window->pipelineSection_->setSteps(resizeTo(64));
+    setOutput(dir / "out");
+    clickRun();
+    loop.until([&] { return running(); });
+    window.reset();
+    loop.watchStatus(nullptr);
+    loop.settle(app.threadPool);
+    EXPECT_TRUE(loop.boxes.empty());
+    EXPECT_LT(filesIn(dir / "out"), 200u);
+}
+
+}  // namespace
+}  // namespace pelmor::casabel

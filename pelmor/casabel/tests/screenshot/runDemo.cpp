@@ -1,0 +1,155 @@
+// One whole run on the real main window, for photographs: a folder of pictures as the source, a
+// pipeline, an output folder; then Run. It says "shot before", "shot during" (a third of the files
+// done) and "shot summary", and waits for a line on standard input after each, while the screen
+// shows that state. With the argument "dark" it runs in the dark palette.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <functional>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <vips/vips8>
+
+#include "casabel/application.hpp"
+#include "pelmor/casabel/data/settingsStore.hpp"
+#include "pelmor/casabel/mainWindow/mainWindow.hpp"
+#include "pelmor/casabel/pipeline/pipelineSection.hpp"
+#include "pelmor/casabel/widgets/theme.hpp"
+#include "pelmor/image/actions/builtinActions.hpp"
+#include "pelmor/image/imageIo.hpp"
+#include "testing/tempDir.hpp"
+#include "vistral/ui/controls/label.hpp"
+#include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/textField.hpp"
+#include "vistral/ui/win32/nativeWindow.hpp"
+#include "winport/detail/windowRegistry.hpp"
+#include "winport/windows.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DemoApplication : public casabel::Application {
+public:
+    explicit DemoApplication(char** argv) : casabel::Application(1, argv, "pelmor run demo", nullptr) {}
+    vistral::ui::Window* createMainWindow() override { return nullptr; }
+};
+
+void pumpUntil(const std::function<bool()>& done) {
+    MSG msg;
+    while (!done()) {
+        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        } else {
+            WaitMessage();
+        }
+    }
+}
+
+void pumpIdle() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// Paints what is pending, then holds the UI thread while the screen is photographed.
+void shot(const char* name) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageW(&msg);
+    std::cout << "shot " << name << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+Uint32 sdlId(vistral::ui::Window& window) {
+    auto* native = dynamic_cast<vistral::ui::win32::WindowImpl*>(window.impl());
+    return SDL_GetWindowID(winport::detail::findWindow(native->hwnd())->sdlWindow);
+}
+
+// The pointer rests on the empty part of the status strip, where it shows no tooltip.
+void movePointerAside(vistral::ui::Window& window) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = sdlId(window);
+    e.motion.x = 500;
+    e.motion.y = window.height() - 18;
+    SDL_PushEvent(&e);
+}
+
+void click(vistral::ui::Window& window, const vistral::ui::Widget& widget) {
+    const Uint32 id = sdlId(window);
+    const int x = widget.absoluteOrigin().x + widget.width() / 2;
+    const int y = widget.absoluteOrigin().y + widget.height() / 2;
+    for (bool down : {true, false}) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.windowID = id;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = x;
+        e.button.y = y;
+        SDL_PushEvent(&e);
+    }
+}
+
+void makePictures(const fs::path& folder, int count) {
+    pelmor::image::ensureVipsStarted();
+    fs::create_directories(folder);
+    for (int i = 0; i < count; ++i) {
+        const vips::VImage xy = vips::VImage::xyz(1600, 1200);
+        const vips::VImage r = (xy[0] * (255.0 / 1600.0));
+        const vips::VImage g = (xy[1] * (255.0 / 1200.0));
+        const vips::VImage b = r * 0.0 + static_cast<double>((37 * i) % 256);
+        const vips::VImage picture = r.bandjoin(g).bandjoin(b).cast(VIPS_FORMAT_UCHAR).copy(
+            vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        picture.jpegsave((folder / ("DSC_" + std::to_string(1000 + i) + ".jpg")).c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool dark = argc > 1 && std::string(argv[1]) == "dark";
+    testsupport::TempDir dir("pelmor-run-demo");
+    ::setenv("APPDATA", (dir / "appdata").c_str(), 1);
+    makePictures(dir / "Holiday 2026", 48);
+
+    std::string program = fs::canonical("/proc/self/exe").string();
+    char* appArgv[2] = {program.data(), nullptr};
+    DemoApplication app(appArgv);
+    pelmor::image::registerBuiltinActions();
+    pelmor::casabel::applyColorMode(dark ? vistral::ui::ColorMode::Dark : vistral::ui::ColorMode::Light);
+
+    pelmor::casabel::SettingsStore store(dir / "appdata" / "settings.sqlite");
+    pelmor::casabel::MainWindow window(&store);
+    window.setVisible(true);
+    window.sources_.addFolder(dir / "Holiday 2026");
+    pumpUntil([&] { return !window.sources_.isScanning(); });
+    window.pipelineSection_->setSteps({{"Resize", {{"width", 1024}, {"height", 1024}}, true},
+                                       {"Sharpen", {}, true},
+                                       {"Convert", {{"format", std::string("WEBP")}}, false}});
+    window.outputFolderField_->setText((dir / "Holiday 2026 web").string());
+    window.refreshIdleState();
+    pumpUntil([&] { return window.pendingThumbnails_.empty(); });
+    movePointerAside(window);
+    pumpIdle();
+    shot("before");
+
+    click(window, *window.runButton_);
+    movePointerAside(window);
+    pumpUntil([&] { return window.doneCount_ && window.doneCount_->load() >= 16 &&
+                           window.statusLabel_->text().starts_with("running — ") &&
+                           window.statusLabel_->text() != "running — 0 of 48 files"; });
+    shot("during");
+
+    pumpUntil([&] { return window.statusLabel_->text().starts_with("done — "); });
+    pumpIdle();
+    shot("summary");
+    return 0;
+}
