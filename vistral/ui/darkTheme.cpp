@@ -3,6 +3,7 @@
 #include "vistral/ui/styles/badgeStyle.hpp"
 #include "vistral/ui/styles/cardStyle.hpp"
 #include "vistral/ui/styles/checkBoxStyle.hpp"
+#include "vistral/ui/styles/comboBoxStyle.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
 #include "vistral/ui/styles/kbdStyle.hpp"
 #include "vistral/ui/styles/labelStyle.hpp"
@@ -11,11 +12,16 @@
 #include "vistral/ui/styles/pushButtonStyle.hpp"
 #include "vistral/ui/styles/radioButtonStyle.hpp"
 #include "vistral/ui/styles/scrollViewStyle.hpp"
+#include "vistral/ui/styles/selectStyle.hpp"
+#include "vistral/ui/styles/sidebarStyle.hpp"
 #include "vistral/ui/styles/sliderStyle.hpp"
 #include "vistral/ui/styles/spinnerStyle.hpp"
+#include "vistral/ui/styles/tabViewStyle.hpp"
+#include "vistral/ui/styles/tableStyle.hpp"
 #include "vistral/ui/styles/textFieldStyle.hpp"
 #include "vistral/ui/styles/toastStyle.hpp"
 #include "vistral/ui/styles/tooltipStyle.hpp"
+#include "vistral/ui/styles/treeViewStyle.hpp"
 #include "vistral/ui/styles/windowStyle.hpp"
 #include "vistral/ui/text/font.hpp"
 
@@ -70,6 +76,18 @@ std::shared_ptr<SpinnerStyle> DarkTheme::createSpinnerStyle() {
     return std::make_shared<SpinnerStyle>(0xffffffff, 0xff505050, 3.0f, 0xffb4b4b4, Font("", 400, 0, 5, 16));
 }
 
+std::shared_ptr<SelectStyle> DarkTheme::createSelectStyle() {
+    return std::make_shared<SelectStyle>(0xff2d2d2d, 0xffffffff, 0xff999999, 0xff555555, 0xff3c3c3c, 0xff4b4b4b,
+                                         0xff0078d7, 0xff2d2d2d, 0x60000000, 1.0f, 6.0f, 40.0f, 36.0f, 12.0f,
+                                         Font("", 400, 0, 5, 14), 20.0f, 8.0f, 8);
+}
+
+std::shared_ptr<ComboBoxStyle> DarkTheme::createComboBoxStyle() {
+    return std::make_shared<ComboBoxStyle>(0xff2d2d2d, 0xffffffff, 0xff999999, 0xff555555, 0xffffffff, 0xff2d2d2d,
+                                           0x60000000, 0xff414141, 0xffffffff, 1.0f, 6.0f, 36.0f, 10.0f,
+                                           Font("", 400, 0, 5, 14), 32.0f, 0xff888888, 8);
+}
+
 std::shared_ptr<LabelStyle> DarkTheme::createLabelStyle() {
     return std::make_shared<LabelStyle>(0xffc8c8c8, Font("", 400, 0, 5, 13));
 }
@@ -86,6 +104,30 @@ std::shared_ptr<KbdStyle> DarkTheme::createKbdStyle() {
 
 std::shared_ptr<ScrollViewStyle> DarkTheme::createScrollViewStyle() {
     return std::make_shared<ScrollViewStyle>(0x14ffffff, 0xc0bbbbbb, 0xe0d8d8d8, 0xffaaaaaa, 8.0f, 4.0f, 20.0f, 2.0f);
+}
+
+std::shared_ptr<SidebarStyle> DarkTheme::createSidebarStyle() {
+    return std::make_shared<SidebarStyle>(0xff1e1e1e, 0xff3c3c3c, 0xff1e1e1e, 0xff1e1e1e, 0xffffffff, 0xff323232,
+                                          0xff3c3c3c, 0xffffffff, 0xff8c8c8c, 0xff3c3c3c, 0xff0078d7, 0xff8c8c8c, 1.0f,
+                                          32.0f, 28.0f, 48.0f, 48.0f, 12.0f, 4.0f, 8.0f, 20.0f, 12.0f,
+                                          Font("", 400, 0, 5, 14), Font("", 700, 0, 5, 12));
+}
+
+std::shared_ptr<TableStyle> DarkTheme::createTableStyle() {
+    return std::make_shared<TableStyle>(0xff1e1e1e, 0xff262626, 0xffa0a0a0, 0xff1e1e1e, 0xff232323, 0xff2d2d2d,
+                                        0xff373737, 0xffffffff, 0xff3c3c3c, 1.0f, 36.0f, 40.0f, 16.0f,
+                                        Font("", 700, 0, 5, 12), Font("", 400, 0, 5, 13));
+}
+
+std::shared_ptr<TabViewStyle> DarkTheme::createTabViewStyle() {
+    return std::make_shared<TabViewStyle>(0xff1e1e1e, 0xff2d2d2d, 0xff373737, 0xff3c3c3c, 0xffa0a0a0, 0xffffffff,
+                                          0xff3c3c3c, 0xff1e1e1e, 0xff3c3c3c, 1.0f, 0xff787878, 0xffffffff, 12.0f,
+                                          4.0f, 32.0f, 12.0f, 6.0f, 1.0f, 4.0f, 16.0f, 6.0f, Font("", 400, 0, 5, 13));
+}
+
+std::shared_ptr<TreeViewStyle> DarkTheme::createTreeViewStyle() {
+    return std::make_shared<TreeViewStyle>(0xff1e1e1e, 0xffffffff, 0xff0078d7, 0xffffffff, 0xff323232, 0xffa0a0a0,
+                                           28.0f, 20.0f, 16.0f, 6.0f, 8.0f, 6.0f, Font("", 400, 0, 5, 14));
 }
 
 std::shared_ptr<MenuStyle> DarkTheme::createMenuStyle() {

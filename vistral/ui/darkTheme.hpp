@@ -15,10 +15,16 @@ protected:
     std::shared_ptr<TextFieldStyle> createTextFieldStyle() override;
     std::shared_ptr<SliderStyle> createSliderStyle() override;
     std::shared_ptr<SpinnerStyle> createSpinnerStyle() override;
+    std::shared_ptr<SelectStyle> createSelectStyle() override;
+    std::shared_ptr<ComboBoxStyle> createComboBoxStyle() override;
     std::shared_ptr<LabelStyle> createLabelStyle() override;
     std::shared_ptr<BadgeStyle> createBadgeStyle() override;
     std::shared_ptr<KbdStyle> createKbdStyle() override;
     std::shared_ptr<ScrollViewStyle> createScrollViewStyle() override;
+    std::shared_ptr<SidebarStyle> createSidebarStyle() override;
+    std::shared_ptr<TableStyle> createTableStyle() override;
+    std::shared_ptr<TabViewStyle> createTabViewStyle() override;
+    std::shared_ptr<TreeViewStyle> createTreeViewStyle() override;
     std::shared_ptr<MenuStyle> createMenuStyle() override;
     std::shared_ptr<CardStyle> createCardStyle() override;
     std::shared_ptr<DialogStyle> createDialogStyle() override;

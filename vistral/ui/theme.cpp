@@ -4,6 +4,7 @@
 #include "vistral/ui/styles/badgeStyle.hpp"
 #include "vistral/ui/styles/cardStyle.hpp"
 #include "vistral/ui/styles/checkBoxStyle.hpp"
+#include "vistral/ui/styles/comboBoxStyle.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
 #include "vistral/ui/styles/kbdStyle.hpp"
 #include "vistral/ui/styles/labelStyle.hpp"
@@ -12,11 +13,16 @@
 #include "vistral/ui/styles/pushButtonStyle.hpp"
 #include "vistral/ui/styles/radioButtonStyle.hpp"
 #include "vistral/ui/styles/scrollViewStyle.hpp"
+#include "vistral/ui/styles/selectStyle.hpp"
+#include "vistral/ui/styles/sidebarStyle.hpp"
 #include "vistral/ui/styles/sliderStyle.hpp"
 #include "vistral/ui/styles/spinnerStyle.hpp"
+#include "vistral/ui/styles/tabViewStyle.hpp"
+#include "vistral/ui/styles/tableStyle.hpp"
 #include "vistral/ui/styles/textFieldStyle.hpp"
 #include "vistral/ui/styles/toastStyle.hpp"
 #include "vistral/ui/styles/tooltipStyle.hpp"
+#include "vistral/ui/styles/treeViewStyle.hpp"
 #include "vistral/ui/styles/windowStyle.hpp"
 #include "vistral/ui/text/font.hpp"
 
@@ -83,6 +89,18 @@ std::shared_ptr<SpinnerStyle> Theme::createSpinnerStyle() {
     return std::make_shared<SpinnerStyle>(0xffffffff, 0xff323232, 3.0f, 0xff646464, Font("", 400, 0, 5, 16));
 }
 
+std::shared_ptr<SelectStyle> Theme::createSelectStyle() {
+    return std::make_shared<SelectStyle>(0xffffffff, 0xff000000, 0xff999999, 0xffe5e5e5, 0xfff0f0f0, 0xffe5e5e5,
+                                         0xff000000, 0xffffffff, 0x40000000, 1.0f, 6.0f, 40.0f, 36.0f, 12.0f,
+                                         Font("", 400, 0, 5, 14), 20.0f, 8.0f, 8);
+}
+
+std::shared_ptr<ComboBoxStyle> Theme::createComboBoxStyle() {
+    return std::make_shared<ComboBoxStyle>(0xffffffff, 0xff000000, 0xff999999, 0xffe5e5e5, 0xff000000, 0xffffffff,
+                                           0x40000000, 0xfff0f0f0, 0xff000000, 1.0f, 6.0f, 36.0f, 10.0f,
+                                           Font("", 400, 0, 5, 14), 32.0f, 0xff888888, 8);
+}
+
 std::shared_ptr<LabelStyle> Theme::createLabelStyle() {
     return std::make_shared<LabelStyle>(0xff000000, Font("", 400, 0, 5, 13));
 }
@@ -99,6 +117,21 @@ std::shared_ptr<KbdStyle> Theme::createKbdStyle() {
 
 std::shared_ptr<ScrollViewStyle> Theme::createScrollViewStyle() {
     return std::make_shared<ScrollViewStyle>(0x00000000, 0x80888888, 0xa0888888, 0xc0666666, 8.0f, 4.0f, 20.0f, 2.0f);
+}
+
+std::shared_ptr<SidebarStyle> Theme::createSidebarStyle() { return std::make_shared<SidebarStyle>(); }
+
+std::shared_ptr<TableStyle> Theme::createTableStyle() { return std::make_shared<TableStyle>(); }
+
+std::shared_ptr<TabViewStyle> Theme::createTabViewStyle() {
+    return std::make_shared<TabViewStyle>(0xfff0f0f0, 0xffe0e0e0, 0xffe8e8e8, 0xffffffff, 0xff666666, 0xff000000,
+                                          0xffd0d0d0, 0xffffffff, 0xffd0d0d0, 1.0f, 0xff999999, 0xff333333, 12.0f,
+                                          4.0f, 32.0f, 12.0f, 6.0f, 1.0f, 4.0f, 16.0f, 6.0f, Font("", 400, 0, 5, 13));
+}
+
+std::shared_ptr<TreeViewStyle> Theme::createTreeViewStyle() {
+    return std::make_shared<TreeViewStyle>(0xffffffff, 0xff000000, 0xff0078d7, 0xffffffff, 0xfff0f0f0, 0xff666666,
+                                           28.0f, 20.0f, 16.0f, 6.0f, 8.0f, 6.0f, Font("", 400, 0, 5, 14));
 }
 
 std::shared_ptr<MenuStyle> Theme::createMenuStyle() {

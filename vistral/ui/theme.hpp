@@ -9,6 +9,7 @@ namespace vistral::ui {
 class BadgeStyle;
 class CardStyle;
 class CheckBoxStyle;
+class ComboBoxStyle;
 class DialogStyle;
 class KbdStyle;
 class LabelStyle;
@@ -17,18 +18,21 @@ class ProgressIndicatorStyle;
 class PushButtonStyle;
 class RadioButtonStyle;
 class ScrollViewStyle;
+class SelectStyle;
+class SidebarStyle;
 class SliderStyle;
 class SpinnerStyle;
+class TableStyle;
+class TabViewStyle;
 class TextFieldStyle;
 class ToastStyle;
 class TooltipStyle;
+class TreeViewStyle;
 class WindowStyle;
 
 // The source of looks: one style object per widget kind, made by a virtual factory on first request
 // and then shared with every later asker. Style objects are not changed after their factory returns.
-//
-// A new kind takes one accessor, one factory here and the factory bodies in theme.cpp (light) and
-// darkTheme.cpp (dark); its cache slot is already reserved below.
+
 class Theme {
 public:
     // The style kinds in the order of the factories and of the cache.
@@ -82,12 +86,18 @@ public:
     }
     std::shared_ptr<SliderStyle> sliderStyle() { return cached(Kind::Slider, &Theme::createSliderStyle); }
     std::shared_ptr<SpinnerStyle> spinnerStyle() { return cached(Kind::Spinner, &Theme::createSpinnerStyle); }
+    std::shared_ptr<SelectStyle> selectStyle() { return cached(Kind::Select, &Theme::createSelectStyle); }
+    std::shared_ptr<ComboBoxStyle> comboBoxStyle() { return cached(Kind::ComboBox, &Theme::createComboBoxStyle); }
     std::shared_ptr<LabelStyle> labelStyle() { return cached(Kind::Label, &Theme::createLabelStyle); }
     std::shared_ptr<BadgeStyle> badgeStyle() { return cached(Kind::Badge, &Theme::createBadgeStyle); }
     std::shared_ptr<KbdStyle> kbdStyle() { return cached(Kind::Kbd, &Theme::createKbdStyle); }
     std::shared_ptr<ScrollViewStyle> scrollViewStyle() {
         return cached(Kind::ScrollView, &Theme::createScrollViewStyle);
     }
+    std::shared_ptr<SidebarStyle> sidebarStyle() { return cached(Kind::Sidebar, &Theme::createSidebarStyle); }
+    std::shared_ptr<TableStyle> tableStyle() { return cached(Kind::Table, &Theme::createTableStyle); }
+    std::shared_ptr<TabViewStyle> tabViewStyle() { return cached(Kind::TabView, &Theme::createTabViewStyle); }
+    std::shared_ptr<TreeViewStyle> treeViewStyle() { return cached(Kind::TreeView, &Theme::createTreeViewStyle); }
     std::shared_ptr<MenuStyle> menuStyle() { return cached(Kind::Menu, &Theme::createMenuStyle); }
     std::shared_ptr<CardStyle> cardStyle() { return cached(Kind::Card, &Theme::createCardStyle); }
     std::shared_ptr<DialogStyle> dialogStyle() { return cached(Kind::Dialog, &Theme::createDialogStyle); }
@@ -104,10 +114,16 @@ protected:
     virtual std::shared_ptr<TextFieldStyle> createTextFieldStyle();
     virtual std::shared_ptr<SliderStyle> createSliderStyle();
     virtual std::shared_ptr<SpinnerStyle> createSpinnerStyle();
+    virtual std::shared_ptr<SelectStyle> createSelectStyle();
+    virtual std::shared_ptr<ComboBoxStyle> createComboBoxStyle();
     virtual std::shared_ptr<LabelStyle> createLabelStyle();
     virtual std::shared_ptr<BadgeStyle> createBadgeStyle();
     virtual std::shared_ptr<KbdStyle> createKbdStyle();
     virtual std::shared_ptr<ScrollViewStyle> createScrollViewStyle();
+    virtual std::shared_ptr<SidebarStyle> createSidebarStyle();
+    virtual std::shared_ptr<TableStyle> createTableStyle();
+    virtual std::shared_ptr<TabViewStyle> createTabViewStyle();
+    virtual std::shared_ptr<TreeViewStyle> createTreeViewStyle();
     virtual std::shared_ptr<MenuStyle> createMenuStyle();
     virtual std::shared_ptr<CardStyle> createCardStyle();
     virtual std::shared_ptr<DialogStyle> createDialogStyle();

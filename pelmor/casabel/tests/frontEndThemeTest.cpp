@@ -12,6 +12,7 @@
 #include "vistral/ui/styles/badgeStyle.hpp"
 #include "vistral/ui/styles/cardStyle.hpp"
 #include "vistral/ui/styles/checkBoxStyle.hpp"
+#include "vistral/ui/styles/comboBoxStyle.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
 #include "vistral/ui/styles/kbdStyle.hpp"
 #include "vistral/ui/styles/labelStyle.hpp"
@@ -20,11 +21,16 @@
 #include "vistral/ui/styles/pushButtonStyle.hpp"
 #include "vistral/ui/styles/radioButtonStyle.hpp"
 #include "vistral/ui/styles/scrollViewStyle.hpp"
+#include "vistral/ui/styles/selectStyle.hpp"
+#include "vistral/ui/styles/sidebarStyle.hpp"
 #include "vistral/ui/styles/sliderStyle.hpp"
 #include "vistral/ui/styles/spinnerStyle.hpp"
+#include "vistral/ui/styles/tabViewStyle.hpp"
+#include "vistral/ui/styles/tableStyle.hpp"
 #include "vistral/ui/styles/textFieldStyle.hpp"
 #include "vistral/ui/styles/toastStyle.hpp"
 #include "vistral/ui/styles/tooltipStyle.hpp"
+#include "vistral/ui/styles/treeViewStyle.hpp"
 #include "vistral/ui/styles/windowStyle.hpp"
 
 namespace pelmor::casabel {
@@ -128,14 +134,20 @@ TEST_F(FrontEndTheme, OneThemeSharesEachStyleAndANewThemeBuildsItsOwn) {
     EXPECT_EQ(style->background(), lightPalette().surfaceRaised);  // kept alive by its holder
 }
 
-TEST_F(FrontEndTheme, ToastKeepsTheToolkitLightLookInDarkMode) {
+TEST_F(FrontEndTheme, FiveKindsKeepTheToolkitLightLookInDarkMode) {
     applyColorMode(ui::ColorMode::Dark);
-    const auto toast = app.theme()->toastStyle();
-    const auto light = ui::Theme::light()->toastStyle();
-    EXPECT_EQ(toast->background(), light->background());
-    EXPECT_EQ(toast->title(), light->title());
-    EXPECT_EQ(toast->message(), light->message());
-    EXPECT_EQ(toast->border(), light->border());
+    ui::Theme& mine = *app.theme();
+    ui::Theme& light = *ui::Theme::light();
+    ui::Theme& dark = *ui::Theme::dark();
+    EXPECT_EQ(mine.toastStyle()->background(), light.toastStyle()->background());
+    EXPECT_EQ(mine.toastStyle()->title(), light.toastStyle()->title());
+    EXPECT_EQ(mine.toastStyle()->message(), light.toastStyle()->message());
+    EXPECT_NE(mine.toastStyle()->background(), dark.toastStyle()->background());
+    EXPECT_EQ(mine.sidebarStyle()->background(), light.sidebarStyle()->background());
+    EXPECT_EQ(mine.tableStyle()->background(), light.tableStyle()->background());
+    EXPECT_EQ(mine.tabViewStyle()->tabBarBackground(), light.tabViewStyle()->tabBarBackground());
+    EXPECT_EQ(mine.treeViewStyle()->background(), light.treeViewStyle()->background());
+    EXPECT_NE(mine.treeViewStyle()->background(), dark.treeViewStyle()->background());
 }
 
 // The factories in either mode, colours named by palette entry.
@@ -210,6 +222,37 @@ TEST_P(FrontEndThemeStyles, FactoriesUseTheModePalette) {
     EXPECT_EQ(spinner->tailColor, p.border);
     EXPECT_EQ(spinner->textColor, p.textMuted);
     EXPECT_EQ(spinner->font.size(), 16.0f);
+
+    const auto select = t.selectStyle();
+    EXPECT_EQ(select->background(), p.surfaceRaised);
+    EXPECT_EQ(select->text(), p.textSecondary);
+    EXPECT_EQ(select->placeholder(), p.textMuted);
+    EXPECT_EQ(select->border(), p.border);
+    EXPECT_EQ(select->hover(), p.hoverFill);
+    EXPECT_EQ(select->selected(), p.pressedFill);
+    EXPECT_EQ(select->focusBorder(), p.accent);
+    EXPECT_EQ(select->dropdownBackground(), p.popup);
+    EXPECT_EQ(select->dropdownShadow(), p.shadow);
+    EXPECT_EQ(select->fieldHeight(), 32.0f);
+    EXPECT_EQ(select->itemHeight(), 32.0f);
+    EXPECT_EQ(select->horizontalPadding(), 12.0f);
+    EXPECT_EQ(select->iconSize(), 20.0f);
+    EXPECT_EQ(select->maxVisibleRows(), 8u);
+
+    const auto combo = t.comboBoxStyle();
+    EXPECT_EQ(combo->background(), p.surfaceRaised);
+    EXPECT_EQ(combo->text(), p.textPrimary);
+    EXPECT_EQ(combo->placeholder(), p.textMuted);
+    EXPECT_EQ(combo->border(), p.border);
+    EXPECT_EQ(combo->focusBorder(), p.accent);
+    EXPECT_EQ(combo->dropdownBackground(), p.popup);
+    EXPECT_EQ(combo->dropdownShadow(), p.shadow);
+    EXPECT_EQ(combo->hover(), p.hoverFill);
+    EXPECT_EQ(combo->itemText(), p.textPrimary);
+    EXPECT_EQ(combo->horizontalPadding(), 10.0f);
+    EXPECT_EQ(combo->buttonWidth(), 32.0f);
+    EXPECT_EQ(combo->arrow(), 0xFF888888u);
+    EXPECT_EQ(combo->maxVisibleRows(), 8u);
 
     EXPECT_EQ(t.labelStyle()->textColor, p.textSecondary);
     EXPECT_EQ(t.labelStyle()->font, ui::Font("", 400, 0, 5, 13));

@@ -22,10 +22,9 @@ using pelmor::image::ParamMeta;
 using pelmor::image::ParamValue;
 using pelmor::image::Unit;
 using pelmor::image::UnitAlternative;
+using test::oneParam;
 using test::Report;
 using vistral::ui::TextField;
-
-ActionMeta oneParam(ParamMeta meta) { return ActionMeta{"Probe", {std::move(meta)}, "probe", "", "Test"}; }
 
 class NumberField : public test::ParamPanelTest {
 protected:

@@ -15,7 +15,7 @@
 #include "pelmor/casabel/widgets/segmented.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "pelmor/image/actions/paramBuilder.hpp"
-#include "testing/tempDir.hpp"
+#include "testing/scriptedFileChooser.hpp"
 #include "vistral/ui/controls/checkBox.hpp"
 #include "vistral/ui/styles/pushButtonStyle.hpp"
 
@@ -30,10 +30,9 @@ using pelmor::image::FileOptions;
 using pelmor::image::param;
 using pelmor::image::ParamMeta;
 using pelmor::image::ParamValue;
+using test::oneParam;
 using test::Report;
 using vistral::ui::TextField;
-
-ActionMeta oneParam(ParamMeta meta) { return ActionMeta{"Probe", {std::move(meta)}, "probe", "", "Test"}; }
 
 class ParamControls : public test::ParamPanelTest {
 protected:
@@ -163,6 +162,14 @@ TEST_F(ParamControls, TypingAColourReportsEveryTextAndFlipsTheTrackerTwice) {
     EXPECT_EQ(validity, (std::vector<bool>{true, false}));
 }
 
+TEST_F(ParamControls, ABooleanValueIsAToggleWhateverTheConstraint) {
+    show(oneParam(param("tint", std::string{"#fff"}, ColorOptions{})), {{"tint", true}});
+    EXPECT_TRUE(textFields.empty());
+    auto& pill = dynamic_cast<vistral::ui::CheckBox&>(control());
+    EXPECT_TRUE(pill.isChecked());
+    EXPECT_TRUE(validity.empty());
+}
+
 TEST_F(ParamControls, ColourNotations) {
     show(oneParam(param("tint", std::string{"#fff"}, ColorOptions{})), {{"tint", std::string{"#fff"}}});
     TextField& field = *textFields[0];
@@ -218,37 +225,15 @@ ActionMeta watermarkLike() {
         "watermark", "", "Overlay"};
 }
 
-// Stands in for the desktop's file chooser: records its arguments, waits at a gate when there is
-// one, then prints the prepared answer and exits with the prepared code.
+// The desktop's file chooser is a script that answers as the test prepares it.
 class FilePathControl : public ParamControls {
 protected:
-    void SetUp() override {
-        ParamControls::SetUp();
-        const std::string d = dir.path().string();
-        testsupport::writeFile(dir / "chooser",
-                               "#!/bin/sh\n"
-                               "dir='" + d + "'\n"
-                               ": > \"$dir/args\"\n"
-                               "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$dir/args\"; done\n"
-                               "if [ -p \"$dir/gate\" ]; then read _ < \"$dir/gate\"; fi\n"
-                               "cat \"$dir/answer\"\n"
-                               "exit \"$(cat \"$dir/code\")\"\n");
-        fs::permissions(dir / "chooser", fs::perms::owner_all);
-        ::setenv("WINPORT_FILE_CHOOSER", (dir / "chooser").c_str(), 1);
-        answer("", 1);
-    }
-    void TearDown() override {
-        ::unsetenv("WINPORT_FILE_CHOOSER");
-        ParamControls::TearDown();
-    }
-    void answer(const std::string& text, int code) {
-        testsupport::writeFile(dir / "answer", text);
-        testsupport::writeFile(dir / "code", std::to_string(code));
-    }
+    void answer(const std::string& text, int code) { chooser.answer(text, code); }
     TextField& path() { return *textFields.at(0); }
     vistral::ui::PushButton& browse() { return *buttons.at(0); }
 
-    testsupport::TempDir dir{"param-file-dialog"};
+    testsupport::ScriptedFileChooser chooser;
+    const testsupport::TempDir& dir = chooser.dir();
 };
 
 TEST_F(FilePathControl, ARequiredEmptyPathStartsInvalidAndFollowsItsCondition) {
@@ -286,8 +271,9 @@ TEST_F(FilePathControl, BrowseWritesTheChosenPathIntoTheField) {
     validity.clear();
     answer("/pictures/logo one.png\n", 0);
     clickOn(browse());
-    EXPECT_EQ(testsupport::readFile(dir / "args"),
-              "--file-selection\n--file-filter=Images | *.png *.jpg *.jpeg *.webp *.tif *.tiff *.gif\n");
+    EXPECT_EQ(chooser.arguments(),
+              (std::vector<std::string>{"--file-selection",
+                                        "--file-filter=Images | *.png *.jpg *.jpeg *.webp *.tif *.tiff *.gif"}));
     EXPECT_EQ(path().text(), "/pictures/logo one.png");
     EXPECT_EQ(take(), (std::vector<Report>{{"imageFile", std::string{"/pictures/logo one.png"}}}));
     EXPECT_FALSE(showsInvalid(path()));

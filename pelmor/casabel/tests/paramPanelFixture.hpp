@@ -35,6 +35,10 @@ inline void PrintTo(const Report& r, std::ostream* os) {
     std::visit([os](const auto& v) { *os << v << " (#" << typeid(v).name() << ")"; }, r.value);
 }
 
+inline pelmor::image::ActionMeta oneParam(pelmor::image::ParamMeta meta) {
+    return pelmor::image::ActionMeta{"Probe", {std::move(meta)}, "probe", "", "Test"};
+}
+
 // A parameters panel in a shown window, fed with window-system input; the timers stand still.
 class ParamPanelTest : public ::testing::Test {
 protected:

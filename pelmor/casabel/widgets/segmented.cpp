@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "pelmor/casabel/widgets/fillRounded.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "vistral/gfx/font.hpp"
 #include "vistral/ui/event.hpp"
 #include "vistral/ui/styles/drawBorder.hpp"
+#include "vistral/ui/styles/styleShapes.hpp"
 #include "vistral/ui/styles/styleText.hpp"
 
 namespace pelmor::casabel {
@@ -41,7 +41,7 @@ public:
     void paint(gfx::Canvas& canvas, const ui::Rect&) override {
         const Palette& p = currentPalette();
         const float w = static_cast<float>(width()), h = static_cast<float>(height());
-        fillRounded(canvas, gfx::Rect::makeXYWH(0, 0, w, h), 8, p.surfaceRaised);
+        ui::fillStyleRRect(canvas, gfx::Rect::makeXYWH(0, 0, w, h), 8, p.surfaceRaised, true);
         const gfx::Rect bounds = gfx::Rect::makeXYWH(0, 0, w, h);
         if (hasFocus()) {
             ui::drawInsetBorder(canvas, bounds, p.accent, 1.5f, 8);
@@ -55,7 +55,9 @@ public:
             const float start = static_cast<float>(geometry_.starts[i]);
             const float segment = static_cast<float>(geometry_.widths[i]);
             const bool chosen = i == selected_;
-            if (chosen) fillRounded(canvas, gfx::Rect::makeLTRB(start, 2, start + segment, h - 2), 6, p.accent);
+            if (chosen) {
+                ui::fillStyleRRect(canvas, gfx::Rect::makeLTRB(start, 2, start + segment, h - 2), 6, p.accent, true);
+            }
             const float advance = measuring.measureText(options_[i]);
             ui::drawStyleText(&canvas, options_[i], font, chosen ? p.accentText : p.textSecondary,
                               start + (segment - advance) / 2, baseline);

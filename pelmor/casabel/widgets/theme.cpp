@@ -5,6 +5,7 @@
 #include "vistral/ui/styles/badgeStyle.hpp"
 #include "vistral/ui/styles/cardStyle.hpp"
 #include "vistral/ui/styles/checkBoxStyle.hpp"
+#include "vistral/ui/styles/comboBoxStyle.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
 #include "vistral/ui/styles/kbdStyle.hpp"
 #include "vistral/ui/styles/labelStyle.hpp"
@@ -13,6 +14,7 @@
 #include "vistral/ui/styles/pushButtonStyle.hpp"
 #include "vistral/ui/styles/radioButtonStyle.hpp"
 #include "vistral/ui/styles/scrollViewStyle.hpp"
+#include "vistral/ui/styles/selectStyle.hpp"
 #include "vistral/ui/styles/sliderStyle.hpp"
 #include "vistral/ui/styles/spinnerStyle.hpp"
 #include "vistral/ui/styles/textFieldStyle.hpp"
@@ -76,6 +78,20 @@ std::shared_ptr<ui::SliderStyle> Theme::createSliderStyle() {
 std::shared_ptr<ui::SpinnerStyle> Theme::createSpinnerStyle() {
     return std::make_shared<ui::SpinnerStyle>(palette.textPrimary, palette.border, 3.0f, palette.textMuted,
                                               uiFont(400, 16));
+}
+
+std::shared_ptr<ui::SelectStyle> Theme::createSelectStyle() {
+    return std::make_shared<ui::SelectStyle>(palette.surfaceRaised, palette.textSecondary, palette.textMuted,
+                                             palette.border, palette.hoverFill, palette.pressedFill, palette.accent,
+                                             palette.popup, palette.shadow, 1.0f, 6.0f, 32.0f, 32.0f, 12.0f,
+                                             uiFont(400, 13), 20.0f, 8.0f, 8);
+}
+
+std::shared_ptr<ui::ComboBoxStyle> Theme::createComboBoxStyle() {
+    return std::make_shared<ui::ComboBoxStyle>(palette.surfaceRaised, palette.textPrimary, palette.textMuted,
+                                               palette.border, palette.accent, palette.popup, palette.shadow,
+                                               palette.hoverFill, palette.textPrimary, 1.0f, 6.0f, 32.0f, 10.0f,
+                                               uiFont(400, 13), 32.0f, 0xFF888888, 8);
 }
 
 std::shared_ptr<ui::LabelStyle> Theme::createLabelStyle() {

@@ -26,6 +26,8 @@ protected:
     std::shared_ptr<vistral::ui::TextFieldStyle> createTextFieldStyle() override;
     std::shared_ptr<vistral::ui::SliderStyle> createSliderStyle() override;
     std::shared_ptr<vistral::ui::SpinnerStyle> createSpinnerStyle() override;
+    std::shared_ptr<vistral::ui::SelectStyle> createSelectStyle() override;
+    std::shared_ptr<vistral::ui::ComboBoxStyle> createComboBoxStyle() override;
     std::shared_ptr<vistral::ui::LabelStyle> createLabelStyle() override;
     std::shared_ptr<vistral::ui::BadgeStyle> createBadgeStyle() override;
     std::shared_ptr<vistral::ui::KbdStyle> createKbdStyle() override;

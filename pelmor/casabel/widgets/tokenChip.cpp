@@ -1,11 +1,11 @@
 #include "pelmor/casabel/widgets/tokenChip.hpp"
 
-#include "pelmor/casabel/widgets/fillRounded.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "vistral/gfx/font.hpp"
 #include "vistral/ui/event.hpp"
 #include "vistral/ui/styles/drawBorder.hpp"
+#include "vistral/ui/styles/styleShapes.hpp"
 #include "vistral/ui/styles/styleText.hpp"
 
 namespace pelmor::casabel {
@@ -38,7 +38,8 @@ public:
         const Palette& p = currentPalette();
         const float w = static_cast<float>(width()), h = static_cast<float>(height());
         const gfx::Rect bounds = gfx::Rect::makeXYWH(0, 0, w, h);
-        fillRounded(canvas, bounds, 6, active_ ? (p.accent & 0x00FFFFFF) | kActiveTintAlpha : p.surfaceRaised);
+        const std::uint32_t fill = active_ ? (p.accent & 0x00FFFFFF) | kActiveTintAlpha : p.surfaceRaised;
+        ui::fillStyleRRect(canvas, bounds, 6, fill, true);
         if (hasFocus()) {
             ui::drawInsetBorder(canvas, bounds, p.accent, 1.5f, 6);
         } else if (!active_) {

@@ -52,6 +52,8 @@ public:
     void ensureVisible(const Rect& rect);
     Point scrollOffset() const { return scrollOffset_; }
     std::int32_t wheelStep() const { return wheelStep_; }
+    // Pixels per wheel notch and per arrow key.
+    void setWheelStep(std::int32_t step) { wheelStep_ = step; }
     Signal<int, int>& onScroll() { return scroll_; }
 
     const std::shared_ptr<ScrollViewStyle>& style() const { return style_; }

@@ -5,6 +5,7 @@
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/styles/drawBorder.hpp"
+#include "vistral/ui/styles/styleShapes.hpp"
 #include "vistral/ui/styles/styleText.hpp"
 
 namespace vistral::ui {
@@ -17,12 +18,7 @@ void TextFieldStyle::paint(const TextField& field, gfx::Canvas* canvas, const Re
     c.save();
     c.clipRect(bounds, false);
 
-    gfx::Paint fill(background_);
-    fill.setAntiAlias(true);
-    if (cornerRadius_ > 0)
-        c.drawRRect(gfx::RRect::MakeRectXY(bounds, cornerRadius_, cornerRadius_), fill);
-    else
-        c.drawRect(bounds, fill);
+    fillStyleRRect(c, bounds, cornerRadius_, background_, true);
 
     const std::string shown = field.displayText();
     const float x0 = field.textOffsetX();

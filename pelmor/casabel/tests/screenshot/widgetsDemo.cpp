@@ -23,8 +23,10 @@
 #include "pelmor/casabel/widgets/tokenChip.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/checkBox.hpp"
+#include "vistral/ui/controls/comboBox.hpp"
 #include "vistral/ui/controls/progressIndicator.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/select.hpp"
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/image.hpp"
 #include "vistral/ui/currentTheme.hpp"
@@ -147,6 +149,16 @@ int main(int argc, char** argv) {
     text(*root, "Hint: drag a step card by its grip to reorder it", hintLabelStyle(), 360, 316);
     text(*root, "Default label in the theme's label style", ui::currentTheme()->labelStyle(), 360, 340);
 
+    // A select or combo box made without a style takes the toolkit's light one: pass the theme's.
+    text(*root, "SELECT AND COMBO BOX", miniHeaderLabelStyle(), 760, 262);
+    auto* select =
+        place(*root, std::make_unique<ui::Select>("Format", ui::currentTheme()->selectStyle()), 760, 284, 200, 32);
+    for (const char* format : {"JPEG", "PNG", "WebP"}) select->addItem(format);
+    select->setSelectedIndex(1);
+    auto combo = std::make_unique<ui::ComboBox>("Choose a preset\u2026", nullptr, ui::currentTheme()->comboBoxStyle());
+    combo->addItem("Web thumbnails");
+    place(*root, std::move(combo), 760, 328, 200, 32);
+
     // The icon sheet: every icon, at 24 units drawn from a 48-pixel raster, alternately in the
     // secondary text colour and the accent.
     std::vector<fs::path> icons;
@@ -158,13 +170,14 @@ int main(int argc, char** argv) {
     text(*root, std::to_string(icons.size()) + " files, recoloured, at twice their size", hintLabelStyle(), 70, 420);
     constexpr int kColumns = 12, kCellW = 84, kCellH = 74, kSheetTop = 440;
     for (std::size_t i = 0; i < icons.size(); ++i) {
-        const int x = 20 + static_cast<int>(i % kColumns) * kCellW, y = kSheetTop + static_cast<int>(i / kColumns) * kCellH;
+        const int x = 20 + static_cast<int>(i % kColumns) * kCellW;
+        const int y = kSheetTop + static_cast<int>(i / kColumns) * kCellH;
         const std::uint32_t colour = i % 2 == 0 ? p.textSecondary : p.accent;
         place(*root, std::make_unique<IconView>(ui::Rect(), loadSvgIcon(icons[i], 24, 24, colour)), x + 18, y, 48, 48);
         const auto style = hintLabelStyle();
         auto label = makeLabel(icons[i].stem().string(), style, style->font);
         const int labelWidth = std::min(label->sizeHint().width, kCellW - 4);
-        place(*root, std::unique_ptr<ui::Widget>(label.release()), x + (kCellW - labelWidth) / 2 - 0, y + 52, labelWidth, 16);
+        place(*root, std::move(label), x + (kCellW - labelWidth) / 2, y + 52, labelWidth, 16);
     }
 
     // Status bar: a panel strip ruled along its top edge.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/scriptedFileChooser.hpp"
 #include "testing/tempDir.hpp"
 #include "vistral/ui/fileDialog.hpp"
 #include "winport/windows.hpp"
@@ -22,41 +23,14 @@ using vistral::ui::openFolderDialog;
 using vistral::ui::saveFileDialog;
 using Paths = std::vector<fs::path>;
 
-// Stands in for the desktop's chooser: records its arguments, waits at a gate when one is set up,
-// then prints the prepared answer and exits with the prepared code.
+// The desktop's chooser is a script that answers as the test prepares it.
 class FileDialogs : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const std::string d = dir.path().string();
-        testsupport::writeFile(dir / "chooser",
-                               "#!/bin/sh\n"
-                               "dir='" + d + "'\n"
-                               ": > \"$dir/args\"\n"
-                               "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$dir/args\"; done\n"
-                               "if [ -p \"$dir/gate\" ]; then read _ < \"$dir/gate\"; fi\n"
-                               "cat \"$dir/answer\"\n"
-                               "exit \"$(cat \"$dir/code\")\"\n");
-        fs::permissions(dir / "chooser", fs::perms::owner_all);
-        ::setenv("WINPORT_FILE_CHOOSER", (dir / "chooser").c_str(), 1);
-        answer("", 1);
-    }
-    void TearDown() override { ::unsetenv("WINPORT_FILE_CHOOSER"); }
+    void answer(const std::string& text, int code) { chooser.answer(text, code); }
+    std::vector<std::string> arguments() const { return chooser.arguments(); }
 
-    void answer(const std::string& text, int code) {
-        testsupport::writeFile(dir / "answer", text);
-        testsupport::writeFile(dir / "code", std::to_string(code));
-    }
-
-    std::vector<std::string> arguments() const {
-        const std::string raw = testsupport::readFile(dir / "args");
-        std::vector<std::string> words;
-        std::size_t start = 0;
-        for (std::size_t end; (end = raw.find('\0', start)) != std::string::npos; start = end + 1)
-            words.push_back(raw.substr(start, end - start));
-        return words;
-    }
-
-    testsupport::TempDir dir{"file-dialogs"};
+    testsupport::ScriptedFileChooser chooser;
+    const testsupport::TempDir& dir = chooser.dir();
 };
 
 TEST_F(FileDialogs, FolderPickerHandsEveryValueOverAsOneArgument) {

@@ -5,37 +5,17 @@
 #include <filesystem>
 #include <string>
 
+#include "testing/screenshot.hpp"
 #include "vistral/gfx/image.hpp"
 #include "vistral/ui/image.hpp"
 
 namespace {
 
-bool haveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+using testsupport::haveScreenshotTools;
+using testsupport::near;
 
-bool near(std::uint32_t argb, std::uint32_t expected) {
-    for (int shift : {0, 8, 16}) {
-        const int a = static_cast<int>((argb >> shift) & 0xff), b = static_cast<int>((expected >> shift) & 0xff);
-        if (std::abs(a - b) > 2) return false;
-    }
-    return true;
-}
-
-bool haveScreenshotTools() {
-    return haveTool("xvfb-run") && haveTool("xwd") && std::filesystem::exists("/usr/bin/convert");
-}
-
-// Runs a demo on a virtual display and returns the photographed screen.
 vistral::ui::Image screenshot(const std::string& demo, const std::string& arguments = "") {
-    const auto shot = std::filesystem::temp_directory_path() /
-                      ("vistral-screenshot-" + std::to_string(::getpid()) + ".png");
-    // The demo must reach the virtual display, not the headless driver the other tests use.
-    const std::string command = std::string("env -u SDL_VIDEODRIVER xvfb-run -a -s \"-screen 0 1280x800x24\" ") +
-                                VISTRAL_SCREENSHOT_SCRIPT + " " + demo + " " + shot.string() + " " + arguments;
-    const int status = std::system(command.c_str());
-    EXPECT_EQ(status, 0) << command;
-    auto image = status == 0 ? vistral::ui::Image::fromFile(shot.string()) : vistral::ui::Image();
-    std::filesystem::remove(shot);
-    return image;
+    return testsupport::screenshot(VISTRAL_SCREENSHOT_SCRIPT, demo, arguments);
 }
 
 }  // namespace

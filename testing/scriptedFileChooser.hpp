@@ -1,0 +1,58 @@
+#pragma once
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/tempDir.hpp"
+
+namespace testsupport {
+
+// Stands in for the desktop's file chooser while it lives (through WINPORT_FILE_CHOOSER): records
+// its arguments, waits at the fifo "gate" in its folder when there is one, then prints the prepared
+// answer and exits with the prepared code. It starts out cancelling.
+class ScriptedFileChooser {
+public:
+    ScriptedFileChooser() {
+        const std::string d = dir_.path().string();
+        writeFile(dir_ / "chooser",
+                  "#!/bin/sh\n"
+                  "dir='" + d + "'\n"
+                  ": > \"$dir/args\"\n"
+                  "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$dir/args\"; done\n"
+                  "if [ -p \"$dir/gate\" ]; then read _ < \"$dir/gate\"; fi\n"
+                  "cat \"$dir/answer\"\n"
+                  "exit \"$(cat \"$dir/code\")\"\n");
+        std::filesystem::permissions(dir_ / "chooser", std::filesystem::perms::owner_all);
+        ::setenv("WINPORT_FILE_CHOOSER", (dir_ / "chooser").c_str(), 1);
+        answer("", 1);
+    }
+    ~ScriptedFileChooser() { ::unsetenv("WINPORT_FILE_CHOOSER"); }
+    ScriptedFileChooser(const ScriptedFileChooser&) = delete;
+    ScriptedFileChooser& operator=(const ScriptedFileChooser&) = delete;
+
+    // What the chooser prints and its exit code: 0 an answer, 1 a cancel.
+    void answer(const std::string& text, int code) {
+        writeFile(dir_ / "answer", text);
+        writeFile(dir_ / "code", std::to_string(code));
+    }
+
+    // The arguments of the last run.
+    std::vector<std::string> arguments() const {
+        const std::string raw = readFile(dir_ / "args");
+        std::vector<std::string> words;
+        std::size_t start = 0;
+        for (std::size_t end; (end = raw.find('\0', start)) != std::string::npos; start = end + 1)
+            words.push_back(raw.substr(start, end - start));
+        return words;
+    }
+
+    const TempDir& dir() const { return dir_; }
+
+private:
+    TempDir dir_{"file-chooser"};
+};
+
+}  // namespace testsupport

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "vistral/ui/text/font.hpp"
+
+namespace vistral::ui {
+
+// The text when it fits the width, else its longest code-point prefix that fits together with a
+// trailing "..." (the prefix may be empty).
+std::string elideText(std::string_view text, const Font& font, float maxWidth);
+
+}  // namespace vistral::ui
