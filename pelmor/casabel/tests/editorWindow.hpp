@@ -9,17 +9,18 @@
 
 #include "pelmor/casabel/tests/uiTestSupport.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
-#include "testing/windowInput.hpp"
 #include "vistral/gfx/surface.hpp"
+#include "vistral/ui/win32/tests/controls/controlsInput.hpp"
 #include "vistral/ui/window.hpp"
 #include "winport/timers.hpp"
 
 namespace pelmor::casabel::test {
 
-using testsupport::pump;
+using vistral::ui::testing::pump;
+using WindowInput = vistral::ui::testing::Input;
 
 // One key press per character, each with its text.
-inline void type(testsupport::WindowInput& input, const std::string& text) {
+inline void type(WindowInput& input, const std::string& text) {
     for (char c : text) {
         const char one[2] = {c, '\0'};
         input.key(static_cast<SDL_Keycode>(std::tolower(static_cast<unsigned char>(c))), one);
@@ -51,7 +52,7 @@ protected:
         winport::useManualTimerClock(true);
         installThemeForCurrentMode();
         window = std::make_unique<vistral::ui::Window>(vistral::ui::Rect(0, 0, 900, 700), "editor");
-        input = std::make_unique<testsupport::WindowInput>(*window);
+        input = std::make_unique<WindowInput>(*window);
         window->setVisible(true);
         pump();
     }
@@ -71,7 +72,7 @@ protected:
 
     TestApplication app;
     std::unique_ptr<vistral::ui::Window> window;
-    std::unique_ptr<testsupport::WindowInput> input;
+    std::unique_ptr<WindowInput> input;
 };
 
 }  // namespace pelmor::casabel::test
