@@ -21,6 +21,7 @@
 #include "pelmor/casabel/widgets/scrollPane.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "testing/tempDir.hpp"
+#include "trellin/tests/testSupport.hpp"
 #include "winport/timers.hpp"
 #include "winport/windows.hpp"
 #include "vistral/ui/application.hpp"
@@ -240,8 +241,9 @@ TEST_F(MainWindowFrame, ContentScrollsOnceItNeedsMoreThanThePane) {
     EXPECT_EQ(outer->width(), 960 - 10);
 }
 
-// This test program has no assets folder beside it, as a broken installation would not.
-TEST_F(MainWindowFrame, OpensWithoutAnAssetsFolder) {
+// Run by the next test from a copy of this program in a folder with no assets beside it, as in a
+// broken installation.
+TEST_F(MainWindowFrame, DISABLED_OpensWithoutAnAssetsFolder) {
     ASSERT_FALSE(fs::exists(MainWindow::assetsDir()));
     MainWindow& window = open();
     EXPECT_NE(ui::Application::instance()->fontRegistry().uiFamily(), "Inter");
@@ -249,6 +251,18 @@ TEST_F(MainWindowFrame, OpensWithoutAnAssetsFolder) {
     EXPECT_FALSE(window.presetsButton_->icon().isValid());
     EXPECT_EQ(window.themeButton_->text(), "Dark");
     EXPECT_EQ(window.statusLabel_->text(), "idle — add a source");
+}
+
+TEST(MainWindowAssetsMissing, TheWindowStillOpens) {
+    testsupport::TempDir dir{"no-assets"};
+    const fs::path program = dir / "pelmor_casabel_tests";
+    std::error_code linkError;
+    fs::create_hard_link(trellin::test::currentProgram(), program, linkError);
+    if (linkError) fs::copy_file(trellin::test::currentProgram(), program);
+    const auto child = trellin::test::runChildTest(program, "MainWindowFrame.DISABLED_OpensWithoutAnAssetsFolder",
+                                                   dir.path());
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out;
 }
 
 TEST_F(MainWindowFrame, MenusListTheirEntriesAndShortcuts) {
