@@ -12,13 +12,24 @@
 
 namespace testsupport {
 
-// Delivers every queued window-system message.
+// Delivers every queued window-system message, painting included.
 inline void pump() {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+}
+
+inline HWND hwndOf(vistral::ui::Window& window) {
+    return dynamic_cast<vistral::ui::win32::WindowImpl&>(*window.impl()).hwnd();
+}
+
+// The SDL window behind a toolkit window; 0 while it has none.
+inline Uint32 sdlId(vistral::ui::Window& window) {
+    auto* native = dynamic_cast<vistral::ui::win32::WindowImpl*>(window.impl());
+    auto data = native ? winport::detail::findWindow(native->hwnd()) : nullptr;
+    return data && data->sdlWindow ? SDL_GetWindowID(data->sdlWindow) : 0;
 }
 
 class WindowInput {
@@ -28,7 +39,7 @@ public:
     void move(int x, int y) {
         SDL_Event e{};
         e.type = SDL_MOUSEMOTION;
-        e.motion.windowID = sdlId();
+        e.motion.windowID = sdlId(window_);
         e.motion.x = x;
         e.motion.y = y;
         push(e);
@@ -36,7 +47,7 @@ public:
     void button(int x, int y, bool down, Uint8 which = SDL_BUTTON_LEFT) {
         SDL_Event e{};
         e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = sdlId();
+        e.button.windowID = sdlId(window_);
         e.button.button = which;
         e.button.x = x;
         e.button.y = y;
@@ -47,29 +58,45 @@ public:
         button(x, y, true, which);
         button(x, y, false, which);
     }
+    // One notch is 1 or -1; negative scrolls towards the end.
+    void wheel(int x, int y, int notches) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.windowID = sdlId(window_);
+        e.wheel.y = notches;
+        e.wheel.mouseX = x;
+        e.wheel.mouseY = y;
+        e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+        push(e);
+    }
     // A key press, followed by its typed text when it has one.
-    void key(SDL_Keycode code, const char* text = nullptr) {
+    void key(SDL_Keycode code, const char* text = nullptr, Uint16 mod = KMOD_NONE) {
         SDL_Event e{};
         e.type = SDL_KEYDOWN;
-        e.key.windowID = sdlId();
+        e.key.windowID = sdlId(window_);
         e.key.state = SDL_PRESSED;
         e.key.keysym.sym = code;
         e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
+        e.key.keysym.mod = mod;
         push(e);
         if (text) {
             SDL_Event t{};
             t.type = SDL_TEXTINPUT;
-            t.text.windowID = sdlId();
+            t.text.windowID = sdlId(window_);
             SDL_strlcpy(t.text.text, text, sizeof(t.text.text));
             push(t);
         }
     }
+    void close() { windowEvent(SDL_WINDOWEVENT_CLOSE); }
+    void focus() { windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED); }
 
 private:
-    Uint32 sdlId() const {
-        auto* native = dynamic_cast<vistral::ui::win32::WindowImpl*>(window_.impl());
-        auto data = native ? winport::detail::findWindow(native->hwnd()) : nullptr;
-        return data && data->sdlWindow ? SDL_GetWindowID(data->sdlWindow) : 0;
+    void windowEvent(Uint8 event) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.windowID = sdlId(window_);
+        e.window.event = event;
+        push(e);
     }
     static void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
 

@@ -9,15 +9,15 @@
 
 #include "pelmor/casabel/tests/uiTestSupport.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
+#include "testing/windowInput.hpp"
 #include "vistral/gfx/surface.hpp"
-#include "vistral/ui/win32/tests/controls/controlsInput.hpp"
 #include "vistral/ui/window.hpp"
 #include "winport/timers.hpp"
 
 namespace pelmor::casabel::test {
 
-using vistral::ui::testing::pump;
-using WindowInput = vistral::ui::testing::Input;
+using testsupport::pump;
+using testsupport::WindowInput;
 
 // One key press per character, each with its text.
 inline void type(WindowInput& input, const std::string& text) {

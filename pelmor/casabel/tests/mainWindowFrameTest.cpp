@@ -17,10 +17,12 @@
 #include "pelmor/casabel/mainWindow/presetsPopup.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/casabel/tests/appTestSupport.hpp"
+#include "pelmor/casabel/tests/windowTestSupport.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/scrollPane.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "testing/tempDir.hpp"
+#include "testing/windowInput.hpp"
 #include "trellin/tests/testSupport.hpp"
 #include "winport/timers.hpp"
 #include "winport/windows.hpp"
@@ -42,90 +44,22 @@ namespace {
 namespace fs = std::filesystem;
 namespace ui = vistral::ui;
 
-// Delivers every queued window-system message.
-void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-Uint32 sdlWindowId(ui::Window& window) {
-    auto* native = dynamic_cast<ui::win32::WindowImpl*>(window.impl());
-    auto data = native ? winport::detail::findWindow(native->hwnd()) : nullptr;
-    return data && data->sdlWindow ? SDL_GetWindowID(data->sdlWindow) : 0;
-}
+using test::all;
+using test::labelTexts;
+using test::ManualTimers;
+using testsupport::pump;
 
 // A key press as the window system delivers it, with its typed text when it has one.
 void pressKey(ui::Window& window, SDL_Keycode key, Uint16 modifiers, const char* text = nullptr) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.windowID = sdlWindowId(window);
-    e.key.state = SDL_PRESSED;
-    e.key.keysym.sym = key;
-    e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-    e.key.keysym.mod = modifiers;
-    ASSERT_EQ(SDL_PushEvent(&e), 1);
-    if (text) {
-        SDL_Event t{};
-        t.type = SDL_TEXTINPUT;
-        t.text.windowID = e.key.windowID;
-        SDL_strlcpy(t.text.text, text, sizeof(t.text.text));
-        ASSERT_EQ(SDL_PushEvent(&t), 1);
-    }
+    testsupport::WindowInput(window).key(key, text, modifiers);
     pump();
 }
 
 // A left click on the middle of a widget.
 void clickOn(ui::Window& window, const ui::Widget* widget) {
-    const ui::Point origin = widget->absoluteOrigin();
-    const int x = origin.x + widget->width() / 2, y = origin.y + widget->height() / 2;
-    SDL_Event move{};
-    move.type = SDL_MOUSEMOTION;
-    move.motion.windowID = sdlWindowId(window);
-    move.motion.x = x;
-    move.motion.y = y;
-    ASSERT_EQ(SDL_PushEvent(&move), 1);
-    for (bool down : {true, false}) {
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = move.motion.windowID;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = x;
-        e.button.y = y;
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
-    }
-    pump();
+    testsupport::WindowInput input(window);
+    test::clickOn(input, widget);
 }
-
-template <class T>
-void collect(const ui::Widget* root, std::vector<T*>& out) {
-    for (const auto& child : root->children()) {
-        if (auto* typed = dynamic_cast<T*>(child.get())) out.push_back(typed);
-        collect(child.get(), out);
-    }
-}
-
-template <class T>
-std::vector<T*> all(const ui::Widget* root) {
-    std::vector<T*> out;
-    collect(root, out);
-    return out;
-}
-
-std::vector<std::string> labelTexts(const ui::Widget* root) {
-    std::vector<std::string> texts;
-    for (auto* label : all<ui::Label>(root)) texts.push_back(label->text());
-    return texts;
-}
-
-// Timers keep still: nothing fires that the test did not ask for.
-class ManualTimers {
-public:
-    ManualTimers() { winport::useManualTimerClock(true); }
-    ~ManualTimers() { winport::useManualTimerClock(false); }
-};
 
 // The real application in a fresh application-data folder; the window is made as the shell
 // makes it.

@@ -12,11 +12,11 @@
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "pelmor/casabel/widgets/tokenChip.hpp"
+#include "testing/windowInput.hpp"
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/gfx/font.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/event.hpp"
-#include "vistral/ui/win32/tests/controls/controlsInput.hpp"
 #include "vistral/ui/window.hpp"
 
 namespace pelmor::casabel {
@@ -24,7 +24,7 @@ namespace {
 
 namespace ui = vistral::ui;
 namespace gfx = vistral::gfx;
-using ui::testing::pump;
+using testsupport::pump;
 
 TEST(SegmentGeometry, WidthsStartsAndGaps) {
     const SegmentGeometry g = segmentGeometry({30.7f, 61.2f, 48.9f});
@@ -79,7 +79,7 @@ protected:
 
     test::TestApplication app;
     ui::Window window{ui::Rect(0, 0, 460, 100), "segmented"};
-    ui::testing::Input input{window};
+    testsupport::WindowInput input{window};
     ui::Widget* parent = nullptr;
     std::vector<ui::Key> reachedParent;
 };

@@ -14,13 +14,13 @@
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "pelmor/casabel/widgets/togglePill.hpp"
+#include "testing/windowInput.hpp"
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/gfx/font.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/controls/scrollView.hpp"
 #include "vistral/ui/styles/labelStyle.hpp"
 #include "vistral/ui/styles/toggleSwitchStyle.hpp"
-#include "vistral/ui/win32/tests/controls/controlsInput.hpp"
 #include "vistral/ui/window.hpp"
 
 namespace pelmor::casabel {
@@ -177,19 +177,19 @@ protected:
         winport::useManualTimerClock(true);
     }
     void TearDown() override {
-        ui::testing::pump();
+        testsupport::pump();
         winport::useManualTimerClock(false);
     }
     ui::CheckBox* show(std::unique_ptr<ui::CheckBox> pill) {
         auto* raw = window.addChild(std::move(pill));
         raw->setGeometry(ui::Rect(20, 20, raw->sizeHint().width, raw->sizeHint().height));
         window.setVisible(true);
-        ui::testing::pump();
+        testsupport::pump();
         return raw;
     }
 
     ui::Window window{ui::Rect(0, 0, 300, 120), "pill"};
-    ui::testing::Input input{window};
+    testsupport::WindowInput input{window};
 };
 
 TEST_F(TogglePill, EachClickReportsTheNewStateOnce) {
@@ -197,11 +197,11 @@ TEST_F(TogglePill, EachClickReportsTheNewStateOnce) {
     auto* pill = show(makeTogglePill(false, "Keep metadata", [&](bool on) { heard.push_back(on); }));
     EXPECT_TRUE(heard.empty());  // the initial state is not reported
     input.click(30, 28);
-    ui::testing::pump();
+    testsupport::pump();
     EXPECT_EQ(heard, std::vector<bool>{true});
     EXPECT_TRUE(pill->isChecked());
     input.click(30, 28);
-    ui::testing::pump();
+    testsupport::pump();
     EXPECT_EQ(heard, (std::vector<bool>{true, false}));
     EXPECT_FALSE(pill->isChecked());
 }
@@ -211,7 +211,7 @@ TEST_F(TogglePill, WithoutACallbackItStillToggles) {
     EXPECT_EQ(pill->sizeHint(), ui::Size(39, 16));
     EXPECT_TRUE(pill->isChecked());
     input.click(30, 28);
-    ui::testing::pump();
+    testsupport::pump();
     EXPECT_FALSE(pill->isChecked());
 }
 
@@ -242,7 +242,7 @@ TEST_F(TogglePill, ADisabledPillIgnoresClicks) {
     auto* pill = show(makeTogglePill(false, "Strip", [&](bool) { ++calls; }));
     pill->setEnabled(false);
     input.click(30, 28);
-    ui::testing::pump();
+    testsupport::pump();
     EXPECT_EQ(calls, 0);
     EXPECT_FALSE(pill->isChecked());
 }

@@ -14,13 +14,14 @@
 #include "vistral/ui/window.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/windows.hpp"
-#include "vistral/ui/win32/tests/controls/controlsInput.hpp"
+#include "testing/windowInput.hpp"
+#include "vistral/ui/win32/tests/controls/controlsApplication.hpp"
 
 namespace {
 
 using namespace vistral::ui;
-using vistral::ui::testing::Input;
-using vistral::ui::testing::pump;
+using Input = testsupport::WindowInput;
+using testsupport::pump;
 using vistral::ui::testing::TestApplication;
 
 

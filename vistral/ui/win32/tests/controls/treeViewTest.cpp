@@ -10,13 +10,14 @@
 #include "vistral/ui/controls/treeViewContent.hpp"
 #include "vistral/ui/styles/treeViewStyle.hpp"
 #include "vistral/ui/theme.hpp"
-#include "vistral/ui/win32/tests/controls/controlsInput.hpp"
+#include "testing/windowInput.hpp"
+#include "vistral/ui/win32/tests/controls/controlsApplication.hpp"
 
 namespace {
 
 using namespace vistral::ui;
-using vistral::ui::testing::Input;
-using vistral::ui::testing::pump;
+using Input = testsupport::WindowInput;
+using testsupport::pump;
 using vistral::ui::testing::TestApplication;
 using Items = std::vector<TreeItem*>;
 using Names = std::vector<std::string>;
