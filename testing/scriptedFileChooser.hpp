@@ -1,6 +1,9 @@
 #pragma once
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -47,6 +50,17 @@ public:
         for (std::size_t end; (end = raw.find('\0', start)) != std::string::npos; start = end + 1)
             words.push_back(raw.substr(start, end - start));
         return words;
+    }
+
+    // From now on the chooser waits at its gate before it answers; false when the fifo cannot be made.
+    bool closeGate() const { return ::mkfifo((dir_ / "gate").c_str(), 0600) == 0; }
+    // Lets a chooser waiting at the gate go on.
+    void openGate() const {
+        const int fd = ::open((dir_ / "gate").c_str(), O_WRONLY);
+        if (fd >= 0) {
+            (void)::write(fd, "\n", 1);
+            ::close(fd);
+        }
     }
 
     const TempDir& dir() const { return dir_; }

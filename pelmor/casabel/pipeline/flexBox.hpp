@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 
+#include "pelmor/casabel/pipeline/makeFlexLayout.hpp"
 #include "vistral/ui/flexLayout.hpp"
 #include "vistral/ui/widget.hpp"
 
@@ -16,17 +17,11 @@ class FlexBox {
 public:
     FlexBox(vistral::ui::FlexLayout::Direction direction, vistral::ui::FlexLayout::Align align, std::int32_t gap)
         : widget_(std::make_unique<vistral::ui::Widget>(vistral::ui::Rect())),
-          layout_(std::make_unique<vistral::ui::FlexLayout>()) {
-        layout_->direction = direction;
-        layout_->justify = vistral::ui::FlexLayout::Justify::Start;
-        layout_->align = align;
-        layout_->gap = gap;
-    }
+          layout_(makeFlexLayout(direction, gap, {}, align)) {}
 
     template <class T>
     T* add(std::unique_ptr<T> child) {
-        return layout_->addWidget(std::move(child), vistral::ui::FlexItem{0, 0, std::nullopt,
-                                                                          vistral::ui::FlexItem::AlignSelf::Auto});
+        return layout_->addWidget(std::move(child), kFixedItem);
     }
 
     std::unique_ptr<vistral::ui::Widget> finish(vistral::ui::Size preferredSize) {

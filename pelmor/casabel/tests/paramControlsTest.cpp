@@ -1,8 +1,3 @@
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -289,23 +284,19 @@ TEST_F(FilePathControl, BrowseWritesTheChosenPathIntoTheField) {
 // The step (and its panel) can go while the chooser is open; the answer must not reach the field.
 struct RemoveWhileOpen {
     static inline std::function<void()> remove;
-    static inline std::string gate;
+    static inline const testsupport::ScriptedFileChooser* chooser = nullptr;
     static void CALLBACK tick(HWND, UINT, UINT_PTR id, DWORD) {
         KillTimer(nullptr, id);
         remove();
-        const int fd = ::open(gate.c_str(), O_WRONLY);
-        if (fd >= 0) {
-            (void)::write(fd, "\n", 1);
-            ::close(fd);
-        }
+        chooser->openGate();
     }
 };
 
 TEST_F(FilePathControl, APanelDestroyedWhileTheDialogIsOpenIsLeftAlone) {
     show(watermarkLike(), {{"kind", std::string{"Image"}}, {"imageFile", std::string{}}});
     answer("/pictures/late.png\n", 0);
-    RemoveWhileOpen::gate = (dir / "gate").string();
-    ASSERT_EQ(::mkfifo(RemoveWhileOpen::gate.c_str(), 0600), 0);
+    RemoveWhileOpen::chooser = &chooser;
+    ASSERT_TRUE(chooser.closeGate());
     RemoveWhileOpen::remove = [this] {
         window.removeChild(panel);
         panel = nullptr;

@@ -1,10 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -139,7 +134,7 @@ TEST_F(FileDialogs, AStartFolderThatCannotBeFoundIsIgnored) {
 // What the timer saw while the chooser was up; the timer only fires if the dialog pumps messages.
 struct WhileOpen {
     static inline HWND owner = nullptr;
-    static inline std::string gate;
+    static inline const testsupport::ScriptedFileChooser* chooser = nullptr;
     static inline bool fired = false;
     static inline BOOL ownerEnabled = TRUE;
     static inline bool quit = false;
@@ -153,11 +148,7 @@ struct WhileOpen {
             return;
         }
         // Lets the chooser go on; it waits at the gate until now.
-        const int fd = ::open(gate.c_str(), O_WRONLY);
-        if (fd >= 0) {
-            (void)::write(fd, "\n", 1);
-            ::close(fd);
-        }
+        chooser->openGate();
     }
 };
 
@@ -171,8 +162,8 @@ TEST_F(FileDialogs, TheOwnerIsDisabledWhileTheThreadKeepsPumping) {
     RegisterClassExW(&cls);
     WhileOpen::owner = CreateWindowExW(0, L"DialogOwner", L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(WhileOpen::owner, nullptr);
-    WhileOpen::gate = (dir / "gate").string();
-    ASSERT_EQ(::mkfifo(WhileOpen::gate.c_str(), 0600), 0);
+    WhileOpen::chooser = &chooser;
+    ASSERT_TRUE(chooser.closeGate());
     SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &WhileOpen::tick);
     answer("/a/file.png\n", 0);
 
@@ -193,8 +184,8 @@ TEST_F(FileDialogs, AQuitRequestEndsTheChooserAndReachesTheCallersLoop) {
     WhileOpen::owner = nullptr;
     WhileOpen::quit = true;
     WhileOpen::fired = false;
-    WhileOpen::gate = (dir / "gate").string();
-    ASSERT_EQ(::mkfifo(WhileOpen::gate.c_str(), 0600), 0);
+    WhileOpen::chooser = &chooser;
+    ASSERT_TRUE(chooser.closeGate());
     SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &WhileOpen::tick);
     answer("/a/file.png\n", 0);
 
