@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "vistral/gfx/image.hpp"
 #include "vistral/ui/image.hpp"
 
 namespace testsupport {
@@ -30,6 +31,11 @@ inline bool near(std::uint32_t argb, std::uint32_t expected) {
         if (std::abs(a - b) > 2) return false;
     }
     return true;
+}
+
+// The failure names the place and the colour found there.
+inline void expectPixelNear(const vistral::gfx::Image& pixels, int x, int y, std::uint32_t colour) {
+    EXPECT_TRUE(near(pixels.pixel(x, y), colour)) << x << "," << y << ": " << std::hex << pixels.pixel(x, y);
 }
 
 // The whole 1280 x 800 screen once the demo is up; empty (with a failure) when the run failed.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pelmor/casabel/tests/modeScreenshots.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "testing/screenshot.hpp"
 #include "vistral/gfx/image.hpp"
@@ -18,19 +19,8 @@ using testsupport::near;
 // first icon in the secondary text colour and its second in the accent.
 TEST(FrontEndScreenshot, EverySharedWidgetInBothPalettes) {
     if (!testsupport::haveScreenshotTools()) GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
-    struct Look {
-        const char* mode;
-        Palette palette;
-    };
-    for (const Look& look : {Look{"light", lightPalette()}, Look{"dark", darkPalette()}}) {
-        SCOPED_TRACE(look.mode);
-        const Palette& p = look.palette;
-        const auto image = testsupport::screenshot(PELMOR_SCREENSHOT_SCRIPT, PELMOR_WIDGETS_DEMO, look.mode);
-        ASSERT_TRUE(image.isValid());
-        const auto& px = *image.gfxImage();
-        const auto expectNear = [&](int x, int y, std::uint32_t colour) {
-            EXPECT_TRUE(near(px.pixel(x, y), colour)) << x << "," << y << ": " << std::hex << px.pixel(x, y);
-        };
+    test::forEachModeScreenshot(PELMOR_SCREENSHOT_SCRIPT, PELMOR_WIDGETS_DEMO, [](const Palette& p, const auto& px) {
+        const auto expectNear = [&](int x, int y, std::uint32_t colour) { testsupport::expectPixelNear(px, x, y, colour); };
         expectNear(1000, 300, p.windowBackground);
         expectNear(500, 20, p.panel);
         expectNear(500, 55, p.border);
@@ -46,7 +36,7 @@ TEST(FrontEndScreenshot, EverySharedWidgetInBothPalettes) {
         EXPECT_TRUE(cellHas(38, p.textSecondary));
         EXPECT_FALSE(cellHas(38, p.accent));
         EXPECT_TRUE(cellHas(38 + 84, p.accent));
-    }
+    });
 }
 
 }  // namespace

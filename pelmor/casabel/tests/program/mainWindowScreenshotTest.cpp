@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "pelmor/casabel/tests/modeScreenshots.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "vistral/gfx/image.hpp"
 #include "testing/screenshot.hpp"
@@ -25,19 +26,8 @@ using testsupport::near;
 TEST(MainWindowScreenshot, FrameInBothModes) {
     if (!testsupport::haveScreenshotTools())
         GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
-    struct Look {
-        const char* mode;
-        Palette palette;
-    };
-    for (const Look& look : {Look{"light", lightPalette()}, Look{"dark", darkPalette()}}) {
-        SCOPED_TRACE(look.mode);
-        const Palette& p = look.palette;
-        const auto image = testsupport::screenshot(PELMOR_SCREENSHOT_SCRIPT, PELMOR_WINDOW_DEMO, look.mode);
-        ASSERT_TRUE(image.isValid());
-        const auto& px = *image.gfxImage();
-        const auto expectNear = [&](int x, int y, std::uint32_t colour) {
-            EXPECT_TRUE(near(px.pixel(x, y), colour)) << x << "," << y << ": " << std::hex << px.pixel(x, y);
-        };
+    test::forEachModeScreenshot(PELMOR_SCREENSHOT_SCRIPT, PELMOR_WINDOW_DEMO, [](const Palette& p, const auto& px) {
+        const auto expectNear = [&](int x, int y, std::uint32_t colour) { testsupport::expectPixelNear(px, x, y, colour); };
         // The header strip's bottom rule: the first border row below the menu bar's band.
         int rule = -1;
         for (int y = 30; y < 120 && rule < 0; ++y)
@@ -55,7 +45,7 @@ TEST(MainWindowScreenshot, FrameInBothModes) {
         for (int x = 16; x < 36; ++x)
             if (!near(px.pixel(x, rule - 26), p.panel)) ++marks;
         EXPECT_GT(marks, 4);
-    }
+    });
 }
 
 }  // namespace

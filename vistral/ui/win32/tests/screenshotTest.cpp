@@ -130,7 +130,7 @@ TEST(Screenshot, AMessageBoxOverEveryControlInBothThemes) {
         ASSERT_TRUE(image.isValid());
         const auto& pixels = *image.gfxImage();
         const auto expectNear = [&](int x, int y, std::uint32_t colour) {
-            EXPECT_TRUE(near(pixels.pixel(x, y), colour)) << x << "," << y << ": " << std::hex << pixels.pixel(x, y);
+            testsupport::expectPixelNear(pixels, x, y, colour);
         };
         expectNear(60, 200, look.window);
         expectNear(300, 130, look.box);
