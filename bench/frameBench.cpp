@@ -25,6 +25,7 @@
 #include <fmt/format.h>
 
 #include "benchCorpus.hpp"
+#include "percentile.hpp"
 #include "casabel/application.hpp"
 #include "pelmor/casabel/data/settingsStore.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
@@ -73,12 +74,6 @@ double threadCpuMs() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
-
-double percentile(std::vector<double> values, double p) {
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
 }
 
 }  // namespace
@@ -165,7 +160,7 @@ int main(int argc, char** argv) {
     fs::remove(settingsFile);
     if (frames.empty()) return 1;
     std::cout << fmt::format("frame-ms max {:.2f}\n", *std::max_element(frames.begin(), frames.end()));
-    std::cout << fmt::format("frame-cpu-ms p50 {:.2f} p99 {:.2f}\n", percentile(cpu, 0.5), percentile(cpu, 0.99));
-    std::cout << fmt::format("frame-ms p50 {:.2f} p99 {:.2f}\n", percentile(frames, 0.5), percentile(frames, 0.99));
+    std::cout << fmt::format("frame-cpu-ms p50 {:.2f} p99 {:.2f}\n", bench::percentile(cpu, 0.5), bench::percentile(cpu, 0.99));
+    std::cout << fmt::format("frame-ms p50 {:.2f} p99 {:.2f}\n", bench::percentile(frames, 0.5), bench::percentile(frames, 0.99));
     return complete ? 0 : 1;
 }

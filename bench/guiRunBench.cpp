@@ -26,6 +26,7 @@
 #include "benchCorpus.hpp"
 #include "casabel/application.hpp"
 #include "engineRun.hpp"
+#include "percentile.hpp"
 #include "pelmor/casabel/data/presets.hpp"
 #include "pelmor/casabel/data/settingsStore.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
@@ -90,13 +91,6 @@ void pump() {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
-}
-
-double percentile(std::vector<double> values, double p) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return values[std::min(index, values.size() - 1)];
 }
 
 // One run from the window: click Run, deliver messages until the summary shows.
@@ -218,9 +212,9 @@ int main(int argc, char** argv) {
     }
     std::cout << fmt::format("ratio gui-run engine {:.3f}\n", bestEngine / bestWindow);
     std::cout << fmt::format("ratio-median gui-run engine {:.3f}\n",
-                             percentile(engineTimes, 0.5) / percentile(windowTimes, 0.5));
-    std::cout << fmt::format("frame-ms p50 {:.2f} p99 {:.2f} ({} frames)\n", percentile(frameMs, 0.5),
-                             percentile(frameMs, 0.99), frameMs.size());
+                             bench::percentile(engineTimes, 0.5) / bench::percentile(windowTimes, 0.5));
+    std::cout << fmt::format("frame-ms p50 {:.2f} p99 {:.2f} ({} frames)\n", bench::percentile(frameMs, 0.5),
+                             bench::percentile(frameMs, 0.99), frameMs.size());
     fs::remove_all(work / "engine");
     fs::remove_all(work / "window");
     return 0;
