@@ -14,6 +14,8 @@ namespace vistral::ui {
 
 class ComboBoxDropdown;
 class ComboBoxStyle;
+template <class Owner>
+class OwnedDropdown;
 class TextChangedEvent;
 class TextField;
 
@@ -75,6 +77,7 @@ public:
 
 private:
     friend class ComboBoxDropdown;
+    friend class OwnedDropdown<ComboBox>;
     friend class ComboBoxDropdownItems;
 
     void init();

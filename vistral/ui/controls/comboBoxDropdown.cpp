@@ -15,7 +15,7 @@ float rowHeightOf(const ComboBox& box) { return box.style() ? box.style()->itemH
 }  // namespace
 
 ComboBoxDropdown::ComboBoxDropdown(ComboBox* owner, std::int32_t height, const std::vector<std::size_t>& matches)
-    : DropdownPopup(owner, owner->width(), height, rowHeightOf(*owner)), owner_(owner) {
+    : OwnedDropdown(owner, height, rowHeightOf(*owner)) {
     auto list = std::make_unique<ComboBoxDropdownItems>(
         owner, this, owner->width(), static_cast<std::int32_t>(static_cast<float>(matches.size()) * rowHeightOf(*owner)));
     list_ = list.get();
@@ -23,23 +23,6 @@ ComboBoxDropdown::ComboBoxDropdown(ComboBox* owner, std::int32_t height, const s
 }
 
 ComboBoxDropdown::~ComboBoxDropdown() = default;
-
-float ComboBoxDropdown::currentRowHeight() const {
-    return owner_ && owner_->style() ? owner_->style()->itemHeight() : 0.0f;
-}
-
-void ComboBoxDropdown::paint(gfx::Canvas& canvas, const Rect&) {
-    if (!owner_ || !owner_->style()) return;
-    owner_->style()->paintDropdownBackground(&canvas, static_cast<float>(width()), static_cast<float>(height()));
-}
-
-void ComboBoxDropdown::close() {
-    ComboBox* former = owner_;
-    if (!former) return;
-    owner_ = nullptr;
-    former->closeDropdown();
-    Popup::close();
-}
 
 void ComboBoxDropdown::setItems(const std::vector<std::size_t>& matches) {
     const float r = currentRowHeight();

@@ -13,25 +13,16 @@ class ComboBoxDropdownItems;
 
 // The floating list a combo box opens: one row per match. It keeps no copy of the matches; the
 // combo box drives its keys through the popup's key signal.
-class ComboBoxDropdown : public DropdownPopup {
+class ComboBoxDropdown : public OwnedDropdown<ComboBox> {
 public:
     ComboBoxDropdown(ComboBox* owner, std::int32_t height, const std::vector<std::size_t>& matches);
     ~ComboBoxDropdown() override;
 
-    void paint(gfx::Canvas& canvas, const Rect& clip) override;
-    // The first close forgets the owner and tells it; later ones do nothing.
-    void close() override;
-
     // The owner's matches changed: the rows are resized, scrolled to the top and unhighlighted.
     void setItems(const std::vector<std::size_t>& matches);
-    ComboBox* owner() const { return owner_; }
     ComboBoxDropdownItems* list() const { return list_; }
 
-protected:
-    float currentRowHeight() const override;
-
 private:
-    ComboBox* owner_;
     ComboBoxDropdownItems* list_ = nullptr;
 };
 

@@ -36,6 +36,36 @@ private:
     std::optional<std::size_t> highlightedRow_;
 };
 
+// The part of a list that goes through its owner (a select or a combo box): the owner's style gives
+// the row height and paints the panel, and the first close forgets the owner and tells it. The
+// owner and its style are complete wherever a list is made.
+template <class Owner>
+class OwnedDropdown : public DropdownPopup {
+public:
+    void paint(gfx::Canvas& canvas, const Rect&) override {
+        if (!owner_ || !owner_->style()) return;
+        owner_->style()->paintDropdownBackground(&canvas, static_cast<float>(width()), static_cast<float>(height()));
+    }
+    // The first close forgets the owner and tells it; later ones do nothing.
+    void close() override {
+        Owner* former = owner_;
+        if (!former) return;
+        owner_ = nullptr;
+        former->closeDropdown();
+        Popup::close();
+    }
+    Owner* owner() const { return owner_; }
+
+protected:
+    OwnedDropdown(Owner* owner, std::int32_t height, float rowHeight)
+        : DropdownPopup(owner, owner->width(), height, rowHeight), owner_(owner) {}
+    float currentRowHeight() const override {
+        return owner_ && owner_->style() ? owner_->style()->itemHeight() : 0.0f;
+    }
+
+    Owner* owner_;
+};
+
 // The row under a y in a list's coordinates; a negative y gives row 0.
 std::size_t dropdownRowAt(std::int32_t y, float rowHeight);
 

@@ -6,7 +6,7 @@
 namespace vistral::ui {
 
 SelectDropdown::SelectDropdown(Select* owner, std::int32_t height)
-    : DropdownPopup(owner, owner->width(), height, owner->style()->itemHeight()), owner_(owner) {
+    : OwnedDropdown(owner, height, owner->style()->itemHeight()) {
     const float rowHeight = owner->style()->itemHeight();
     auto list = std::make_unique<SelectDropdownItems>(
         owner, this, owner->width(), static_cast<std::int32_t>(static_cast<float>(owner->itemCount()) * rowHeight));
@@ -15,23 +15,6 @@ SelectDropdown::SelectDropdown(Select* owner, std::int32_t height)
 }
 
 SelectDropdown::~SelectDropdown() = default;
-
-float SelectDropdown::currentRowHeight() const {
-    return owner_ && owner_->style() ? owner_->style()->itemHeight() : 0.0f;
-}
-
-void SelectDropdown::paint(gfx::Canvas& canvas, const Rect&) {
-    if (!owner_ || !owner_->style()) return;
-    owner_->style()->paintDropdownBackground(&canvas, static_cast<float>(width()), static_cast<float>(height()));
-}
-
-void SelectDropdown::close() {
-    Select* former = owner_;
-    if (!former) return;
-    owner_ = nullptr;
-    former->closeDropdown();
-    Popup::close();
-}
 
 void SelectDropdown::keyPressDefault(KeyPressEvent& event) {
     if (!owner_) return;

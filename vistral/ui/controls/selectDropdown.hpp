@@ -12,24 +12,16 @@ class SelectDropdownItems;
 
 // The floating list a select opens: one row per item. It keeps no copy of the items; it draws and
 // hit-tests its select's items as they are.
-class SelectDropdown : public DropdownPopup {
+class SelectDropdown : public OwnedDropdown<Select> {
 public:
     SelectDropdown(Select* owner, std::int32_t height);
     ~SelectDropdown() override;
 
-    void paint(gfx::Canvas& canvas, const Rect& clip) override;
     void keyPressDefault(KeyPressEvent& event) override;
-    // The first close forgets the owner and tells it; later ones do nothing.
-    void close() override;
 
-    Select* owner() const { return owner_; }
     SelectDropdownItems* list() const { return list_; }
 
-protected:
-    float currentRowHeight() const override;
-
 private:
-    Select* owner_;
     SelectDropdownItems* list_ = nullptr;
 };
 
