@@ -43,14 +43,7 @@ public:
     }
 
     // The arguments of the last run.
-    std::vector<std::string> arguments() const {
-        const std::string raw = readFile(dir_ / "args");
-        std::vector<std::string> words;
-        std::size_t start = 0;
-        for (std::size_t end; (end = raw.find('\0', start)) != std::string::npos; start = end + 1)
-            words.push_back(raw.substr(start, end - start));
-        return words;
-    }
+    std::vector<std::string> arguments() const { return zeroEndedWords(readFile(dir_ / "args")); }
 
     // From now on the chooser waits at its gate before it answers; false when the fifo cannot be made.
     bool closeGate() const { return ::mkfifo((dir_ / "gate").c_str(), 0600) == 0; }

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 // Test helpers shared by every library's tests.
 namespace testsupport {
@@ -54,6 +55,15 @@ inline std::string readFile(const std::filesystem::path& path) {
 inline std::filesystem::path writeFile(const std::filesystem::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
     return path;
+}
+
+// The words of what a helper script printed with each word ended by a zero byte.
+inline std::vector<std::string> zeroEndedWords(const std::string& raw) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    for (std::size_t end; (end = raw.find('\0', start)) != std::string::npos; start = end + 1)
+        words.push_back(raw.substr(start, end - start));
+    return words;
 }
 
 }  // namespace testsupport

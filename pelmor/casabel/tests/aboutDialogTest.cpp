@@ -12,6 +12,7 @@
 
 #include "casabel/version/version.hpp"
 #include "pelmor/casabel/mainWindow/aboutDialog.hpp"
+#include "testing/scriptedDesktopOpener.hpp"
 #include "testSupport.hpp"
 #include "uiTestSupport.hpp"
 #include "vistral/ui/window.hpp"
@@ -25,35 +26,18 @@ using test::buttonWithText;
 using test::clickOn;
 using test::labelTexts;
 
-// The desktop opener is a script that writes its arguments, each ended by a zero byte, into a
-// named pipe; reading the pipe waits for the detached opener without any timing.
+// The desktop opener is a scripted one; reading what it received waits for it.
 class AboutDialogTest : public testing::Test {
 protected:
     AboutDialogTest() {
-        EXPECT_EQ(::mkfifo((dir / "calls").c_str(), 0600), 0);
-        testsupport::writeFile(dir / "opener", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
-                                                   (dir / "calls").string() + "'\n");
-        fs::permissions(dir / "opener", fs::perms::owner_all);
-        ::setenv("WINPORT_DESKTOP_OPENER", (dir / "opener").c_str(), 1);
         owner.setVisible(true);
         testsupport::pump();
     }
-    ~AboutDialogTest() override { ::unsetenv("WINPORT_DESKTOP_OPENER"); }
 
-    // The arguments of the one opener started since the last call.
-    std::vector<std::string> received() const {
-        const int fd = ::open((dir / "calls").c_str(), O_RDONLY | O_CLOEXEC);
-        std::string raw;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) raw.append(buffer, static_cast<std::size_t>(n));
-        ::close(fd);
-        std::vector<std::string> words;
-        for (std::size_t start = 0, end; (end = raw.find('\0', start)) != std::string::npos; start = end + 1)
-            words.push_back(raw.substr(start, end - start));
-        return words;
-    }
+    std::vector<std::string> received() const { return opener.received(); }
 
-    testsupport::TempDir dir{"about"};
+    testsupport::ScriptedDesktopOpener opener{"about"};
+    const testsupport::TempDir& dir = opener.dir();
     test::TestApplication app;
     test::ManualTimers timers;
     vistral::ui::Window owner{vistral::ui::Rect(0, 0, 960, 720), "owner"};

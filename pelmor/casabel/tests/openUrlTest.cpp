@@ -8,6 +8,7 @@
 
 #include "pelmor/casabel/tests/testSupport.hpp"
 #include "pelmor/casabel/widgets/openUrl.hpp"
+#include "testing/scriptedDesktopOpener.hpp"
 
 namespace pelmor::casabel {
 namespace {
@@ -16,35 +17,13 @@ using test::LogCapture;
 using testsupport::TempDir;
 namespace fs = std::filesystem;
 
-// The desktop opener is replaced by a script that writes its arguments, each ended by a zero byte,
-// into a named pipe; reading the pipe waits for the detached opener without any timing.
+// The desktop opener is a scripted one; reading what it received waits for it.
 class OpenUrl : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(::mkfifo((dir / "calls").c_str(), 0600), 0);
-        testsupport::writeFile(dir / "opener", "#!/bin/sh\n"
-                                               "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" +
-                                                   (dir / "calls").string() + "'\n");
-        fs::permissions(dir / "opener", fs::perms::owner_all);
-        ::setenv("WINPORT_DESKTOP_OPENER", (dir / "opener").c_str(), 1);
-    }
-    void TearDown() override { ::unsetenv("WINPORT_DESKTOP_OPENER"); }
+    std::vector<std::string> received() const { return opener.received(); }
 
-    // The arguments of the openers that have written so far, once all of them have closed the pipe.
-    std::vector<std::string> received() const {
-        const int fd = ::open((dir / "calls").c_str(), O_RDONLY | O_CLOEXEC);
-        std::string raw;
-        char buffer[4096];
-        for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) raw.append(buffer, static_cast<std::size_t>(n));
-        ::close(fd);
-        std::vector<std::string> words;
-        std::size_t start = 0;
-        for (std::size_t end; (end = raw.find('\0', start)) != std::string::npos; start = end + 1)
-            words.push_back(raw.substr(start, end - start));
-        return words;
-    }
-
-    TempDir dir{"open-url"};
+    testsupport::ScriptedDesktopOpener opener{"open-url"};
+    const TempDir& dir = opener.dir();
 };
 
 TEST_F(OpenUrl, AnAddressReachesTheOpenerAsOneArgument) {
