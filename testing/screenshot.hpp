@@ -24,11 +24,11 @@ inline bool haveScreenshotTools() {
     return haveTool("xvfb-run") && haveTool("xwd") && std::filesystem::exists("/usr/bin/convert");
 }
 
-// Red, green and blue each within 2 of the expected colour; alpha is not compared.
-inline bool near(std::uint32_t argb, std::uint32_t expected) {
+// Red, green and blue each within the tolerance of the expected colour; alpha is not compared.
+inline bool near(std::uint32_t argb, std::uint32_t expected, int tolerance = 2) {
     for (int shift : {0, 8, 16}) {
         const int a = static_cast<int>((argb >> shift) & 0xff), b = static_cast<int>((expected >> shift) & 0xff);
-        if (std::abs(a - b) > 2) return false;
+        if (std::abs(a - b) > tolerance) return false;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 
 #include "pelmor/casabel/tests/uiTestSupport.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
+#include "testing/screenshot.hpp"
 #include "testing/windowInput.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/window.hpp"
@@ -36,12 +37,7 @@ inline std::unique_ptr<vistral::gfx::Surface> renderWindow(vistral::ui::Window& 
 
 // True when every colour channel is within a few steps of the expected one.
 inline bool nearColour(std::uint32_t argb, std::uint32_t expected, int tolerance = 3) {
-    for (int shift : {0, 8, 16}) {
-        const int a = static_cast<int>((argb >> shift) & 0xff);
-        const int b = static_cast<int>((expected >> shift) & 0xff);
-        if (std::abs(a - b) > tolerance) return false;
-    }
-    return true;
+    return testsupport::near(argb, expected, tolerance);
 }
 
 // A shown window on the headless display in the front end's theme; timers follow a clock that only
