@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <string_view>
 #include <vector>
 
 namespace re2 {
@@ -38,10 +39,7 @@ public:
                      std::stop_token stop) const;
 
 private:
-    template <class Iterator>
-    std::size_t walk(const std::filesystem::path& root, const BatchCallback& onBatch,
-                     const std::stop_token& stop) const;
-    bool accepts(const std::filesystem::path& path) const;
+    bool accepts(std::string_view name) const;
 
     Options options_;
     std::vector<std::shared_ptr<re2::RE2>> includePatterns_;

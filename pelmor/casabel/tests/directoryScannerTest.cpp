@@ -202,6 +202,33 @@ TEST(DirectoryScanner, FolderRemovedDuringTheWalk) {
     EXPECT_EQ(delivered, 1u);
 }
 
+// The callee removes the tree around the folder being read: the rest of that folder, its
+// parent's later entries and a sibling folder not yet entered are all skipped as vanished, and
+// the walk is not ended by an error.
+TEST(DirectoryScanner, TreeRemovedDuringTheWalk) {
+    TempDir dir;
+    for (int i = 0; i < 10; ++i) {
+        makeFile(dir / "tree/inner" / ("img" + std::to_string(i) + ".jpg"));
+        makeFile(dir / "tree/later" / ("img" + std::to_string(i) + ".jpg"));
+        makeFile(dir / "tree" / ("top" + std::to_string(i) + ".jpg"));
+    }
+    const test::LogCapture log;
+    const DirectoryScanner scanner(deep(std::nullopt, 1), {imagePattern()}, {});
+    std::size_t delivered = 0;
+    const std::size_t result = scanner.scan(
+        dir.path(),
+        [&](std::vector<fs::path> batch) {
+            delivered += batch.size();
+            fs::remove_all(dir / "tree");
+        },
+        {});
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(delivered, 1u);
+    for (const std::string& line : log.linesContaining("DirectoryScanner::scan: ")) {
+        EXPECT_TRUE(test::hasLevel(line, "warning")) << line;
+    }
+}
+
 TEST(DirectoryScanner, UnreadableFoldersAreSkippedSilently) {
     TempDir dir;
     makeFile(dir / "open/a.jpg");

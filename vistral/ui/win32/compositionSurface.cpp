@@ -7,7 +7,6 @@
 #include <system_error>
 
 #include "trellin/common/logging.hpp"
-#include "vistral/gfx/image.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/error.hpp"
 #include "vistral/ui/win32/applicationImpl.hpp"
@@ -108,34 +107,43 @@ CompositionSurface::~CompositionSurface() {
     compositionTarget_.reset();
     compositionDevice_.reset();
     swapChain_.reset();
-    previousFrame_.reset();
 }
 
 void CompositionSurface::waitForGpu() {
     if (auto app = ApplicationImpl::instance(); app && app->renderer()) app->renderer()->waitForGpu();
 }
 
-gfx::Canvas* CompositionSurface::canvas() { return frameSurface_ ? &frameSurface_->canvas() : nullptr; }
+gfx::Canvas* CompositionSurface::canvas() { return frameOpen_ && frameSurface_ ? &frameSurface_->canvas() : nullptr; }
 
 // Frames are drawn on the CPU and copied at present: nothing is in flight to submit.
 void CompositionSurface::flush() {}
 
+// One drawing surface lives from frame to frame and still holds the last frame, so a partial
+// repaint draws over it in place: no full-window allocation and copy per frame.
 void CompositionSurface::beginFrame(const Rect& dirty) {
-    frameSurface_.reset();
+    frameOpen_ = false;
     backBuffer_.reset();
     if (!swapChain_) return;
     const UINT index = swapChain_->GetCurrentBackBufferIndex();
     if (FAILED(swapChain_->GetBuffer(index, IID_ID3D12Resource, backBuffer_.putVoid()))) return;
-    frameSurface_ = gfx::Surface::makeRaster(width_, height_);
-    if (!frameSurface_) return;
+    if (!frameSurface_ || frameSurface_->width() != width_ || frameSurface_->height() != height_) {
+        frameSurface_ = gfx::Surface::makeRaster(width_, height_);
+        hasPreviousFrame_ = false;
+        if (!frameSurface_) return;
+        baseSaveCount_ = frameSurface_->canvas().saveCount();
+    }
+    gfx::Canvas& canvas = frameSurface_->canvas();
+    canvas.restoreToCount(baseSaveCount_);
     const bool coversSurface =
         dirty.left <= 0 && dirty.top <= 0 && dirty.width() >= width_ && dirty.height() >= height_;
-    if (previousFrame_ && !coversSurface) frameSurface_->canvas().drawImage(*previousFrame_, 0, 0);
+    // A full repaint starts from clear pixels, as on a new surface.
+    if (hasPreviousFrame_ && coversSurface) canvas.clear(0);
+    frameOpen_ = true;
 }
 
 void CompositionSurface::present() {
-    if (frameSurface_) {
-        previousFrame_ = gfx::Image::snapshot(*frameSurface_);
+    if (frameSurface_ && frameOpen_) {
+        hasPreviousFrame_ = true;
         // The drawing layer's native words (BGRA in memory) become the buffer's RGBA bytes.
         void* mapped = nullptr;
         if (backBuffer_ && SUCCEEDED(backBuffer_->Map(0, nullptr, &mapped)) && mapped != nullptr) {
@@ -159,7 +167,7 @@ void CompositionSurface::present() {
         swapChain_->Present(1, 0);
         if (compositionDevice_) compositionDevice_->Commit();
     }
-    frameSurface_.reset();
+    frameOpen_ = false;
     backBuffer_.reset();
 }
 
@@ -167,9 +175,10 @@ void CompositionSurface::resize(std::int32_t width, std::int32_t height) {
     if (width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
     width_ = width;
     height_ = height;
+    frameOpen_ = false;
     frameSurface_.reset();
     backBuffer_.reset();
-    previousFrame_.reset();
+    hasPreviousFrame_ = false;
     waitForGpu();
     if (swapChain_) swapChain_->ResizeBuffers(0, static_cast<UINT>(width), static_cast<UINT>(height), DXGI_FORMAT_UNKNOWN, 0);
 }

@@ -33,7 +33,7 @@ public:
 
     std::int32_t width() const { return width_; }
     std::int32_t height() const { return height_; }
-    bool hasPreviousFrame() const { return previousFrame_ != nullptr; }
+    bool hasPreviousFrame() const { return hasPreviousFrame_; }
     bool composed() const { return static_cast<bool>(compositionDevice_); }
 
 private:
@@ -48,7 +48,9 @@ private:
     ComPtr<IDCompositionVisual> compositionVisual_;
     ComPtr<ID3D12Resource> backBuffer_;  // the buffer of the current frame
     std::unique_ptr<gfx::Surface> frameSurface_;
-    std::shared_ptr<const gfx::Image> previousFrame_;
+    bool frameOpen_ = false;  // between beginFrame and present
+    bool hasPreviousFrame_ = false;
+    int baseSaveCount_ = 0;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
 };
