@@ -137,7 +137,26 @@ TEST_F(EndToEnd, Batch) {
     s.click(480, 416);
     s.key("Escape");
     s.settled();
-    s.screenshot("explore-2d");
+    s.click(813, 558);
+    s.settled();
+    s.click(189, 637);  // WEBP
+    s.click(kRunX, kHeaderY);
+    ASSERT_TRUE(waitFor([&] { return s.log().find(" skipped in ") != std::string::npos; }, 60s)) << s.log();
+    EXPECT_NE(s.log().find("run: done \u2014 51 succeeded, 0 failed, 0 skipped"), std::string::npos) << s.log();
+    s.settled();
+    s.screenshot("e2e-2");
+    const auto written = filesIn(out);
+    ASSERT_EQ(written.size(), 51u);
+    for (const auto& file : written) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(file.extension(), ".webp");
+        EXPECT_NE(file.stem().string().find('_'), std::string::npos);
+        const vips::VImage image = vips::VImage::new_from_file(file.c_str());
+        EXPECT_EQ(image.width(), 800);
+        EXPECT_EQ(image.height(), 600);
+        EXPECT_STREQ(image.get_string("vips-loader"), "webpload");
+    }
+    EXPECT_EQ(filesIn(folder), pictures);
     EXPECT_EQ(s.quit(), 0);
 }
 
