@@ -170,6 +170,8 @@ LogLevel setupLogging(std::string_view type, std::string_view level,
         logger->set_formatter(std::make_unique<LogPatternFormatter>(makeLogPatternOptions()));
         // A line that raced with shutdownLogging finds the back end gone: drop it quietly.
         logger->set_error_handler([](const std::string&) {});
+        // The file is read while the program runs and must hold the last lines after a crash.
+        logger->flush_on(spdlog::level::info);
         s.logger = logger;
         g_logger.store(logger, std::memory_order_release);
     }

@@ -172,6 +172,18 @@ TEST_F(LoggingTest, EveryLineOfAMultiLineMessageCarriesThePrefix) {
     EXPECT_EQ(text.substr(0, record.size()), record);
 }
 
+// A running program's log is read (and survives a crash) without anyone flushing it: lines from
+// info up reach the file by themselves.
+TEST_F(LoggingTest, InfoLinesReachTheFileWithoutAFlush) {
+    TRELLIN_LOG_INFO << "written at once";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (testsupport::readFile(logFile_).substr(offset_).find("written at once\n") == std::string::npos &&
+           std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(testsupport::readFile(logFile_).substr(offset_).find("written at once\n"), std::string::npos);
+}
+
 TEST_F(LoggingTest, BracesAreWrittenUnchanged) {
     TRELLIN_LOG_INFO << "{} {0} {:>8} {{";
     const auto lines = parseRecords(written());

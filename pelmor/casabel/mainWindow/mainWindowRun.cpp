@@ -20,6 +20,7 @@
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "pelmor/casabel/widgets/svgIcon.hpp"
 #include "pelmor/image/job.hpp"
+#include "trellin/common/logging.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/messageBox.hpp"
 #include "vistral/ui/controls/progressIndicator.hpp"
@@ -161,8 +162,11 @@ void MainWindow::onRunFinished(const pelmor::image::JobSummary& summary) {
     runButton_->setEnabled(canRun());
     progress_->setValue(100);
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(runClockNow() - startedAt);
-    setStatus(fmt::format("done — {} succeeded, {} failed, {} skipped in {}", summary.succeeded, summary.failed,
-                          summary.skipped, formatElapsed(elapsed)));
+    std::string text = fmt::format("done — {} succeeded, {} failed, {} skipped in {}", summary.succeeded,
+                                   summary.failed, summary.skipped, formatElapsed(elapsed));
+    // The log keeps every run's outcome beside the failures it lists.
+    TRELLIN_LOG_INFO << "run: " << text;
+    setStatus(std::move(text));
     if (failureLog_ && failureLog_->failedCount != 0) {
         const std::uint64_t failed = failureLog_->failedCount;
         MessageBox::warning(this, fmt::format("{} file{} failed", failed, failed == 1 ? "" : "s"),
