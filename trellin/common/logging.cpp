@@ -26,8 +26,9 @@ constexpr const char* kLoggerName = "trellin";
 constexpr const char* kConsoleSinkName = "console";
 constexpr std::size_t kQueueSize = 8192;
 
-// Tells flushLogging when the logging thread has worked through a flush request; it sits after
-// the real sink, so everything queued before the request has been written by then.
+// Tells flushLogging when the logging thread has worked through its flush request. It belongs to a
+// logger of its own on the same single logging thread, so the lines' own flushes never reach it
+// and its flush comes after everything queued before the request.
 class FlushSignalSink final : public spdlog::sinks::sink {
 public:
     void log(const spdlog::details::log_msg&) override {}
@@ -74,6 +75,8 @@ LoggingState& state() {
 // Shared, so that a line being handed over on another thread keeps the logger alive while
 // shutdownLogging clears it.
 std::atomic<std::shared_ptr<spdlog::logger>> g_logger;
+// Queues the flush signal behind the lines; set and cleared with g_logger.
+std::atomic<std::shared_ptr<spdlog::logger>> g_flushMarker;
 
 spdlog::level::level_enum libraryLevel(LogLevel level) {
     switch (level) {
@@ -102,6 +105,7 @@ spdlog::level::level_enum recordLevel(std::uint8_t level) {
 // Writes what is queued and stops the logging thread before static destruction begins.
 void shutdownAtExit() {
     if (auto logger = g_logger.exchange(nullptr, std::memory_order_acq_rel)) logger->flush();
+    g_flushMarker.store(nullptr, std::memory_order_release);
     spdlog::shutdown();
 }
 
@@ -165,7 +169,7 @@ LogLevel setupLogging(std::string_view type, std::string_view level,
     // The first logger stays, with the sink it was made with, until shutdownLogging.
     if (sink && !s.logger) {
         auto logger = std::make_shared<spdlog::async_logger>(
-            kLoggerName, spdlog::sinks_init_list{sink, s.flushSignal}, spdlog::thread_pool(),
+            kLoggerName, spdlog::sinks_init_list{sink}, spdlog::thread_pool(),
             spdlog::async_overflow_policy::block);
         logger->set_formatter(std::make_unique<LogPatternFormatter>(makeLogPatternOptions()));
         // A line that raced with shutdownLogging finds the back end gone: drop it quietly.
@@ -173,6 +177,11 @@ LogLevel setupLogging(std::string_view type, std::string_view level,
         // The file is read while the program runs and must hold the last lines after a crash.
         logger->flush_on(spdlog::level::info);
         s.logger = logger;
+        auto marker = std::make_shared<spdlog::async_logger>(
+            "trellin-flush", spdlog::sinks_init_list{s.flushSignal}, spdlog::thread_pool(),
+            spdlog::async_overflow_policy::block);
+        marker->set_error_handler([](const std::string&) {});
+        g_flushMarker.store(marker, std::memory_order_release);
         g_logger.store(logger, std::memory_order_release);
     }
 
@@ -189,10 +198,12 @@ spdlog::logger* trellinLogger() {
 
 void flushLogging() {
     auto logger = g_logger.load(std::memory_order_acquire);
-    if (!logger) return;
+    auto marker = g_flushMarker.load(std::memory_order_acquire);
+    if (!logger || !marker) return;
     LoggingState& s = state();
     const std::uint64_t before = s.flushSignal->flushes();
     logger->flush();
+    marker->flush();
     s.flushSignal->waitBeyond(before);
 }
 
@@ -202,6 +213,7 @@ void shutdownLogging() {
     if (!s.logger) return;
     flushLogging();
     g_logger.store(nullptr, std::memory_order_release);
+    g_flushMarker.store(nullptr, std::memory_order_release);
     s.logger.reset();
     // Closes the log file once no racing line holds the logger any more.
     s.sinks.clear();
