@@ -223,6 +223,27 @@ TEST_F(EndToEnd, BadInputs) {
     EXPECT_TRUE(s.running());
 }
 
+// The theme button's choice outlives the program: the next start comes up dark.
+TEST_F(EndToEnd, DarkModeIsKept) {
+    Session s("dark");
+    s.start();
+    s.click(kThemeX, kHeaderY);
+    const Palette& dark = darkPalette();
+    ASSERT_TRUE(waitFor([&] {
+        const auto shot = s.screenshot();
+        return shot.isValid() && near(s.pixel(shot, 600, 640), dark.windowBackground);
+    }));
+    EXPECT_EQ(s.quit(), 0);
+    s.start();
+    const auto shot = s.settled();
+    s.screenshot("e2e-7");
+    EXPECT_TRUE(near(s.pixel(shot, 300, 60), dark.panel));             // header strip
+    EXPECT_TRUE(near(s.pixel(shot, 600, 640), dark.windowBackground));  // the sections' ground
+    EXPECT_TRUE(near(s.pixel(shot, 300, 710), dark.panel));            // status strip
+    EXPECT_TRUE(near(s.pixel(shot, 40, 200), dark.windowBackground) || !near(s.pixel(shot, 40, 200), lightPalette().windowBackground));
+    EXPECT_EQ(s.quit(), 0);
+}
+
 }  // namespace
 }  // namespace pelmor::casabel::endtoend
 
