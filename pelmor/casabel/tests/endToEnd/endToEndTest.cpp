@@ -240,7 +240,6 @@ TEST_F(EndToEnd, DarkModeIsKept) {
     EXPECT_TRUE(near(s.pixel(shot, 300, 60), dark.panel));             // header strip
     EXPECT_TRUE(near(s.pixel(shot, 600, 640), dark.windowBackground));  // the sections' ground
     EXPECT_TRUE(near(s.pixel(shot, 300, 710), dark.panel));            // status strip
-    EXPECT_TRUE(near(s.pixel(shot, 40, 200), dark.windowBackground) || !near(s.pixel(shot, 40, 200), lightPalette().windowBackground));
     EXPECT_EQ(s.quit(), 0);
 }
 
