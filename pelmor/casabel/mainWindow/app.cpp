@@ -10,6 +10,7 @@
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/startupNotice.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
+#include "pelmor/image/imageIo.hpp"
 
 namespace pelmor::casabel {
 
@@ -50,6 +51,9 @@ std::string App::displayName() const { return "Pelmor - Batch image processing";
 std::string App::productName() const { return "Pelmor"; }
 
 vistral::ui::Window* App::createMainWindow() {
+    // libvips is started here, once, before any worker decodes: a second start racing with the
+    // first returns before the first is done and aborts the process.
+    pelmor::image::ensureVipsStarted();
     if (const auto mode = settings->colorMode())
         applyColorMode(*mode);
     else

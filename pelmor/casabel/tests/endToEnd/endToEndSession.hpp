@@ -142,7 +142,15 @@ public:
         program_ = -1;
         return status;
     }
-    bool running() { return program_ > 0 && !exited(program_); }
+    bool running() {
+        if (program_ <= 0) return false;
+        int status = 0;
+        if (!exited(program_, &status)) return true;
+        ADD_FAILURE() << output() << "the program ended with status " << status << " (signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0)
+                      << ")";
+        program_ = -1;
+        return false;
+    }
     std::string output() const {
         return fs::exists(root_ / "program.out") ? testsupport::readFile(root_ / "program.out") : std::string();
     }

@@ -1,6 +1,7 @@
 // The built program as its user meets it: started on an X server of its own, driven by real X11
 // input through xdotool, photographed with xwd, its files checked on disk.
 #include <algorithm>
+#include <map>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -102,6 +103,57 @@ TEST_F(EndToEnd, FirstStart) {
     EXPECT_EQ(s.quit(), 0);
 }
 
+// Sets a run up as a person does: the output folder and pattern first (while the sections sit
+// where the empty window has them), then the sources, then Resize and Convert to WebP from the
+// add-steps popup. The sources are a folder and, when given, one file.
+void prepareRun(Session& s, const fs::path& out, const fs::path& folder, const std::vector<fs::path>& single,
+                const std::string& pattern = "{name}_{counter}") {
+    s.chooserAnswers({out});
+    s.click(kBrowseX, kOutputY);
+    ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
+    s.click(kPatternX, kPatternY);
+    s.key("ctrl+a");
+    s.type(pattern);
+    s.chooserAnswers({folder});
+    s.click(kAddFolderX, kAddSourceY);
+    ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
+    int dy = sourcesShift(s.settled());
+    if (!single.empty()) {
+        s.chooserAnswers(single);
+        s.click(kAddFilesX, kAddSourceY + dy);
+        ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
+        dy = sourcesShift(s.settled());
+    }
+    // From here on the places follow the sources panel's height (folder, file and thumbnails).
+    const int o = dy - 108;
+    s.click(475, 498 + o);
+    s.type("resiz");
+    s.settled();
+    s.click(480, 416);
+    s.key("ctrl+a");
+    s.type("conv");
+    s.settled();
+    s.click(480, 416);
+    s.key("Escape");
+    s.settled();
+    s.click(813, 558 + o);
+    s.settled();
+    s.click(189, 637 + o);  // WEBP
+    s.settled();
+}
+
+bool waitForRunEnd(Session& s, std::size_t runs = 1) {
+    return waitFor(
+        [&] {
+            const std::string log = s.log();
+            std::size_t count = 0;
+            for (auto at = log.find(" skipped in "); at != std::string::npos; at = log.find(" skipped in ", at + 1))
+                ++count;
+            return count >= runs;
+        },
+        60s);
+}
+
 TEST_F(EndToEnd, Batch) {
     Session s("batch");
     const fs::path folder = s.root() / "pictures";
@@ -110,38 +162,9 @@ TEST_F(EndToEnd, Batch) {
     const fs::path out = s.root() / "out";
     fs::create_directories(out);
     s.start();
-    // The output first, while the sections sit where the empty window has them.
-    s.chooserAnswers({out});
-    s.click(kBrowseX, kOutputY);
-    ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
-    s.click(kPatternX, kPatternY);
-    s.key("ctrl+a");
-    s.type("{name}_{counter}");
-    s.chooserAnswers({folder});
-    s.click(kAddFolderX, kAddSourceY);
-    ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
-    int dy = sourcesShift(s.settled());
-    s.chooserAnswers(single);
-    s.click(kAddFilesX, kAddSourceY + dy);
-    ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
-    s.settled();
-    s.screenshot("explore-2b");
-    s.click(475, 498);
-    s.type("resiz");
-    s.settled();
-    s.click(480, 416);
-    s.key("ctrl+a");
-    s.type("conv");
-    s.settled();
-    s.screenshot("explore-2c");
-    s.click(480, 416);
-    s.key("Escape");
-    s.settled();
-    s.click(813, 558);
-    s.settled();
-    s.click(189, 637);  // WEBP
+    prepareRun(s, out, folder, single);
     s.click(kRunX, kHeaderY);
-    ASSERT_TRUE(waitFor([&] { return s.log().find(" skipped in ") != std::string::npos; }, 60s)) << s.log();
+    ASSERT_TRUE(waitForRunEnd(s)) << s.log();
     EXPECT_NE(s.log().find("run: done \u2014 51 succeeded, 0 failed, 0 skipped"), std::string::npos) << s.log();
     s.settled();
     s.screenshot("e2e-2");
@@ -160,5 +183,66 @@ TEST_F(EndToEnd, Batch) {
     EXPECT_EQ(s.quit(), 0);
 }
 
+// Broken files beside good pictures: the good ones are written, the broken ones listed with their
+// reasons in the failures box and the log, and the folder keeps every file as it was.
+TEST_F(EndToEnd, BadInputs) {
+    Session s("bad");
+    const fs::path folder = s.root() / "pictures";
+    makePictures(folder, 6, {".jpg", ".png", ".tif"});
+    {
+        const std::string whole = testsupport::readFile(folder / "pic000.jpg");
+        testsupport::writeFile(folder / "truncated.jpg", whole.substr(0, whole.size() / 3));
+    }
+    testsupport::writeFile(folder / "empty.jpg", "");
+    testsupport::writeFile(folder / "notes.png", "these are words, not a picture\n");
+    std::map<fs::path, std::string> before;
+    for (const auto& file : filesIn(folder)) before[file] = testsupport::readFile(file);
+    const fs::path out = s.root() / "out";
+    fs::create_directories(out);
+    s.start();
+    prepareRun(s, out, folder, {}, "{name}");
+    ASSERT_TRUE(s.running()) << s.output();
+    s.click(kRunX, kHeaderY);
+    ASSERT_TRUE(waitForRunEnd(s)) << s.log();
+    const std::string log = s.log();
+    EXPECT_NE(log.find("6 succeeded, 3 failed"), std::string::npos) << log;
+    for (const char* bad : {"truncated.jpg", "empty.jpg", "notes.png"})
+        EXPECT_NE(log.find(std::string("run: failed ") + (folder / bad).string() + ": "), std::string::npos) << bad;
+    s.settled();
+    s.screenshot("e2e-3");
+    std::vector<std::string> names;
+    for (const auto& file : filesIn(out)) names.push_back(file.filename().string());
+    EXPECT_EQ(names, (std::vector<std::string>{"pic000.webp", "pic001.webp", "pic002.webp", "pic003.webp",
+                                                "pic004.webp", "pic005.webp"}));
+    for (const auto& [file, bytes] : before) EXPECT_EQ(testsupport::readFile(file), bytes) << file;
+    EXPECT_EQ(filesIn(folder).size(), before.size());
+    s.click(480, 415);  // OK of the failures box
+    s.settled();
+    s.screenshot("e2e-3-after-ok");
+    // The program is still up after the box; the session ends it.
+    EXPECT_TRUE(s.running());
+}
+
+// The theme button's choice outlives the program: the next start comes up dark.
+TEST_F(EndToEnd, DarkModeIsKept) {
+    Session s("dark");
+    s.start();
+    s.click(kThemeX, kHeaderY);
+    const Palette& dark = darkPalette();
+    ASSERT_TRUE(waitFor([&] {
+        const auto shot = s.screenshot();
+        return shot.isValid() && near(s.pixel(shot, 600, 640), dark.windowBackground);
+    }));
+    EXPECT_EQ(s.quit(), 0);
+    s.start();
+    const auto shot = s.settled();
+    s.screenshot("e2e-7");
+    EXPECT_TRUE(near(s.pixel(shot, 300, 60), dark.panel));             // header strip
+    EXPECT_TRUE(near(s.pixel(shot, 600, 640), dark.windowBackground));  // the sections' ground
+    EXPECT_TRUE(near(s.pixel(shot, 300, 710), dark.panel));            // status strip
+    EXPECT_EQ(s.quit(), 0);
+}
+
 }  // namespace
 }  // namespace pelmor::casabel::endtoend
+
