@@ -276,6 +276,56 @@ TEST_F(EndToEnd, Conflicts) {
     }
 }
 
+// A preset saved from the presets popup outlives the program: after a restart, applying it brings
+// back its steps with their values.
+TEST_F(EndToEnd, PresetIsKept) {
+    Session s("presets");
+    s.start();
+    // Resize and Convert to WebP, set up in the empty window.
+    s.click(kAddStepsX, kAddStepsY);
+    s.type("resiz");
+    s.settled();
+    s.click(480, 416);
+    s.key("ctrl+a");
+    s.type("conv");
+    s.settled();
+    s.click(480, 416);
+    s.click(744, 274);  // close the add-steps popup
+    s.settled();
+    s.click(823, 368);  // open Convert
+    s.settled();
+    s.click(189, 447);  // WEBP
+    s.settled();
+    s.screenshot("e2e-6-pipeline");
+    s.click(kPresetsX, kHeaderY);
+    s.settled();
+    s.click(480, 453);  // "New preset from current settings"
+    s.settled();
+    s.key("ctrl+a");  // the field comes filled with "New preset"
+    s.type("Web small");
+    s.key("Return");
+    s.settled();
+    s.screenshot("e2e-6-saved");
+    s.key("Escape");
+    s.settled();
+    EXPECT_EQ(s.quit(), 0);
+
+    s.start();
+    const auto fresh = s.settled();
+    // The pipeline starts empty: only the "Add steps" box.
+    EXPECT_EQ(marksIn(fresh, 40, 334, 920, 346, lightPalette().windowBackground), 0);
+    s.click(kPresetsX, kHeaderY);
+    s.settled();
+    s.screenshot("e2e-6-list");
+    s.click(300, 363);  // the preset's row
+    s.settled();
+    s.click(823, 368);  // open Convert
+    const auto applied = s.settled();
+    s.screenshot("e2e-6");
+    EXPECT_TRUE(near(s.pixel(applied, 166, 440), lightPalette().accent));  // WEBP is the chosen format
+    EXPECT_EQ(s.quit(), 0);
+}
+
 // The theme button's choice outlives the program: the next start comes up dark.
 TEST_F(EndToEnd, DarkModeIsKept) {
     Session s("dark");
