@@ -223,6 +223,109 @@ TEST_F(EndToEnd, BadInputs) {
     EXPECT_TRUE(s.running());
 }
 
+// Two runs into one output folder under each "IF A FILE EXISTS" choice: the second run's counts and
+// the folder's files follow the choice, and the pictures read stay as they were.
+TEST_F(EndToEnd, Conflicts) {
+    struct Case {
+        const char* policy;
+        int x;
+        const char* secondRun;
+        std::size_t files;
+    };
+    const Case cases[] = {
+        {"Skip", 589, "run: done \u2014 0 succeeded, 0 failed, 5 skipped", 5},
+        {"Rename", 732, "run: done \u2014 5 succeeded, 0 failed, 0 skipped", 10},
+        {"Overwrite", 655, "run: done \u2014 5 succeeded, 0 failed, 0 skipped", 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.policy);
+        Session s(c.policy);
+        const fs::path folder = s.root() / "pictures";
+        makePictures(folder, 5, {".jpg", ".png"});
+        std::map<fs::path, std::string> before;
+        for (const auto& file : filesIn(folder)) before[file] = testsupport::readFile(file);
+        const fs::path out = s.root() / "out";
+        fs::create_directories(out);
+        s.start();
+        s.click(c.x, kPatternY);  // the segment sits beside the pattern while the window is empty
+        prepareRun(s, out, folder, {}, "{name}");
+        s.click(kRunX, kHeaderY);
+        ASSERT_TRUE(waitForRunEnd(s, 1)) << s.log();
+        const std::string first = s.log();
+        EXPECT_NE(first.find("run: done \u2014 5 succeeded, 0 failed, 0 skipped"), std::string::npos) << first;
+        std::map<fs::path, std::string> written;
+        for (const auto& file : filesIn(out)) written[file] = testsupport::readFile(file);
+        ASSERT_EQ(written.size(), 5u);
+        s.settled();
+        s.click(kRunX, kHeaderY);
+        ASSERT_TRUE(waitForRunEnd(s, 2)) << s.log();
+        const std::string second = s.log().substr(first.size());
+        EXPECT_NE(second.find(c.secondRun), std::string::npos) << second;
+        s.settled();
+        s.screenshot(std::string("e2e-4-") + c.policy);
+        const auto now = filesIn(out);
+        EXPECT_EQ(now.size(), c.files);
+        // The first run's files are all still there; under Skip they are untouched.
+        for (const auto& [file, bytes] : written) {
+            EXPECT_TRUE(fs::exists(file)) << file;
+            if (std::string(c.policy) == "Skip") EXPECT_EQ(testsupport::readFile(file), bytes) << file;
+        }
+        for (const auto& [file, bytes] : before) EXPECT_EQ(testsupport::readFile(file), bytes) << file;
+        EXPECT_EQ(filesIn(folder).size(), before.size());
+        EXPECT_EQ(s.quit(), 0);
+    }
+}
+
+// A preset saved from the presets popup outlives the program: after a restart, applying it brings
+// back its steps with their values.
+TEST_F(EndToEnd, PresetIsKept) {
+    Session s("presets");
+    s.start();
+    // Resize and Convert to WebP, set up in the empty window.
+    s.click(kAddStepsX, kAddStepsY);
+    s.type("resiz");
+    s.settled();
+    s.click(480, 416);
+    s.key("ctrl+a");
+    s.type("conv");
+    s.settled();
+    s.click(480, 416);
+    s.click(744, 274);  // close the add-steps popup
+    s.settled();
+    s.click(823, 368);  // open Convert
+    s.settled();
+    s.click(189, 447);  // WEBP
+    s.settled();
+    s.screenshot("e2e-6-pipeline");
+    s.click(kPresetsX, kHeaderY);
+    s.settled();
+    s.click(480, 453);  // "New preset from current settings"
+    s.settled();
+    s.key("ctrl+a");  // the field comes filled with "New preset"
+    s.type("Web small");
+    s.key("Return");
+    s.settled();
+    s.screenshot("e2e-6-saved");
+    s.key("Escape");
+    s.settled();
+    EXPECT_EQ(s.quit(), 0);
+
+    s.start();
+    const auto fresh = s.settled();
+    // The pipeline starts empty: only the "Add steps" box.
+    EXPECT_EQ(marksIn(fresh, 40, 334, 920, 346, lightPalette().windowBackground), 0);
+    s.click(kPresetsX, kHeaderY);
+    s.settled();
+    s.screenshot("e2e-6-list");
+    s.click(300, 363);  // the preset's row
+    s.settled();
+    s.click(823, 368);  // open Convert
+    const auto applied = s.settled();
+    s.screenshot("e2e-6");
+    EXPECT_TRUE(near(s.pixel(applied, 166, 440), lightPalette().accent));  // WEBP is the chosen format
+    EXPECT_EQ(s.quit(), 0);
+}
+
 // The theme button's choice outlives the program: the next start comes up dark.
 TEST_F(EndToEnd, DarkModeIsKept) {
     Session s("dark");
