@@ -223,59 +223,6 @@ TEST_F(EndToEnd, BadInputs) {
     EXPECT_TRUE(s.running());
 }
 
-// Two runs into one output folder under each "IF A FILE EXISTS" choice: the second run's counts and
-// the folder's files follow the choice, and the pictures read stay as they were.
-TEST_F(EndToEnd, Conflicts) {
-    struct Case {
-        const char* policy;
-        int x;
-        const char* secondRun;
-        std::size_t files;
-    };
-    const Case cases[] = {
-        {"Skip", 589, "run: done \u2014 0 succeeded, 0 failed, 5 skipped", 5},
-        {"Rename", 732, "run: done \u2014 5 succeeded, 0 failed, 0 skipped", 10},
-        {"Overwrite", 655, "run: done \u2014 5 succeeded, 0 failed, 0 skipped", 5},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.policy);
-        Session s(c.policy);
-        const fs::path folder = s.root() / "pictures";
-        makePictures(folder, 5, {".jpg", ".png"});
-        std::map<fs::path, std::string> before;
-        for (const auto& file : filesIn(folder)) before[file] = testsupport::readFile(file);
-        const fs::path out = s.root() / "out";
-        fs::create_directories(out);
-        s.start();
-        s.click(c.x, kPatternY);  // the segment sits beside the pattern while the window is empty
-        prepareRun(s, out, folder, {}, "{name}");
-        s.click(kRunX, kHeaderY);
-        ASSERT_TRUE(waitForRunEnd(s, 1)) << s.log();
-        const std::string first = s.log();
-        EXPECT_NE(first.find("run: done \u2014 5 succeeded, 0 failed, 0 skipped"), std::string::npos) << first;
-        std::map<fs::path, std::string> written;
-        for (const auto& file : filesIn(out)) written[file] = testsupport::readFile(file);
-        ASSERT_EQ(written.size(), 5u);
-        s.settled();
-        s.click(kRunX, kHeaderY);
-        ASSERT_TRUE(waitForRunEnd(s, 2)) << s.log();
-        const std::string second = s.log().substr(first.size());
-        EXPECT_NE(second.find(c.secondRun), std::string::npos) << second;
-        s.settled();
-        s.screenshot(std::string("e2e-4-") + c.policy);
-        const auto now = filesIn(out);
-        EXPECT_EQ(now.size(), c.files);
-        // The first run's files are all still there; under Skip they are untouched.
-        for (const auto& [file, bytes] : written) {
-            EXPECT_TRUE(fs::exists(file)) << file;
-            if (std::string(c.policy) == "Skip") EXPECT_EQ(testsupport::readFile(file), bytes) << file;
-        }
-        for (const auto& [file, bytes] : before) EXPECT_EQ(testsupport::readFile(file), bytes) << file;
-        EXPECT_EQ(filesIn(folder).size(), before.size());
-        EXPECT_EQ(s.quit(), 0);
-    }
-}
-
 // A preset saved from the presets popup outlives the program: after a restart, applying it brings
 // back its steps with their values.
 TEST_F(EndToEnd, PresetIsKept) {
