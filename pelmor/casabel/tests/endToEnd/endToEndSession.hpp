@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <bit>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -131,6 +132,7 @@ public:
             const auto shot = screenshot();
             return shot.isValid() && (shot.gfxImage()->pixel(480, 700) & 0xffffff) != 0;
         }));
+        settled();
     }
 
     // Quits through Ctrl+Q and waits for the process to end; the result is its exit status.
@@ -160,50 +162,96 @@ public:
     void type(const std::string& text) { xdo("type --delay 20 '" + text + "'"); }
     void xdo(const std::string& arguments) { ASSERT_EQ(run("xdotool " + arguments), 0) << arguments; }
 
-    // The whole screen as the X server shows it.
+    // The whole screen as the X server shows it, read straight from xwd's dump; kept as a PNG when
+    // named.
     vistral::ui::Image screenshot(const std::string& keepAs = "") {
-        const fs::path shot = keepAs.empty() ? root_ / "shot.png" : fs::current_path() / (keepAs + ".png");
-        if (run("xwd -root -silent | /usr/bin/convert xwd:- " + shot.string() + " 2>/dev/null") != 0) return {};
-        auto image = vistral::ui::Image::fromFile(shot.string());
-        if (!keepAs.empty() && fs::is_directory("/work/wt/reports")) {
-            std::error_code ignored;
-            fs::copy_file(shot, fs::path("/work/wt/reports") / (keepAs + ".png"), fs::copy_options::overwrite_existing,
-                          ignored);
+        const std::string dump = capture("xwd -root -silent", false);
+        auto image = fromXwd(dump);
+        if (!keepAs.empty() && image.isValid()) {
+            const fs::path shot = fs::current_path() / (keepAs + ".png");
+            testsupport::writeFile(root_ / "shot.xwd", dump);
+            run("/usr/bin/convert xwd:" + (root_ / "shot.xwd").string() + " " + shot.string() + " 2>/dev/null");
+            if (fs::is_directory("/work/wt/reports")) {
+                std::error_code ignored;
+                fs::copy_file(shot, fs::path("/work/wt/reports") / (keepAs + ".png"),
+                              fs::copy_options::overwrite_existing, ignored);
+            }
         }
         return image;
     }
     std::uint32_t pixel(const vistral::ui::Image& image, int x, int y) { return image.gfxImage()->pixel(x, y); }
 
-    // Waits until the screen stops changing (scans, thumbnails and layout done) and returns it.
+    // Waits until the window has looked the same for a while (scans, thumbnails and layout done)
+    // and returns the last picture. A blinking caret is too small to count as a change.
     vistral::ui::Image settled(std::chrono::milliseconds timeout = 30s) {
         vistral::ui::Image last = screenshot();
-        int same = 0;
+        auto since = std::chrono::steady_clock::now();
         waitFor([&] {
             vistral::ui::Image now = screenshot();
-            same = now.isValid() && last.isValid() && equal(now, last) ? same + 1 : 0;
+            const auto at = std::chrono::steady_clock::now();
+            if (!now.isValid() || !last.isValid() || !alike(now, last)) since = at;
             last = std::move(now);
-            return same >= 3;
+            return at - since >= 400ms;
         }, timeout);
         return last;
     }
-    static bool equal(const vistral::ui::Image& a, const vistral::ui::Image& b) {
+    // Alike when fewer samples differ than a caret covers.
+    static bool alike(const vistral::ui::Image& a, const vistral::ui::Image& b) {
         const auto& pa = *a.gfxImage();
         const auto& pb = *b.gfxImage();
+        int differing = 0;
         for (int y = 0; y < 720; y += 2)
             for (int x = 0; x < 960; x += 2)
-                if (pa.pixel(x, y) != pb.pixel(x, y)) return false;
+                if (pa.pixel(x, y) != pb.pixel(x, y) && ++differing > 24) return false;
         return true;
     }
 
+    // A ZPixmap dump of a true-colour screen (what Xvfb gives) to an image; empty for anything else.
+    static vistral::ui::Image fromXwd(const std::string& dump) {
+        auto word = [&](std::size_t index) -> std::uint32_t {
+            const auto* p = reinterpret_cast<const unsigned char*>(dump.data()) + 4 * index;
+            return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+        };
+        if (dump.size() < 100) return {};
+        const std::uint32_t headerSize = word(0), format = word(2), width = word(4), height = word(5),
+                            byteOrder = word(7), bitsPerPixel = word(11), bytesPerLine = word(12), colours = word(19);
+        const std::size_t start = headerSize + 12 * std::size_t(colours);
+        if (format != 2 || (bitsPerPixel != 24 && bitsPerPixel != 32) || width == 0 ||
+            dump.size() < start + std::size_t(bytesPerLine) * height)
+            return {};
+        // Pixels are packed at 3 or 4 bytes; lines may carry padding beyond them.
+        const std::size_t step = bitsPerPixel / 8;
+        if (bytesPerLine < step * width) return {};
+        const std::uint32_t masks[3] = {word(14), word(15), word(16)};
+        std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
+        for (std::uint32_t y = 0; y < height; ++y) {
+            const auto* row = reinterpret_cast<const unsigned char*>(dump.data()) + start + std::size_t(y) * bytesPerLine;
+            for (std::uint32_t x = 0; x < width; ++x) {
+                const unsigned char* b = row + step * x;
+                std::uint32_t value = 0;
+                for (std::size_t i = 0; i < step; ++i)
+                    value |= std::uint32_t(b[i]) << (8 * (byteOrder == 0 ? i : step - 1 - i));
+                std::uint8_t* out = &rgba[(std::size_t(y) * width + x) * 4];
+                for (int c = 0; c < 3; ++c) {
+                    const std::uint32_t mask = masks[c];
+                    if (mask == 0) return {};
+                    out[c] = static_cast<std::uint8_t>((value & mask) >> std::countr_zero(mask));
+                }
+                out[3] = 255;
+            }
+        }
+        return vistral::ui::Image::fromRgba(std::move(rgba), int(width), int(height));
+    }
+
     static int run(const std::string& command) { return std::system(command.c_str()); }
-    static std::string capture(const std::string& command) {
+    static std::string capture(const std::string& command, bool trim = true) {
         std::string out;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buffer[256];
-            while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+            char buffer[65536];
+            for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
             ::pclose(pipe);
         }
-        while (!out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
+        while (trim && !out.empty() && (out.back() == '\n' || out.back() == ' ')) out.pop_back();
         return out;
     }
 

@@ -9,80 +9,12 @@
 #include <gtest/gtest.h>
 #include <vips/vips8>
 
-#include "pelmor/casabel/tests/endToEnd/endToEndSession.hpp"
+#include "pelmor/casabel/tests/endToEnd/endToEndSteps.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/image/imageIo.hpp"
 
 namespace pelmor::casabel::endtoend {
 namespace {
-
-using testsupport::near;
-
-// Places on the 960 x 720 window at the screen's corner, before any source or step is added.
-constexpr int kRunX = 897, kHeaderY = 54;
-constexpr int kPresetsX = 694, kThemeX = 795;
-constexpr int kAddFolderX = 415, kAddFilesX = 550, kAddSourceY = 186;
-constexpr int kAddStepsX = 480, kAddStepsY = 308;
-constexpr int kBrowseX = 883, kOutputY = 393, kPatternX = 287, kPatternY = 456;
-
-// The fill of a secondary button, as the light theme paints it.
-constexpr std::uint32_t kButtonFill = 0xffeeebe7;
-
-// How far the sections below the sources panel moved down: found from the "+ Add files…" button,
-// the first run of button fill at its right end.
-int sourcesShift(const vistral::ui::Image& shot) {
-    int run = 0;
-    for (int y = 140; y < 690; ++y) {
-        run = near(shot.gfxImage()->pixel(600, y), kButtonFill) ? run + 1 : 0;
-        if (run == 20) return y - 19 + 14 - kAddSourceY;
-    }
-    return 0;
-}
-
-// Real pictures of the given size, the format following the extensions in turn.
-std::vector<fs::path> makePictures(const fs::path& folder, int count, const std::vector<std::string>& extensions,
-                                   int width = 1000, int height = 750, const std::string& prefix = "pic") {
-    pelmor::image::ensureVipsStarted();
-    fs::create_directories(folder);
-    const vips::VImage xy = vips::VImage::xyz(width, height);
-    const vips::VImage picture = (xy[0] * 255 / width)
-                                     .bandjoin(xy[1] * 255 / height)
-                                     .bandjoin_const({90.0})
-                                     .cast(VIPS_FORMAT_UCHAR)
-                                     .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
-    std::vector<fs::path> paths;
-    for (int i = 0; i < count; ++i) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%03d", i);
-        paths.push_back(folder / (prefix + number + extensions[i % extensions.size()]));
-        picture.write_to_file(paths.back().c_str());
-    }
-    return paths;
-}
-
-std::vector<fs::path> filesIn(const fs::path& folder) {
-    std::vector<fs::path> out;
-    if (fs::is_directory(folder))
-        for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path());
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-// Pixels that differ from the colour inside a box: text, icons, rules.
-int marksIn(const vistral::ui::Image& image, int left, int top, int right, int bottom, std::uint32_t background) {
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            if (!near(image.gfxImage()->pixel(x, y), background)) ++count;
-    return count;
-}
-
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!haveTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and ImageMagick";
-    }
-};
 
 TEST_F(EndToEnd, FirstStart) {
     Session s("first");
@@ -101,57 +33,6 @@ TEST_F(EndToEnd, FirstStart) {
     EXPECT_GT(marksIn(shot, 16, 694, 200, 710, p.panel), 20);
     EXPECT_TRUE(fs::exists(s.logFile()));
     EXPECT_EQ(s.quit(), 0);
-}
-
-// Sets a run up as a person does: the output folder and pattern first (while the sections sit
-// where the empty window has them), then the sources, then Resize and Convert to WebP from the
-// add-steps popup. The sources are a folder and, when given, one file.
-void prepareRun(Session& s, const fs::path& out, const fs::path& folder, const std::vector<fs::path>& single,
-                const std::string& pattern = "{name}_{counter}") {
-    s.chooserAnswers({out});
-    s.click(kBrowseX, kOutputY);
-    ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
-    s.click(kPatternX, kPatternY);
-    s.key("ctrl+a");
-    s.type(pattern);
-    s.chooserAnswers({folder});
-    s.click(kAddFolderX, kAddSourceY);
-    ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
-    int dy = sourcesShift(s.settled());
-    if (!single.empty()) {
-        s.chooserAnswers(single);
-        s.click(kAddFilesX, kAddSourceY + dy);
-        ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
-        dy = sourcesShift(s.settled());
-    }
-    // From here on the places follow the sources panel's height (folder, file and thumbnails).
-    const int o = dy - 108;
-    s.click(475, 498 + o);
-    s.type("resiz");
-    s.settled();
-    s.click(480, 416);
-    s.key("ctrl+a");
-    s.type("conv");
-    s.settled();
-    s.click(480, 416);
-    s.key("Escape");
-    s.settled();
-    s.click(813, 558 + o);
-    s.settled();
-    s.click(189, 637 + o);  // WEBP
-    s.settled();
-}
-
-bool waitForRunEnd(Session& s, std::size_t runs = 1) {
-    return waitFor(
-        [&] {
-            const std::string log = s.log();
-            std::size_t count = 0;
-            for (auto at = log.find(" skipped in "); at != std::string::npos; at = log.find(" skipped in ", at + 1))
-                ++count;
-            return count >= runs;
-        },
-        60s);
 }
 
 TEST_F(EndToEnd, Batch) {
@@ -272,6 +153,64 @@ TEST_F(EndToEnd, PresetIsKept) {
     EXPECT_TRUE(near(s.pixel(applied, 166, 440), lightPalette().accent));  // WEBP is the chosen format
     EXPECT_EQ(s.quit(), 0);
 }
+
+// Two runs into one output folder under each "IF A FILE EXISTS" choice: the second run's counts and
+// the folder's files follow the choice, and the pictures read stay as they were.
+struct ConflictCase {
+    const char* policy;
+    int x;
+    const char* secondRun;
+    std::size_t files;
+};
+
+void PrintTo(const ConflictCase& c, std::ostream* os) { *os << c.policy; }
+
+class Conflicts : public EndToEnd, public ::testing::WithParamInterface<ConflictCase> {};
+
+TEST_P(Conflicts, SecondRunFollowsThePolicy) {
+    const ConflictCase& c = GetParam();
+    Session s(c.policy);
+    const fs::path folder = s.root() / "pictures";
+    makePictures(folder, 5, {".jpg", ".png"});
+    std::map<fs::path, std::string> before;
+    for (const auto& file : filesIn(folder)) before[file] = testsupport::readFile(file);
+    const fs::path out = s.root() / "out";
+    fs::create_directories(out);
+    s.start();
+    s.click(c.x, kPatternY);  // the segment sits beside the pattern while the window is empty
+    prepareRun(s, out, folder, {}, "{name}");
+    s.click(kRunX, kHeaderY);
+    ASSERT_TRUE(waitForRunEnd(s, 1)) << s.log();
+    const std::string first = s.log();
+    EXPECT_NE(first.find("run: done \u2014 5 succeeded, 0 failed, 0 skipped"), std::string::npos) << first;
+    std::map<fs::path, std::string> written;
+    for (const auto& file : filesIn(out)) written[file] = testsupport::readFile(file);
+    ASSERT_EQ(written.size(), 5u);
+    s.settled();
+    s.click(kRunX, kHeaderY);
+    ASSERT_TRUE(waitForRunEnd(s, 2)) << s.log();
+    const std::string second = s.log().substr(first.size());
+    EXPECT_NE(second.find(c.secondRun), std::string::npos) << second;
+    s.settled();
+    s.screenshot(std::string("e2e-4-") + c.policy);
+    EXPECT_EQ(filesIn(out).size(), c.files);
+    // The first run's files are all still there; under Skip they are untouched.
+    for (const auto& [file, bytes] : written) {
+        EXPECT_TRUE(fs::exists(file)) << file;
+        if (std::string(c.policy) == "Skip") {
+            EXPECT_EQ(testsupport::readFile(file), bytes) << file;
+        }
+    }
+    for (const auto& [file, bytes] : before) EXPECT_EQ(testsupport::readFile(file), bytes) << file;
+    EXPECT_EQ(filesIn(folder).size(), before.size());
+    EXPECT_EQ(s.quit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(EndToEnd, Conflicts,
+                         ::testing::Values(ConflictCase{"Skip", 589, "run: done \u2014 0 succeeded, 0 failed, 5 skipped", 5},
+                                           ConflictCase{"Rename", 732, "run: done \u2014 5 succeeded, 0 failed, 0 skipped", 10},
+                                           ConflictCase{"Overwrite", 655, "run: done \u2014 5 succeeded, 0 failed, 0 skipped", 5}),
+                         [](const auto& info) { return std::string(info.param.policy); });
 
 // The theme button's choice outlives the program: the next start comes up dark.
 TEST_F(EndToEnd, DarkModeIsKept) {

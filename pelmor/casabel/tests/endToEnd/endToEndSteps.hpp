@@ -1,0 +1,138 @@
+#pragma once
+
+// What the end-to-end scenarios share: places on the window, real pictures, and the steps that set
+// a run up the way a person does.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vips/vips8>
+
+#include "pelmor/casabel/tests/endToEnd/endToEndSession.hpp"
+#include "pelmor/image/imageIo.hpp"
+
+namespace pelmor::casabel::endtoend {
+
+using testsupport::near;
+
+// Places on the 960 x 720 window at the screen's corner, before any source or step is added.
+constexpr int kRunX = 897, kHeaderY = 54;
+constexpr int kPresetsX = 694, kThemeX = 795;
+constexpr int kAddFolderX = 415, kAddFilesX = 550, kAddSourceY = 186;
+constexpr int kAddStepsX = 480, kAddStepsY = 308;
+constexpr int kBrowseX = 883, kOutputY = 393, kPatternX = 287, kPatternY = 456;
+
+// The fill of a secondary button, as the light theme paints it.
+constexpr std::uint32_t kButtonFill = 0xffeeebe7;
+
+// How far the sections below the sources panel moved down: found from the "+ Add files…" button,
+// the first run of button fill at its right end.
+inline int sourcesShift(const vistral::ui::Image& shot) {
+    int run = 0;
+    for (int y = 140; y < 690; ++y) {
+        run = near(shot.gfxImage()->pixel(600, y), kButtonFill) ? run + 1 : 0;
+        if (run == 20) return y - 19 + 14 - kAddSourceY;
+    }
+    return 0;
+}
+
+// Real pictures of the given size, the format following the extensions in turn.
+inline std::vector<fs::path> makePictures(const fs::path& folder, int count, const std::vector<std::string>& extensions,
+                                   int width = 1000, int height = 750, const std::string& prefix = "pic") {
+    pelmor::image::ensureVipsStarted();
+    fs::create_directories(folder);
+    const vips::VImage xy = vips::VImage::xyz(width, height);
+    const vips::VImage picture = (xy[0] * 255 / width)
+                                     .bandjoin(xy[1] * 255 / height)
+                                     .bandjoin_const({90.0})
+                                     .cast(VIPS_FORMAT_UCHAR)
+                                     .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    std::vector<fs::path> paths;
+    for (int i = 0; i < count; ++i) {
+        char number[16];
+        std::snprintf(number, sizeof number, "%03d", i);
+        paths.push_back(folder / (prefix + number + extensions[i % extensions.size()]));
+        picture.write_to_file(paths.back().c_str());
+    }
+    return paths;
+}
+
+inline std::vector<fs::path> filesIn(const fs::path& folder) {
+    std::vector<fs::path> out;
+    if (fs::is_directory(folder))
+        for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Pixels that differ from the colour inside a box: text, icons, rules.
+inline int marksIn(const vistral::ui::Image& image, int left, int top, int right, int bottom, std::uint32_t background) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            if (!near(image.gfxImage()->pixel(x, y), background)) ++count;
+    return count;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!haveTools()) GTEST_SKIP() << "needs Xvfb, xdotool, xwd and ImageMagick";
+    }
+};
+
+// Sets a run up as a person does: the output folder and pattern first (while the sections sit
+// where the empty window has them), then the sources, then Resize and Convert to WebP from the
+// add-steps popup. The sources are a folder and, when given, one file.
+inline void prepareRun(Session& s, const fs::path& out, const fs::path& folder, const std::vector<fs::path>& single,
+                const std::string& pattern = "{name}_{counter}") {
+    s.chooserAnswers({out});
+    s.click(kBrowseX, kOutputY);
+    ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
+    s.click(kPatternX, kPatternY);
+    s.key("ctrl+a");
+    s.type(pattern);
+    s.chooserAnswers({folder});
+    s.click(kAddFolderX, kAddSourceY);
+    ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
+    int dy = sourcesShift(s.settled());
+    if (!single.empty()) {
+        s.chooserAnswers(single);
+        s.click(kAddFilesX, kAddSourceY + dy);
+        ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
+        dy = sourcesShift(s.settled());
+    }
+    // From here on the places follow the sources panel's height (folder, file and thumbnails).
+    const int o = dy - 108;
+    s.click(475, 498 + o);
+    s.type("resiz");
+    s.settled();
+    s.click(480, 416);
+    s.key("ctrl+a");
+    s.type("conv");
+    s.settled();
+    s.click(480, 416);
+    s.key("Escape");
+    s.settled();
+    s.click(813, 558 + o);
+    s.settled();
+    s.click(189, 637 + o);  // WEBP
+    s.settled();
+}
+
+inline bool waitForRunEnd(Session& s, std::size_t runs = 1) {
+    return waitFor(
+        [&] {
+            const std::string log = s.log();
+            std::size_t count = 0;
+            for (auto at = log.find(" skipped in "); at != std::string::npos; at = log.find(" skipped in ", at + 1))
+                ++count;
+            return count >= runs;
+        },
+        60s);
+}
+
+}  // namespace pelmor::casabel::endtoend
