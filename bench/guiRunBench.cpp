@@ -7,7 +7,8 @@
 //   guiRunBench [--files N] [--corpus DIR] [--work DIR] [--rounds N]   (rounds: 2 by default)
 //
 // Prints "time engine S", "time gui-run S", "ratio gui-run engine X" (engine time over window
-// time; the best round of each), the same of the median rounds, and "frame-ms p50 X p99 Y".
+// time; the best round of each), the same of the median rounds, "frame-ms p50 X p99 Y", and the
+// whole process's peak resident memory during each kind of run ("peak-mb gui-run M").
 
 #include <SDL.h>
 
@@ -26,6 +27,7 @@
 #include "benchCorpus.hpp"
 #include "casabel/application.hpp"
 #include "engineRun.hpp"
+#include "peakMemory.hpp"
 #include "percentile.hpp"
 #include "pelmor/casabel/data/presets.hpp"
 #include "pelmor/casabel/data/settingsStore.hpp"
@@ -181,7 +183,10 @@ int main(int argc, char** argv) {
     std::vector<double> engineTimes;
     std::vector<double> windowTimes;
     std::vector<double> frameMs;
+    double enginePeakMb = 0;
+    double windowPeakMb = 0;
     const auto engineRound = [&] {
+        bench::resetPeakMemory();
         trellin::ThreadPool pool(std::max(2U, cores()));
         const Clock::time_point start = Clock::now();
         const auto summary = bench::runEngineJob(bench::pipelineActions("resize"), freshFolder(work / "engine"),
@@ -192,13 +197,16 @@ int main(int argc, char** argv) {
                   << std::flush;
         bestEngine = std::min(bestEngine, elapsed);
         engineTimes.push_back(elapsed);
+        enginePeakMb = std::max(enginePeakMb, bench::peakMemoryMb());
     };
     const auto windowRound = [&] {
         std::string summary;
+        bench::resetPeakMemory();
         const double elapsed = windowRun(window, window, work / "window", frameMs, summary);
         std::cout << fmt::format("time gui-run {:.2f} s ({})\n", elapsed, summary) << std::flush;
         bestWindow = std::min(bestWindow, elapsed);
         windowTimes.push_back(elapsed);
+        windowPeakMb = std::max(windowPeakMb, bench::peakMemoryMb());
     };
     // Alternating which goes first, so that neither always finds the caches warmer.
     for (int round = 0; round < rounds; ++round) {
@@ -215,6 +223,7 @@ int main(int argc, char** argv) {
                              bench::percentile(engineTimes, 0.5) / bench::percentile(windowTimes, 0.5));
     std::cout << fmt::format("frame-ms p50 {:.2f} p99 {:.2f} ({} frames)\n", bench::percentile(frameMs, 0.5),
                              bench::percentile(frameMs, 0.99), frameMs.size());
+    std::cout << fmt::format("peak-mb engine {:.0f}\npeak-mb gui-run {:.0f}\n", enginePeakMb, windowPeakMb);
     fs::remove_all(work / "engine");
     fs::remove_all(work / "window");
     return 0;
