@@ -124,8 +124,12 @@ public:
         ASSERT_LE(program_, 0);
         program_ = spawn({PELMOR_PROGRAM}, root_ / "program.out");
         ASSERT_GT(program_, 0);
-        ASSERT_TRUE(waitFor([&] { return run("xdotool search --onlyvisible --name '^Pelmor$' >/dev/null 2>&1") == 0; }))
-            << output();
+        if (!waitFor([&] { return run("xdotool search --onlyvisible --name '^Pelmor$' >/dev/null 2>&1") == 0; })) {
+            screenshot(name_ + "-no-window");
+            FAIL() << "no window; the program " << (running() ? "is still running" : "ended")
+                   << "; windows: " << capture("xdotool search --name '.' getwindowname %@ 2>&1") << "\n"
+                   << output();
+        }
         window_ = capture("xdotool search --onlyvisible --name '^Pelmor$' | head -n1");
         // The first frame is up once the window's area is no longer the screen's black.
         ASSERT_TRUE(waitFor([&] {
