@@ -128,7 +128,13 @@ public:
             screenshot(name_ + "-no-window");
             FAIL() << "no window; the program " << (running() ? "is still running" : "ended")
                    << "; windows: " << capture("xdotool search --name '.' getwindowname %@ 2>&1") << "\n"
-                   << output();
+                   << output() << "\n"
+                   << "DISPLAY " << ::getenv("DISPLAY") << " program: "
+                   << capture("tr '\\0' '\\n' < /proc/" + std::to_string(program_) + "/environ | grep -E 'DISPLAY|SDL'") << "\n"
+                   << capture("xwininfo -root -children 2>&1 | head -20") << "\n"
+                   << capture("ss -xp 2>&1 | grep -E 'pid=" + std::to_string(program_) + ",|Xvfb'") << "\n"
+                   << capture("ss -xlp 2>&1 | grep X11") << "\n"
+                   << capture("gdb -p " + std::to_string(program_) + " -batch -ex 'thread apply 1 bt' 2>&1 | grep -E '^(Thread|#)' | head -80");
         }
         window_ = capture("xdotool search --onlyvisible --name '^Pelmor$' | head -n1");
         // The first frame is up once the window's area is no longer the screen's black.
@@ -269,7 +275,9 @@ private:
         posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr};
+        // Without -noreset the server resets whenever its last client leaves (an xdotool call, say),
+        // and a program that connects during the reset is refused and starts without a window.
+        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset", nullptr};
         ASSERT_EQ(posix_spawnp(&xvfb_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ), 0);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
