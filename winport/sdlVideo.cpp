@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "winport/detail/externalDrop.hpp"
@@ -23,9 +24,14 @@ bool ensureVideo() {
         const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
         if (!hasDisplay && !driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-        if (!started && !driverChosen) {
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-            started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        // A display that is named but cannot be opened stays an error: SDL's own fall-back to a
+        // headless driver would leave a program running with windows nobody can see.
+        if (started && hasDisplay && !driverChosen) {
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (driver == nullptr || std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) {
+                SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+                started = false;
+            }
         }
         if (started) wakeEvent = SDL_RegisterEvents(1);
     });

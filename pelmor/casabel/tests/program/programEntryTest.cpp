@@ -25,14 +25,22 @@ struct Outcome {
     std::string err;
 };
 
-// Runs the program with the arguments, its APPDATA pointing at appData, no display.
-Outcome runProgram(const std::vector<std::string>& words, const fs::path& appData, const fs::path& scratch) {
+// Runs the program with the arguments, its APPDATA pointing at appData; headless unless a display
+// is named.
+Outcome runProgram(const std::vector<std::string>& words, const fs::path& appData, const fs::path& scratch,
+                   const char* display = nullptr) {
     const fs::path out = scratch / "stdout.txt";
     const fs::path err = scratch / "stderr.txt";
     const pid_t child = ::fork();
     if (child == 0) {
         ::setenv("APPDATA", appData.c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        if (display) {
+            ::setenv("DISPLAY", display, 1);
+            ::unsetenv("SDL_VIDEODRIVER");
+            ::unsetenv("WAYLAND_DISPLAY");
+        } else {
+            ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+        }
         if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) ::_exit(120);
         std::vector<char*> argv{const_cast<char*>(PELMOR_PROGRAM)};
         for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
@@ -99,6 +107,14 @@ TEST_F(ProgramEntry, AnApplicationFolderThatCannotBeMadeEndsWithOne) {
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_THAT(outcome.err, StartsWith("Error: filesystem error: "));
     EXPECT_THAT(outcome.err, HasSubstr((appData / "pelmor").string()));
+}
+
+// A display that is named but cannot be opened fails the start instead of leaving the program
+// running with a window nobody can see.
+TEST_F(ProgramEntry, ADisplayThatCannotBeOpenedFailsTheStart) {
+    const Outcome outcome = runProgram({}, appData, scratch.path(), ":9731");
+    EXPECT_EQ(outcome.exitCode, 255);
+    EXPECT_THAT(outcome.err, HasSubstr("Error: Failed to create window"));
 }
 
 }  // namespace
