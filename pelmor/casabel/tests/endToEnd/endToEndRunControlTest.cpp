@@ -42,7 +42,7 @@ std::function<bool()> holdsStill(const fs::path& out, std::size_t& count) {
         count = finishedIn(out);
         still = !writing && count == last ? still + 1 : 0;
         last = count;
-        return still >= 6;
+        return still >= 10;
     };
 }
 
