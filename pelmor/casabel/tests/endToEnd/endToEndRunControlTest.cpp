@@ -1,0 +1,128 @@
+// Pausing, resuming and stopping a run from the header's Run button, through real clicks on the
+// button and on the "Stop processing?" box: what the run leaves on disk is whole and reported.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <vips/vips8>
+
+#include "pelmor/casabel/tests/endToEnd/endToEndSteps.hpp"
+#include "pelmor/image/imageIo.hpp"
+
+namespace pelmor::casabel::endtoend {
+namespace {
+
+constexpr int kPictures = 200;
+// The "Stop processing?" box sits centred on the window; its Yes and No buttons side by side.
+constexpr int kYesX = 435, kNoX = 525, kBoxButtonY = 415;
+
+// The outputs the run has put in place; its temporary files are hidden and named apart.
+std::size_t finishedIn(const fs::path& out) {
+    std::size_t count = 0;
+    for (const auto& file : filesIn(out))
+        if (file.extension() == ".webp" && !file.filename().string().starts_with(".")) ++count;
+    return count;
+}
+
+bool stopBoxShown() {
+    return Session::run("xdotool search --onlyvisible --name '^Stop processing[?]$' >/dev/null 2>&1") == 0;
+}
+
+// Holds once the count has stayed the same over several polls with no file being written.
+std::function<bool()> holdsStill(const fs::path& out, std::size_t& count) {
+    return [&out, &count, last = std::size_t(-1), still = 0]() mutable {
+        const auto files = filesIn(out);
+        const bool writing = std::any_of(files.begin(), files.end(),
+                                         [](const fs::path& f) { return f.filename().string().starts_with("."); });
+        count = finishedIn(out);
+        still = !writing && count == last ? still + 1 : 0;
+        last = count;
+        return still >= 10;
+    };
+}
+
+TEST_F(EndToEnd, RunControl) {
+    Session s("runcontrol");
+    const fs::path folder = s.root() / "pictures";
+    // Two real pictures, copied to the rest of the names: making 200 would cost more than the run.
+    const auto made = makePictures(folder, 2, {".jpg", ".png"}, 2400, 1800);
+    for (int i = 2; i < kPictures; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "pic%03d", i);
+        fs::copy_file(made[i % 2], folder / (name + made[i % 2].extension().string()));
+    }
+    std::map<fs::path, std::size_t> before;
+    for (const auto& file : filesIn(folder)) before[file] = std::hash<std::string>{}(testsupport::readFile(file));
+    ASSERT_EQ(before.size(), std::size_t(kPictures));
+    const fs::path out = s.root() / "out";
+    fs::create_directories(out);
+    s.start();
+    prepareRun(s, out, folder, {}, "{name}");
+
+    s.click(kRunX, kHeaderY);
+    ASSERT_TRUE(waitFor([&] { return finishedIn(out) >= 3; })) << s.log();
+    s.click(kRunX, kHeaderY);  // it reads Stop now
+    ASSERT_TRUE(waitFor(stopBoxShown)) << s.log();
+    // Paused: the files in progress end, and then no more appear while the box waits.
+    std::size_t paused = 0;
+    ASSERT_TRUE(waitFor(holdsStill(out, paused), 20s));
+    EXPECT_LT(paused, std::size_t(kPictures));
+    s.settled();
+    s.screenshot("e2e-5-paused");
+    EXPECT_EQ(finishedIn(out), paused);
+    EXPECT_TRUE(stopBoxShown());
+
+    s.click(kNoX, kBoxButtonY);
+    ASSERT_TRUE(waitFor([] { return !stopBoxShown(); }, 10s));
+    ASSERT_TRUE(waitFor([&] { return finishedIn(out) >= paused + 3; })) << s.log();
+    s.click(kRunX, kHeaderY);
+    ASSERT_TRUE(waitFor(stopBoxShown)) << s.log();
+    s.click(kYesX, kBoxButtonY);
+    ASSERT_TRUE(waitFor([] { return !stopBoxShown(); }, 10s));
+    ASSERT_TRUE(waitForRunEnd(s)) << s.log();
+    EXPECT_TRUE(s.running());
+    s.settled();
+    s.screenshot("e2e-5");
+
+    const std::string log = s.log();
+    const auto at = log.find("run: done \u2014 ");
+    ASSERT_NE(at, std::string::npos) << log;
+    std::size_t succeeded = 0, failed = 0, skipped = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at, "run: done \u2014 %zu succeeded, %zu failed, %zu skipped in ", &succeeded,
+                          &failed, &skipped),
+              3)
+        << log;
+    EXPECT_EQ(failed, 0u);
+    EXPECT_EQ(skipped, 0u);
+    EXPECT_GT(succeeded, paused);
+    EXPECT_LT(succeeded + failed + skipped, std::size_t(kPictures));
+    // Every file on disk is a whole picture the run reported done, and nothing half-written is left.
+    const auto written = filesIn(out);
+    EXPECT_EQ(written.size(), succeeded);
+    for (const auto& file : written) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(file.extension(), ".webp");
+        EXPECT_TRUE(before.contains(folder / (file.stem().string() + ".jpg")) ||
+                    before.contains(folder / (file.stem().string() + ".png")));
+        try {
+            const vips::VImage image =
+                vips::VImage::new_from_file(file.c_str(), vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_TRUNCATED));
+            EXPECT_EQ(image.width(), 800);
+            EXPECT_EQ(image.height(), 600);
+            (void)image.avg();
+        } catch (const vips::VError& error) {
+            ADD_FAILURE() << error.what();
+        }
+    }
+    for (const auto& [file, hash] : before) EXPECT_EQ(std::hash<std::string>{}(testsupport::readFile(file)), hash) << file;
+    EXPECT_EQ(filesIn(folder).size(), before.size());
+    EXPECT_EQ(s.quitThroughMenu(), 0);
+}
+
+}  // namespace
+}  // namespace pelmor::casabel::endtoend
