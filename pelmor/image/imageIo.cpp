@@ -6,6 +6,8 @@
 #include "pelmor/image/imageError.hpp"
 #include "trellin/common/logging.hpp"
 
+#include <vips/vector.h>
+
 namespace pelmor::image {
 namespace {
 
@@ -23,6 +25,11 @@ public:
             // Each image passes through a pipeline once; caching its operations only pins
             // decoded images and open files across a batch.
             vips_cache_set_max(0);
+            // The run-time code generator libvips uses for its vector paths (orc 0.4.33) frees
+            // generated code without its lock, so workers that build and free resize and
+            // convolution operations at once corrupt its free list and crash the process. The
+            // plain C paths cost about a tenth more on a resize.
+            vips_vector_set_enabled(FALSE);
         }
     }
     ~VipsStartup() {

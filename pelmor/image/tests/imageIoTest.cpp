@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <thread>
 
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/actions/resizeImage.hpp"
 #include "pelmor/image/imageOps.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+
+#include <vips/vector.h>
 
 namespace pelmor::image {
 namespace {
@@ -146,6 +150,30 @@ TEST(ImageIo, StartsOnceFromManyThreads) {
         threads.emplace_back([&] {
             if (loadImage(dir / "missing.png").error() != make_error_code(ErrorCode::LoadFailed)) {
                 ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// Workers building and freeing resizes of every scale at once, as a run does: the process must
+// survive it (libvips' run-time vector code is freed without a lock in the orc shipped here).
+TEST(ImageIo, ManyThreadsResizingAtOnceKeepTheProcessAlive) {
+    ensureVipsStarted();
+    EXPECT_FALSE(vips_vector_isenabled());
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 100; ++i) {
+                vips::VImage image =
+                    (vips::VImage::black(97 + t, 89 + i, vips::VImage::option()->set("bands", 3)) + (t * 7 + i))
+                        .cast(VIPS_FORMAT_UCHAR);
+                const double scale = 0.11 + 0.013 * (t * 60 + i) / 7.0;
+                if (resizeImage(image, VIPS_KERNEL_LANCZOS3, scale, scale * 0.9) || image.avg() < 0) ++failures;
             }
         });
     }
