@@ -84,7 +84,11 @@ TEST_F(EndToEnd, RunControl) {
     ASSERT_TRUE(waitFor(stopBoxShown)) << s.log();
     s.click(kYesX, kBoxButtonY);
     ASSERT_TRUE(waitFor([] { return !stopBoxShown(); }, 10s));
-    ASSERT_TRUE(waitForRunEnd(s)) << s.log();
+    const std::size_t atStop = finishedIn(out);
+    if (!waitForRunEnd(s)) {
+        s.screenshot("e2e-5-no-end");
+        FAIL() << "no summary; outputs " << atStop << " at the stop, " << finishedIn(out) << " now\n" << s.log();
+    }
     EXPECT_TRUE(s.running());
     s.settled();
     s.screenshot("e2e-5");
