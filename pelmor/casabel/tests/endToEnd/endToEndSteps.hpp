@@ -84,6 +84,17 @@ protected:
     }
 };
 
+// In the open add-steps popup: Resize, then Convert, each found by typing part of its name.
+inline void chooseResizeAndConvert(Session& s) {
+    s.type("resiz");
+    s.settled();
+    s.click(480, 416);
+    s.key("ctrl+a");
+    s.type("conv");
+    s.settled();
+    s.click(480, 416);
+}
+
 // Sets a run up as a person does: the output folder and pattern first (while the sections sit
 // where the empty window has them), then the sources, then Resize and Convert to WebP from the
 // add-steps popup. The sources are a folder and, when given, one file.
@@ -108,13 +119,7 @@ inline void prepareRun(Session& s, const fs::path& out, const fs::path& folder, 
     // From here on the places follow the sources panel's height (folder, file and thumbnails).
     const int o = dy - 108;
     s.click(475, 498 + o);
-    s.type("resiz");
-    s.settled();
-    s.click(480, 416);
-    s.key("ctrl+a");
-    s.type("conv");
-    s.settled();
-    s.click(480, 416);
+    chooseResizeAndConvert(s);
     s.key("Escape");
     s.settled();
     s.click(813, 558 + o);

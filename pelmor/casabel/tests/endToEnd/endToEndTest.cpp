@@ -111,13 +111,7 @@ TEST_F(EndToEnd, PresetIsKept) {
     s.start();
     // Resize and Convert to WebP, set up in the empty window.
     s.click(kAddStepsX, kAddStepsY);
-    s.type("resiz");
-    s.settled();
-    s.click(480, 416);
-    s.key("ctrl+a");
-    s.type("conv");
-    s.settled();
-    s.click(480, 416);
+    chooseResizeAndConvert(s);
     s.click(744, 274);  // close the add-steps popup
     s.settled();
     s.click(823, 368);  // open Convert
