@@ -231,6 +231,20 @@ TEST_F(EndToEnd, KeyboardOnly) {
         EXPECT_STREQ(image.get_string("vips-loader"), "webpload");
     }
     EXPECT_EQ(filesIn(folder), pictures);
+
+    // Help > About Pelmor by the keys: the dialog takes the keyboard, Tab moves to its "OK" and
+    // Space presses it; the main window has the keyboard again, so Ctrl+Q quits.
+    s.key("alt+h");
+    ASSERT_TRUE(menuIs(s, 3));
+    s.key("Down");
+    s.key("Down");
+    s.key("Return");
+    const auto aboutShown = [] { return Session::run("xdotool search --onlyvisible --name '^About Pelmor$' >/dev/null 2>&1") == 0; };
+    ASSERT_TRUE(waitFor(aboutShown));
+    s.settled();
+    s.key("Tab");
+    s.key("space");
+    ASSERT_TRUE(waitFor([&] { return !aboutShown(); }));
     EXPECT_EQ(s.quit(), 0);
 
     // The rename was stored, and the applied preset is the active one.
