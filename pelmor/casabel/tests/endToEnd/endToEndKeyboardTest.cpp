@@ -222,13 +222,8 @@ TEST_F(EndToEnd, KeyboardOnly) {
     const auto written = filesIn(out);
     ASSERT_EQ(written.size(), 7u);
     for (const auto& file : written) {
-        SCOPED_TRACE(file.string());
-        EXPECT_EQ(file.extension(), ".webp");
-        EXPECT_TRUE(file.stem().string().ends_with("_small"));
-        const vips::VImage image = vips::VImage::new_from_file(file.c_str());
-        EXPECT_EQ(image.width(), 400);
-        EXPECT_EQ(image.height(), 300);
-        EXPECT_STREQ(image.get_string("vips-loader"), "webpload");
+        expectWebp(file, 400, 300);
+        EXPECT_TRUE(file.stem().string().ends_with("_small")) << file;
     }
     EXPECT_EQ(filesIn(folder), pictures);
 
