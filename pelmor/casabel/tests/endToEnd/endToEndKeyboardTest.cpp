@@ -129,7 +129,7 @@ TEST_F(EndToEnd, KeyboardOnly) {
     for (int step = 1; step <= 16; ++step) {
         s.key("Tab");
         const int place = step % 16;
-        const auto shot = focusAt(s, place);
+        focusAt(s, place);
         if (place == 4) s.screenshot("e2e-8-focus");
         if (place == 10) {
             s.key("ctrl+a");
@@ -159,10 +159,16 @@ TEST_F(EndToEnd, KeyboardOnly) {
     focusAt(s, 9);
 
     // Ctrl+D toggles the theme and back.
+    const auto groundIs = [&](std::uint32_t colour) {
+        return waitFor([&] {
+            const auto shot = s.screenshot();
+            return shot.isValid() && near(s.pixel(shot, 600, 640), colour);
+        });
+    };
     s.key("ctrl+d");
-    EXPECT_TRUE(waitFor([&] { return near(s.pixel(s.screenshot(), 600, 640), darkPalette().windowBackground); }));
+    EXPECT_TRUE(groundIs(darkPalette().windowBackground));
     s.key("ctrl+d");
-    EXPECT_TRUE(waitFor([&] { return near(s.pixel(s.screenshot(), 600, 640), lightPalette().windowBackground); }));
+    EXPECT_TRUE(groundIs(lightPalette().windowBackground));
 
     // Ctrl+Shift+A opens the add-steps popup with its search focused; typing filters, Escape closes
     // it, and no step was added.
