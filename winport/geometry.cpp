@@ -98,10 +98,13 @@ BOOL ShowWindow(HWND window, int command) {
     const BOOL wasVisible = state->visible ? TRUE : FALSE;
     SDL_Window* sdl = data->sdlWindow;
     switch (command) {
-    case SW_HIDE:
+    case SW_HIDE: {
+        const bool focused = sdl && SDL_GetKeyboardFocus() == sdl;
         state->visible = false;
         if (sdl) SDL_HideWindow(sdl);
+        if (focused) winport::detail::passFocusToOwner(*data);
         break;
+    }
     case SW_MINIMIZE:
     case SW_SHOWMINIMIZED:
         state->visible = true;
@@ -146,6 +149,21 @@ BOOL ShowWindow(HWND window, int command) {
     }
     return wasVisible;
 }
+
+namespace winport::detail {
+
+// As on Windows, an owned window that leaves the screen with the keyboard hands it to its owner.
+// Without a window manager nobody else does: X would leave the keyboard to no window at all.
+void passFocusToOwner(const WindowData& data) {
+    auto owner = findWindow(data.owner);
+    auto ownerState = windowState(data.owner);
+    if (!owner || owner->destroying || !owner->sdlWindow || !ownerState || !ownerState->visible || !ownerState->enabled)
+        return;
+    SDL_RaiseWindow(owner->sdlWindow);
+    SDL_SetWindowInputFocus(owner->sdlWindow);
+}
+
+}  // namespace winport::detail
 
 BOOL SetForegroundWindow(HWND window) {
     auto data = findWindow(window);

@@ -187,6 +187,7 @@ BOOL DestroyWindow(HWND window) {
         reg.windows.erase(window);
     }
     if (data->sdlWindow != nullptr) {
+        if (SDL_GetKeyboardFocus() == data->sdlWindow) winport::detail::passFocusToOwner(*data);
         SDL_DestroyWindow(data->sdlWindow);
         data->sdlWindow = nullptr;
     }

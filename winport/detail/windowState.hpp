@@ -44,5 +44,9 @@ void applyClientSize(HWND window, int width, int height, UINT flags);
 void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, bool bgra);
 // Puts the stored pixels of the window on screen again.
 void presentShown(HWND window);
+struct WindowData;
+// Gives the keyboard to the window's owner when the owner is shown and enabled; for a window that
+// is hidden or destroyed while it has the keyboard.
+void passFocusToOwner(const WindowData& data);
 
 }  // namespace winport::detail

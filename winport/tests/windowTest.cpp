@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "winport/windows.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -23,6 +32,9 @@ LRESULT CALLBACK topLevelProc(HWND window, UINT message, WPARAM wParam, LPARAM l
         return 0;
     case WM_APP:
         events.push_back("app");
+        return 0;
+    case WM_SETFOCUS:
+        events.push_back("focus " + std::to_string(GetWindowLongPtrW(window, GWLP_USERDATA)));
         return 0;
     default: return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -73,6 +85,66 @@ TEST_F(TopLevelWindows, PostsFromAnotherThreadWakeALoopThatAlsoWaitsForWindowEve
     poster.join();
     EXPECT_EQ(events.back(), "app");
     DestroyWindow(window);
+}
+
+// Runs the loop until the procedure recorded the event or a few seconds passed.
+bool pumpUntil(const std::string& event) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+        if (!events.empty() && events.back() == event) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// On an X server of its own without a window manager: the owner and then the owned window take
+// the keyboard as they are shown; hiding the owned one must hand it back to the owner. Exits 0
+// when it does.
+[[noreturn]] void hideOwnedWindowUnderX() {
+    int fds[2];
+    if (::pipe(fds) != 0) std::_Exit(2);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
+    const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", nullptr};
+    pid_t server = -1;
+    if (posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) std::_Exit(2);
+    ::close(fds[1]);
+    std::string display = ":";
+    for (char c; ::read(fds[0], &c, 1) == 1 && c != '\n';) display += c;
+    ::setenv("DISPLAY", display.c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+
+    WNDCLASSEXW cls{};
+    cls.cbSize = sizeof(cls);
+    cls.lpfnWndProc = topLevelProc;
+    cls.lpszClassName = L"WinportFocus";
+    RegisterClassExW(&cls);
+    auto create = [](LONG_PTR tag, HWND owner) {
+        return CreateWindowExW(0, L"WinportFocus", L"", WS_OVERLAPPEDWINDOW, 0, 0, 120, 80, owner, nullptr,
+                               GetModuleHandleW(nullptr), reinterpret_cast<LPVOID>(tag));
+    };
+    HWND owner = create(1, nullptr);
+    HWND owned = create(2, owner);
+    ShowWindow(owner, SW_SHOW);
+    bool ok = pumpUntil("focus 1");
+    ShowWindow(owned, SW_SHOW);
+    ok = ok && pumpUntil("focus 2");
+    ShowWindow(owned, SW_HIDE);
+    ok = ok && pumpUntil("focus 1");
+    for (const auto& event : events) std::fprintf(stderr, "%s\n", event.c_str());
+    ::kill(server, SIGTERM);
+    std::_Exit(ok ? 0 : 1);
+}
+
+TEST(OwnedWindows, HidingTheOneWithTheKeyboardHandsItToTheOwner) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs Xvfb";
+    // A fresh process, so that the video driver is the X server's and not the tests' headless one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(hideOwnedWindowUnderX(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -140,4 +140,14 @@ inline bool waitForRunEnd(Session& s, std::size_t runs = 1) {
         60s);
 }
 
+// A WebP file of the given size, as a run's output.
+inline void expectWebp(const fs::path& file, int width, int height) {
+    SCOPED_TRACE(file.string());
+    EXPECT_EQ(file.extension(), ".webp");
+    const vips::VImage image = vips::VImage::new_from_file(file.c_str());
+    EXPECT_EQ(image.width(), width);
+    EXPECT_EQ(image.height(), height);
+    EXPECT_STREQ(image.get_string("vips-loader"), "webpload");
+}
+
 }  // namespace pelmor::casabel::endtoend

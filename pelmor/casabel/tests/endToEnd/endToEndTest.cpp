@@ -52,13 +52,8 @@ TEST_F(EndToEnd, Batch) {
     const auto written = filesIn(out);
     ASSERT_EQ(written.size(), 51u);
     for (const auto& file : written) {
-        SCOPED_TRACE(file.string());
-        EXPECT_EQ(file.extension(), ".webp");
-        EXPECT_NE(file.stem().string().find('_'), std::string::npos);
-        const vips::VImage image = vips::VImage::new_from_file(file.c_str());
-        EXPECT_EQ(image.width(), 800);
-        EXPECT_EQ(image.height(), 600);
-        EXPECT_STREQ(image.get_string("vips-loader"), "webpload");
+        expectWebp(file, 800, 600);
+        EXPECT_NE(file.stem().string().find('_'), std::string::npos) << file;
     }
     EXPECT_EQ(filesIn(folder), pictures);
     EXPECT_EQ(s.quit(), 0);
