@@ -125,7 +125,7 @@ TEST_F(EndToEnd, RunControl) {
     }
     for (const auto& [file, hash] : before) EXPECT_EQ(std::hash<std::string>{}(testsupport::readFile(file)), hash) << file;
     EXPECT_EQ(filesIn(folder).size(), before.size());
-    EXPECT_EQ(s.quitThroughMenu(), 0);
+    EXPECT_EQ(s.quit(), 0);
 }
 
 }  // namespace

@@ -294,20 +294,6 @@ private:
     pid_t xvfb_ = -1;
     pid_t program_ = -1;
     std::string window_;
-
-public:
-    // Quits through File > Quit with the mouse: with no window manager the window may not get the
-    // keyboard back after a message box closed, and Ctrl+Q would not reach it.
-    int quitThroughMenu() {
-        click(20, 14);
-        settled();
-        click(50, 185);
-        int status = -1;
-        EXPECT_TRUE(waitFor([&] { return exited(program_, &status); }, 20s)) << output();
-        if (status != 0) ADD_FAILURE() << output();
-        program_ = -1;
-        return status;
-    }
 };
 
 }  // namespace pelmor::casabel::endtoend

@@ -95,8 +95,8 @@ TEST_F(EndToEnd, BadInputs) {
     s.click(480, 415);  // OK of the failures box
     s.settled();
     s.screenshot("e2e-3-after-ok");
-    // The program is still up after the box; the session ends it.
-    EXPECT_TRUE(s.running());
+    // The window takes keys again once the box is gone.
+    EXPECT_EQ(s.quit(), 0);
 }
 
 // A preset saved from the presets popup outlives the program: after a restart, applying it brings
