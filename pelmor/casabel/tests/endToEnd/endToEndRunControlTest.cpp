@@ -33,6 +33,15 @@ bool stopBoxShown() {
     return Session::run("xdotool search --onlyvisible --name '^Stop processing[?]$' >/dev/null 2>&1") == 0;
 }
 
+// Gone only when several searches in a row miss it: one search can also miss when a window it
+// walks over disappears under it.
+std::function<bool()> stopBoxGone() {
+    return [misses = 0]() mutable {
+        misses = stopBoxShown() ? 0 : misses + 1;
+        return misses >= 3;
+    };
+}
+
 // Holds once the count has stayed the same over several polls with no file being written.
 std::function<bool()> holdsStill(const fs::path& out, std::size_t& count) {
     return [&out, &count, last = std::size_t(-1), still = 0]() mutable {
@@ -78,12 +87,12 @@ TEST_F(EndToEnd, RunControl) {
     EXPECT_TRUE(stopBoxShown());
 
     s.click(kNoX, kBoxButtonY);
-    ASSERT_TRUE(waitFor([] { return !stopBoxShown(); }, 10s));
+    ASSERT_TRUE(waitFor(stopBoxGone(), 10s));
     ASSERT_TRUE(waitFor([&] { return finishedIn(out) >= paused + 3; })) << s.log();
     s.click(kRunX, kHeaderY);
     ASSERT_TRUE(waitFor(stopBoxShown)) << s.log();
     s.click(kYesX, kBoxButtonY);
-    ASSERT_TRUE(waitFor([] { return !stopBoxShown(); }, 10s));
+    ASSERT_TRUE(waitFor(stopBoxGone(), 10s));
     const std::size_t atStop = finishedIn(out);
     if (!waitForRunEnd(s)) {
         s.screenshot("e2e-5-no-end");
