@@ -33,6 +33,7 @@
 #include "pelmor/casabel/mainWindow/thumbnailWidget.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "testing/windowEvents.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "winport/windows.hpp"
 
@@ -59,14 +60,6 @@ fs::path ensureFolder(const fs::path& folder, const std::vector<fs::path>& photo
     }
     std::ofstream{done};
     return folder;
-}
-
-void dispatchQueued() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
 }
 
 // The UI thread's own CPU time: a frame's wall time less the time the thread waited for a core.
@@ -105,7 +98,7 @@ int main(int argc, char** argv) {
         // The first paints load the faces and glyphs; frames are timed from then on.
         for (int i = 0; i < 2; ++i) {
             window.update();
-            dispatchQueued();
+            testsupport::pump();
         }
 
         const auto finished = [&] {
@@ -126,12 +119,12 @@ int main(int argc, char** argv) {
             const auto start = Clock::now();
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
-            dispatchQueued();
+            testsupport::pump();
             firstUse = std::max(firstUse, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
         std::cout << fmt::format("first use of a card and tiles: longest frame {:.2f} ms\n", firstUse);
         window.sources_.clear();
-        dispatchQueued();
+        testsupport::pump();
 
         window.sources_.addFolder(folder);
         const auto deadline = Clock::now() + std::chrono::seconds(60);
@@ -142,7 +135,7 @@ int main(int argc, char** argv) {
             const double cpuStart = threadCpuMs();
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
-            dispatchQueued();
+            testsupport::pump();
             cpu.push_back(threadCpuMs() - cpuStart);
             frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             if (std::getenv("FRAME_BENCH_ALL")) {

@@ -10,8 +10,6 @@
 // time; the best round of each), the same of the median rounds, "frame-ms p50 X p99 Y", and the
 // whole process's peak resident memory during each kind of run ("peak-mb gui-run M").
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -34,12 +32,11 @@
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
+#include "testing/windowEvents.hpp"
 #include "trellin/async/threadPool.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
-#include "vistral/ui/win32/nativeWindow.hpp"
-#include "winport/detail/windowRegistry.hpp"
 #include "winport/windows.hpp"
 
 namespace {
@@ -63,45 +60,13 @@ fs::path freshFolder(const fs::path& path) {
     return path;
 }
 
-// A left click in the middle of the widget, queued as the window system delivers it.
-void clickOn(vistral::ui::Window& window, const vistral::ui::Widget& widget) {
-    auto* native = dynamic_cast<vistral::ui::win32::WindowImpl*>(window.impl());
-    auto data = native ? winport::detail::findWindow(native->hwnd()) : nullptr;
-    const Uint32 id = data && data->sdlWindow ? SDL_GetWindowID(data->sdlWindow) : 0;
-    const int x = widget.absoluteOrigin().x + widget.width() / 2;
-    const int y = widget.absoluteOrigin().y + widget.height() / 2;
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = id;
-    e.motion.x = x;
-    e.motion.y = y;
-    SDL_PushEvent(&e);
-    for (bool down : {true, false}) {
-        SDL_Event b{};
-        b.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        b.button.windowID = id;
-        b.button.button = SDL_BUTTON_LEFT;
-        b.button.x = x;
-        b.button.y = y;
-        SDL_PushEvent(&b);
-    }
-}
-
-void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 // One run from the window: click Run, deliver messages until the summary shows.
 double windowRun(vistral::ui::Window& window, pelmor::casabel::MainWindow& main, const fs::path& out,
                  std::vector<double>& frameMs, std::string& summary) {
     main.outputFolderField_->setText(freshFolder(out).string());
-    pump();
+    testsupport::pump();
     const Clock::time_point start = Clock::now();
-    clickOn(window, *main.runButton_);
+    testsupport::queueClickOn(window, *main.runButton_);
     MSG msg;
     bool started = false;
     while (!started || main.runStartedAt_) {
@@ -159,7 +124,7 @@ int main(int argc, char** argv) {
     pelmor::casabel::SettingsStore store(work / "appdata" / "settings.sqlite");
     pelmor::casabel::MainWindow window(&store);
     window.setVisible(true);
-    pump();
+    testsupport::pump();
     window.sources_.addFiles(inputs);
     std::vector<pelmor::casabel::PresetStep> steps;
     for (const auto& step : bench::pipelineSteps("resize")) steps.push_back({step.name, step.params, true});
@@ -167,16 +132,8 @@ int main(int argc, char** argv) {
     window.patternField_->setText("{name}-{counter}");
     window.conflictPolicy_ = 1;  // Overwrite, as the engine benchmark
     // The previews of the first pictures decode on the same pool: let them finish first.
-    MSG msg;
-    while (!window.pendingThumbnails_.empty()) {
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        } else {
-            WaitMessage();
-        }
-    }
-    pump();
+    testsupport::pumpUntil([&] { return window.pendingThumbnails_.empty(); });
+    testsupport::pump();
 
     double bestEngine = 1e300;
     double bestWindow = 1e300;

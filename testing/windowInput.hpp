@@ -5,32 +5,10 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "vistral/ui/win32/nativeWindow.hpp"
+#include "testing/windowEvents.hpp"
 #include "vistral/ui/window.hpp"
-#include "winport/detail/windowRegistry.hpp"
-#include "winport/windows.hpp"
 
 namespace testsupport {
-
-// Delivers every queued window-system message, painting included.
-inline void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-inline HWND hwndOf(vistral::ui::Window& window) {
-    return dynamic_cast<vistral::ui::win32::WindowImpl&>(*window.impl()).hwnd();
-}
-
-// The SDL window behind a toolkit window; 0 while it has none.
-inline Uint32 sdlId(vistral::ui::Window& window) {
-    auto* native = dynamic_cast<vistral::ui::win32::WindowImpl*>(window.impl());
-    auto data = native ? winport::detail::findWindow(native->hwnd()) : nullptr;
-    return data && data->sdlWindow ? SDL_GetWindowID(data->sdlWindow) : 0;
-}
 
 class WindowInput {
 public:

@@ -2,10 +2,7 @@
 // pipeline, an output folder; then Run. It says "shot before", "shot during" (a third of the files
 // done) and "shot summary", and waits for a line on standard input after each, while the screen
 // shows that state. With the argument "dark" it runs in the dark palette.
-#include <SDL.h>
-
 #include <cstdlib>
-#include <functional>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -22,11 +19,10 @@
 #include "pelmor/image/actions/builtinActions.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "testing/tempDir.hpp"
+#include "testing/windowEvents.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
-#include "vistral/ui/win32/nativeWindow.hpp"
-#include "winport/detail/windowRegistry.hpp"
 #include "winport/windows.hpp"
 
 namespace {
@@ -39,26 +35,6 @@ public:
     vistral::ui::Window* createMainWindow() override { return nullptr; }
 };
 
-void pumpUntil(const std::function<bool()>& done) {
-    MSG msg;
-    while (!done()) {
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        } else {
-            WaitMessage();
-        }
-    }
-}
-
-void pumpIdle() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
 // Paints what is pending, then holds the UI thread while the screen is photographed.
 void shot(const char* name) {
     MSG msg;
@@ -66,36 +42,6 @@ void shot(const char* name) {
     std::cout << "shot " << name << std::endl;
     std::string line;
     std::getline(std::cin, line);
-}
-
-Uint32 sdlId(vistral::ui::Window& window) {
-    auto* native = dynamic_cast<vistral::ui::win32::WindowImpl*>(window.impl());
-    return SDL_GetWindowID(winport::detail::findWindow(native->hwnd())->sdlWindow);
-}
-
-// The pointer rests on the empty part of the status strip, where it shows no tooltip.
-void movePointerAside(vistral::ui::Window& window) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = sdlId(window);
-    e.motion.x = 500;
-    e.motion.y = window.height() - 18;
-    SDL_PushEvent(&e);
-}
-
-void click(vistral::ui::Window& window, const vistral::ui::Widget& widget) {
-    const Uint32 id = sdlId(window);
-    const int x = widget.absoluteOrigin().x + widget.width() / 2;
-    const int y = widget.absoluteOrigin().y + widget.height() / 2;
-    for (bool down : {true, false}) {
-        SDL_Event e{};
-        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-        e.button.windowID = id;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.x = x;
-        e.button.y = y;
-        SDL_PushEvent(&e);
-    }
 }
 
 void makePictures(const fs::path& folder, int count) {
@@ -130,26 +76,26 @@ int main(int argc, char** argv) {
     pelmor::casabel::MainWindow window(&store);
     window.setVisible(true);
     window.sources_.addFolder(dir / "Holiday 2026");
-    pumpUntil([&] { return !window.sources_.isScanning(); });
+    testsupport::pumpUntil([&] { return !window.sources_.isScanning(); });
     window.pipelineSection_->setSteps({{"Resize", {{"width", 1024}, {"height", 1024}}, true},
                                        {"Sharpen", {}, true},
                                        {"Convert", {{"format", std::string("WEBP")}}, false}});
     window.outputFolderField_->setText((dir / "Holiday 2026 web").string());
     window.refreshIdleState();
-    pumpUntil([&] { return window.pendingThumbnails_.empty(); });
-    movePointerAside(window);
-    pumpIdle();
+    testsupport::pumpUntil([&] { return window.pendingThumbnails_.empty(); });
+    testsupport::queuePointerMove(window, 500, window.height() - 18);  // where no tooltip shows
+    testsupport::pump();
     shot("before");
 
-    click(window, *window.runButton_);
-    movePointerAside(window);
-    pumpUntil([&] { return window.doneCount_ && window.doneCount_->load() >= 16 &&
+    testsupport::queueClickOn(window, *window.runButton_);
+    testsupport::queuePointerMove(window, 500, window.height() - 18);  // where no tooltip shows
+    testsupport::pumpUntil([&] { return window.doneCount_ && window.doneCount_->load() >= 16 &&
                            window.statusLabel_->text().starts_with("running — ") &&
                            window.statusLabel_->text() != "running — 0 of 48 files"; });
     shot("during");
 
-    pumpUntil([&] { return window.statusLabel_->text().starts_with("done — "); });
-    pumpIdle();
+    testsupport::pumpUntil([&] { return window.statusLabel_->text().starts_with("done — "); });
+    testsupport::pump();
     shot("summary");
     return 0;
 }
