@@ -126,17 +126,13 @@ public:
         ASSERT_GT(program_, 0);
         if (!waitFor([&] { return run("xdotool search --onlyvisible --name '^Pelmor$' >/dev/null 2>&1") == 0; })) {
             screenshot(name_ + "-no-window");
+            const std::string stack =
+                capture("gdb -p " + std::to_string(program_) +
+                        " -batch -ex 'thread apply 1 bt' 2>&1 | grep -E '^(Thread|#)' | head -40");
             FAIL() << "no window; the program " << (running() ? "is still running" : "ended")
                    << "; windows: " << capture("xdotool search --name '.' getwindowname %@ 2>&1") << "\n"
-                   << output() << "\n"
-                   << "DISPLAY " << ::getenv("DISPLAY") << " program: "
-                   << capture("tr '\\0' '\\n' < /proc/" + std::to_string(program_) + "/environ | grep -E 'DISPLAY|SDL'") << "\n"
-                   << capture("xwininfo -root -children 2>&1 | head -20") << "\n"
-                   << capture("ss -xp 2>&1 | grep -E 'pid=" + std::to_string(program_) + ",|Xvfb'") << "\n"
-                   << capture("ss -xlp 2>&1 | grep X11") << "\n"
-                   << capture("gdb -p " + std::to_string(program_) + " -batch -ex 'thread apply 1 bt' 2>&1 | grep -E '^(Thread|#)' | head -80");
+                   << output() << "\n" << stack;
         }
-        window_ = capture("xdotool search --onlyvisible --name '^Pelmor$' | head -n1");
         // The first frame is up once the window's area is no longer the screen's black.
         ASSERT_TRUE(waitFor([&] {
             const auto shot = screenshot();
@@ -293,7 +289,6 @@ private:
     testsupport::TempDir root_{"pelmor-e2e"};
     pid_t xvfb_ = -1;
     pid_t program_ = -1;
-    std::string window_;
 };
 
 }  // namespace pelmor::casabel::endtoend
