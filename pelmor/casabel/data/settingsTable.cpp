@@ -20,6 +20,13 @@ constexpr const char* kCreateTable =
 constexpr const char* kCreateBackup =
     R"(CREATE TABLE "settings_backup" ("key" TEXT PRIMARY KEY NOT NULL, "value" TEXT NOT NULL))";
 
+// SQLite compares identifiers without regard to ASCII letter case: "kEy" is the "key" column.
+bool sameName(const std::string& a, const std::string& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) == std::tolower(y);
+    });
+}
+
 struct ColumnInfo {
     std::string name;
     std::string type;
@@ -27,7 +34,10 @@ struct ColumnInfo {
     bool hasDefault = false;
     int primaryKey = 0;
 
-    bool operator==(const ColumnInfo&) const = default;
+    bool operator==(const ColumnInfo& other) const {
+        return sameName(name, other.name) && type == other.type && notNull == other.notNull &&
+               hasDefault == other.hasDefault && primaryKey == other.primaryKey;
+    }
 };
 
 const std::vector<ColumnInfo>& expectedColumns() {
@@ -132,7 +142,8 @@ std::vector<ColumnInfo> tableColumns(sqlite3* db) {
 void rebuild(sqlite3* db, const std::vector<ColumnInfo>& existing) {
     std::vector<std::string> common;
     for (const ColumnInfo& wanted : expectedColumns()) {
-        if (std::any_of(existing.begin(), existing.end(), [&](const ColumnInfo& c) { return c.name == wanted.name; })) {
+        if (std::any_of(existing.begin(), existing.end(),
+                        [&](const ColumnInfo& c) { return sameName(c.name, wanted.name); })) {
             common.push_back("\"" + wanted.name + "\"");
         }
     }

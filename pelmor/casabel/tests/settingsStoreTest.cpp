@@ -273,6 +273,31 @@ TEST_F(SettingsStoreTest, ExistingRowsAreKept) {
               (std::vector<std::string>{"conflictPolicy=Skip", "x=y"}));
 }
 
+// SQLite's column names know no letter case: "kEy" is the key column.
+TEST_F(SettingsStoreTest, ColumnNamesInAnotherLetterCaseKeepTheirRows) {
+    const std::vector<std::string> tables{
+        R"(CREATE TABLE "settings" ("kEy" TEXT PRIMARY KEY, "vaLue" TEXT, "comment" TEXT))",
+        R"(CREATE TABLE "settings" ("KEY" TEXT PRIMARY KEY NOT NULL, "Value" TEXT NOT NULL))",
+    };
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        SCOPED_TRACE(tables[i]);
+        const fs::path path = dir / ("case" + std::to_string(i) + ".db");
+        {
+            RawDb raw(path);
+            raw.exec(tables[i]);
+            raw.exec(R"(INSERT INTO "settings" ("key", "value") VALUES ('conflictPolicy', 'Skip'), ('x', 'y'))");
+        }
+        {
+            SettingsStore store(path);
+            EXPECT_EQ(store.conflictPolicy(), kSkip);
+            EXPECT_EQ(store.getString("x"), "y");
+        }
+        RawDb raw(path);
+        EXPECT_EQ(raw.rows(R"(SELECT "key", "value" FROM "settings" ORDER BY "key")"),
+                  (std::vector<std::string>{"conflictPolicy=Skip", "x=y"}));
+    }
+}
+
 TEST_F(SettingsStoreTest, TableThatCannotBeRebuiltFailsWithoutLosingRows) {
     fs::create_directories(file.parent_path());
     {
