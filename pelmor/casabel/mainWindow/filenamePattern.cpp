@@ -12,8 +12,14 @@ namespace pelmor::casabel {
 namespace {
 
 // A file-name component holds 255 bytes; the job appends an extension of at least 4 (".jpg").
-constexpr std::size_t kMaxFixedBytes = 255 - 4;
-constexpr std::array<std::string_view, 4> kKnownTokens = {"{name}", "{counter}", "{width}", "{date}"};
+constexpr std::size_t kMaxNameBytes = 255 - 4;
+
+struct KnownToken {
+    std::string_view text;
+    std::size_t shortest;  // bytes of its shortest value: a one-letter stem, 1, width 1, 2025-03-07
+};
+constexpr std::array<KnownToken, 4> kKnownTokens = {
+    {{"{name}", 1}, {"{counter}", 1}, {"{width}", 1}, {"{date}", 10}}};
 
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
@@ -43,9 +49,13 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices on Windows, whatever extension follows.
+// CON, PRN, AUX, NUL, COM1-9 and LPT1-9 name devices on Windows, whatever extension follows,
+// tokens included. A token before the first dot adds to the name, so that it names no device.
 bool isReservedDeviceName(std::string_view pattern) {
     std::string_view base = pattern.substr(0, pattern.find('.'));
+    if (base.find('{') != std::string_view::npos) {
+        return false;
+    }
     while (!base.empty() && base.back() == ' ') {
         base.remove_suffix(1);
     }
@@ -57,12 +67,14 @@ bool isReservedDeviceName(std::string_view pattern) {
            name[3] <= '9';
 }
 
-// The pattern's text that every output name contains: everything but the known tokens.
-std::size_t fixedBytes(std::string_view pattern) {
+// The bytes of the shortest name the pattern gives: its fixed text, with every known token at
+// its shortest value.
+std::size_t shortestNameBytes(std::string_view pattern) {
     std::size_t total = pattern.size();
-    for (const std::string_view token : kKnownTokens) {
-        for (std::size_t at = pattern.find(token); at != std::string_view::npos; at = pattern.find(token, at + 1)) {
-            total -= token.size();
+    for (const KnownToken& token : kKnownTokens) {
+        for (std::size_t at = pattern.find(token.text); at != std::string_view::npos;
+             at = pattern.find(token.text, at + 1)) {
+            total = total - token.text.size() + token.shortest;
         }
     }
     return total;
@@ -91,10 +103,10 @@ bool isValidFilenamePattern(const std::string& pattern) {
     if (pattern.back() == '.' || pattern.back() == ' ') {
         return false;
     }
-    if (pattern.find('{') == std::string::npos && isReservedDeviceName(pattern)) {
+    if (isReservedDeviceName(pattern)) {
         return false;
     }
-    return fixedBytes(pattern) <= kMaxFixedBytes;
+    return shortestNameBytes(pattern) <= kMaxNameBytes;
 }
 
 }  // namespace pelmor::casabel

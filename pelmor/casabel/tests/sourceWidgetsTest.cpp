@@ -30,7 +30,8 @@ using testsupport::pump;
 
 TEST(FilenamePattern, AcceptsWhatAFileNameCanHoldAndRefusesTheRest) {
     const std::string valid[] = {"{name}", "{name}_{counter}", "{}", "{foo}", "photo", "CON{name}", "console",
-                                 "\u00DCbersicht {date}", std::string(251, 'a'), std::string(251, 'a') + "{name}"};
+                                 "\u00DCbersicht {date}", std::string(251, 'a'), std::string(250, 'a') + "{name}",
+                                 std::string(241, 'a') + "{date}", "CONSOLE.{name}", "{name}.CON", "CON{}"};
     for (const std::string& pattern : valid) EXPECT_TRUE(isValidFilenamePattern(pattern)) << pattern;
 
     const std::string invalid[] = {
@@ -38,7 +39,11 @@ TEST(FilenamePattern, AcceptsWhatAFileNameCanHoldAndRefusesTheRest) {
         // Control characters and broken UTF-8 make names no file system keeps.
         "a\tb", std::string("a\0b", 3), "line\nbreak", "\x7f", "\xff{name}", "\xc3",
         // Windows device names, names that lose their last dot or space, and fixed text too long.
-        "CON", "nul", "Aux.backup", "com1", "LPT9 ", "photo.", "photo ", "..", std::string(252, 'a')};
+        "CON", "nul", "Aux.backup", "com1", "LPT9 ", "photo.", "photo ", "..", std::string(252, 'a'),
+        // With an extension or a token after the device name, in any letter case.
+        "con.{}", "NUL.{counter}", "cOm3.{name}", "Prn .{date}", "lpt1.{width}.jpg",
+        // Fixed text that no name can hold once its tokens are filled at their shortest.
+        std::string(247, 'a') + "{date}", std::string(251, 'a') + "{name}", std::string(250, 'a') + "{counter}{width}"};
     for (const std::string& pattern : invalid) EXPECT_FALSE(isValidFilenamePattern(pattern)) << pattern;
 }
 
