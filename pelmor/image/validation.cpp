@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "pelmor/image/color.hpp"
 #include "pelmor/image/imageError.hpp"
@@ -63,6 +64,39 @@ std::error_code checkConstraint(const ParamConstraint& constraint, std::size_t e
     return parseColor(*text) ? std::error_code{} : make_error_code(ErrorCode::ParameterOutOfRange);
 }
 
+// The unit that the group's unit selector names in the map; nothing when there is none.
+std::optional<Unit> selectedUnit(const ActionMeta& action, const ParamMeta& meta, const ParamMap& params) {
+    if (!meta.group) {
+        return std::nullopt;
+    }
+    for (const auto& other : action.params) {
+        if (other.unitSelector && other.group == meta.group) {
+            const auto entry = params.find(other.name);
+            const auto* text = entry != params.end() ? std::get_if<std::string>(&entry->second) : nullptr;
+            return text != nullptr ? unitFromName(*text) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// A real for a whole-pixel parameter, while its group counts in pixels, stands for the whole
+// number the action rounds it to (halves away from zero), which must lie in the pixel range: 0.1
+// for a height would otherwise pass as a percent and then count as no pixel at all.
+std::error_code checkWholePixels(const ActionMeta& action, const ParamMeta& meta, const ParamMap& params,
+                                 const ParamValue& value) {
+    const auto* range = std::get_if<IntRange>(&meta.constraint);
+    const auto* number = std::get_if<double>(&value);
+    if (range == nullptr || number == nullptr || meta.unit != Unit::Pixels ||
+        selectedUnit(action, meta, params) != Unit::Pixels) {
+        return {};
+    }
+    const double rounded = std::round(*number);
+    if (!(rounded >= range->min && rounded <= range->max)) {
+        return make_error_code(ErrorCode::ParameterOutOfRange);
+    }
+    return checkConstraint(meta.constraint, meta.defaultValue.index(), static_cast<std::int32_t>(rounded));
+}
+
 }  // namespace
 
 std::error_code checkParamValue(const ParamMeta& meta, const ParamValue& value) {
@@ -109,6 +143,9 @@ std::error_code validateParams(const ActionMeta& meta, const ParamMap& params) {
             return make_error_code(ErrorCode::MissingParameter);
         }
         if (const auto error = checkParamValue(param, entry->second)) {
+            return error;
+        }
+        if (const auto error = checkWholePixels(meta, param, params, entry->second)) {
             return error;
         }
         if (isParamEnabled(param, params) && isRequiredAndEmpty(param, &entry->second)) {

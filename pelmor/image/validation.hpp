@@ -14,7 +14,8 @@ bool isParamEnabled(const ParamMeta& meta, const ParamMap& params);
 // True when a required file parameter holds an empty text; the enabling condition is not looked at.
 bool isRequiredAndEmpty(const ParamMeta& meta, const ParamValue* value);
 
-// Checks every parameter of the action in order and reports the first problem.
+// Checks every parameter of the action in order and reports the first problem. A real given for a
+// whole-pixel parameter while its group's unit is Pixels counts as the whole number it rounds to.
 std::error_code validateParams(const ActionMeta& meta, const ParamMap& params);
 
 }  // namespace pelmor::image

@@ -451,6 +451,32 @@ TEST(ResizeCropActions, ValidationRejectsBadParameters) {
     }
 }
 
+// A real given in pixels counts as the whole number it rounds to, which must lie in the pixel
+// range; in percent the same real is a valid share of the image.
+TEST(ResizeCropActions, RealsInPixelsCountAsTheirRoundedWholePixels) {
+    struct Case {
+        ActionMeta meta;
+        ParamMap overrides;
+        std::error_code expected;
+    };
+    const std::error_code outOfRange = make_error_code(ErrorCode::ParameterOutOfRange);
+    const std::vector<Case> cases{
+        {CropAction::actionMeta(), {{"height", 0.1}}, outOfRange},
+        {CropAction::actionMeta(), {{"width", 0.4}}, outOfRange},
+        {CropAction::actionMeta(), {{"height", 0.1}, {"dimensionsUnit", std::string{"Percent"}}}, {}},
+        {CropAction::actionMeta(), {{"width", 0.6}}, {}},
+        {CropAction::actionMeta(), {{"x", 0.2}}, {}},
+        {ResizeAction::actionMeta(), {{"width", 0.3}}, outOfRange},
+        {ResizeAction::actionMeta(), {{"width", 0.3}, {"dimensionsUnit", std::string{"Percent"}}}, {}},
+        {ResizeAction::actionMeta(), {{"height", 600.4}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meta.name + " " + std::to_string(&c - cases.data()));
+        EXPECT_EQ(validateParams(c.meta, paramsWith(c.meta, c.overrides)), c.expected);
+    }
+    EXPECT_EQ(outOfRange.message(), "Parameter out of range");
+}
+
 TEST(ResizeCropActions, ParamsReportTheValuesInTheirUnits) {
     const std::vector<ActionMeta> metas{ResizeAction::actionMeta(), CropAction::actionMeta(),
                                         AutoCropAction::actionMeta(), CanvasAction::actionMeta()};
