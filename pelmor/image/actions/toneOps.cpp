@@ -144,7 +144,11 @@ std::error_code thresholdImage(vips::VImage& image, double level) {
             const vips::VImage grey = c.colourspace(VIPS_INTERPRETATION_B_W);
             // The grey conversion may leave a 16-bit image in 8 bits; compare on its own scale.
             const vips::VImage mask = grey >= maxValueFor(grey.format()) * level / 255.0;
-            return (mask * (maxValue / 255.0)).cast(c.format());
+            const vips::VImage result = (mask * (maxValue / 255.0)).cast(c.format());
+            // Still marked as 8-bit grey, a 16-bit result would be cut to 8 bits by the PNG saver.
+            return c.format() == VIPS_FORMAT_USHORT
+                       ? result.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_GREY16))
+                       : result;
         });
     } catch (const vips::VError&) {
         return ErrorCode::OperationFailed;

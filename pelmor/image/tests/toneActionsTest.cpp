@@ -228,6 +228,37 @@ TEST(ToneActions, SixteenBitTiffKeepsItsMidGrey) {
     expectNear(written->getpoint(4, 4), {32896, 32896, 32896}, 2 * 257);
 }
 
+// Threshold's black and white keep the input's 16 bits in every saver that holds them.
+TEST(ThresholdAction, SixteenBitInputsStaySixteenBitOnDisk) {
+    testsupport::TempDir dir;
+    struct Case {
+        std::string input;
+        vips::VImage image;
+        std::string output;
+        std::vector<double> expected;
+    };
+    const std::vector<Case> cases{
+        {"grey16.png", solidImage(8, 8, {51400}, U16, GREY16), "grey.png", {65535}},
+        {"rgba16.png", solidImage(8, 8, {12850, 12850, 12850, 40000}, U16, RGB16), "rgba.png", {0, 40000}},
+        {"rgb16.tiff", solidImage(8, 8, {51400, 51400, 51400}, U16, RGB16), "rgb.png", {65535}},
+        {"rgb16b.tiff", solidImage(8, 8, {51400, 51400, 51400}, U16, RGB16), "rgb.tiff", {65535}},
+    };
+    const auto threshold = makeAction<ThresholdAction>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input + " to " + c.output);
+        c.image.write_to_file((dir / c.input).c_str());
+        auto image = loadImage(dir / c.input);
+        ASSERT_TRUE(image.has_value());
+        ASSERT_EQ(image->format(), U16);
+        ASSERT_FALSE(threshold->perform(*image));
+        ASSERT_FALSE(saveImage(*image, dir / c.output, SaveOptions{}));
+        auto written = loadImage(dir / c.output);
+        ASSERT_TRUE(written.has_value());
+        EXPECT_EQ(written->format(), U16);
+        EXPECT_EQ(written->getpoint(4, 4), c.expected);
+    }
+}
+
 TEST(ToneActions, HueHalfTurnEitherWayIsTheSame) {
     const vips::VImage image = solidImage(2, 2, {200, 80, 30}, U8, SRGB);
     const auto forward = makeAction<HueSaturationLightnessAction>({{"hue", 180.0}});
