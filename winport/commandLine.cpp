@@ -107,25 +107,38 @@ std::wstring wide(const std::string& text) {
     return out;
 }
 
-}  // namespace
+// The program word runs from a leading quote to the next one, or else to the first blank.
+bool needsProgramQuotes(const std::wstring& word) {
+    return word.empty() || word.front() == L'"' || word.find_first_of(L" \t") != std::wstring::npos;
+}
 
-std::wstring joinCommandLine(const std::vector<std::wstring>& words) {
-    std::wstring line;
-    for (std::size_t k = 0; k < words.size(); ++k) {
-        const std::wstring& word = words[k];
-        if (k > 0) line += L' ';
-        if (k == 0) {
-            // The program word knows no escapes; a path holds no quote.
-            if (word.find_first_of(L" \t") != std::wstring::npos || word.empty())
-                line += L'"' + word + L'"';
-            else
-                line += word;
-        } else if (needsQuotes(word)) {
-            appendQuoted(line, word);
+// Each word after the program, after one space.
+void appendArguments(std::wstring& line, const std::vector<std::wstring>& words) {
+    for (std::size_t k = 1; k < words.size(); ++k) {
+        line += L' ';
+        if (needsQuotes(words[k])) {
+            appendQuoted(line, words[k]);
         } else {
-            line += word;
+            line += words[k];
         }
     }
+}
+
+}  // namespace
+
+std::expected<std::wstring, std::error_code> joinCommandLine(const std::vector<std::wstring>& words) {
+    std::wstring line;
+    if (!words.empty()) {
+        const std::wstring& program = words.front();
+        if (!needsProgramQuotes(program)) {
+            line = program;
+        } else if (program.find(L'"') == std::wstring::npos) {
+            line = L'"' + program + L'"';
+        } else {
+            return std::unexpected(std::error_code(ERROR_INVALID_PARAMETER, std::system_category()));
+        }
+    }
+    appendArguments(line, words);
     return line;
 }
 
@@ -143,15 +156,30 @@ std::vector<std::string> processArguments() {
     return words;
 }
 
+const std::expected<std::wstring, std::error_code>& processCommandLine() {
+    static const std::expected<std::wstring, std::error_code> line = [] {
+        std::vector<std::wstring> words;
+        for (const auto& word : processArguments()) words.push_back(wide(word));
+        return joinCommandLine(words);
+    }();
+    return line;
+}
+
 }  // namespace winport
 
 LPWSTR GetCommandLineW() {
     static std::once_flag once;
     static std::wstring line;
     std::call_once(once, [] {
+        if (const auto& joined = winport::processCommandLine()) {
+            line = *joined;
+            return;
+        }
+        // Quoted all the same: the arguments after it still split as they were given.
         std::vector<std::wstring> words;
         for (const auto& word : winport::processArguments()) words.push_back(winport::wide(word));
-        line = winport::joinCommandLine(words);
+        line = L'"' + words.front() + L'"';
+        winport::appendArguments(line, words);
     });
     return line.data();
 }

@@ -5,8 +5,10 @@
 
 #include "winport/base.hpp"
 
+#include <expected>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace winport {
@@ -20,8 +22,10 @@ std::vector<std::wstring> splitCommandLine(std::wstring_view commandLine);
 
 // The words joined into one line that splitCommandLine gives back word for word: the program
 // word is quoted when it holds a blank, every other word when it is empty or holds a blank or a
-// quote (with its backslashes doubled before a quote and at its end).
-std::wstring joinCommandLine(const std::vector<std::wstring>& words);
+// quote (with its backslashes doubled before a quote and at its end). The program word knows no
+// escapes, so one that holds a quote and would need quoting (a blank, a leading quote, nothing
+// else) cannot be written: ERROR_INVALID_PARAMETER in the system category.
+std::expected<std::wstring, std::error_code> joinCommandLine(const std::vector<std::wstring>& words);
 
 }  // namespace winport
 
@@ -30,6 +34,10 @@ namespace winport {
 // The process's own argument vector as it was started (the text of /proc/self/cmdline), UTF-8.
 std::vector<std::string> processArguments();
 
+// The process's command line, joined once from its argument vector; the join's error when its
+// program word cannot be written. GetCommandLineW gives the same line.
+const std::expected<std::wstring, std::error_code>& processCommandLine();
+
 }  // namespace winport
 
 using HLOCAL = HANDLE;
@@ -37,5 +45,6 @@ using HLOCAL = HANDLE;
 // An array of pointers followed by the texts, in one block released with LocalFree.
 LPWSTR* CommandLineToArgvW(LPCWSTR lpCmdLine, int* pNumArgs);
 // The process's command line, built once from its argument vector; valid for the process' life.
+// A program word that cannot be written is quoted all the same (processCommandLine says so).
 LPWSTR GetCommandLineW();
 HLOCAL LocalFree(HLOCAL hMem);

@@ -87,5 +87,14 @@ int PELMOR_MAIN(int argc, char** argv) {
 }
 
 #ifndef _WIN32
-int main(int, char**) { return wWinMain(nullptr, nullptr, GetCommandLineW(), SW_SHOWDEFAULT); }
+// Here the command line is joined from the argument vector, and a program path that it cannot
+// carry would come back split into other words: the start says so instead.
+int main(int, char** argv) {
+    if (!winport::processCommandLine()) {
+        std::cerr << "Error: a command line cannot carry the double quote in the program's path: " << argv[0]
+                  << "\n";
+        return 1;
+    }
+    return wWinMain(nullptr, nullptr, GetCommandLineW(), SW_SHOWDEFAULT);
+}
 #endif

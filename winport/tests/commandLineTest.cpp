@@ -74,10 +74,24 @@ TEST(JoinCommandLine, SplitsBackIntoTheSameWords) {
         {L"p", L"a b", L"", L"tab\there"},
         {L"p", L"say \"hi\"", L"back\\slash", L"trailing\\", L"both \\\"", L"\\\\\""},
         {L"p", L"gr\u00f6\u00dfe", L"\u65e5\u672c"},
+        // The program word knows no escapes, but a quote without a blank needs none.
+        {L"/opt/a\"b/pelmor", L"--help"},
+        {L"C:\\x\"", L"a"},
+        {L""},
     };
     for (const auto& words : cases) {
-        const std::wstring line = winport::joinCommandLine(words);
-        EXPECT_EQ(winport::splitCommandLine(line), words) << std::string(line.begin(), line.end());
+        const auto line = winport::joinCommandLine(words);
+        ASSERT_TRUE(line.has_value());
+        EXPECT_EQ(winport::splitCommandLine(*line), words) << std::string(line->begin(), line->end());
+    }
+}
+
+TEST(JoinCommandLine, AProgramWordThatCannotBeWrittenIsAnError) {
+    const std::error_code invalid(ERROR_INVALID_PARAMETER, std::system_category());
+    for (const std::wstring program : {L"/opt/a\"b --x/pelmor", L"\"lead", L"tab\"\tx", L"\""}) {
+        const auto line = winport::joinCommandLine({program, L"--help"});
+        ASSERT_FALSE(line.has_value()) << std::string(line->begin(), line->end());
+        EXPECT_EQ(line.error(), invalid);
     }
 }
 

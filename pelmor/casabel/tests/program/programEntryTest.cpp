@@ -28,7 +28,7 @@ struct Outcome {
 // Runs the program with the arguments, its APPDATA pointing at appData; headless unless a display
 // is named.
 Outcome runProgram(const std::vector<std::string>& words, const fs::path& appData, const fs::path& scratch,
-                   const char* display = nullptr) {
+                   const char* display = nullptr, const std::string& program = PELMOR_PROGRAM) {
     const fs::path out = scratch / "stdout.txt";
     const fs::path err = scratch / "stderr.txt";
     const pid_t child = ::fork();
@@ -42,10 +42,10 @@ Outcome runProgram(const std::vector<std::string>& words, const fs::path& appDat
             ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
         }
         if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) ::_exit(120);
-        std::vector<char*> argv{const_cast<char*>(PELMOR_PROGRAM)};
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
         for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
         argv.push_back(nullptr);
-        ::execv(PELMOR_PROGRAM, argv.data());
+        ::execv(program.c_str(), argv.data());
         ::_exit(121);
     }
     int status = 0;
@@ -78,6 +78,25 @@ TEST_F(ProgramEntry, HelpPrintsTheUsageAndEndsWithZero) {
     // The application folder exists from the start; no log, since no loop ran.
     EXPECT_TRUE(fs::exists(appData / "pelmor" / "pelmor.db"));
     EXPECT_FALSE(fs::exists(appData / "pelmor" / "pelmor.log"));
+}
+
+// The program's own path comes back whole from its command line, or the start says why it cannot.
+TEST_F(ProgramEntry, AProgramPathHoldingAQuoteSurvivesOrIsNamed) {
+    const fs::path quoted = scratch / "a\"b" / "pelmor";
+    const fs::path spaced = scratch / "a\"b --x" / "pelmor";
+    for (const fs::path& link : {quoted, spaced}) {
+        fs::create_directories(link.parent_path());
+        fs::create_symlink(PELMOR_PROGRAM, link);
+    }
+    const Outcome carried = runProgram({"--help"}, appData, scratch.path(), nullptr, quoted.string());
+    EXPECT_EQ(carried.exitCode, 0) << carried.err;
+    EXPECT_THAT(carried.out, StartsWith(kUsage));
+
+    const Outcome refused = runProgram({"--help"}, appData, scratch.path(), nullptr, spaced.string());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "Error: a command line cannot carry the double quote in the program's path: " + spaced.string() +
+                               "\n");
 }
 
 TEST_F(ProgramEntry, ABadOptionIsNamedWithTheUsageAndFailsTheStart) {
