@@ -1,6 +1,5 @@
 #include "pelmor/image/imageIo.hpp"
 
-#include <cstring>
 #include <string_view>
 
 #include "pelmor/image/imageError.hpp"
@@ -44,15 +43,9 @@ private:
     bool started_ = false;
 };
 
-// What libvips reported since `before` was its error text, on one line; the text is emptied so
-// that the next failure starts afresh.
-std::string vipsReasonSince(const std::string& before) {
-    char* copy = vips_error_buffer_copy();
-    std::string text = copy != nullptr ? copy : "";
-    g_free(copy);
-    if (text.starts_with(before)) {
-        text.erase(0, before.size());
-    }
+// The error text that libvips gave the exception, on one line.
+std::string reasonOf(const vips::VError& error) {
+    std::string text = error.what();
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
         text.pop_back();
     }
@@ -61,6 +54,8 @@ std::string vipsReasonSince(const std::string& before) {
     }
     return text;
 }
+
+constexpr std::string_view kJpegLine = "VipsJpeg: ";
 
 }  // namespace
 
@@ -105,25 +100,34 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
                                                        std::string& reason) {
     ensureVipsStarted();
     const std::string name = path.string();
-    const std::string before = vips_error_buffer();
     try {
+        const bool jpeg = [&] {
+            if (options.shrink <= 1 && !options.strictJpeg) {
+                return false;
+            }
+            // A file no loader knows fails here, with the one line that says so.
+            const char* loader = vips_foreign_find_load(name.c_str());
+            if (loader == nullptr) {
+                throw vips::VError();
+            }
+            return std::string_view(loader) == "VipsForeignLoadJpegFile";
+        }();
         // Without it the loaders carry on past a read error and fill the rest with grey, and a
-        // damaged picture would be written as a success.
-        vips::VOption* list = vips::VImage::option()->set("fail_on", VIPS_FAIL_ON_ERROR);
+        // damaged picture would be written as a success. libjpeg reports corrupt scan data only
+        // as a warning.
+        vips::VOption* list = vips::VImage::option()->set(
+            "fail_on", jpeg && options.strictJpeg ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_ERROR);
         if (options.access == LoadAccess::Sequential) {
             list->set("access", VIPS_ACCESS_SEQUENTIAL);
         } else if (options.decodeInMemory) {
             list->set("memory", true);
         }
-        if (options.shrink > 1) {
-            const char* loader = vips_foreign_find_load(name.c_str());
-            if (loader != nullptr && std::string_view(loader) == "VipsForeignLoadJpegFile") {
-                list->set("shrink", options.shrink);
-            }
+        if (jpeg && options.shrink > 1) {
+            list->set("shrink", options.shrink);
         }
         return vips::VImage::new_from_file(name.c_str(), list);
-    } catch (const vips::VError&) {
-        reason = vipsReasonSince(before);
+    } catch (const vips::VError& error) {
+        reason = reasonOf(error);
         return std::unexpected(make_error_code(ErrorCode::LoadFailed));
     }
 }
@@ -158,14 +162,27 @@ std::error_code saveImage(const vips::VImage& image, const std::filesystem::path
     const std::string extension = path.extension().string();
     const std::string name = path.string();
     vips::VOption* list = saveOptionsFor(extension, options);
-    const std::string before = vips_error_buffer();
     try {
         image.write_to_file(name.c_str(), list);
-    } catch (const vips::VError&) {
-        reason = vipsReasonSince(before);
+    } catch (const vips::VError& error) {
+        reason = reasonOf(error);
         return make_error_code(ErrorCode::SaveFailed);
     }
     return {};
+}
+
+bool isOnlyHarmlessJpegWarning(std::string_view reason) {
+    bool any = false;
+    for (std::size_t at = reason.find(kJpegLine); at != std::string_view::npos; at = reason.find(kJpegLine, at + 1)) {
+        std::string_view line = reason.substr(at + kJpegLine.size());
+        line = line.substr(0, line.find("; "));
+        if (!line.starts_with("Corrupt JPEG data: ") ||
+            line.find(" extraneous bytes before marker") == std::string_view::npos) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
 }
 
 std::expected<RgbaPixels, std::error_code> toRgbaPixels(const vips::VImage& image) {

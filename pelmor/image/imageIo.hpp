@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct LoadOptions {
     // A randomly read image is decoded into memory however large it is, instead of into a
     // temporary file once it passes libvips' threshold; the caller has budgeted the memory.
     bool decodeInMemory = false;
+    // A JPEG fails on its decoder's first warning, as libjpeg reports corrupt scan data (a bad
+    // Huffman code, a segment that ends early) only as a warning and fills the rest with grey.
+    bool strictJpeg = false;
 };
 
 // Reads an image; the loader is chosen from the file's contents. LoadFailed on any failure.
@@ -42,16 +46,20 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
 // A JPEG decoded `shrink` (2, 4 or 8) times smaller; any other image as loadImage gives it.
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, LoadAccess access,
                                                        int shrink);
-// With libvips' reason for a failure in `reason`.
+// With the failure's reason in `reason`: the error text of libvips' exception, which holds what
+// every thread reported since the text was last emptied (see VipsErrorText).
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, const LoadOptions& options,
                                                        std::string& reason);
 
 // Writes the image in the format libvips associates with the path's extension. SaveFailed on failure.
 std::error_code saveImage(const vips::VImage& image, const std::filesystem::path& path, const SaveOptions& options);
-// With libvips' reason for a failure in `reason` (failures of other threads at the same moment
-// may be mixed in: libvips keeps one error text per process).
+// With the failure's reason in `reason`, as loadImage gives it.
 std::error_code saveImage(const vips::VImage& image, const std::filesystem::path& path, const SaveOptions& options,
                           std::string& reason);
+
+// A strict JPEG load's reason whose only decoder warnings are stray bytes before a marker, which
+// lose no pixel: such a file is read again without strictness.
+bool isOnlyHarmlessJpegWarning(std::string_view reason);
 
 // The saver options for an extension (exact, case-sensitive: ".jpg", ".webp", ".png").
 vips::VOption* saveOptionsFor(const std::string& extension, const SaveOptions& options);

@@ -20,6 +20,7 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/outputNaming.hpp"
+#include "pelmor/image/vipsErrorText.hpp"
 #include "trellin/common/logging.hpp"
 
 namespace pelmor::image {
@@ -128,7 +129,8 @@ public:
     std::optional<std::filesystem::path> claimOutput(const std::string& name);
     std::expected<std::filesystem::path, std::error_code> claimOutputFor(const std::filesystem::path& input,
                                                                          std::uint64_t index, std::int32_t width,
-                                                                         std::filesystem::path& output);
+                                                                         std::filesystem::path& output,
+                                                                         std::string& reason);
     std::filesystem::path uniqueOutputPath(const std::filesystem::path& candidate);
     void deliverResult(JobFileResult result);
     void finish();
@@ -136,10 +138,13 @@ public:
     std::vector<ParkedFile> takePausedFiles();
     std::string buildOutputName(const std::filesystem::path& input, std::uint64_t index, std::int32_t width) const;
 
-    std::error_code processImage(const std::filesystem::path& input, bool mayStream,
+    std::error_code attemptFile(const std::filesystem::path& input, std::optional<std::filesystem::path>& candidate,
+                                std::filesystem::path& output, std::uint64_t index, int threads, std::string& reason,
+                                const std::function<bool()>& restart);
+    std::error_code processImage(const std::filesystem::path& input, bool mayStream, bool strictJpeg,
                                  std::optional<std::filesystem::path>& candidate, std::filesystem::path& output,
                                  std::uint64_t index, int threads, std::string& reason, bool& streamed);
-    LoadOptions planLoad(const vips::VImage& header, bool mayStream) const;
+    LoadOptions planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const;
     std::error_code writeInPlace(const vips::VImage& image, const std::filesystem::path& target,
                                  const std::filesystem::path& input, std::string& reason) const;
     std::string saverSuffix(const std::filesystem::path& input) const;
@@ -278,7 +283,7 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
     }
     std::optional<std::filesystem::path> candidate;
     if (!nameAfterActions) {
-        auto claimed = claimOutputFor(input, index, 0, result.output);
+        auto claimed = claimOutputFor(input, index, 0, result.output, result.reason);
         if (!claimed) {
             result.error = claimed.error();
             return result;
@@ -290,13 +295,19 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
     const std::unique_ptr<CoreShare, std::function<void(CoreShare*)>> threadsBack(
         &cores, [threads](CoreShare* share) { share->giveBack(threads); });
     std::string reason;
-    bool streamed = false;
-    result.error = processImage(input, true, candidate, result.output, index, threads, reason, streamed);
-    // Streaming is only an optimisation: a pipeline that turns out to read a line twice fails while
-    // the pixels are computed, that is in the save, so that file is done again with random access.
-    if (streamed && result.error == ErrorCode::SaveFailed && isOutOfOrderRead(reason)) {
+    bool overlapped = false;
+    {
+        VipsErrorText::Share share(VipsErrorText::process());
+        result.error = attemptFile(input, candidate, result.output, index, threads, reason,
+                                   [&] { return share.restart(); });
+        overlapped = !share.alone();
+    }
+    // Another file's lines may be in this reason, or this file's lost: it is done again alone.
+    if (overlapped && (result.error == ErrorCode::LoadFailed || result.error == ErrorCode::SaveFailed)) {
+        VipsErrorText::Alone alone(VipsErrorText::process());
         reason.clear();
-        result.error = processImage(input, false, candidate, result.output, index, threads, reason, streamed);
+        result.error = attemptFile(input, candidate, result.output, index, threads, reason,
+                                   [&] { return alone.restart(); });
     }
     if (result.error && !reason.empty()) {
         TRELLIN_LOG_ERROR << "Job::processFile: " << input << ": " << result.error.message() << ": " << reason;
@@ -305,10 +316,41 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
     return result;
 }
 
+// One go at the file, with the attempts that its own failure calls for; `restart` empties the
+// error text before each further attempt and says whether the text was this file's alone.
+std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
+                                       std::optional<std::filesystem::path>& candidate, std::filesystem::path& output,
+                                       std::uint64_t index, int threads, std::string& reason,
+                                       const std::function<bool()>& restart) {
+    const auto run = [&](bool strictJpeg) {
+        bool streamed = false;
+        std::error_code error =
+            processImage(input, true, strictJpeg, candidate, output, index, threads, reason, streamed);
+        // Streaming is only an optimisation: a pipeline that turns out to read a line twice fails
+        // while the pixels are computed, that is in the save, so that file is done again with
+        // random access.
+        if (streamed && error == ErrorCode::SaveFailed && isOutOfOrderRead(reason)) {
+            restart();
+            reason.clear();
+            error = processImage(input, false, strictJpeg, candidate, output, index, threads, reason, streamed);
+        }
+        return error;
+    };
+    std::error_code error = run(true);
+    // Only a text that is this file's alone may show that its warnings were harmless.
+    if ((error == ErrorCode::LoadFailed || error == ErrorCode::SaveFailed) && isOnlyHarmlessJpegWarning(reason) &&
+        restart()) {
+        reason.clear();
+        error = run(false);
+    }
+    return error;
+}
+
 // How to read the file: shrunk while decoding when the first step that does more than turn the
 // image allows it, and streamed when every step reads top to bottom.
-LoadOptions Job::Impl::planLoad(const vips::VImage& header, bool mayStream) const {
+LoadOptions Job::Impl::planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const {
     LoadOptions plan;
+    plan.strictJpeg = strictJpeg;
     ImageShape shape{header.width(), header.height(), orientationOf(header)};
     for (const auto& action : actions) {
         if (auto turned = action->turnedShape(shape)) {
@@ -332,18 +374,20 @@ LoadOptions Job::Impl::planLoad(const vips::VImage& header, bool mayStream) cons
     return plan;
 }
 
-std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool mayStream,
+std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool mayStream, bool strictJpeg,
                                         std::optional<std::filesystem::path>& candidate,
                                         std::filesystem::path& output, std::uint64_t index, int threads,
                                         std::string& reason, bool& streamed) {
     auto failedOutput = [&] { return candidate ? *candidate : outputDir / input.filename(); };
     // The header only: no pixel is decoded until the save, so reopening costs one more open.
-    auto image = loadImage(input, LoadOptions{}, reason);
+    LoadOptions header;
+    header.strictJpeg = strictJpeg;
+    auto image = loadImage(input, header, reason);
     if (!image) {
         output = failedOutput();
         return image.error();
     }
-    LoadOptions plan = planLoad(*image, mayStream);
+    LoadOptions plan = planLoad(*image, mayStream, strictJpeg);
     streamed = plan.access == LoadAccess::Sequential;
     DecodeBudget::Reservation memory;
     if (!streamed) {
@@ -364,7 +408,7 @@ std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool
         }
     }
     if (!candidate) {
-        auto claimed = claimOutputFor(input, index, image->width(), output);
+        auto claimed = claimOutputFor(input, index, image->width(), output, reason);
         if (!claimed) {
             return claimed.error();
         }
@@ -400,16 +444,22 @@ std::error_code Job::Impl::writeInPlace(const vips::VImage& image, const std::fi
 }
 
 // The file's output name, claimed under the conflict policy; without one, output names the file
-// that was refused and the error says why.
+// that was refused and the error says why (with a reason of its own for a name too long).
 std::expected<std::filesystem::path, std::error_code> Job::Impl::claimOutputFor(const std::filesystem::path& input,
                                                                                 std::uint64_t index,
                                                                                 std::int32_t width,
-                                                                                std::filesystem::path& output) {
+                                                                                std::filesystem::path& output,
+                                                                                std::string& reason) {
     const std::string name = buildOutputName(input, index, width);
     const std::filesystem::path relative = fromUtf8(name);
     if (leavesFolder(relative)) {
         output = outputDir / relative;
         return std::unexpected(make_error_code(ErrorCode::OutputOutsideDirectory));
+    }
+    if (std::any_of(relative.begin(), relative.end(), [](const auto& part) { return part.native().size() > 255; })) {
+        output = outputDir / relative;
+        reason = fmt::format("{}: {}", std::make_error_code(std::errc::filename_too_long).message(), name);
+        return std::unexpected(make_error_code(ErrorCode::SaveFailed));
     }
     auto candidate = claimOutput(name);
     if (!candidate) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <future>
+#include <map>
 #include <mutex>
 #include <memory>
 #include <set>
@@ -642,6 +643,102 @@ TEST_F(JobTest, SaveFailureIsNotRetriedAndCarriesLibvipsReason) {
     EXPECT_NE(result.reason.find("too large"), std::string::npos) << result.reason;
     EXPECT_EQ(seen->performs, 1);
     EXPECT_NE(log.text().find("wide.jpg\": Failed to save image: " + result.reason), std::string::npos);
+}
+
+// libvips keeps one error text for the process; with many files failing at once each file must
+// still carry the reason of its own fault, once, and nothing of the others'.
+TEST_F(JobTest, EveryFailureCarriesItsOwnReason) {
+    struct Kind {
+        std::string name;
+        std::string fault;  // empty: the file is written
+    };
+    const std::vector<Kind> kinds{
+        {"cut.jpg", "Premature end of input file"}, {"scribbled.jpg", "Corrupt JPEG data"},
+        {"cut.png", "libpng read error"},           {"garbage.png", "is not a known file format"},
+        {"empty.jpg", "is not a known file format"}, {"stray.jpg", ""},
+        {"fine.png", ""}};
+    const std::string jpeg = testsupport::readFile(test::writeImage(dir / "whole.jpg", 300, 200));
+    const std::string png = testsupport::readFile(test::writeImage(dir / "whole.png", 300, 200));
+    const std::size_t scan = jpeg.find("\xff\xda");
+    ASSERT_NE(scan, std::string::npos);
+    std::string scribbled = jpeg;
+    std::fill_n(scribbled.begin() + static_cast<std::ptrdiff_t>(scan + (jpeg.size() - scan) / 2), 16, '\x55');
+    const std::map<std::string, std::string> contents{
+        {"cut.jpg", jpeg.substr(0, jpeg.size() / 2)},
+        {"scribbled.jpg", scribbled},
+        {"cut.png", png.substr(0, png.size() / 2)},
+        {"garbage.png", std::string(4000, 'g')},
+        {"empty.jpg", ""},
+        // Stray bytes before a marker: libjpeg only warns, and every line is decoded.
+        {"stray.jpg", jpeg.substr(0, scan) + std::string(3, '\0') + jpeg.substr(scan)},
+        {"fine.png", png}};
+
+    std::vector<fs::path> inputs;
+    std::map<fs::path, const Kind*> kindOf;
+    fs::create_directories(dir / "in");
+    for (int copy = 0; copy < 6; ++copy) {
+        for (const Kind& kind : kinds) {
+            const fs::path path = dir / "in" / (std::to_string(copy) + "-" + kind.name);
+            testsupport::writeFile(path, contents.at(kind.name));
+            inputs.push_back(path);
+            kindOf[path] = &kind;
+        }
+    }
+    trellin::ThreadPool workers{8};
+    Job job(inputs, pipeline(std::make_unique<InvertAction>()), out, "{name}", ConflictPolicy::Skip,
+            workers.poolExecutor());
+    expectSummary(run(job), 12, 30, 0);
+
+    const auto count = [](const std::string& text, const std::string& part) {
+        std::size_t n = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    for (const JobFileResult& result : recorder.results()) {
+        const Kind& kind = *kindOf.at(result.input);
+        SCOPED_TRACE(result.input.filename().string() + ": " + result.reason);
+        if (kind.fault.empty()) {
+            EXPECT_FALSE(result.error);
+            EXPECT_EQ(result.reason, "");
+            continue;
+        }
+        EXPECT_TRUE(result.error);
+        EXPECT_EQ(count(result.reason, kind.fault), 1u);
+        for (const Kind& other : kinds) {
+            if (other.fault != kind.fault && !other.fault.empty()) {
+                EXPECT_EQ(count(result.reason, other.fault), 0u) << other.fault;
+            }
+        }
+        EXPECT_EQ(count(result.reason, "extraneous"), 0u);
+        for (const fs::path& input : inputs) {
+            if (input != result.input) {
+                EXPECT_EQ(count(result.reason, input.filename().string() + "\""), 0u) << input;
+            }
+        }
+        if (kind.fault == "is not a known file format") {
+            EXPECT_EQ(count(result.reason, result.input.filename().string()), 1u);
+        }
+    }
+}
+
+// A name longer than a file name may be fails with a reason that says so, and the name it tried.
+TEST_F(JobTest, OutputNameTooLongFailsWithItsReason) {
+    const fs::path a = input("a.png");
+    for (const std::string& pattern : {std::string(247, 'a') + "{date}", std::string(247, 'a') + "{width}{date}"}) {
+        Recorder recorder;
+        Job job({a}, {}, out, pattern, ConflictPolicy::Skip, pool.poolExecutor());
+        job.start(recorder.fileCallback(), recorder.summaryCallback());
+        expectSummary(recorder.wait(), 0, 1, 0);
+        const JobFileResult result = recorder.resultFor(a);
+        EXPECT_EQ(result.error, code(ErrorCode::SaveFailed)) << pattern;
+        ASSERT_EQ(result.output.parent_path(), out) << pattern;
+        const std::string name = result.output.filename().string();
+        EXPECT_EQ(name.substr(0, 247), std::string(247, 'a'));
+        EXPECT_GT(name.size(), 255u);
+        EXPECT_NE(result.reason.find("File name too long"), std::string::npos) << result.reason;
+        EXPECT_NE(result.reason.find(name), std::string::npos) << result.reason;
+    }
+    EXPECT_FALSE(fs::exists(out) && !fs::is_empty(out));
 }
 
 TEST_F(JobTest, ExtensionComesFromTheInputWithoutAFormat) {
