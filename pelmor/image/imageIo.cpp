@@ -115,9 +115,13 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
         // Without it the loaders carry on past a read error and fill the rest with grey, and a
         // damaged picture would be written as a success. libjpeg reports corrupt scan data only
         // as a warning.
-        vips::VOption* list = vips::VImage::option()->set(
-            "fail_on", jpeg && options.strictJpeg ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_ERROR);
-        if (options.access == LoadAccess::Sequential) {
+        const bool strict = jpeg && options.strictJpeg;
+        // libvips' own decode of a whole JPEG into memory can let its decoder's failure pass when
+        // several of its workers share the decode; read as a stream by one worker, it never does.
+        const bool decodeHere = strict && options.access == LoadAccess::Random && options.decodeInMemory;
+        vips::VOption* list =
+            vips::VImage::option()->set("fail_on", strict ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_ERROR);
+        if (options.access == LoadAccess::Sequential || decodeHere) {
             list->set("access", VIPS_ACCESS_SEQUENTIAL);
         } else if (options.decodeInMemory) {
             list->set("memory", true);
@@ -125,7 +129,15 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
         if (jpeg && options.shrink > 1) {
             list->set("shrink", options.shrink);
         }
-        return vips::VImage::new_from_file(name.c_str(), list);
+        vips::VImage image = vips::VImage::new_from_file(name.c_str(), list);
+        if (decodeHere) {
+            vips::VImage stream = image.copy();
+            stream.set(VIPS_META_CONCURRENCY, 1);
+            image = stream.copy_memory();
+            // Held in memory now, it may be read in any order.
+            image.remove(VIPS_META_SEQUENTIAL);
+        }
+        return image;
     } catch (const vips::VError& error) {
         reason = reasonOf(error);
         return std::unexpected(make_error_code(ErrorCode::LoadFailed));
