@@ -45,7 +45,8 @@ TEST(UpdateInstaller, HandsTheCommandToTheUpdaterWithThisProcessToWaitFor) {
          {"--wait-pid", pid, "--", msiexecPath(), "/i", "/tmp/setup.msi", "/passive", "/norestart"}},
         {"deb, options after the separator",
          {"/tmp/--relaunch.deb", ArtifactKind::Deb, "/opt/Tool/tool"},
-         {"--wait-pid", pid, "--relaunch", "/opt/Tool/tool", "--", "pkexec", "apt-get", "install", "-y", "--reinstall",
+         {"--wait-pid", pid, "--relaunch", "/opt/Tool/tool", "--", "/usr/bin/pkexec", "/usr/bin/apt-get", "install", "-y",
+          "--reinstall",
           "/tmp/--relaunch.deb"}},
     };
     for (const auto& c : cases) {
