@@ -1,6 +1,7 @@
 #include "winport/process.hpp"
 
 #include "winport/commandLine.hpp"
+#include "winport/detail/byteText.hpp"
 #include "winport/detail/spawnSetup.hpp"
 #include "winport/text.hpp"
 

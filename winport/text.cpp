@@ -1,4 +1,5 @@
 #include "winport/text.hpp"
+#include "winport/detail/byteText.hpp"
 
 #include <climits>
 #include <string>

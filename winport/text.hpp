@@ -3,9 +3,6 @@
 // Conversion between narrow text and UTF-16 wide text (see winport/base.hpp for how wide text is
 // held). The narrow code page of this system is UTF-8, so CP_ACP and CP_UTF8 behave alike.
 
-#include <string>
-#include <string_view>
-
 #include "winport/base.hpp"
 
 #define CP_ACP 0
@@ -24,13 +21,3 @@ int MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCCH lpMultiByteStr, int 
 int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int cchWideChar,
                         LPSTR lpMultiByteStr, int cbMultiByte, LPCCH lpDefaultChar,
                         LPBOOL lpUsedDefaultChar);
-
-namespace winport {
-
-// File names, arguments and environment values are bytes here, not always UTF-8. These carry
-// such text through UTF-16 unchanged: each byte that is no part of valid UTF-8 becomes the lone
-// surrogate U+DC00 + byte, and back; everything else converts as CP_UTF8 does.
-std::wstring widenBytes(std::string_view text);
-std::string narrowBytes(std::wstring_view wide);
-
-}  // namespace winport

@@ -4,6 +4,9 @@
 #include <utility>
 
 #include "winport/windows.hpp"
+#ifndef _WIN32
+#include "winport/detail/byteText.hpp"
+#endif
 
 namespace casabel {
 
