@@ -1,8 +1,8 @@
 #include "winport/process.hpp"
 
 #include "winport/commandLine.hpp"
+#include "winport/detail/byteText.hpp"
 #include "winport/detail/spawnSetup.hpp"
-#include "winport/detail/utf.hpp"
 #include "winport/text.hpp"
 
 #include <cerrno>
@@ -196,12 +196,11 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
         return FALSE;
     }
 
+    // Every word reaches the program byte for byte, also one that is no valid UTF-8.
     std::vector<std::string> arguments;
     if (lpCommandLine != nullptr)
-        for (const auto& word : winport::splitCommandLine(lpCommandLine))
-            arguments.push_back(winport::detail::toNarrow(word));
-    std::string program = lpApplicationName != nullptr ? winport::detail::toNarrow(lpApplicationName)
-                                                      : arguments.front();
+        for (const auto& word : winport::splitCommandLine(lpCommandLine)) arguments.push_back(winport::narrowBytes(word));
+    std::string program = lpApplicationName != nullptr ? winport::narrowBytes(lpApplicationName) : arguments.front();
     if (arguments.empty()) arguments.push_back(program);
     if (program.empty()) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -237,7 +236,7 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
     if (!bInheritHandles) posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
     std::string folder;
     if (lpCurrentDirectory != nullptr) {
-        folder = winport::detail::toNarrow(lpCurrentDirectory);
+        folder = winport::narrowBytes(lpCurrentDirectory);
         posix_spawn_file_actions_addchdir_np(&setup.actions, folder.c_str());
     }
 

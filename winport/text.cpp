@@ -1,4 +1,5 @@
 #include "winport/text.hpp"
+#include "winport/detail/byteText.hpp"
 
 #include <climits>
 #include <string>
@@ -168,3 +169,40 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWCH lpWideCharStr, int 
     }
     return deliver(converted, lpMultiByteStr, cbMultiByte);
 }
+
+namespace winport {
+
+std::wstring widenBytes(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::size_t at = i;
+        char32_t cp = 0;
+        if (!decodeUtf8(bytes, text.size(), i, cp)) {
+            cp = 0xDC00 + bytes[at];
+        }
+        appendUtf16(wide, cp);
+    }
+    return wide;
+}
+
+std::string narrowBytes(std::wstring_view wide) {
+    std::string text;
+    text.reserve(wide.size());
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        auto cp = static_cast<char32_t>(wide[i]);
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 && wide[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (static_cast<char32_t>(wide[++i]) - 0xDC00);
+        } else if (cp >= 0xDC80 && cp <= 0xDCFF) {
+            text.push_back(static_cast<char>(cp - 0xDC00));
+            continue;
+        } else if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+            cp = kReplacement;
+        }
+        appendUtf8(text, cp);
+    }
+    return text;
+}
+
+}  // namespace winport

@@ -4,16 +4,24 @@
 #include <utility>
 
 #include "winport/windows.hpp"
+#ifndef _WIN32
+#include "winport/detail/byteText.hpp"
+#endif
 
 namespace casabel {
 
 std::wstring toWide(const std::string& text) {
+#ifndef _WIN32
+    // Paths are bytes here: a program started gets each argument unchanged, UTF-8 or not.
+    return winport::widenBytes(text);
+#else
     if (text.empty()) return {};
     const int size = static_cast<int>(text.size());
     const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), size, nullptr, 0);
     std::wstring wide(static_cast<std::size_t>(length), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, text.data(), size, wide.data(), length);
     return wide;
+#endif
 }
 
 std::wstring quoteArgument(const std::string& text) {

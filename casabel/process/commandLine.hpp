@@ -7,7 +7,8 @@
 
 namespace casabel {
 
-// UTF-8 to UTF-16; invalid bytes become the replacement character.
+// UTF-8 to UTF-16; invalid bytes become the replacement character on Windows and travel unchanged
+// (as lone surrogates that the process layer turns back into them) elsewhere.
 std::wstring toWide(const std::string& text);
 
 // One command-line word, always in double quotes, that a program splitting its command line by

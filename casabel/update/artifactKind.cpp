@@ -34,13 +34,14 @@ ArtifactKind parseArtifactKind(std::string_view text) {
 InstallerCommand installerCommand(ArtifactKind kind, const std::filesystem::path& file) {
     const std::string path = pathToUtf8(file);
     switch (kind) {
-        // By its full path: a bare name would be looked for in the updater's folder first.
+        // Every program by its full path: a bare name would be looked for in the updater's folder
+        // first, and a program that pkexec runs is no safer found by a search.
         case ArtifactKind::Msi: return {msiexecPath(), {"/i", path, "/passive", "/norestart"}};
         case ArtifactKind::Exe: return {path, {"/SILENT"}};
         case ArtifactKind::Pkg:
         case ArtifactKind::Dmg: return {"/usr/bin/open", {"-W", path}};
-        case ArtifactKind::Deb: return {"pkexec", {"apt-get", "install", "-y", "--reinstall", path}};
-        case ArtifactKind::Rpm: return {"pkexec", {"dnf", "install", "-y", path}};
+        case ArtifactKind::Deb: return {"/usr/bin/pkexec", {"/usr/bin/apt-get", "install", "-y", "--reinstall", path}};
+        case ArtifactKind::Rpm: return {"/usr/bin/pkexec", {"/usr/bin/dnf", "install", "-y", path}};
         default: return {};
     }
 }

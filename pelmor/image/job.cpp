@@ -6,7 +6,6 @@
 #include <expected>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <set>
 #include <stop_token>
 #include <string_view>
@@ -20,6 +19,7 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/outputNaming.hpp"
+#include "pelmor/image/temporaryFile.hpp"
 #include "pelmor/image/vipsErrorText.hpp"
 #include "trellin/common/logging.hpp"
 
@@ -52,17 +52,6 @@ bool leavesFolder(const std::filesystem::path& name) {
         }
     }
     return false;
-}
-
-std::atomic<std::uint64_t> temporaryCounter{0};
-
-// Beside the final file, hidden, and ending in the saver's suffix so that the same saver and
-// options apply (the target's own extension is empty for a name such as ".png"). The tag keeps
-// two programs writing into one folder apart.
-std::filesystem::path temporaryPathFor(const std::filesystem::path& target, std::string_view suffix) {
-    static const std::uint32_t processTag = std::random_device{}();
-    const std::uint64_t n = temporaryCounter.fetch_add(1);
-    return target.parent_path() / fromUtf8(fmt::format(".pelmor-{:08x}-{}.part{}", processTag, n, suffix));
 }
 
 // The one failure that streaming itself causes: a step read a line the loader had passed.
@@ -145,8 +134,8 @@ public:
                                  std::optional<std::filesystem::path>& candidate, std::filesystem::path& output,
                                  std::uint64_t index, int threads, std::string& reason, bool& streamed);
     LoadOptions planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const;
-    std::error_code writeInPlace(const vips::VImage& image, const std::filesystem::path& target,
-                                 const std::filesystem::path& input, std::string& reason) const;
+    std::error_code writeInPlace(const vips::VImage& image, std::filesystem::path& target,
+                                 const std::filesystem::path& input, std::string& reason);
     std::string saverSuffix(const std::filesystem::path& input) const;
 
     std::vector<std::filesystem::path> inputs;
@@ -189,6 +178,9 @@ void Job::Impl::start(FileCallback fileCallback, SummaryCallback summaryCallback
     }
     date = namingDate(std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()));
     std::filesystem::create_directories(outputDir, outputDirError);
+    if (!outputDirError) {
+        removeLeftoverTemporaries(outputDir);
+    }
 
     for (std::size_t i = 0; i < inputs.size(); ++i) {
         postFile(inputs[i], i + 1);
@@ -264,13 +256,13 @@ void Job::Impl::runFile(const std::filesystem::path& path, std::uint64_t index, 
 }
 
 std::string Job::Impl::saverSuffix(const std::filesystem::path& input) const {
-    return outputFormat ? std::string(extensionFor(outputFormat->format)) : toUtf8(input.extension());
+    return outputExtension(input, outputFormat ? std::optional(outputFormat->format) : std::nullopt);
 }
 
 std::string Job::Impl::buildOutputName(const std::filesystem::path& input, std::uint64_t index,
                                        std::int32_t width) const {
-    const NamingContext context{toUtf8(input.stem()), index, width, date};
-    return expandNamingPattern(namingPattern, context) + saverSuffix(input);
+    return outputFileName(namingPattern, input, index, width, date,
+                          outputFormat ? std::optional(outputFormat->format) : std::nullopt);
 }
 
 
@@ -414,33 +406,46 @@ std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool
         }
         candidate = std::move(*claimed);
     }
-    output = *candidate;
     // The number of libvips threads that compute this image's pixels.
     vips::VImage final = image->copy();
     final.set(VIPS_META_CONCURRENCY, threads);
-    return writeInPlace(final, *candidate, input, reason);
+    const std::error_code error = writeInPlace(final, *candidate, input, reason);
+    output = *candidate;
+    return error;
 }
 
-// The image is saved to a temporary file beside the target and moved over it only once the save
-// succeeded: libvips reads lazily, so the target may be the very input still being read, and a
-// failed save must neither destroy an existing file nor leave a half-written one behind.
-std::error_code Job::Impl::writeInPlace(const vips::VImage& image, const std::filesystem::path& target,
-                                        const std::filesystem::path& input, std::string& reason) const {
-    const std::filesystem::path temporary = temporaryPathFor(target, saverSuffix(input));
-    const SaveOptions options = outputFormat ? outputFormat->options : SaveOptions{};
-    std::error_code ignored;
-    if (const auto error = saveImage(image, temporary, options, reason)) {
-        std::filesystem::remove(temporary, ignored);
-        return error;
-    }
-    std::error_code moveError;
-    std::filesystem::rename(temporary, target, moveError);
-    if (moveError) {
-        std::filesystem::remove(temporary, ignored);
-        reason = moveError.message();
+// The image is saved to a temporary file beside the target and moved into place only once the
+// save succeeded: libvips reads lazily, so the target may be the very input still being read, and a
+// failed save must neither destroy an existing file nor leave a half-written one behind. Outside
+// Overwrite the move never replaces a file that appeared after the claim: Rename takes the next
+// free name, Skip reports the file skipped; target is the name finally written or refused.
+std::error_code Job::Impl::writeInPlace(const vips::VImage& image, std::filesystem::path& target,
+                                        const std::filesystem::path& input, std::string& reason) {
+    auto temporary = TemporaryFile::create(target.parent_path(), saverSuffix(input));
+    if (!temporary) {
+        reason = temporary.error().message();
         return make_error_code(ErrorCode::SaveFailed);
     }
-    return {};
+    const SaveOptions options = outputFormat ? outputFormat->options : SaveOptions{};
+    if (const auto error = saveImage(image, temporary->path(), options, reason)) {
+        return error;
+    }
+    const std::filesystem::path wanted = target;
+    for (;;) {
+        const std::error_code moveError = temporary->moveTo(target, conflictPolicy == ConflictPolicy::Overwrite);
+        if (!moveError) {
+            return {};
+        }
+        if (moveError != std::errc::file_exists || conflictPolicy == ConflictPolicy::Overwrite) {
+            reason = moveError.message();
+            return make_error_code(ErrorCode::SaveFailed);
+        }
+        if (conflictPolicy == ConflictPolicy::Skip) {
+            return make_error_code(ErrorCode::FileSkipped);
+        }
+        std::lock_guard lock(claimMutex);
+        target = uniqueOutputPath(wanted);
+    }
 }
 
 // The file's output name, claimed under the conflict policy; without one, output names the file

@@ -4,6 +4,24 @@
 #include <fmt/format.h>
 
 namespace pelmor::image {
+namespace {
+
+std::string utf8Text(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {reinterpret_cast<const char*>(text.data()), text.size()};
+}
+
+}  // namespace
+
+std::string outputExtension(const std::filesystem::path& input, std::optional<ImageFormat> format) {
+    return format ? std::string(extensionFor(*format)) : utf8Text(input.extension());
+}
+
+std::string outputFileName(std::string_view pattern, const std::filesystem::path& input, std::uint64_t index,
+                           std::int32_t width, const std::string& date, std::optional<ImageFormat> format) {
+    const NamingContext context{utf8Text(input.stem()), index, width, date};
+    return expandNamingPattern(pattern, context) + outputExtension(input, format);
+}
 
 std::optional<std::string> lookupNamingToken(std::string_view token, const NamingContext& context) {
     if (token == "name") {

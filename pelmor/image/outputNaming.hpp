@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "pelmor/image/outputFormat.hpp"
 
 namespace pelmor::image {
 
@@ -20,6 +23,13 @@ std::optional<std::string> lookupNamingToken(std::string_view token, const Namin
 
 // Replaces the known tokens; unknown tokens and unbalanced braces stay as written.
 std::string expandNamingPattern(std::string_view pattern, const NamingContext& context);
+
+// The extension an output of the input gets: the format's, else the input's own as written.
+std::string outputExtension(const std::filesystem::path& input, std::optional<ImageFormat> format);
+
+// The output file name, without folder, of the input at its 1-based index in a run.
+std::string outputFileName(std::string_view pattern, const std::filesystem::path& input, std::uint64_t index,
+                           std::int32_t width, const std::string& date, std::optional<ImageFormat> format);
 
 // The local calendar date of the time point as YYYY-MM-DD.
 std::string namingDate(std::chrono::system_clock::time_point when);

@@ -79,6 +79,18 @@ TEST_F(CrashReporterTest, WithAnUploadAddressTheSwitchIsKeptInTheDatabase) {
     EXPECT_FALSE((*reporter)->uploadsEnabled());
 }
 
+// An application folder whose name is no UTF-8 (an APPDATA holding such a byte) reaches the
+// handler unchanged, which then keeps its database there.
+TEST_F(CrashReporterTest, ADatabaseFolderThatIsNoUtf8StillWorks) {
+    auto o = options();
+    o.databasePath = folder_ / "app\xff\xfe" / "crashes";
+    auto reporter = casabel::crash::createCrashReporter(o);
+    ASSERT_TRUE(reporter.has_value()) << reporter.error().message();
+    EXPECT_EQ((*reporter)->reportCounts().pending, 0u);
+    EXPECT_TRUE(fs::is_directory(o.databasePath));
+    EXPECT_FALSE(fs::exists(folder_ / "app\xef\xbf\xbd\xef\xbf\xbd"));
+}
+
 TEST_F(CrashReporterTest, StartFailuresGiveNoReporterAndTheirLogLine) {
     auto missing = options();
     missing.handlerPath = folder_ / "crashpad_handler";

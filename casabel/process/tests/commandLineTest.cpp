@@ -110,14 +110,15 @@ TEST(CommandLine, AProgramTheFirstWordCannotCarryIsRefused) {
     }
 }
 
-TEST(CommandLine, ToWideGivesUtf16AndReplacesInvalidBytes) {
+TEST(CommandLine, ToWideGivesUtf16AndKeepsInvalidBytes) {
     EXPECT_EQ(casabel::toWide(""), L"");
     EXPECT_EQ(casabel::toWide("a\xC3\xA9"), L"a\u00E9");
     const std::wstring pair = casabel::toWide("\xF0\x9F\x98\x80");
     ASSERT_EQ(pair.size(), 2u);
     EXPECT_EQ(pair[0], 0xD83D);
     EXPECT_EQ(pair[1], 0xDE00);
-    EXPECT_EQ(casabel::toWide("a\xFF"), L"a\uFFFD");
+    // Bytes that are no UTF-8 stay what they are on their way to another program.
+    EXPECT_EQ(casabel::toWide("a\xFF"), std::wstring(L"a") + wchar_t(0xDCFF));
 }
 
 }  // namespace

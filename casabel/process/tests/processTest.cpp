@@ -54,6 +54,21 @@ TEST_F(ProcessHelpers, RunAndWaitReturnsTheExitCodeOfAChildThatGotEveryArgument)
     EXPECT_EQ(casabel::runAndWait("sh", {"-c", "exit 7"}), 7);
 }
 
+// Paths here are bytes: one that is no UTF-8 reaches the child unchanged, as its program's
+// name, its folder or any argument.
+TEST_F(ProcessHelpers, ArgumentsThatAreNoUtf8PassByteForByte) {
+    const std::vector<std::string> bytes{"bad\xff\xfe", "\xed\xb2\x80", "caf\xc3", "\xc0\xaf", "ok \xe6\x97\xa5"};
+    const fs::path folder = folder_ / "b\xffd";
+    fs::create_directories(folder);
+    fs::copy_file(PROCESS_PROBE, folder / "probe\xfe");
+    fs::permissions(folder / "probe\xfe", fs::perms::owner_all);
+    const auto out = folder / "words";
+    std::vector<std::string> arguments{out.string(), "5"};
+    arguments.insert(arguments.end(), bytes.begin(), bytes.end());
+    EXPECT_EQ(casabel::runAndWait((folder / "probe\xfe").string(), arguments), 5);
+    EXPECT_EQ(readWords(out), bytes);
+}
+
 TEST_F(ProcessHelpers, StartFailuresAreReported) {
     const auto missing = (folder_ / "no-such-program.exe").string();
     EXPECT_EQ(casabel::runAndWait(missing, {}), -1);

@@ -34,6 +34,20 @@ TEST(ArtifactKind, NamesTheInstallerProgramOfTheSystemFolder) {
     EXPECT_EQ(installerCommand(ArtifactKind::Msi, "/d/setup.msi").program, "/usr/bin/msiexec.exe");
 }
 
+// A bare name would be looked for beside the updater first: every program of a command, also one
+// that another program runs, is named by its full path.
+TEST(ArtifactKind, NamesEveryProgramByItsFullPath) {
+    for (const ArtifactKind kind : {ArtifactKind::Msi, ArtifactKind::Pkg, ArtifactKind::Dmg, ArtifactKind::Deb,
+                                    ArtifactKind::Rpm}) {
+        const InstallerCommand command = installerCommand(kind, "/d/package");
+        EXPECT_TRUE(std::filesystem::path(command.program).is_absolute()) << artifactKindName(kind);
+        if (command.program.ends_with("/pkexec")) {
+            ASSERT_FALSE(command.arguments.empty());
+            EXPECT_TRUE(std::filesystem::path(command.arguments.front()).is_absolute()) << artifactKindName(kind);
+        }
+    }
+}
+
 TEST(ArtifactKind, InstallerCommandsKeepThePathOneArgument) {
     const std::filesystem::path file = std::filesystem::path(u8"/tmp/up dates/Größe 1.4.0/setup file");
     const std::string text = "/tmp/up dates/Größe 1.4.0/setup file";
@@ -47,8 +61,8 @@ TEST(ArtifactKind, InstallerCommandsKeepThePathOneArgument) {
         {ArtifactKind::Exe, text, {"/SILENT"}},
         {ArtifactKind::Pkg, "/usr/bin/open", {"-W", text}},
         {ArtifactKind::Dmg, "/usr/bin/open", {"-W", text}},
-        {ArtifactKind::Deb, "pkexec", {"apt-get", "install", "-y", "--reinstall", text}},
-        {ArtifactKind::Rpm, "pkexec", {"dnf", "install", "-y", text}},
+        {ArtifactKind::Deb, "/usr/bin/pkexec", {"/usr/bin/apt-get", "install", "-y", "--reinstall", text}},
+        {ArtifactKind::Rpm, "/usr/bin/pkexec", {"/usr/bin/dnf", "install", "-y", text}},
         {ArtifactKind::Unknown, "", {}},
         {static_cast<ArtifactKind>(42), "", {}},
     };

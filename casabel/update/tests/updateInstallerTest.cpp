@@ -43,9 +43,14 @@ TEST(UpdateInstaller, HandsTheCommandToTheUpdaterWithThisProcessToWaitFor) {
         {"empty relaunch",
          {"/tmp/setup.msi", ArtifactKind::Msi, std::filesystem::path()},
          {"--wait-pid", pid, "--", msiexecPath(), "/i", "/tmp/setup.msi", "/passive", "/norestart"}},
+        {"a path that is no UTF-8 passes byte for byte",
+         {"/tmp/bad\xff\xfe.msi", ArtifactKind::Msi, "/opt/T\xffol/tool"},
+         {"--wait-pid", pid, "--relaunch", "/opt/T\xffol/tool", "--", msiexecPath(), "/i", "/tmp/bad\xff\xfe.msi",
+          "/passive", "/norestart"}},
         {"deb, options after the separator",
          {"/tmp/--relaunch.deb", ArtifactKind::Deb, "/opt/Tool/tool"},
-         {"--wait-pid", pid, "--relaunch", "/opt/Tool/tool", "--", "pkexec", "apt-get", "install", "-y", "--reinstall",
+         {"--wait-pid", pid, "--relaunch", "/opt/Tool/tool", "--", "/usr/bin/pkexec", "/usr/bin/apt-get", "install", "-y",
+          "--reinstall",
           "/tmp/--relaunch.deb"}},
     };
     for (const auto& c : cases) {

@@ -23,8 +23,19 @@ namespace pelmor::casabel {
 
 namespace {
 
-// One open folder of the walk. Entries are read with readdir and their status with fstatat
-// relative to the folder's descriptor, which saves building and resolving a full path per entry.
+// Folders up to this depth stay open while their subfolders are walked, so that their entries
+// stream and their status is read relative to the open folder. Deeper folders are read whole and
+// closed at once: however deep the tree, the walk holds a bounded number of descriptors.
+constexpr std::size_t kHeldFolders = 32;
+
+struct Listed {
+    std::string name;
+    unsigned char type = DT_UNKNOWN;
+};
+
+// One folder of the walk: open and read entry by entry, or read whole (dir null) with its
+// entries kept. An open folder's entries are addressed relative to its descriptor, which saves
+// building and resolving a full path per entry; a folder read whole addresses them by path.
 struct OpenFolder {
     DIR* dir = nullptr;
     fs::path path;
@@ -33,6 +44,8 @@ struct OpenFolder {
     // Set once the folder has been found removed: the entries the listing still hands out are
     // then checked one by one, so that they are skipped as vanished.
     bool removed = false;
+    std::vector<Listed> listed;
+    std::size_t next = 0;
 
     OpenFolder(DIR* d, fs::path p) : dir(d), path(std::move(p)), prefix(path.native()) {
         // As path / name joins them.
@@ -44,7 +57,9 @@ struct OpenFolder {
         : dir(std::exchange(other.dir, nullptr)),
           path(std::move(other.path)),
           prefix(std::move(other.prefix)),
-          removed(other.removed) {}
+          removed(other.removed),
+          listed(std::move(other.listed)),
+          next(other.next) {}
 
     fs::path entryPath(std::string_view name) const {
         std::string text;
@@ -52,20 +67,51 @@ struct OpenFolder {
         text.append(prefix).append(name);
         return fs::path(std::move(text));
     }
+    int fd() const { return dir != nullptr ? ::dirfd(dir) : AT_FDCWD; }
+    // The entry as the *at calls take it together with fd().
+    std::string at(std::string_view name) const { return dir != nullptr ? std::string(name) : entryPath(name).native(); }
+
     OpenFolder& operator=(OpenFolder&&) = delete;
-    ~OpenFolder() {
+    ~OpenFolder() { close(); }
+    void close() {
         if (dir != nullptr) {
             ::closedir(dir);
+            dir = nullptr;
         }
     }
 };
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
-// Opens a folder without following a link in its place. parentFd < 0 opens by path.
+bool isDotOrDotDot(const char* name) {
+    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Reads the rest of an open folder's entries and closes it; false when the listing failed, with
+// the entries read until then kept.
+bool readWhole(OpenFolder& folder, std::error_code& ec) {
+    bool complete = true;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(folder.dir);
+        if (entry == nullptr) {
+            if (errno != 0) {
+                ec = lastError();
+                complete = false;
+            }
+            break;
+        }
+        if (!isDotOrDotDot(entry->d_name)) {
+            folder.listed.push_back({entry->d_name, entry->d_type});
+        }
+    }
+    folder.close();
+    return complete;
+}
+
+// Opens a folder without following a link in its place.
 DIR* openFolder(int parentFd, const char* name, std::error_code& ec) {
-    const int fd = ::openat(parentFd < 0 ? AT_FDCWD : parentFd, name,
-                            O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         ec = lastError();
         return nullptr;
@@ -78,13 +124,16 @@ DIR* openFolder(int parentFd, const char* name, std::error_code& ec) {
     return dir;
 }
 
-bool folderRemoved(DIR* dir) {
+bool folderRemoved(const OpenFolder& folder) {
     struct stat status {};
-    return ::fstat(::dirfd(dir), &status) == 0 && status.st_nlink == 0;
+    if (folder.dir != nullptr) {
+        return ::fstat(::dirfd(folder.dir), &status) == 0 && status.st_nlink == 0;
+    }
+    return ::stat(folder.path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
-bool isDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+bool outOfDescriptors(const std::error_code& ec) {
+    return ec == std::errc::too_many_files_open || ec == std::errc::too_many_files_open_in_system;
 }
 
 }  // namespace
@@ -97,11 +146,16 @@ DirectoryScanner::DirectoryScanner(Options options, std::vector<std::shared_ptr<
 
 std::size_t DirectoryScanner::scan(const fs::path& root, const BatchCallback& onBatch,
                                    std::stop_token stop) const {
+    return walk(root, onBatch, std::move(stop)).accepted;
+}
+
+DirectoryScanner::Result DirectoryScanner::walk(const fs::path& root, const BatchCallback& onBatch,
+                                                std::stop_token stop) const {
     const std::size_t batchSize = std::max<std::uint64_t>(options_.batchSize, 1);
 
     std::vector<fs::path> batch;
     batch.reserve(batchSize);
-    std::size_t count = 0;
+    Result result;
     const auto deliver = [&] {
         if (batch.empty()) {
             return;
@@ -114,54 +168,96 @@ std::size_t DirectoryScanner::scan(const fs::path& root, const BatchCallback& on
     const auto walkError = [&root](const std::error_code& ec) {
         TRELLIN_LOG_ERROR << "DirectoryScanner::scan: " << root << ": " << ec.message();
     };
+    const auto unreadFolder = [&result](const fs::path& path, const std::error_code& ec) {
+        ++result.unreadFolders;
+        if (ec != std::errc::permission_denied) {
+            TRELLIN_LOG_WARNING << "DirectoryScanner::scan: " << path << ": " << ec.message();
+        }
+    };
 
     // A root that may not be read gives no entries and no log line, as with skipped subfolders.
     // The root itself may be a link to a folder; only links below it are not entered.
-    std::error_code ec;
     std::vector<OpenFolder> folders;
     {
         DIR* dir = ::opendir(root.c_str());
         if (dir == nullptr) {
-            ec = lastError();
+            const std::error_code ec = lastError();
             if (ec != std::errc::permission_denied) {
                 walkError(ec);
             }
-            return 0;
+            // A missing root is the caller's to tell; one that is there but cannot be read is
+            // an unread folder.
+            if (ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+                ++result.unreadFolders;
+            }
+            return result;
         }
         folders.emplace_back(dir, root);
     }
 
+    // Opens a subfolder, closing held folders from the root down (their entries read whole) as
+    // long as the process has no descriptor left.
+    const auto openSubfolder = [&](OpenFolder& parent, const char* name, std::error_code& ec) -> DIR* {
+        for (std::size_t released = 0;;) {
+            ec.clear();
+            DIR* sub = openFolder(parent.fd(), parent.at(name).c_str(), ec);
+            if (sub != nullptr || !outOfDescriptors(ec)) {
+                return sub;
+            }
+            while (released < folders.size() && folders[released].dir == nullptr) {
+                ++released;
+            }
+            if (released == folders.size()) {
+                return nullptr;
+            }
+            std::error_code listError;
+            if (!readWhole(folders[released], listError)) {
+                unreadFolder(folders[released].path, listError);
+            }
+        }
+    };
+
     while (!folders.empty()) {
         OpenFolder& folder = folders.back();
-        errno = 0;
-        const dirent* entry = ::readdir(folder.dir);
-        if (entry == nullptr) {
-            if (errno != 0) {
-                walkError(lastError());
-                break;
+        const char* name = nullptr;
+        unsigned char listedType = DT_UNKNOWN;
+        if (folder.dir != nullptr) {
+            errno = 0;
+            const dirent* entry = ::readdir(folder.dir);
+            if (entry == nullptr && errno != 0) {
+                // The rest of this folder is lost; the walk goes on with the next one.
+                unreadFolder(folder.path, lastError());
             }
+            if (entry != nullptr) {
+                name = entry->d_name;
+                listedType = entry->d_type;
+            }
+        } else if (folder.next < folder.listed.size()) {
+            const Listed& entry = folder.listed[folder.next++];
+            name = entry.name.c_str();
+            listedType = entry.type;
+        }
+        if (name == nullptr) {
             const bool wasRemoved = folder.removed;
             folders.pop_back();
             if (wasRemoved && !folders.empty()) {
-                folders.back().removed = folderRemoved(folders.back().dir);
+                folders.back().removed = folderRemoved(folders.back());
             }
             continue;
         }
-        const char* name = entry->d_name;
         if (isDotOrDotDot(name)) {
             continue;
         }
         if (stop.stop_requested()) {
             break;
         }
-        const int folderFd = ::dirfd(folder.dir);
 
         // The listing's type of an entry that is not a link is the type its status would give;
         // only links, unknown types and the entries of a removed folder need the status query.
-        unsigned char type = entry->d_type;
+        unsigned char type = listedType;
         if (type == DT_LNK || type == DT_UNKNOWN || folder.removed) {
             struct stat status {};
-            if (::fstatat(folderFd, name, &status, 0) != 0) {
+            if (::fstatat(folder.fd(), folder.at(name).c_str(), &status, 0) != 0) {
                 const std::error_code statusError = lastError();
                 TRELLIN_LOG_WARNING << "DirectoryScanner::scan: " << (folder.path / name) << ": "
                                     << statusError.message();
@@ -169,7 +265,7 @@ std::size_t DirectoryScanner::scan(const fs::path& root, const BatchCallback& on
             }
             type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_UNKNOWN;
             // A link's target is never entered; the open below refuses links anyway.
-            if (entry->d_type == DT_LNK && type == DT_DIR) {
+            if (listedType == DT_LNK && type == DT_DIR) {
                 continue;
             }
         }
@@ -177,12 +273,12 @@ std::size_t DirectoryScanner::scan(const fs::path& root, const BatchCallback& on
         if (type == DT_REG) {
             if (accepts(name)) {
                 batch.push_back(folder.entryPath(name));
-                ++count;
+                ++result.accepted;
                 if (batch.size() >= batchSize) {
                     deliver();
                     // The callee may have changed the tree; a folder it removed lists entries
                     // that are gone.
-                    folder.removed = folder.removed || folderRemoved(folder.dir);
+                    folder.removed = folder.removed || folderRemoved(folder);
                 }
             }
             continue;
@@ -195,29 +291,37 @@ std::size_t DirectoryScanner::scan(const fs::path& root, const BatchCallback& on
         if (options_.maxDepth && depth >= *options_.maxDepth) {
             continue;
         }
-        // Links to folders are listed but not entered: O_NOFOLLOW refuses them on open.
+        // Links to folders are listed but not entered: O_NOFOLLOW refuses them on open. The name
+        // is copied first: making room for the open may read on in this very folder.
+        const std::string subName = name;
         std::error_code openError;
-        DIR* sub = openFolder(folderFd, name, openError);
+        DIR* sub = openSubfolder(folder, subName.c_str(), openError);
         if (sub == nullptr) {
-            if (openError == std::errc::permission_denied || openError == std::errc::too_many_symbolic_link_levels ||
-                openError == std::errc::not_a_directory) {
+            if (openError == std::errc::too_many_symbolic_link_levels || openError == std::errc::not_a_directory) {
                 continue;
             }
             // A folder that vanished since it was listed is skipped like any vanished entry.
             if (openError == std::errc::no_such_file_or_directory) {
-                TRELLIN_LOG_WARNING << "DirectoryScanner::scan: " << (folder.path / name) << ": "
+                TRELLIN_LOG_WARNING << "DirectoryScanner::scan: " << (folder.path / subName) << ": "
                                     << openError.message();
                 continue;
             }
-            walkError(openError);
-            break;
+            // Any other failure leaves this branch out, never the rest of the walk.
+            unreadFolder(folder.path / subName, openError);
+            continue;
         }
-        fs::path subPath = folder.path / name;
+        fs::path subPath = folder.path / subName;
         folders.emplace_back(sub, std::move(subPath));
+        if (folders.size() > kHeldFolders) {
+            std::error_code listError;
+            if (!readWhole(folders.back(), listError)) {
+                unreadFolder(folders.back().path, listError);
+            }
+        }
     }
 
     deliver();
-    return count;
+    return result;
 }
 
 bool DirectoryScanner::accepts(std::string_view name) const {

@@ -30,6 +30,14 @@ public:
 
     using BatchCallback = std::function<void(std::vector<std::filesystem::path>)>;
 
+    struct Result {
+        // Accepted files, the total size of the delivered batches.
+        std::size_t accepted = 0;
+        // Folders, the root included, whose entries could not be read (no permission, no
+        // descriptor left, a failing listing); the walk went on without them.
+        std::size_t unreadFolders = 0;
+    };
+
     DirectoryScanner(Options options, std::vector<std::shared_ptr<re2::RE2>> includePatterns,
                      std::vector<std::shared_ptr<re2::RE2>> excludePatterns);
 
@@ -37,6 +45,8 @@ public:
     // Exceptions thrown by onBatch are not caught.
     std::size_t scan(const std::filesystem::path& root, const BatchCallback& onBatch,
                      std::stop_token stop) const;
+    // The same walk, telling also how many folders it had to leave out.
+    Result walk(const std::filesystem::path& root, const BatchCallback& onBatch, std::stop_token stop) const;
 
 private:
     bool accepts(std::string_view name) const;

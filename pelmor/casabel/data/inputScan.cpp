@@ -9,6 +9,7 @@
 #include <re2/re2.h>
 
 #include "pelmor/casabel/data/directoryScanner.hpp"
+#include "pelmor/image/temporaryFile.hpp"
 #include "trellin/common/logging.hpp"
 
 namespace fs = std::filesystem;
@@ -18,9 +19,10 @@ namespace pelmor::casabel {
 // The finish task runs on the UI thread after the liveness check and is the only code outside
 // the class that touches a scan's state.
 struct InputScanAccess {
-    static void finish(InputScan& scan, std::vector<fs::path> found) {
+    static void finish(InputScan& scan, std::vector<fs::path> found, bool someFoldersUnread) {
         scan.running_ = false;
         scan.paths_ = std::move(found);
+        scan.someFoldersUnread_ = someFoldersUnread;
     }
 };
 
@@ -33,6 +35,17 @@ std::shared_ptr<re2::RE2> imageFilePattern() {
     return pattern;
 }
 
+// The engine's half-written files, and those a killed run left, are no pictures.
+std::shared_ptr<re2::RE2> temporaryFilePattern() {
+    static std::once_flag once;
+    static std::shared_ptr<re2::RE2> pattern;
+    std::call_once(once, [] {
+        const std::string_view text = pelmor::image::temporaryNamePattern();
+        pattern = std::make_shared<re2::RE2>(re2::StringPiece(text.data(), text.size()));
+    });
+    return pattern;
+}
+
 void scan(fs::path root, InputScanOptions options, std::weak_ptr<bool> alive,
           boost::asio::any_io_executor uiExecutor, InputScan* owner, std::stop_token stop,
           InputScan::FirstBatchCallback onFirstBatch, InputScan::CountCallback onDone,
@@ -41,7 +54,7 @@ void scan(fs::path root, InputScanOptions options, std::weak_ptr<bool> alive,
     DirectoryScanner::Options scannerOptions;
     scannerOptions.recursive = options.recursive;
     scannerOptions.batchSize = walkBatchSize;
-    const DirectoryScanner scanner(scannerOptions, {imageFilePattern()}, {});
+    const DirectoryScanner scanner(scannerOptions, {imageFilePattern()}, {temporaryFilePattern()});
 
     std::vector<fs::path> found;
     bool firstBatchSent = false;
@@ -70,18 +83,19 @@ void scan(fs::path root, InputScanOptions options, std::weak_ptr<bool> alive,
         }
     };
 
+    bool someFoldersUnread = false;
     try {
-        scanner.scan(root, sink, stop);
+        someFoldersUnread = scanner.walk(root, sink, stop).unreadFolders > 0;
     } catch (const std::exception& e) {
         TRELLIN_LOG_ERROR << "InputScan::scan: " << root << ": " << e.what();
     }
 
-    boost::asio::post(uiExecutor, [alive = std::move(alive), owner, found = std::move(found), firstBatchSent,
+    boost::asio::post(uiExecutor, [alive = std::move(alive), owner, found = std::move(found), firstBatchSent, someFoldersUnread,
                                    onFirstBatch = std::move(onFirstBatch), onDone = std::move(onDone)]() mutable {
         if (alive.expired()) {
             return;
         }
-        InputScanAccess::finish(*owner, std::move(found));
+        InputScanAccess::finish(*owner, std::move(found), someFoldersUnread);
         if (!firstBatchSent && onFirstBatch) {
             onFirstBatch(owner->paths());
         }
@@ -107,6 +121,7 @@ void InputScan::launch(fs::path root, FirstBatchCallback onFirstBatch, CountCall
     cancel();
     stopSource_ = std::stop_source();
     running_ = true;
+    someFoldersUnread_ = false;
     alive_ = std::make_shared<bool>(true);
 
     boost::asio::post(workExecutor_,

@@ -39,6 +39,8 @@ public:
 
     bool isRunning() const { return running_; }
     const std::vector<std::filesystem::path>& paths() const { return paths_; }
+    // Once done: some folders below the root could not be read and their images are missing.
+    bool someFoldersUnread() const { return someFoldersUnread_; }
 
 private:
     friend struct InputScanAccess;
@@ -50,6 +52,7 @@ private:
     std::stop_source stopSource_;
     std::vector<std::filesystem::path> paths_;
     bool running_ = false;
+    bool someFoldersUnread_ = false;
 };
 
 }  // namespace pelmor::casabel

@@ -193,6 +193,9 @@ std::string Sources::summaryText(std::size_t index) const {
     if (!state.scan->isRunning() && state.totalBytes) {
         text += fmt::format(" \u00B7 {}", formatSize(*state.totalBytes));
     }
+    if (!state.scan->isRunning() && state.scan->someFoldersUnread()) {
+        text += " \u00B7 some folders could not be read";
+    }
     return text;
 }
 

@@ -93,7 +93,12 @@ void MainWindow::startRun() {
     if (sources_.isScanning()) return setStatus("run blocked — still scanning sources");
 
     const std::filesystem::path outputFolder = ::casabel::update::pathFromUtf8(outputFolderField_->text());
-    if (outputMatchesInput(sources_, outputFolder)) {
+    // Built before the question, which needs the output names; a failure is told after it.
+    auto actions = pipelineSection_->buildActions();
+    std::vector<std::filesystem::path> inputs = distinctInputs(sources_.collectFiles());
+    if (outputMatchesInput(sources_, outputFolder) ||
+        inputWouldBeWrittenOver(inputs, outputFolder, patternField_->text(),
+                                actions ? outputFormatOf(*actions) : std::nullopt)) {
         const int answer = MessageBox::warning(
             this, "Output matches input",
             "The output folder is (or is inside) one of the SOURCE folders - original files may be overwritten or "
@@ -102,10 +107,8 @@ void MainWindow::startRun() {
         if (answer != 1) return setStatus("run cancelled — output matches input");
     }
 
-    auto actions = pipelineSection_->buildActions();
     if (!actions) return setStatus(fmt::format("run blocked — {}", actions.error()));
 
-    std::vector<std::filesystem::path> inputs = distinctInputs(sources_.collectFiles());
     const std::size_t total = inputs.size();
 
     if (job_) job_->cancel();

@@ -1,7 +1,12 @@
 #include "pelmor/casabel/mainWindow/runInputs.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <unordered_set>
+
+#include "casabel/update/pathText.hpp"
+#include "pelmor/image/outputNaming.hpp"
 
 namespace fs = std::filesystem;
 
@@ -26,6 +31,40 @@ bool outputMatchesInput(const Sources& sources, const fs::path& outputFolder) {
     return std::any_of(sources.entries().begin(), sources.entries().end(), [&](const SourceEntry& entry) {
         return !entry.isFolder && resolved(entry.path).parent_path() == folder;
     });
+}
+
+bool inputWouldBeWrittenOver(const std::vector<fs::path>& inputs, const fs::path& outputFolder,
+                             const std::string& pattern, std::optional<pelmor::image::ImageFormat> format) {
+    const std::string date = pelmor::image::namingDate(
+        std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()));
+    const bool byFolder = pattern.find("{width}") != std::string::npos;
+    // The target's folder resolved, its own name as written: the move replaces that entry, never
+    // what a link there leads to.
+    std::map<fs::path, fs::path> folders;
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        const fs::path target = outputFolder / ::casabel::update::pathFromUtf8(
+                                                   pelmor::image::outputFileName(pattern, inputs[i], i + 1, 0, date, format));
+        auto [folder, added] = folders.try_emplace(target.parent_path());
+        if (added) {
+            folder->second = resolved(target.parent_path());
+        }
+        const fs::path source = resolved(inputs[i]);
+        if (byFolder ? source.parent_path() == folder->second : source == folder->second / target.filename()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<pelmor::image::ImageFormat> outputFormatOf(
+    const std::vector<std::unique_ptr<pelmor::image::Action>>& actions) {
+    std::optional<pelmor::image::ImageFormat> format;
+    for (const auto& action : actions) {
+        if (const auto announced = action->outputFormat()) {
+            format = announced->format;
+        }
+    }
+    return format;
 }
 
 std::vector<fs::path> distinctInputs(std::vector<fs::path> inputs) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -255,6 +260,69 @@ TEST(DirectoryScanner, ExceptionFromTheCallbackReachesTheCaller) {
     const DirectoryScanner scanner(flat(1), {imagePattern()}, {});
     EXPECT_THROW(scanner.scan(dir.path(), [](std::vector<fs::path>) { throw std::runtime_error("full"); }, {}),
                  std::runtime_error);
+}
+
+// Runs the body in a child process that has only `spare` descriptors left under its limit; the
+// body's result is the child's exit code.
+int withSpareDescriptors(rlim_t spare, const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        rlim_t open = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            (void)entry;
+            ++open;
+        }
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NOFILE, &limit);
+        // The listing's own descriptor is closed again.
+        limit.rlim_cur = open - 1 + spare;
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            ::_exit(255);
+        }
+        ::_exit(body() & 0xff);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+}
+
+// A tree deeper than the walk may hold folders open, with a picture every ten levels: the walk
+// finds every one with a handful of descriptors, whatever the depth.
+TEST(DirectoryScanner, DeepTreeWithFewDescriptorsIsWalkedWhole) {
+    TempDir dir;
+    fs::path folder = dir.path();
+    int pictures = 0;
+    for (int level = 0; level < 60; ++level) {
+        if (level % 10 == 0) {
+            makeFile(folder / "p.jpg");
+            ++pictures;
+        }
+        folder /= "d" + std::to_string(level);
+    }
+    makeFile(folder / "deepest.jpg");
+    ++pictures;
+    for (const rlim_t spare : {rlim_t{1}, rlim_t{4}}) {
+        const int result = withSpareDescriptors(spare, [&] {
+            const DirectoryScanner scanner(deep(std::nullopt, 4), {imagePattern()}, {});
+            return static_cast<int>(scanner.scan(dir.path(), [](std::vector<fs::path>) {}, {}));
+        });
+        EXPECT_EQ(result, pictures) << spare << " spare descriptors";
+    }
+}
+
+TEST(DirectoryScanner, FoldersThatCannotBeReadAreCounted) {
+    TempDir dir;
+    makeFile(dir / "open/a.jpg");
+    makeFile(dir / "locked/c.jpg");
+    makeFile(dir / "open/locked too/d.jpg");
+    fs::permissions(dir / "locked", fs::perms::none);
+    fs::permissions(dir / "open/locked too", fs::perms::none);
+    const int result = test::runUnprivileged([&] {
+        const DirectoryScanner scanner(deep(), {imagePattern()}, {});
+        const DirectoryScanner::Result found = scanner.walk(dir.path(), [](std::vector<fs::path>) {}, {});
+        return static_cast<int>(found.accepted) + 10 * static_cast<int>(found.unreadFolders);
+    });
+    EXPECT_EQ(result, 1 + 10 * 2);
 }
 
 }  // namespace

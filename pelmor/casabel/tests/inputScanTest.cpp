@@ -3,6 +3,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,19 @@ TEST_F(InputScanTest, FolderRemovedWhileScanning) {
     ASSERT_FALSE(recorder.events.empty());
     EXPECT_EQ(recorder.events.back(), "done:" + std::to_string(scan.paths().size()));
     EXPECT_FALSE(scan.isRunning());
+}
+
+TEST_F(InputScanTest, EngineTemporariesAreNoPictures) {
+    makeFile(dir / "a.jpg");
+    makeFile(dir / ".pelmor-0123456789abcdef.part.jpg");
+    makeFile(dir / "sub/.pelmor-1a2b3c4d-7.part.png");
+    makeFile(dir / "sub/.pelmor-trip.png");
+    InputScan scan(options(), pool->poolExecutor(), ui.executor());
+    Recorder recorder;
+    recorder.launch(scan, dir.path());
+    ui.runUntil([&] { return recorder.done; });
+    std::set<fs::path> found(scan.paths().begin(), scan.paths().end());
+    EXPECT_EQ(found, (std::set<fs::path>{dir / "a.jpg", dir / "sub/.pelmor-trip.png"}));
 }
 
 }  // namespace

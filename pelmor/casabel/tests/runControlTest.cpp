@@ -269,6 +269,22 @@ TEST_F(RunControlTest, AnOutputFolderThatIsASourceAsksFirst) {
     EXPECT_EQ(status().substr(0, status().find(" in ")), "done — 1 succeeded, 0 failed, 0 skipped");
 }
 
+// The source folder is elsewhere, but a file in it is a link to an original in the output folder.
+TEST_F(RunControlTest, ASourceLinkedIntoTheOutputFolderAsksFirst) {
+    const auto originals = test::makeImages(dir / "photos", 1);
+    fs::create_directories(dir / "links");
+    fs::create_symlink(fs::path("../photos") / originals[0].filename(), dir / "links" / originals[0].filename());
+    addFolder(dir / "links");
+    window->pipelineSection_->setSteps(resizeTo(32));
+    setOutput(dir / "photos");
+    loop.answerBoxes({1});
+    window->toggleRun();
+    ASSERT_EQ(loop.boxes.size(), 1u);
+    EXPECT_EQ(loop.boxes[0].title, "Output matches input");
+    EXPECT_EQ(status(), "run cancelled — output matches input");
+    EXPECT_FALSE(window->job_);
+}
+
 TEST_F(RunControlTest, PressingRunAgainPausesNoResumesYesStops) {
     constexpr int kFiles = 300;
     test::makeImages(dir / "many", kFiles, 400, 300);

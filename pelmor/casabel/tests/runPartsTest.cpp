@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +140,41 @@ TEST_F(RunInputs, AFileSourceMatchesTheFolderItLiesIn) {
     };
     for (const auto& [folder, expected] : cases) {
         EXPECT_EQ(outputMatchesInput(*sources, folder), expected) << folder;
+    }
+}
+
+TEST_F(RunInputs, AnInputReachedThroughALinkIsWrittenOver) {
+    using pelmor::image::ImageFormat;
+    test::makeFile(dir / "photos/beach.png");
+    test::makeFile(dir / "photos/sea.png");
+    fs::create_directories(dir / "links");
+    fs::create_symlink("../photos/beach.png", dir / "links/beach.png");
+    fs::create_symlink("photos", dir / "photolink");
+    // An output name that is itself a link: the move replaces the link, not the file it leads to.
+    fs::create_directories(dir / "out");
+    fs::create_symlink("../photos/sea.png", dir / "out/sea.png");
+    const std::vector<fs::path> linked{dir / "links/beach.png"};
+    struct Case {
+        std::vector<fs::path> inputs;
+        fs::path output;
+        std::string pattern;
+        std::optional<ImageFormat> format;
+        bool expected;
+    };
+    const Case cases[] = {
+        {linked, dir / "photos", "{name}", std::nullopt, true},
+        {linked, dir / "photolink", "{name}", std::nullopt, true},
+        {linked, dir / "photos", "{name}", ImageFormat::PNG, true},
+        {linked, dir / "photos", "{name}", ImageFormat::WEBP, false},
+        {linked, dir / "photos", "{name}_small", std::nullopt, false},
+        {linked, dir / "photos", "{name}-{width}", std::nullopt, true},
+        {linked, dir / "links", "{name}", std::nullopt, false},
+        {{dir / "links/beach.png", dir / "photos/sea.png"}, dir / "photos", "{counter}", std::nullopt, false},
+        {{dir / "photos/sea.png"}, dir / "out", "{name}", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(inputWouldBeWrittenOver(c.inputs, c.output, c.pattern, c.format), c.expected)
+            << c.output << " " << c.pattern;
     }
 }
 

@@ -270,5 +270,23 @@ TEST_F(SourcesTest, ContainsPath) {
     finishAll();
 }
 
+TEST_F(SourcesTest, CardTellsOfFoldersThatCouldNotBeRead) {
+    makeFile(dir / "a.jpg");
+    makeFile(dir / "locked/b.jpg");
+    fs::permissions(dir / "locked", fs::perms::none);
+    const int result = test::runUnprivileged([&] {
+        test::UiLoop childUi;
+        trellin::ThreadPool childPool(1);
+        Sources list(childPool.poolExecutor(), childUi.executor());
+        bool sized = false;
+        list.onEntryUpdated = [&](std::size_t, SourceUpdateKind kind) { sized = sized || kind == Kind::Size; };
+        list.addFolder(dir.path());
+        childUi.runUntil([&] { return sized; });
+        const std::string text = list.summaryText(0);
+        return text.starts_with("1 image \u00B7 ") && text.ends_with(" \u00B7 some folders could not be read") ? 0 : 1;
+    });
+    EXPECT_EQ(result, 0);
+}
+
 }  // namespace
 }  // namespace pelmor::casabel

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <future>
+#include <latch>
 #include <map>
 #include <mutex>
 #include <memory>
@@ -10,7 +12,13 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <boost/asio/post.hpp>
+#include <fmt/format.h>
 
 #include "pelmor/image/actions/autoOrientAction.hpp"
 #include "pelmor/image/imageError.hpp"
@@ -753,6 +761,153 @@ TEST_F(JobTest, ExtensionComesFromTheInputWithoutAFormat) {
     // Without any extension libvips knows no saver for the name.
     EXPECT_EQ(recorder.resultFor(bare).output, out / "bare_2");
     EXPECT_EQ(recorder.resultFor(bare).error, code(ErrorCode::SaveFailed));
+}
+
+// Writes another program's file under a name while the job has the file in hand: after the
+// claim, before the finished file moves into place.
+class PlantAction : public Action {
+public:
+    explicit PlantAction(fs::path path) : path_(std::move(path)) {}
+    std::error_code perform(vips::VImage&) override {
+        testsupport::writeFile(path_, "another program's");
+        return {};
+    }
+    ActionMeta meta() override { return {"Plant", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+
+private:
+    fs::path path_;
+};
+
+TEST_F(JobTest, AFileCreatedAfterTheClaimIsReplacedOnlyUnderOverwrite) {
+    struct Case {
+        ConflictPolicy policy;
+        std::error_code error;
+        std::string written;
+        std::set<std::string> names;
+    };
+    const Case cases[] = {
+        {ConflictPolicy::Skip, code(ErrorCode::FileSkipped), "a.png", {"a.png"}},
+        {ConflictPolicy::Rename, {}, "a (1).png", {"a.png", "a (1).png"}},
+        {ConflictPolicy::Overwrite, {}, "a.png", {"a.png"}},
+    };
+    const fs::path a = input("a.png");
+    for (const auto& c : cases) {
+        fs::remove_all(out);
+        Recorder recorder;
+        Job job({a}, pipeline(std::make_unique<PlantAction>(out / "a.png")), out, "{name}", c.policy,
+                pool.poolExecutor());
+        job.start(recorder.fileCallback(), recorder.summaryCallback());
+        recorder.wait();
+        const JobFileResult result = recorder.resultFor(a);
+        const int policy = static_cast<int>(c.policy);
+        EXPECT_EQ(result.error, c.error) << policy;
+        EXPECT_EQ(result.output, out / c.written) << policy;
+        // Nothing else is left behind, no temporary either.
+        EXPECT_EQ(outputNames(), c.names) << policy;
+        EXPECT_EQ(testsupport::readFile(out / "a.png") == "another program's", c.policy != ConflictPolicy::Overwrite)
+            << policy;
+        if (!c.error) {
+            EXPECT_TRUE(loadImage(out / c.written)) << policy;
+        }
+    }
+}
+
+// Holds a file until a second job's file has come as far: both have claimed the same free name
+// before either moves its file into place.
+class MeetAction : public Action {
+public:
+    explicit MeetAction(std::shared_ptr<std::latch> meeting) : meeting_(std::move(meeting)) {}
+    std::error_code perform(vips::VImage&) override {
+        meeting_->arrive_and_wait();
+        return {};
+    }
+    ActionMeta meta() override { return {"Meet", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+
+private:
+    std::shared_ptr<std::latch> meeting_;
+};
+
+TEST_F(JobTest, TwoRenameRunsIntoOneFolderWriteTwoFiles) {
+    const fs::path a = input("a.png");
+    auto meeting = std::make_shared<std::latch>(2);
+    Recorder first;
+    Recorder second;
+    Job one({a}, pipeline(std::make_unique<MeetAction>(meeting)), out, "{name}", ConflictPolicy::Rename,
+            pool.poolExecutor());
+    Job two({a}, pipeline(std::make_unique<MeetAction>(meeting)), out, "{name}", ConflictPolicy::Rename,
+            pool.poolExecutor());
+    one.start(first.fileCallback(), first.summaryCallback());
+    two.start(second.fileCallback(), second.summaryCallback());
+    expectSummary(first.wait(), 1, 0, 0);
+    expectSummary(second.wait(), 1, 0, 0);
+    EXPECT_EQ(outputNames(), (std::set<std::string>{"a.png", "a (1).png"}));
+    EXPECT_NE(first.resultFor(a).output, second.resultFor(a).output);
+}
+
+// The name a temporary after this one would get were names counted: the hexadecimal digits
+// before ".part" plus one.
+std::string followingName(std::string name) {
+    const std::size_t end = name.find(".part");
+    std::size_t begin = end;
+    while (begin > 0 && std::isxdigit(static_cast<unsigned char>(name[begin - 1]))) {
+        --begin;
+    }
+    const std::string digits = name.substr(begin, end - begin);
+    const bool decimal = digits.find_first_not_of("0123456789") == std::string::npos;
+    const std::uint64_t next = std::stoull(digits, nullptr, decimal ? 10 : 16) + 1;
+    const std::string text = decimal ? std::to_string(next) : fmt::format("{:0{}x}", next, digits.size());
+    return name.replace(begin, end - begin, text);
+}
+
+TEST_F(JobTest, ALinkPlantedUnderTheNextTemporaryNameIsNotFollowed) {
+    fs::create_directories(out);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
+    const fs::path a = input("a.png");
+    {
+        Job job({a}, {}, out, "first-{name}", ConflictPolicy::Skip, pool.poolExecutor());
+        expectSummary(run(job), 1, 0, 0);
+    }
+    std::string temporary;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0 && std::string_view(event->name).starts_with(".pelmor-")) {
+                temporary = event->name;
+            }
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    ASSERT_FALSE(temporary.empty());
+
+    const fs::path victim = testsupport::writeFile(dir / "victim.txt", "mine");
+    fs::create_symlink(victim, out / followingName(temporary));
+    Recorder again;
+    Job job({a}, {}, out, "second-{name}", ConflictPolicy::Skip, pool.poolExecutor());
+    job.start(again.fileCallback(), again.summaryCallback());
+    expectSummary(again.wait(), 1, 0, 0);
+    EXPECT_EQ(testsupport::readFile(victim), "mine");
+    EXPECT_FALSE(fs::is_symlink(out / "second-a.png"));
+    EXPECT_TRUE(loadImage(out / "second-a.png"));
+}
+
+TEST_F(JobTest, ARunRemovesLeftoverTemporariesButNotOnesInUse) {
+    fs::create_directories(out);
+    testsupport::writeFile(out / ".pelmor-00c0ffee00c0ffee.part.png", "left by a kill");
+    testsupport::writeFile(out / ".pelmor-1a2b3c4d-7.part.jpg", "left by an older run");
+    testsupport::writeFile(out / ".pelmor-notes.txt", "the user's");
+    const fs::path inUse = testsupport::writeFile(out / ".pelmor-0123456789abcdef.part.png", "being saved");
+    const int held = ::open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    Job job({input("a.png")}, {}, out, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+    expectSummary(run(job), 1, 0, 0);
+    ::close(held);
+    EXPECT_EQ(outputNames(), (std::set<std::string>{"a.png", ".pelmor-notes.txt", ".pelmor-0123456789abcdef.part.png"}));
 }
 
 }  // namespace
