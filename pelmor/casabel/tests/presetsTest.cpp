@@ -141,7 +141,7 @@ TEST(PresetsDocument, WhatCannotBeReadIsWrittenBackByteForByte) {
     const std::string kept[] = {
         R"("lastUsed" :1.7E9)",
         R"("colour":"réd")",
-        R"(7)",
+        R"("a bare string")",
         R"({"enabled":false})",
         R"("enabled":1)",
         R"("big":4294967297)",

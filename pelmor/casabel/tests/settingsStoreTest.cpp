@@ -177,7 +177,7 @@ TEST_F(SettingsStoreTest, StoredTextRules) {
         store.activePresetId();
         FAIL() << "no exception";
     } catch (const InvalidUuid& e) {
-        EXPECT_EQ(std::string(e.what()), "Invalid UUID string at position 18: 0f8e2a9c-1b3d4e5f-8a7b-6c5d4e3f2a1b");
+        EXPECT_EQ(std::string(e.what()), "Invalid UUID string at position 13: 0f8e2a9c-1b3d4e5f-8a7b-6c5d4e3f2a1b");
     }
 
     store.setString("activePresetId", "not-a-uuid");
