@@ -178,10 +178,12 @@ TEST_F(MainWindowPresetsTest, ChangesThatCannotBeSavedStayAndAreReportedOnce) {
         EXPECT_EQ(names(), std::vector<std::string>{"Kept"});
         EXPECT_EQ(window->presetsButton_->text(), "Kept");
         const auto& toasts = window->toaster()->toasts();
-        ASSERT_EQ(toasts.size(), 1u);
-        EXPECT_EQ(toasts[0]->title(), "Settings cannot be saved");
-        EXPECT_THAT(toasts[0]->message(),
-                    testing::HasSubstr(readOnly ? "attempt to write a readonly database" : "disk"));
+        EXPECT_EQ(toasts.size(), 1u);
+        if (!toasts.empty()) {
+            EXPECT_EQ(toasts[0]->title(), "Settings cannot be saved");
+            EXPECT_THAT(toasts[0]->message(),
+                        testing::HasSubstr(readOnly ? "attempt to write a readonly database" : "disk"));
+        }
 
         window.reset();  // saves the pending pattern, which fails
         full.reset();
