@@ -172,20 +172,18 @@ TEST_F(SettingsStoreTest, StoredTextRules) {
         store.setString("activePresetId", text);
         EXPECT_EQ(store.activePresetId(), id) << text;
     }
-    store.setString("activePresetId", "0f8e2a9c-1b3d4e5f-8a7b-6c5d4e3f2a1b");
-    try {
-        store.activePresetId();
-        FAIL() << "no exception";
-    } catch (const InvalidUuid& e) {
-        EXPECT_EQ(std::string(e.what()), "Invalid UUID string at position 13: 0f8e2a9c-1b3d4e5f-8a7b-6c5d4e3f2a1b");
-    }
-
-    store.setString("activePresetId", "not-a-uuid");
-    try {
-        store.activePresetId();
-        FAIL() << "no exception";
-    } catch (const InvalidUuid& e) {
-        EXPECT_EQ(std::string(e.what()), "Invalid UUID string at position 0: not-a-uuid");
+    const std::pair<const char*, const char*> rejected[] = {
+        {"0f8e2a9c-1b3d4e5f-8a7b-6c5d4e3f2a1b", "Invalid UUID string at position 13: 0f8e2a9c-1b3d4e5f-8a7b-6c5d4e3f2a1b"},
+        {"not-a-uuid", "Invalid UUID string at position 0: not-a-uuid"},
+    };
+    for (const auto& [text, message] : rejected) {
+        store.setString("activePresetId", text);
+        try {
+            store.activePresetId();
+            ADD_FAILURE() << "no exception for " << text;
+        } catch (const InvalidUuid& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
     }
     // The store stays usable after a failed read.
     EXPECT_EQ(store.getInt("missing"), std::nullopt);
