@@ -278,8 +278,9 @@ DownloadResult CurlHttpClient::download(const std::string& url, const std::files
         std::filesystem::remove(path, ignored);
         attempt = downloadAttempt(transfer, false);
     }
-    if (!attempt.result.ok && attempt.fileOpened) {
-        // Whatever stopped it, a failed download leaves nothing behind to be taken for the installer.
+    if (!attempt.result.ok && attempt.fileOpened && existingFileSize(path) == 0) {
+        // Nothing arrived, so there is nothing to resume; a partial file stays for the next
+        // download, and the caller checks the checksum before it takes the file for the installer.
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
     }

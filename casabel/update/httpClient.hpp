@@ -33,8 +33,8 @@ public:
     // A small resource into memory.
     virtual FetchResult fetch(const std::string& url) = 0;
     // Streams into the file, resuming a partial one; a file found already complete is ok with the
-    // server's status 416. Only a success body is ever written, and a failed download removes the
-    // file. Progress runs on the calling thread inside the transfer; a set cancel flag ends it
+    // server's status 416. Only a success body is ever written; a failed or cancelled download
+    // keeps what it wrote, so that the next one resumes it (an empty file is removed). Progress runs on the calling thread inside the transfer; a set cancel flag ends it
     // with "cancelled". `expectedSize` is the size the signed feed announces (0: none): a file
     // that grows past it fails as too large.
     virtual DownloadResult download(const std::string& url, const std::filesystem::path& path,

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
@@ -17,6 +18,7 @@
 #include <spdlog/spdlog.h>
 
 #include "trellin/common/logPatternFormatter.hpp"
+#include "trellin/common/privateFile.hpp"
 
 namespace trellin {
 
@@ -25,6 +27,7 @@ namespace {
 constexpr const char* kLoggerName = "trellin";
 constexpr const char* kConsoleSinkName = "console";
 constexpr std::size_t kQueueSize = 8192;
+
 
 // Tells flushLogging when the logging thread has worked through its flush request. It belongs to a
 // logger of its own on the same single logging thread, so the lines' own flushes never reach it
@@ -160,7 +163,13 @@ LogLevel setupLogging(std::string_view type, std::string_view level,
         sink = sinkNamed(s, kConsoleSinkName, [] { return std::make_shared<spdlog::sinks::stdout_sink_mt>(); });
     } else if (type == "file" && file) {
         const std::string name = file->string();
-        sink = sinkNamed(s, name, [&] { return std::make_shared<spdlog::sinks::basic_file_sink_mt>(name); });
+        sink = sinkNamed(s, name, [&] {
+            // The log names the user's files.
+            std::error_code ignored;
+            if (file->has_parent_path()) std::filesystem::create_directories(file->parent_path(), ignored);
+            createPrivateFile(*file);
+            return std::make_shared<spdlog::sinks::basic_file_sink_mt>(name);
+        });
     } else if (!s.logger) {
         std::cerr << "Unknown logging type; using stdout..." << std::endl;
         sink = sinkNamed(s, kConsoleSinkName, [] { return std::make_shared<spdlog::sinks::stdout_sink_mt>(); });

@@ -31,6 +31,15 @@ std::string patterned(std::size_t size) {
     return data;
 }
 
+// What a stopped download left behind: nothing, or a part of `data` from its start.
+void expectNothingOrAPrefix(const std::filesystem::path& file, const std::string& data) {
+    if (!std::filesystem::exists(file)) return;
+    const std::string kept = test::readFile(file);
+    EXPECT_FALSE(kept.empty());
+    EXPECT_LE(kept.size(), data.size());
+    EXPECT_EQ(kept, data.substr(0, kept.size()));
+}
+
 class CurlHttpClientTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { certificates = new TestCertificates(TestCertificates::make("IP:127.0.0.1")); }
@@ -212,7 +221,7 @@ TEST_F(CurlHttpClientTest, StartsOverWhenAResumeIsRefused) {
     }
 }
 
-TEST_F(CurlHttpClientTest, AnErrorPageOnAResumeFailsAndLeavesNoFile) {
+TEST_F(CurlHttpClientTest, AnErrorPageOnAResumeFailsAndKeepsThePartialFile) {
     const std::string data = patterned(40'000);
     HttpsTestServer server(*certificates, [](const Request&) { return Response{503, {}, "<html>busy</html>"}; });
     test::writeFile(dir / "setup.msi", data.substr(0, 10'000));
@@ -220,24 +229,41 @@ TEST_F(CurlHttpClientTest, AnErrorPageOnAResumeFailsAndLeavesNoFile) {
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.status, 503);
     EXPECT_EQ(result.error, "HTTP status 503");
-    EXPECT_FALSE(std::filesystem::exists(dir / "setup.msi"));
+    EXPECT_EQ(test::readFile(dir / "setup.msi"), data.substr(0, 10'000));
 }
 
-TEST_F(CurlHttpClientTest, StopsWhenCancelledAndLeavesNoFile) {
+TEST_F(CurlHttpClientTest, ACancelledDownloadKeepsItsPartAndTheNextOneResumesIt) {
     const std::string data = patterned(4'000'000);
     HttpsTestServer server(*certificates, [&](const Request& r) { return serveBytes(r, data); });
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     const DownloadResult result = client().download(server.url("/setup.msi"), dir / "setup.msi",
                                                     [&](DownloadProgress p) {
-                                                        if (p.bytesReceived > 0) cancel->store(true);
+                                                        if (p.bytesReceived > 100'000) cancel->store(true);
                                                     },
                                                     cancel, data.size());
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "cancelled");
-    EXPECT_FALSE(std::filesystem::exists(dir / "setup.msi"));
+    ASSERT_TRUE(std::filesystem::exists(dir / "setup.msi"));
+    const std::uint64_t kept = std::filesystem::file_size(dir / "setup.msi");
+    EXPECT_GT(kept, 0u);
+    EXPECT_LT(kept, data.size());
+    expectNothingOrAPrefix(dir / "setup.msi", data);
+
+    ProgressLog progress;
+    const DownloadResult resumed =
+        client().download(server.url("/setup.msi"), dir / "setup.msi", progress.callback(), {}, data.size());
+    EXPECT_TRUE(resumed.ok) << resumed.error;
+    EXPECT_EQ(resumed.status, 206);
+    EXPECT_EQ(test::readFile(dir / "setup.msi"), data);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].headers.at("range"), "bytes=" + std::to_string(kept) + "-");
+    ASSERT_FALSE(progress.reports.empty());
+    EXPECT_GE(progress.reports.front().bytesReceived, kept);
+    EXPECT_EQ(progress.reports.back().totalBytes, data.size());
 }
 
-TEST_F(CurlHttpClientTest, StopsAtTheAnnouncedSizeAndLeavesNoFile) {
+TEST_F(CurlHttpClientTest, StopsAtTheAnnouncedSizeAndKeepsOnlyWhatFitsIt) {
     const std::string data = patterned(300'000);
     struct Case {
         const char* name;
@@ -260,7 +286,7 @@ TEST_F(CurlHttpClientTest, StopsAtTheAnnouncedSizeAndLeavesNoFile) {
         const DownloadResult over = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, 100'000);
         EXPECT_FALSE(over.ok);
         EXPECT_EQ(over.error, "download exceeded the maximum allowed size");
-        EXPECT_FALSE(std::filesystem::exists(dir / "setup.msi"));
+        expectNothingOrAPrefix(dir / "setup.msi", data.substr(0, 100'000));
 
         const DownloadResult exact = client().download(server.url("/setup.msi"), dir / "setup.msi", {}, {}, data.size());
         EXPECT_TRUE(exact.ok) << exact.error;
@@ -269,7 +295,7 @@ TEST_F(CurlHttpClientTest, StopsAtTheAnnouncedSizeAndLeavesNoFile) {
     }
 }
 
-TEST_F(CurlHttpClientTest, EndsADownloadPastItsDeadlineAndLeavesNoFile) {
+TEST_F(CurlHttpClientTest, EndsADownloadPastItsDeadlineAndKeepsWhatArrived) {
     const std::string data = patterned(100'000);
     std::mutex mutex;
     std::condition_variable released;
@@ -294,7 +320,7 @@ TEST_F(CurlHttpClientTest, EndsADownloadPastItsDeadlineAndLeavesNoFile) {
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.status, 0);
     EXPECT_FALSE(result.error.empty());
-    EXPECT_FALSE(std::filesystem::exists(dir / "setup.msi"));
+    expectNothingOrAPrefix(dir / "setup.msi", data);
 }
 
 TEST_F(CurlHttpClientTest, AProgressCallbackThatThrowsEndsTheTransferWithAnError) {
@@ -306,7 +332,7 @@ TEST_F(CurlHttpClientTest, AProgressCallbackThatThrowsEndsTheTransferWithAnError
                         [](DownloadProgress) { throw std::runtime_error("progress report failed"); }, {}, data.size()));
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "transfer callback failed");
-    EXPECT_FALSE(std::filesystem::exists(dir / "setup.msi"));
+    expectNothingOrAPrefix(dir / "setup.msi", data);
 }
 
 TEST_F(CurlHttpClientTest, FailsWhenTheDestinationCannotBeOpened) {

@@ -14,18 +14,33 @@ bool isReadablePresetsDocument(const std::string& text) {
         return true;
     }
     boost::system::error_code ec;
-    boost::json::parse(text, ec);
-    return !ec;
+    const boost::json::value document = boost::json::parse(text, ec);
+    return !ec && document.is_array();
 }
 
-std::expected<void, std::error_code> savePresets(SettingsStore& store, const Presets& presets,
+std::expected<void, std::error_code> savePresets(SettingsStore& store, Presets& presets,
                                                  const std::optional<boost::uuids::uuid>& activeId,
                                                  bool replaceUnreadable) {
-    if (!replaceUnreadable && !isReadablePresetsDocument(store.presetsJson())) {
+    bool refused = false;
+    std::optional<Presets> merged;
+    store.updatePresets(
+        [&](const std::string& stored) -> std::optional<std::string> {
+            if (isReadablePresetsDocument(stored)) {
+                merged = presets.mergedOnto(Presets::fromJson(stored));
+            } else if (replaceUnreadable) {
+                merged = presets;
+            } else {
+                refused = true;
+                return std::nullopt;
+            }
+            return merged->toJson();
+        },
+        activeId);
+    if (refused) {
         return std::unexpected(make_error_code(FrontEndError::StoredPresetsUnreadable));
     }
-    store.setPresetsJson(presets.toJson());
-    store.setActivePresetId(activeId);
+    merged->touched.clear();
+    presets = std::move(*merged);
     return {};
 }
 

@@ -30,6 +30,8 @@ constexpr auto kSkip = pelmor::image::ConflictPolicy::Skip;
 constexpr auto kOverwrite = pelmor::image::ConflictPolicy::Overwrite;
 constexpr auto kRename = pelmor::image::ConflictPolicy::Rename;
 
+std::string activeIdText(const std::optional<boost::uuids::uuid>& id) { return id ? uuidText(*id) : std::string(); }
+
 }  // namespace
 
 class SettingsStore::Impl {
@@ -193,7 +195,20 @@ std::optional<boost::uuids::uuid> SettingsStore::activePresetId() {
 }
 
 void SettingsStore::setActivePresetId(std::optional<boost::uuids::uuid> id) {
-    setString(kActivePresetId, id ? uuidText(*id) : std::string());
+    setString(kActivePresetId, activeIdText(id));
+}
+
+void SettingsStore::updatePresets(const std::function<std::optional<std::string>(const std::string&)>& merge,
+                                  std::optional<boost::uuids::uuid> activeId) {
+    impl_->call([&] {
+        impl_->table().update(kPresets, [&](const std::optional<std::string>& stored) -> SettingsTable::Rows {
+            std::optional<std::string> document = merge(stored.value_or("[]"));
+            if (!document) {
+                return {};
+            }
+            return {{kPresets, std::move(*document)}, {kActivePresetId, activeIdText(activeId)}};
+        });
+    });
 }
 
 }  // namespace pelmor::casabel

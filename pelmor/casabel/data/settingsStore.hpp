@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,12 @@ public:
     void setPresetsJson(const std::string& json);
     std::optional<boost::uuids::uuid> activePresetId();
     void setActivePresetId(std::optional<boost::uuids::uuid> id);
+    // Reads the presets document and, in the same transaction, writes what `merge` makes of it
+    // (the stored text, "[]" when missing) together with the active preset, so that another
+    // instance's write cannot fall in between. Writes nothing when `merge` gives nothing. `merge`
+    // runs on the store's worker and must not call the store.
+    void updatePresets(const std::function<std::optional<std::string>(const std::string& stored)>& merge,
+                       std::optional<boost::uuids::uuid> activeId);
 
 private:
     class Impl;

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <memory>
+#include <system_error>
 #include <utility>
 #include <vector>
 
 #include <sqlite3.h>
 
 #include "pelmor/casabel/data/sqliteError.hpp"
+#include "trellin/common/privateFile.hpp"
 
 namespace pelmor::casabel {
 
@@ -99,7 +101,11 @@ private:
     std::unique_ptr<sqlite3_stmt, StatementFinalizer> statement_;
 };
 
+// Long enough for another instance to finish its own short write.
+constexpr int kBusyTimeoutMs = 5000;
+
 Connection open(const std::filesystem::path& path) {
+    trellin::createPrivateFile(path);  // SQLite would create it with the default permissions
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.string().c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     Connection db(raw);
@@ -107,6 +113,7 @@ Connection open(const std::filesystem::path& path) {
         throwSqliteError(db.get(), rc);
     }
     sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     return db;
 }
 
@@ -137,6 +144,19 @@ std::vector<ColumnInfo> tableColumns(sqlite3* db) {
     return columns;
 }
 
+// Runs `work` inside a transaction that takes the write lock at once.
+template <class Work>
+void inWriteTransaction(sqlite3* db, Work&& work) {
+    execute(db, "BEGIN IMMEDIATE");
+    try {
+        work();
+        execute(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
 // Moves the rows into a table of the right shape, copying the columns both have. Runs in one
 // transaction: when a row does not fit (a null key or value) nothing is changed and it throws.
 void rebuild(sqlite3* db, const std::vector<ColumnInfo>& existing) {
@@ -152,8 +172,7 @@ void rebuild(sqlite3* db, const std::vector<ColumnInfo>& existing) {
         columnList += (columnList.empty() ? "" : ", ") + column;
     }
 
-    execute(db, "BEGIN");
-    try {
+    inWriteTransaction(db, [&] {
         execute(db, R"(DROP TABLE IF EXISTS "settings_backup")");
         execute(db, kCreateBackup);
         if (!columnList.empty()) {
@@ -163,10 +182,31 @@ void rebuild(sqlite3* db, const std::vector<ColumnInfo>& existing) {
         }
         execute(db, R"(DROP TABLE "settings")");
         execute(db, R"(ALTER TABLE "settings_backup" RENAME TO "settings")");
-        execute(db, "COMMIT");
-    } catch (...) {
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw;
+    });
+}
+
+// Reads every page of the file: a damaged one fails the check as SQLite's corruption error.
+void checkIntegrity(sqlite3* db) {
+    Statement statement(db, "PRAGMA quick_check");
+    if (statement.step() && statement.columnText(0) != "ok") {
+        throw std::system_error(std::error_code(SQLITE_CORRUPT, sqliteCategory()), sqlite3_errstr(SQLITE_CORRUPT));
+    }
+}
+
+std::optional<std::string> select(sqlite3* db, const std::string& key) {
+    Statement statement(db, R"(SELECT "value" FROM "settings" WHERE "key" = ?)");
+    statement.bindText(1, key);
+    if (!statement.step()) {
+        return std::nullopt;
+    }
+    return statement.columnText(0);
+}
+
+void replaceRow(sqlite3* db, const std::string& key, const std::string& value) {
+    Statement statement(db, R"(REPLACE INTO "settings" ("key", "value") VALUES (?, ?))");
+    statement.bindText(1, key);
+    statement.bindText(2, value);
+    while (statement.step()) {
     }
 }
 
@@ -176,6 +216,7 @@ SettingsTable::SettingsTable(std::filesystem::path path) : path_(std::move(path)
 
 void SettingsTable::syncSchema() {
     Connection db = open(path_);
+    checkIntegrity(db.get());
     const std::vector<ColumnInfo> columns = tableColumns(db.get());
     if (columns.empty()) {
         execute(db.get(), kCreateTable);
@@ -186,21 +227,21 @@ void SettingsTable::syncSchema() {
 
 std::optional<std::string> SettingsTable::get(const std::string& key) {
     Connection db = open(path_);
-    Statement statement(db.get(), R"(SELECT "value" FROM "settings" WHERE "key" = ?)");
-    statement.bindText(1, key);
-    if (!statement.step()) {
-        return std::nullopt;
-    }
-    return statement.columnText(0);
+    return select(db.get(), key);
 }
 
 void SettingsTable::replace(const std::string& key, const std::string& value) {
     Connection db = open(path_);
-    Statement statement(db.get(), R"(REPLACE INTO "settings" ("key", "value") VALUES (?, ?))");
-    statement.bindText(1, key);
-    statement.bindText(2, value);
-    while (statement.step()) {
-    }
+    replaceRow(db.get(), key, value);
+}
+
+void SettingsTable::update(const std::string& key, const Change& change) {
+    Connection db = open(path_);
+    inWriteTransaction(db.get(), [&] {
+        for (const auto& [rowKey, value] : change(select(db.get(), key))) {
+            replaceRow(db.get(), rowKey, value);
+        }
+    });
 }
 
 }  // namespace pelmor::casabel

@@ -1,6 +1,5 @@
 #include "pelmor/casabel/data/uuidText.hpp"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -10,10 +9,6 @@
 namespace pelmor::casabel {
 
 namespace {
-
-constexpr std::size_t kLength = 36;
-
-bool isHyphenPosition(std::size_t i) { return i == 8 || i == 13 || i == 18 || i == 23; }
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') {
@@ -28,41 +23,73 @@ int hexValue(char c) {
     return -1;
 }
 
-// Position of the first character that breaks the form, or the text's length when it is good.
-std::size_t firstBadPosition(std::string_view text) {
-    for (std::size_t i = 0; i < text.size() && i < kLength; ++i) {
-        const bool good = isHyphenPosition(i) ? text[i] == '-' : hexValue(text[i]) >= 0;
-        if (!good) {
-            return i;
-        }
+// The identifier, or the position of the first character that breaks the form (the text's length
+// when it ends too early). The hyphen after the fourth byte decides whether all four are there.
+struct Reading {
+    boost::uuids::uuid id{};
+    std::optional<std::size_t> badPosition;
+};
+
+Reading read(std::string_view text) {
+    Reading reading;
+    std::size_t at = 0;
+    auto fail = [&reading, &at] {
+        reading.badPosition = at;
+        return reading;
+    };
+    const bool braced = !text.empty() && text.front() == '{';
+    if (braced) {
+        ++at;
     }
-    return std::min(text.size(), kLength);
+    bool hyphens = false;
+    for (std::size_t byte = 0; byte < 16; ++byte) {
+        if (byte == 4) {
+            hyphens = at < text.size() && text[at] == '-';
+            at += hyphens ? 1 : 0;
+        } else if (hyphens && (byte == 6 || byte == 8 || byte == 10)) {
+            if (at >= text.size() || text[at] != '-') {
+                return fail();
+            }
+            ++at;
+        }
+        int value = 0;
+        for (int digit = 0; digit < 2; ++digit, ++at) {
+            const int nibble = at < text.size() ? hexValue(text[at]) : -1;
+            if (nibble < 0) {
+                return fail();
+            }
+            value = value * 16 + nibble;
+        }
+        reading.id.data[byte] = static_cast<std::uint8_t>(value);
+    }
+    if (braced) {
+        if (at >= text.size() || text[at] != '}') {
+            return fail();
+        }
+        ++at;
+    }
+    if (at != text.size()) {
+        return fail();
+    }
+    return reading;
 }
 
 }  // namespace
 
 std::optional<boost::uuids::uuid> parseUuid(std::string_view text) {
-    if (text.size() != kLength || firstBadPosition(text) != kLength) {
+    const Reading reading = read(text);
+    if (reading.badPosition) {
         return std::nullopt;
     }
-    boost::uuids::uuid id{};
-    std::size_t byte = 0;
-    for (std::size_t i = 0; i < kLength;) {
-        if (isHyphenPosition(i)) {
-            ++i;
-            continue;
-        }
-        id.data[byte++] = static_cast<std::uint8_t>(hexValue(text[i]) * 16 + hexValue(text[i + 1]));
-        i += 2;
-    }
-    return id;
+    return reading.id;
 }
 
 boost::uuids::uuid parseUuidOrThrow(std::string_view text) {
-    if (auto id = parseUuid(text)) {
-        return *id;
+    const Reading reading = read(text);
+    if (reading.badPosition) {
+        throw InvalidUuid(fmt::format("Invalid UUID string at position {}: {}", *reading.badPosition, text));
     }
-    throw InvalidUuid(fmt::format("Invalid UUID string at position {}: {}", firstBadPosition(text), text));
+    return reading.id;
 }
 
 std::string uuidText(const boost::uuids::uuid& id) { return boost::uuids::to_string(id); }

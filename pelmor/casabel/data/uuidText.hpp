@@ -15,8 +15,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Reads the 36-character form (hexadecimal digits in groups of 8, 4, 4, 4 and 12 joined by
-// hyphens, either letter case) and nothing else.
+// Reads what the UUID library's string parser reads: 32 hexadecimal digits of either letter case,
+// with hyphens after digits 8, 12, 16 and 20 or with none, optionally inside braces.
 std::optional<boost::uuids::uuid> parseUuid(std::string_view text);
 
 // As parseUuid, throwing InvalidUuid on text it rejects.

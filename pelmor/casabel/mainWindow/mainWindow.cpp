@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <expected>
+#include <system_error>
 #include <utility>
 
 #include "casabel/application.hpp"
@@ -17,6 +19,7 @@
 #include "pelmor/casabel/widgets/panelStrip.hpp"
 #include "pelmor/casabel/widgets/scrollPane.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
+#include "trellin/common/logging.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/messageBox.hpp"
 #include "vistral/ui/controls/progressIndicator.hpp"
@@ -24,6 +27,8 @@
 #include "vistral/ui/flexLayout.hpp"
 #include "vistral/ui/styles/labelStyle.hpp"
 #include "vistral/ui/styles/pushButtonStyle.hpp"
+#include "vistral/ui/toastOptions.hpp"
+#include "vistral/ui/toaster.hpp"
 #include "vistral/gfx/fontStyle.hpp"
 #include "vistral/gfx/typeface.hpp"
 #include "vistral/ui/text/fontRegistry.hpp"
@@ -113,11 +118,17 @@ MainWindow::MainWindow(SettingsStore* settings)
     }
     registerFonts();
     buildUi();
+    // The caption names the stored preset, so the pipeline starts as applying it gives it; a Save
+    // from the popup then keeps what the user sees.
+    if (activePresetId_) {
+        if (const Preset* active = presets_.find(*activePresetId_)) pipelineSection_->setSteps(active->steps);
+    }
     rebuildSourceCards();
     refreshIdleState();
 }
 
 MainWindow::~MainWindow() {
+    closing_ = true;
     if (patternDirty_) saveFilenamePattern();
 }
 
@@ -350,8 +361,31 @@ void MainWindow::restyle() {
     update();
 }
 
+bool MainWindow::storeSetting(const std::function<void()>& write) noexcept {
+    try {
+        write();
+        return true;
+    } catch (const std::exception& e) {
+        try {
+            TRELLIN_LOG_WARNING << "settings cannot be saved: " << e.what();
+            if (!settingsFailureShown_ && !closing_ && toaster()) {
+                settingsFailureShown_ = true;
+                toaster()->show(vistral::ui::ToastOptions{
+                    "Settings cannot be saved",
+                    std::string("Changes stay until Pelmor quits: ") + e.what(), {}, {}, 0});
+            }
+        } catch (...) {
+            // Telling the user failed as well; the change still holds for this run.
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
 void MainWindow::savePresets() {
-    if (pelmor::casabel::savePresets(*settings_, presets_, activePresetId_)) return;
+    std::expected<void, std::error_code> saved;
+    if (!storeSetting([&] { saved = pelmor::casabel::savePresets(*settings_, presets_, activePresetId_); })) return;
+    if (saved) return;
     // The stored presets could not be read at start-up, so the list shown lacks them: writing it
     // would lose them all, unless the user wants exactly that.
     const int answer = vistral::ui::MessageBox::warning(
@@ -359,7 +393,7 @@ void MainWindow::savePresets() {
         "The saved presets could not be read. Replace them with the presets shown now? No keeps the stored "
         "presets as they are and does not save this change.",
         vistral::ui::MessageBox::Buttons::YesNo);
-    if (answer == 1) pelmor::casabel::savePresets(*settings_, presets_, activePresetId_, true);
+    if (answer == 1) storeSetting([&] { (void)pelmor::casabel::savePresets(*settings_, presets_, activePresetId_, true); });
 }
 
 }  // namespace pelmor::casabel

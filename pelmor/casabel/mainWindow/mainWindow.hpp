@@ -89,6 +89,10 @@ public:
     void updateContentHeight();
     void restyle();
     void savePresets();
+    // Runs one write to the settings store and never throws. When the store fails (a read-only
+    // file, a full disk) the change stays in effect for this run; the first failure is shown in a
+    // toast with the store's message, every one is logged. False when it failed.
+    bool storeSetting(const std::function<void()>& write) noexcept;
 
     // Menus, shortcuts and theme (mainWindowMenus.cpp).
     void setupMenuBar();
@@ -188,6 +192,8 @@ public:
     vistral::ui::MenuItem* runMenuItem_ = nullptr;
     std::size_t conflictPolicy_ = 2;
     std::vector<std::function<void()>> restyleCallbacks_;
+    bool settingsFailureShown_ = false;
+    bool closing_ = false;
 };
 
 }  // namespace pelmor::casabel

@@ -101,7 +101,7 @@ void MainWindow::toggleTheme() {
     const auto next =
         current == vistral::ui::ColorMode::Dark ? vistral::ui::ColorMode::Light : vistral::ui::ColorMode::Dark;
     applyColorMode(next);
-    settings_->setColorMode(next);
+    storeSetting([&] { settings_->setColorMode(next); });
     restyle();
 }
 

@@ -140,7 +140,9 @@ std::unique_ptr<vistral::ui::Widget> MainWindow::buildOnConflictColumn() {
     layout->addWidget(makeSegmented({"Skip", "Overwrite", "Rename"}, conflictPolicy_,
                                     [this](std::size_t index) {
                                         conflictPolicy_ = index;
-                                        settings_->setConflictPolicy(static_cast<pelmor::image::ConflictPolicy>(index));
+                                        storeSetting([&] {
+                                            settings_->setConflictPolicy(static_cast<pelmor::image::ConflictPolicy>(index));
+                                        });
                                     },
                                     30),
                       item(0, 0, AlignSelf::Start));
@@ -157,7 +159,7 @@ void MainWindow::onFilenamePatternChanged() {
 
 void MainWindow::saveFilenamePattern() {
     if (patternField_) {
-        settings_->setFilenamePattern(patternField_->text());
+        storeSetting([this] { settings_->setFilenamePattern(patternField_->text()); });
     }
     patternDirty_ = false;
 }

@@ -1,7 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,13 +14,17 @@
 #include "pelmor/casabel/mainWindow/presetsPopup.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "mainWindowTestSupport.hpp"
+#include "storeFaults.hpp"
 #include "testSupport.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
+#include "vistral/ui/toast.hpp"
+#include "vistral/ui/toaster.hpp"
 
 namespace pelmor::casabel {
 namespace {
 
+namespace fs = std::filesystem;
 using test::all;
 using test::buttonWithText;
 using test::buttonWithTooltip;
@@ -131,6 +138,8 @@ TEST_F(MainWindowPresetsTest, SavedAppliedRenamedDuplicatedDeletedAndThereAfterA
     EXPECT_EQ(names(), (std::vector<std::string>{"Web", "Softer"}));
     EXPECT_EQ(window->activePresetId_, webId);
     EXPECT_EQ(window->presetsButton_->text(), "Web");
+    // The pipeline is the one the caption names, so saving over the preset keeps its steps.
+    EXPECT_EQ(actionsOf(window->pipelineSection_->steps()), (std::vector<std::string>{"Resize", "Sharpen"}));
     ASSERT_EQ(window->presets_.items[1].steps.size(), 1u);
     EXPECT_EQ(window->presets_.items[1].steps[0].action, "Sharpen");
     const auto& web = window->presets_.items[0].steps;
@@ -140,6 +149,49 @@ TEST_F(MainWindowPresetsTest, SavedAppliedRenamedDuplicatedDeletedAndThereAfterA
     togglePopup();
     ASSERT_EQ(rows().size(), 2u);
     EXPECT_TRUE(rows()[0]->isActive());
+}
+
+// A settings file that takes no writes: every change holds for the run, the user hears of it once,
+// and quitting with an unsaved file-name pattern ends normally.
+TEST_F(MainWindowPresetsTest, ChangesThatCannotBeSavedStayAndAreReportedOnce) {
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly ? "read-only file" : "full disk");
+        fs::remove(dir / "settings.sqlite");
+        start();
+        std::optional<test::ReadOnlyFile> locked;
+        std::optional<test::FullDisk> full;
+        if (readOnly) {
+            locked.emplace(dir / "settings.sqlite");
+            if (!locked->active()) GTEST_SKIP() << "the file cannot be made read-only here";
+        } else {
+            full.emplace();
+        }
+
+        vistral::ui::Widget* conflictColumn = window->patternField_->parent()->parent()->children()[1].get();
+        click(conflictColumn->children().back().get());  // the middle segment, "Overwrite"
+        togglePopup();
+        createPreset("Kept");
+        window->patternField_->setText("{name}-copy");
+        testsupport::pump();
+
+        EXPECT_EQ(window->conflictPolicy_, 1u);
+        EXPECT_EQ(names(), std::vector<std::string>{"Kept"});
+        EXPECT_EQ(window->presetsButton_->text(), "Kept");
+        const auto& toasts = window->toaster()->toasts();
+        EXPECT_EQ(toasts.size(), 1u);
+        if (!toasts.empty()) {
+            EXPECT_EQ(toasts[0]->title(), "Settings cannot be saved");
+            EXPECT_THAT(toasts[0]->message(),
+                        testing::HasSubstr(readOnly ? "attempt to write a readonly database" : "disk"));
+        }
+
+        window.reset();  // saves the pending pattern, which fails
+        full.reset();
+        locked.reset();
+        EXPECT_EQ(store->conflictPolicy(), pelmor::image::ConflictPolicy::Rename);
+        EXPECT_EQ(store->filenamePattern(), "{name}");
+        EXPECT_EQ(store->presetsJson(), "[]");
+    }
 }
 
 TEST_F(MainWindowPresetsTest, UnreadableStoredPresetsAreReplacedOnlyWhenTheUserAgrees) {

@@ -50,7 +50,6 @@ TEST(PresetsDocument, WhatDocumentsReadAs) {
              "{\"id\":\"" + kId2 + "\"}," + "{\"id\":\"nope\",\"name\":\"C\"}," + "5," +
              "{\"id\":\"" + kId2 + "\",\"name\":\"\"}]",
          {"A", ""}},
-        {"braced id is not the stored form", "[{\"id\":\"{" + std::string(kId1) + "}\",\"name\":\"A\"}]", {}},
         {"upper-case id", "[{\"id\":\"AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE\",\"name\":\"U\"}]", {"U"}},
         {"too deep", std::string(40, '[') + std::string(40, ']'), {}},
     };
@@ -98,11 +97,123 @@ TEST(PresetsDocument, MembersWithWrongTypesAndHugeNumbers) {
     EXPECT_EQ(v.at("e"), ParamValue(85.0));
     EXPECT_EQ(v.at("b"), ParamValue(true));
     EXPECT_EQ(v.at("s"), ParamValue(std::string("x")));
-    EXPECT_EQ(v.at("big"), ParamValue(std::int32_t{1}));
-    EXPECT_EQ(v.at("u"), ParamValue(std::int32_t{-1}));
-    for (const char* key : {"n", "a", "o"}) {
-        EXPECT_EQ(v.at(key), ParamValue(std::string())) << key;
+    // What no parameter can hold is kept aside as it stands, not cut down to something else.
+    std::vector<std::string> kept;
+    for (const KeptJson& value : steps[2].keptValues) kept.push_back(value.text);
+    EXPECT_EQ(kept, (std::vector<std::string>{R"("big":4294967297)", R"("u":18446744073709551615)", R"("n":null)",
+                                              R"("a":[1])", R"("o":{})"}));
+    for (const char* key : {"big", "u", "n", "a", "o"}) EXPECT_FALSE(v.contains(key)) << key;
+}
+
+TEST(PresetsDocument, IdentifiersInTheUuidLibrarysSpellings) {
+    const std::string plain = "aaaaaaaabbbb4ccc8dddeeeeeeeeeeee";
+    const std::pair<std::string, bool> cases[] = {
+        {"{" + std::string(kId2) + "}", true},
+        {plain, true},
+        {"{" + plain + "}", true},
+        {"AAAAAAAABBBB4CCC8DDDEEEEEEEEEEEE", true},
+        {"{" + std::string(kId2), false},
+        {std::string(kId2) + "}", false},
+        {"aaaaaaaa-bbbb4ccc-8ddd-eeeeeeeeeeee", false},
+        {"aaaaaaaabbbb-4ccc-8ddd-eeeeeeeeeeee", false},
+        {plain + "0", false},
+        {plain.substr(1), false},
+        {"(" + std::string(kId2) + ")", false},
+    };
+    for (const auto& [text, accepted] : cases) {
+        const Presets presets = Presets::fromJson(R"([{"id":")" + text + R"(","name":"N"}])");
+        ASSERT_EQ(presets.items.size(), accepted ? 1u : 0u) << text;
+        EXPECT_EQ(parseUuid(text).has_value(), accepted) << text;
+        if (!accepted) continue;
+        EXPECT_EQ(uuidText(presets.items[0].id), kId2) << text;
+        // Written in the 36-character form.
+        EXPECT_EQ(presets.toJson().rfind(R"([{"id":")" + std::string(kId2) + R"(")", 0), 0u) << presets.toJson();
     }
+    EXPECT_EQ(parseUuid("{" + std::string(kId1) + "}"), parseUuid(kId1));
+}
+
+TEST(PresetsDocument, WhatCannotBeReadIsWrittenBackByteForByte) {
+    const std::string entries[] = {
+        R"({ "id" : "nope", "name" : "C" })",
+        R"(5)",
+        R"({"name":"no id","steps":[]})",
+    };
+    const std::string kept[] = {
+        R"("lastUsed" :1.7E9)",
+        R"("colour":"réd")",
+        R"("a bare string")",
+        R"({"enabled":false})",
+        R"("enabled":1)",
+        R"("big":4294967297)",
+        R"("list":[1, 2.50, "x"])",
+        R"("n":null)",
+        R"("extra":{"deep":[{}]})",
+    };
+    const std::string document = "[" + entries[0] + ", " + entries[1] + R"(,{"id":")" + kId1 +
+                                 R"(","name":"P",)" + kept[0] + "," + kept[1] + R"(,"steps":[)" + kept[2] + "," +
+                                 kept[3] + R"(,{"action":"Resize",)" + kept[4] + R"(,"values":{"width":640,)" +
+                                 kept[5] + "," + kept[6] + "," + kept[7] + "}," + kept[8] + "}]}," + entries[2] + "]";
+    const Presets presets = Presets::fromJson(document);
+    ASSERT_EQ(presets.items.size(), 1u);
+    ASSERT_EQ(presets.items[0].steps.size(), 1u);
+    const PresetStep& step = presets.items[0].steps[0];
+    EXPECT_EQ(step.values, (pelmor::image::ParamMap{{"width", 640}}));
+    EXPECT_TRUE(step.enabled);
+
+    const std::string written = presets.toJson();
+    for (const std::string& part : entries) EXPECT_NE(written.find(part), std::string::npos) << part << " in " << written;
+    for (const std::string& part : kept) EXPECT_NE(written.find(part), std::string::npos) << part << " in " << written;
+    // Kept entries and steps stay where they were among the others.
+    EXPECT_LT(written.find(entries[1]), written.find(kId1));
+    EXPECT_LT(written.find(kId1), written.find(entries[2]));
+    EXPECT_LT(written.find(kept[3]), written.find("\"Resize\""));
+    // Read and written again, nothing changes.
+    EXPECT_EQ(Presets::fromJson(written).toJson(), written);
+
+    // Saving over the preset's steps replaces the kept ones with them; its other members stay.
+    Presets edited = presets;
+    edited.replaceSteps(presets.items[0].id, {{"Blur", {}, true}});
+    const std::string replaced = edited.toJson();
+    EXPECT_EQ(replaced.find(kept[2]), std::string::npos) << replaced;
+    EXPECT_EQ(replaced.find(kept[0]), std::string::npos) << replaced;
+    EXPECT_NE(replaced.find(kept[1]), std::string::npos) << replaced;
+    EXPECT_NE(replaced.find(entries[0]), std::string::npos) << replaced;
+}
+
+TEST(PresetsStorage, TwoInstancesSavingInTurnKeepEachOthersPresets) {
+    testsupport::TempDir dir;
+    SettingsStore first(dir / "pelmor.db");
+    SettingsStore second(dir / "pelmor.db");
+    const std::string foreign = R"({"id":"not an id","name":"from a later version"})";
+    first.setPresetsJson("[" + foreign + "]");
+    Presets mine = Presets::fromJson(first.presetsJson());
+    Presets theirs = Presets::fromJson(second.presetsJson());
+    auto namesIn = [](const std::string& document) {
+        std::vector<std::string> names;
+        for (const Preset& preset : Presets::fromJson(document).items) names.push_back(preset.name);
+        return names;
+    };
+
+    const auto a = mine.add("A", {});
+    ASSERT_TRUE(savePresets(first, mine, a));
+    const auto b = theirs.add("B", {});
+    ASSERT_TRUE(savePresets(second, theirs, b));
+    EXPECT_EQ(namesIn(first.presetsJson()), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(second.activePresetId(), b);
+
+    // Each instance's changes win for what it touched; the other's presets stay.
+    mine.rename(a, "A renamed");
+    ASSERT_TRUE(savePresets(first, mine, a));
+    EXPECT_EQ(namesIn(first.presetsJson()), (std::vector<std::string>{"A renamed", "B"}));
+    EXPECT_EQ(mine.items.size(), 2u);  // the window now lists B as well
+    theirs.remove(a);
+    theirs.rename(b, "B renamed");
+    ASSERT_TRUE(savePresets(second, theirs, b));
+    EXPECT_EQ(namesIn(second.presetsJson()), (std::vector<std::string>{"B renamed"}));
+    const auto c = mine.add("C", {});
+    ASSERT_TRUE(savePresets(first, mine, c));
+    EXPECT_EQ(namesIn(first.presetsJson()), (std::vector<std::string>{"B renamed", "C"}));
+    EXPECT_NE(first.presetsJson().find(foreign), std::string::npos) << first.presetsJson();
 }
 
 TEST(PresetsDocument, WriteThenReadGivesTheSamePresets) {
@@ -203,7 +314,9 @@ TEST(PresetsDocument, UnwritableValuesAreWrittenInAReadableForm) {
     ASSERT_EQ(back.items[0].steps.size(), 1u);
     EXPECT_EQ(back.items[0].steps[0].action, "Act" + repaired);
     const auto& v = back.items[0].steps[0].values;
-    EXPECT_EQ(v.at("nan"), ParamValue(std::string()));
+    EXPECT_FALSE(v.contains("nan"));  // written as null, which is kept aside when read
+    ASSERT_EQ(back.items[0].steps[0].keptValues.size(), 1u);
+    EXPECT_EQ(back.items[0].steps[0].keptValues[0].text, R"("nan":null)");
     EXPECT_EQ(v.at("inf"), ParamValue(std::numeric_limits<double>::max()));
     EXPECT_EQ(v.at("ninf"), ParamValue(-std::numeric_limits<double>::max()));
     EXPECT_EQ(v.at("text"), ParamValue(repaired));
@@ -336,9 +449,15 @@ TEST(PresetsStorage, UnreadableStoredPresetsAreNotReplacedUnasked) {
     EXPECT_EQ(store.presetsJson(), presets.toJson());
     EXPECT_FALSE(store.activePresetId());
 
-    for (const char* harmless : {"", "  ", "null", "{}"}) {
+    for (const char* harmless : {"", "  "}) {
         store.setPresetsJson(harmless);
         EXPECT_TRUE(savePresets(store, presets, id)) << harmless;
+    }
+    // JSON that is not a list of presets holds something this program cannot read.
+    for (const char* other : {"null", "{}", R"({"presets":[]})"}) {
+        store.setPresetsJson(other);
+        EXPECT_FALSE(savePresets(store, presets, id)) << other;
+        EXPECT_EQ(store.presetsJson(), other);
     }
 }
 

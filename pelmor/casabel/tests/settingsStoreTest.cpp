@@ -2,7 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -15,6 +20,7 @@
 #include "pelmor/casabel/data/settingsStore.hpp"
 #include "pelmor/casabel/data/sqliteError.hpp"
 #include "pelmor/casabel/data/uuidText.hpp"
+#include "storeFaults.hpp"
 #include "testSupport.hpp"
 
 namespace pelmor::casabel {
@@ -159,12 +165,25 @@ TEST_F(SettingsStoreTest, StoredTextRules) {
     store.setString("n", "99999999999");
     EXPECT_THROW(store.getInt("n"), std::out_of_range);
 
-    store.setString("activePresetId", "not-a-uuid");
-    try {
-        store.activePresetId();
-        FAIL() << "no exception";
-    } catch (const InvalidUuid& e) {
-        EXPECT_EQ(std::string(e.what()), "Invalid UUID string at position 0: not-a-uuid");
+    // The UUID library's other spellings: braces, no hyphens.
+    const auto id = *parseUuid("0f8e2a9c-1b3d-4e5f-8a7b-6c5d4e3f2a1b");
+    for (const char* text : {"{0f8e2a9c-1b3d-4e5f-8a7b-6c5d4e3f2a1b}", "0f8e2a9c1b3d4e5f8a7b6c5d4e3f2a1b",
+                             "{0F8E2A9C1B3D4E5F8A7B6C5D4E3F2A1B}"}) {
+        store.setString("activePresetId", text);
+        EXPECT_EQ(store.activePresetId(), id) << text;
+    }
+    const std::pair<const char*, const char*> rejected[] = {
+        {"0f8e2a9c-1b3d4e5f-8a7b-6c5d4e3f2a1b", "Invalid UUID string at position 13: 0f8e2a9c-1b3d4e5f-8a7b-6c5d4e3f2a1b"},
+        {"not-a-uuid", "Invalid UUID string at position 0: not-a-uuid"},
+    };
+    for (const auto& [text, message] : rejected) {
+        store.setString("activePresetId", text);
+        try {
+            store.activePresetId();
+            ADD_FAILURE() << "no exception for " << text;
+        } catch (const InvalidUuid& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
     }
     // The store stays usable after a failed read.
     EXPECT_EQ(store.getInt("missing"), std::nullopt);
@@ -214,6 +233,97 @@ TEST_F(SettingsStoreTest, WritesFromTwoThreadsBothLand) {
     }
     EXPECT_EQ(store.getString("a"), "done");
     EXPECT_EQ(store.getString("b"), "done");
+}
+
+// The default file system of SQLite, reporting each wait of a connection that found the file
+// locked: the test then knows a write is waiting and can end the lock it holds.
+class LockWaits {
+public:
+    LockWaits() {
+        real_ = sqlite3_vfs_find(nullptr);
+        watching_ = *real_;
+        watching_.zName = "lock-waits";
+        watching_.xSleep = &sleep;
+        instance_ = this;
+        sqlite3_vfs_register(&watching_, 1);
+    }
+    ~LockWaits() {
+        sqlite3_vfs_unregister(&watching_);
+        sqlite3_vfs_register(real_, 1);
+        instance_ = nullptr;
+    }
+
+    // Until a connection waits for the lock, or `done` holds.
+    void awaitWaitOr(const std::function<bool()>& done) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return waits_ > 0 || done(); });
+    }
+    void notify() {
+        { std::lock_guard lock(mutex_); }
+        changed_.notify_all();
+    }
+
+private:
+    static int sleep(sqlite3_vfs*, int microseconds) {
+        {
+            std::lock_guard lock(instance_->mutex_);
+            ++instance_->waits_;
+        }
+        instance_->changed_.notify_all();
+        return instance_->real_->xSleep(instance_->real_, microseconds);
+    }
+
+    static inline LockWaits* instance_ = nullptr;
+    sqlite3_vfs* real_ = nullptr;
+    sqlite3_vfs watching_{};
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int waits_ = 0;
+};
+
+TEST_F(SettingsStoreTest, AWriteWaitsForALockAnotherConnectionReleases) {
+    LockWaits waits;
+    SettingsStore store(file);
+    RawDb other(file);
+    other.exec("BEGIN EXCLUSIVE");
+    std::atomic<bool> finished{false};
+    auto write = std::async(std::launch::async, [&] {
+        try {
+            store.setString("k", "v");
+        } catch (...) {
+            finished = true;
+            waits.notify();
+            throw;
+        }
+        finished = true;
+        waits.notify();
+    });
+    waits.awaitWaitOr([&] { return finished.load(); });
+    other.exec("COMMIT");
+    EXPECT_NO_THROW(write.get());
+    EXPECT_EQ(store.getString("k"), "v");
+}
+
+TEST_F(SettingsStoreTest, TheFileIsForItsOwnerOnly) {
+    SettingsStore store(file);
+    store.setString("k", "v");
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(SettingsStoreTest, FileWithDamagedPagesFailsConstructionAndIsLeftAsItIs) {
+    {
+        SettingsStore store(file);
+        for (int i = 0; i < 200; ++i) store.setString("key" + std::to_string(i), std::string(300, 'a' + i % 26));
+    }
+    const std::string damaged = test::zeroPages(file, 6, 10);
+    try {
+        SettingsStore store(file);
+        FAIL() << "no exception";
+    } catch (const std::system_error& e) {
+        EXPECT_EQ(e.code().category(), sqliteCategory());
+        EXPECT_EQ(e.code().value() & 0xff, SQLITE_CORRUPT) << e.what();
+    }
+    EXPECT_EQ(testsupport::readFile(file), damaged);
 }
 
 TEST_F(SettingsStoreTest, FileThatIsNotADatabaseFailsConstruction) {

@@ -18,6 +18,7 @@
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/tests/appTestSupport.hpp"
+#include "pelmor/casabel/tests/storeFaults.hpp"
 #include "testing/tempDir.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
@@ -49,7 +50,8 @@ protected:
     }
 
     fs::path folder() const { return home / "pelmor"; }
-    void startOverUnreadableSettings(bool isFolder);
+    enum class Unreadable { NoDatabase, Folder, DamagedPages };
+    void startOverUnreadableSettings(Unreadable kind);
 
     static inline ui::ColorMode seenMode = ui::ColorMode::Light;
     static inline std::uint32_t seenPanel = 0;
@@ -72,6 +74,10 @@ TEST_F(AppRun, TheNextStartOpensInTheModeLastToggled) {
     EXPECT_TRUE(fs::exists(folder() / "pelmor.db"));
     EXPECT_TRUE(fs::exists(folder() / "pelmor.log"));
     EXPECT_THAT(readFile(folder() / "pelmor.log"), HasSubstr("Log level: info"));
+    // Both hold the user's paths.
+    for (const char* name : {"pelmor.db", "pelmor.log"})
+        EXPECT_EQ(fs::status(folder() / name).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << name;
 
     // Second start: dark before the window exists, so it is dark from its first paint.
     App second(args.count(), args.data(), nullptr);
@@ -91,13 +97,22 @@ TEST_F(AppRun, TheProgramRunsNoUpdateCheck) {
 
 // A settings file that SQLite cannot open or read: the run starts with defaults, says so on standard
 // error and in its log, and leaves the file as it was.
-void AppRun::startOverUnreadableSettings(bool isFolder) {
+void AppRun::startOverUnreadableSettings(Unreadable kind) {
     fs::create_directories(folder());
     const fs::path file = folder() / "pelmor.db";
-    if (isFolder)
+    const bool isFolder = kind == Unreadable::Folder;
+    if (isFolder) {
         fs::create_directories(file / "inside");
-    else
+    } else if (kind == Unreadable::NoDatabase) {
         testsupport::writeFile(file, std::string(4096, 'x'));
+    } else {
+        {
+            SettingsStore earlier(file);
+            earlier.setColorMode(ui::ColorMode::Light);
+            for (int i = 0; i < 200; ++i) earlier.setString("key" + std::to_string(i), std::string(300, 'k'));
+        }
+        test::zeroPages(file, 6, 10);
+    }
     const std::string before = isFolder ? std::string() : readFile(file);
 
     ::testing::internal::CaptureStderr();
@@ -117,9 +132,11 @@ void AppRun::startOverUnreadableSettings(bool isFolder) {
     if (!isFolder) EXPECT_EQ(readFile(file), before);
 }
 
-TEST_F(AppRun, ASettingsFileThatIsNoDatabaseIsLeftAsItIs) { startOverUnreadableSettings(false); }
+TEST_F(AppRun, ASettingsFileThatIsNoDatabaseIsLeftAsItIs) { startOverUnreadableSettings(Unreadable::NoDatabase); }
 
-TEST_F(AppRun, ASettingsFileThatCannotBeOpenedIsLeftAsItIs) { startOverUnreadableSettings(true); }
+TEST_F(AppRun, ASettingsFileThatCannotBeOpenedIsLeftAsItIs) { startOverUnreadableSettings(Unreadable::Folder); }
+
+TEST_F(AppRun, ASettingsFileWithDamagedPagesIsLeftAsItIs) { startOverUnreadableSettings(Unreadable::DamagedPages); }
 
 }  // namespace
 }  // namespace pelmor::casabel
