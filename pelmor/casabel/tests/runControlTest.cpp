@@ -303,13 +303,17 @@ TEST_F(RunControlTest, PressingRunAgainPausesNoResumesYesStops) {
     loop.until([&] { return running(); });
     loop.answerBoxes({0});
     clickRun();
-    loop.until([&] { return done(); });
+    loop.until([&] { return !running() && loop.answeredAll(); });
     const auto cancelledAt = std::find(loop.statuses.rbegin(), loop.statuses.rend(), "paused — stop this run?");
     EXPECT_NE(cancelledAt, loop.statuses.rend());
+    // A stopped run is no finished one: it names the files it never reached, and the bar shows
+    // the share it processed.
     const std::size_t written = filesIn(dir / "out2");
     EXPECT_LT(written, static_cast<std::size_t>(kFiles));
     EXPECT_EQ(status().substr(0, status().find(" in ")),
-              "done — " + std::to_string(written) + " succeeded, 0 failed, 0 skipped");
+              "stopped — " + std::to_string(written) + " succeeded, 0 failed, 0 skipped, " +
+                  std::to_string(kFiles - written) + " not processed");
+    EXPECT_DOUBLE_EQ(window->progress_->value(), static_cast<double>(written) * 100.0 / kFiles);
     EXPECT_EQ(window->runButton_->text(), "Run");
 }
 
