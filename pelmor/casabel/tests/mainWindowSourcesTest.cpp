@@ -412,7 +412,7 @@ TEST_F(MainWindowSources, AWheelOverTheStripScrollsItSidewaysOrTheWindow) {
     testsupport::pump();
     EXPECT_EQ(view->scrollOffset(), (ui::Point{view->wheelStep(), 0}));
     EXPECT_EQ(strip->absoluteOrigin(), stripAt);
-    EXPECT_EQ(window->thumbnailTiles_[0]->absoluteOrigin(), tileAt - ui::Point{view->wheelStep(), 0});
+    EXPECT_EQ(window->thumbnailTiles_[0]->absoluteOrigin(), (tileAt - ui::Point{view->wheelStep(), 0}));
     // Nor do the keys move it up or down.
     view->setScrollY(8);
     EXPECT_EQ(view->scrollOffset().y, 0);

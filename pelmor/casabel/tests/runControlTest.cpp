@@ -22,6 +22,7 @@
 #include "vistral/ui/controls/progressIndicator.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
+#include "vistral/ui/menus/menu.hpp"
 
 namespace pelmor::casabel {
 namespace {
@@ -273,7 +274,7 @@ TEST_F(RunControlTest, AFieldThatDoesNotParseBlocksEveryWayOfStarting) {
     // The field shows a number again: the run starts from it.
     width->setText("40");
     ctrlR();
-    EXPECT_TRUE(running());
+    ASSERT_TRUE(window->job_) << status();
     loop.until([&] { return done(); });
     EXPECT_EQ(filesIn(dir / "out"), 2u);
 }
