@@ -163,10 +163,21 @@ void MainWindow::onRunFinished(const pelmor::image::JobSummary& summary) {
     runStartedAt_.reset();
     updateRunButton();
     runButton_->setEnabled(canRun());
-    progress_->setValue(100);
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(runClockNow() - startedAt);
-    std::string text = fmt::format("done — {} succeeded, {} failed, {} skipped in {}", summary.succeeded,
-                                   summary.failed, summary.skipped, formatElapsed(elapsed));
+    std::string text;
+    // A stopped run names the files it never reached, and its bar stays at the share it processed.
+    if (job_ && job_->state() == pelmor::image::JobState::Cancelled) {
+        const std::uint64_t processed = summary.succeeded + summary.failed + summary.skipped;
+        const std::uint64_t notProcessed = totalFiles_ > processed ? totalFiles_ - processed : 0;
+        progress_->setValue(totalFiles_ == 0 ? 100.0
+                                             : static_cast<double>(processed) * 100.0 / static_cast<double>(totalFiles_));
+        text = fmt::format("stopped — {} succeeded, {} failed, {} skipped, {} not processed in {}", summary.succeeded,
+                           summary.failed, summary.skipped, notProcessed, formatElapsed(elapsed));
+    } else {
+        progress_->setValue(100);
+        text = fmt::format("done — {} succeeded, {} failed, {} skipped in {}", summary.succeeded, summary.failed,
+                           summary.skipped, formatElapsed(elapsed));
+    }
     // The log keeps every run's outcome beside the failures it lists.
     TRELLIN_LOG_INFO << "run: " << text;
     setStatus(std::move(text));

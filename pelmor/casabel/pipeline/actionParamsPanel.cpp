@@ -168,4 +168,8 @@ std::unique_ptr<ActionParamsPanel> buildActionParamsPanel(const pelmor::image::A
     return std::make_unique<ActionParamsPanel>(std::move(blocks), std::move(tracker));
 }
 
+std::optional<std::string> ActionParamsPanel::invalidFieldFault() const {
+    return tracker_ ? detail::firstFieldFault(*tracker_) : std::nullopt;
+}
+
 }  // namespace pelmor::casabel

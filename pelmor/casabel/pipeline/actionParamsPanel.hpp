@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -39,6 +41,10 @@ public:
 
     const std::vector<vistral::ui::Widget*>& blocks() const { return blocks_; }
     std::int32_t contentHeight() const { return contentHeight_; }
+
+    // What is wrong with the first field, in panel order, whose text is invalid; none when no
+    // field is. A step is not run from values its fields do not show.
+    std::optional<std::string> invalidFieldFault() const;
 
 private:
     std::vector<vistral::ui::Widget*> blocks_;

@@ -1,5 +1,7 @@
 #include "pelmor/casabel/pipeline/invalidFieldStyle.hpp"
 
+#include <utility>
+
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/currentTheme.hpp"
@@ -25,13 +27,14 @@ void showFieldValidity(vistral::ui::TextField& field, bool invalid) {
     field.update();
 }
 
-std::shared_ptr<bool> judgeField(vistral::ui::TextField& field, ValidityTracker& tracker, bool startsInvalid) {
+std::shared_ptr<bool> judgeField(vistral::ui::TextField& field, ValidityTracker& tracker, bool startsInvalid,
+                                 std::function<std::string()> fault) {
     auto invalid = std::make_shared<bool>(startsInvalid);
     if (startsInvalid) {
         ++tracker.invalidCount;
         showFieldValidity(field, true);
     }
-    tracker.judgedFields.push_back({&field, invalid});
+    tracker.judgedFields.push_back({&field, invalid, std::move(fault)});
     return invalid;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "pelmor/casabel/pipeline/paramControlRecords.hpp"
 
@@ -20,8 +22,10 @@ std::shared_ptr<vistral::ui::TextFieldStyle> validFieldStyle();
 // Gives the field the look of its input's state and repaints it.
 void showFieldValidity(vistral::ui::TextField& field, bool invalid);
 
-// The invalid flag of a field that judges its input, made known to the tracker. A field that
-// starts invalid is counted and shown so at once; the panel tells the owner when the build is done.
-std::shared_ptr<bool> judgeField(vistral::ui::TextField& field, ValidityTracker& tracker, bool startsInvalid);
+// The invalid flag of a field that judges its input, made known to the tracker with the field's
+// fault. A field that starts invalid is counted and shown so at once; the panel tells the owner
+// when the build is done.
+std::shared_ptr<bool> judgeField(vistral::ui::TextField& field, ValidityTracker& tracker, bool startsInvalid,
+                                 std::function<std::string()> fault);
 
 }  // namespace pelmor::casabel::detail

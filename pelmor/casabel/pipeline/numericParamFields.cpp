@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -46,6 +49,26 @@ std::unique_ptr<TextField> makeNumberField(const ParamValue* value, TextFieldLis
     return field;
 }
 
+// The number the text gives for the parameter, or the reason it gives none.
+std::expected<ParamValue, std::string_view> checkNumericText(const std::string& text, const ParamMeta& meta,
+                                                             bool integerMode) {
+    auto number = parseNumericText(text, integerMode);
+    if (number && pelmor::image::checkParamValue(meta, *number)) {
+        return std::unexpected(std::string_view{"outside the parameter's range"});
+    }
+    return number;
+}
+
+// The fault of a number field, read in the mode that holds when it is asked for.
+std::function<std::string()> numericFault(const TextField* field, const ParamMeta& meta,
+                                          std::function<bool(const ParamMeta&)> integerMode) {
+    return [field, meta, integerMode = std::move(integerMode)] {
+        const auto number = checkNumericText(field->text(), meta, integerMode(meta));
+        // A text that checks out failed only in being applied.
+        return fieldFault(meta, field->text(), number ? std::string_view{"could not be applied"} : number.error());
+    };
+}
+
 }  // namespace
 
 void commitNumericText(TextField& field, const ParamMeta& meta, bool integerMode, const ParamChange& report,
@@ -54,8 +77,8 @@ void commitNumericText(TextField& field, const ParamMeta& meta, bool integerMode
     // Reporting can reach far (the step, the pipeline, the window); the field may not outlive it.
     const bool fieldAlive = field.invokeGuarded([&] {
         try {
-            const auto number = parseNumericText(field.text(), integerMode);
-            if (number && !pelmor::image::checkParamValue(meta, *number)) {
+            const auto number = checkNumericText(field.text(), meta, integerMode);
+            if (number) {
                 showFieldValidity(field, false);
                 if (report) {
                     report(meta.name, *number);
@@ -83,7 +106,8 @@ std::unique_ptr<vistral::ui::Widget> buildNumericField(const ParamMeta& meta, co
     auto field = makeNumberField(value, textFields);
     TextField* raw = field.get();
     if (onChange) {
-        auto invalid = judgeField(*raw, *tracker, wrongType);
+        auto invalid = judgeField(*raw, *tracker, wrongType,
+                                  numericFault(raw, meta, [integerMode](const ParamMeta&) { return integerMode; }));
         raw->onTextChanged().connect([raw, meta, integerMode, onChange, invalid, tracker](vistral::ui::TextChangedEvent&) {
             commitNumericText(*raw, meta, integerMode, onChange, *invalid, *tracker);
         });
@@ -115,7 +139,9 @@ std::unique_ptr<vistral::ui::Widget> buildUnitAwareNumericField(const ParamMeta&
             onChange(name, std::move(number));
         }
     };
-    auto invalid = judgeField(*raw, *tracker, wrongType);
+    auto invalid = judgeField(*raw, *tracker, wrongType, numericFault(raw, meta, [currentUnit](const ParamMeta& param) {
+        return isIntegerForUnit(param, *currentUnit);
+    }));
     raw->onTextChanged().connect(
         [raw, meta, currentUnit, commit = std::move(commit), invalid, tracker](vistral::ui::TextChangedEvent&) {
             commitNumericText(*raw, meta, isIntegerForUnit(meta, *currentUnit), commit, *invalid, *tracker);

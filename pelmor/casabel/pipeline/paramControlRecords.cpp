@@ -13,6 +13,15 @@ void updateValidity(bool& fieldInvalid, ValidityTracker& tracker, bool invalid) 
     }
 }
 
+std::optional<std::string> firstFieldFault(const ValidityTracker& tracker) {
+    for (const JudgedField& judged : tracker.judgedFields) {
+        if (*judged.invalid) {
+            return judged.fault ? judged.fault() : std::string{"invalid input"};
+        }
+    }
+    return std::nullopt;
+}
+
 const pelmor::image::ParamMeta* findUnitParam(const ParamGroup& group) {
     for (const pelmor::image::ParamMeta* member : group) {
         if (member->unitSelector) {

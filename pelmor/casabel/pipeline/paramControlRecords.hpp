@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,10 +32,12 @@ struct EnableSetter {
 
 using SetterList = std::vector<EnableSetter>;
 
-// A field that judges its input, with the flag that is true while it is counted as invalid.
+// A field that judges its input, with the flag that is true while it is counted as invalid, and
+// what is wrong with its current text, for the step's refusal to run while the flag is set.
 struct JudgedField {
     vistral::ui::TextField* field = nullptr;
     std::shared_ptr<bool> invalid;
+    std::function<std::string()> fault;
 };
 
 // Counts the fields of one panel that show invalid input and tells the panel's owner whether any do.
@@ -49,6 +52,9 @@ struct ValidityTracker {
 // The one rule every judged field follows after a check: only a flip of the field's own flag changes
 // the count, and only then is the owner told whether some field of the panel is still invalid.
 void updateValidity(bool& fieldInvalid, ValidityTracker& tracker, bool invalid);
+
+// The fault of the first field, in panel order, that is counted as invalid; none when all are valid.
+std::optional<std::string> firstFieldFault(const ValidityTracker& tracker);
 
 // The group's first unit selector, or null.
 const pelmor::image::ParamMeta* findUnitParam(const ParamGroup& group);

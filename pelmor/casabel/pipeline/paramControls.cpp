@@ -1,7 +1,10 @@
 #include "pelmor/casabel/pipeline/paramControls.hpp"
 
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -12,6 +15,7 @@
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "pelmor/casabel/widgets/togglePill.hpp"
 #include "pelmor/image/color.hpp"
+#include "pelmor/image/imageError.hpp"
 #include "pelmor/image/validation.hpp"
 #include "vistral/ui/controls/checkBox.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
@@ -40,6 +44,22 @@ bool isRequiredAndEmptyText(const ParamMeta& meta, const std::string& text) {
     return pelmor::image::isRequiredAndEmpty(meta, &value);
 }
 
+// The fault of a text field: the engine's own reason for the text, or the wrong type of the stored
+// value that the text stands for until an edit.
+std::function<std::string()> textFault(const TextField* field, const ParamMeta& meta) {
+    return [field, meta] {
+        const ParamValue value{field->text()};
+        std::error_code error = pelmor::image::checkParamValue(meta, value);
+        if (!error && pelmor::image::isRequiredAndEmpty(meta, &value)) {
+            error = pelmor::image::make_error_code(pelmor::image::ErrorCode::RequiredParameterEmpty);
+        }
+        if (!error) {
+            error = pelmor::image::make_error_code(pelmor::image::ErrorCode::InvalidParameterType);
+        }
+        return fieldFault(meta, field->text(), error.message());
+    };
+}
+
 // Restyles, reports the text, then updates the tracker; the report may be the field's last act.
 void judgeAndReport(TextField& field, const ParamMeta& meta, bool invalid, const ParamChange& onChange,
                     bool& flag, ValidityTracker& tracker) {
@@ -57,7 +77,7 @@ std::unique_ptr<vistral::ui::Widget> buildPlainTextControl(const ParamMeta& meta
     TextField* raw = field.get();
     if (onChange) {
         // Any text is valid; only a stored value of the wrong type is shown invalid until an edit.
-        auto flag = startsInvalid ? judgeField(*raw, *tracker, true) : nullptr;
+        auto flag = startsInvalid ? judgeField(*raw, *tracker, true, textFault(raw, meta)) : nullptr;
         raw->onTextChanged().connect([raw, name = meta.name, onChange, flag, tracker](vistral::ui::TextChangedEvent&) {
             if (flag && *flag) {
                 showFieldValidity(*raw, false);
@@ -145,7 +165,7 @@ std::unique_ptr<vistral::ui::Widget> buildColorControl(const ParamMeta& meta, co
     auto field = makeTextField(text, {96, 30}, textFields);
     TextField* raw = field.get();
     if (onChange) {
-        auto flag = judgeField(*raw, *tracker, startsInvalid);
+        auto flag = judgeField(*raw, *tracker, startsInvalid, textFault(raw, meta));
         raw->onTextChanged().connect([raw, meta, onChange, flag, tracker](vistral::ui::TextChangedEvent&) {
             const bool invalid = !pelmor::image::parseColor(raw->text()).has_value();
             judgeAndReport(*raw, meta, invalid, onChange, *flag, *tracker);
@@ -167,7 +187,8 @@ std::unique_ptr<vistral::ui::Widget> buildFilePathControl(const ParamMeta& meta,
     TextField* rawField = field.get();
     // A stored value of the wrong type stays counted, enabled or not, until the user edits the path.
     auto wrongType = std::make_shared<bool>(startsInvalid);
-    auto flag = judgeField(*rawField, *tracker, startsInvalid || (enabled && isRequiredAndEmptyText(meta, text)));
+    auto flag = judgeField(*rawField, *tracker, startsInvalid || (enabled && isRequiredAndEmptyText(meta, text)),
+                           textFault(rawField, meta));
     if (onChange) {
         rawField->onTextChanged().connect(
             [rawField, meta, onChange, flag, wrongType, tracker](vistral::ui::TextChangedEvent&) {

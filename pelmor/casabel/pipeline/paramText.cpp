@@ -135,6 +135,10 @@ std::string displayLabel(const ParamMeta& param) {
     return param.label ? *param.label : humanize(param.name);
 }
 
+std::string fieldFault(const ParamMeta& param, const std::string& text, std::string_view reason) {
+    return fmt::format("{} \"{}\": {}", displayLabel(param), text, reason);
+}
+
 std::string toUpper(std::string_view text) {
     std::string upper(text);
     for (char& c : upper) {

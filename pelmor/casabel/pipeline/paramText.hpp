@@ -35,6 +35,10 @@ std::string humanize(std::string_view name);
 // The parameter's label, else its humanized name.
 std::string displayLabel(const pelmor::image::ParamMeta& param);
 
+// What is wrong with a field's text, named for the user: the label, the text and the reason,
+// e.g. `width "12x": trailing characters`.
+std::string fieldFault(const pelmor::image::ParamMeta& param, const std::string& text, std::string_view reason);
+
 std::string toUpper(std::string_view text);
 
 // "TopLeft" gives "Top Left": a blank before every upper-case letter that follows a lower-case one.

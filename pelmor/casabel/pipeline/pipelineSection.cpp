@@ -123,13 +123,21 @@ void PipelineSection::setSteps(const std::vector<PresetStep>& presetSteps) {
 
 std::expected<PipelineSection::ActionList, std::string> PipelineSection::buildActions() const {
     ActionList actions;
-    for (const PipelineStep& step : steps_) {
+    for (std::size_t i = 0; i < steps_.size(); ++i) {
+        const PipelineStep& step = steps_[i];
         if (!step.enabled) {
             continue;
         }
         auto action = pelmor::image::createAction(step.meta.name, step.values);
         if (!action) {
             return std::unexpected(fmt::format("{}: {}", step.meta.name, action.error().message()));
+        }
+        // Behind a field whose text is invalid the step keeps its last valid value, which the
+        // screen no longer shows: the step is not run from it.
+        if (i < cards_.size()) {
+            if (auto fault = cards_[i]->invalidFieldFault()) {
+                return std::unexpected(fmt::format("{}: {}", step.meta.name, *fault));
+            }
         }
         actions.push_back(std::move(*action));
     }

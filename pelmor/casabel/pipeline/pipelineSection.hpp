@@ -46,8 +46,9 @@ public:
     // Replaces the whole pipeline by a preset's steps; actions that are not registered are left out.
     void setSteps(const std::vector<PresetStep>& presetSteps);
 
-    // The actions of the enabled steps in pipeline order, or "{action}: {engine message}" of the
-    // first enabled step that cannot be made.
+    // The actions of the enabled steps in pipeline order, or "{action}: {message}" of the first
+    // enabled step that cannot be made: the engine's message, else the fault of its card's first
+    // field whose text is invalid.
     std::expected<ActionList, std::string> buildActions() const;
     bool allEnabledStepsValid() const;
 

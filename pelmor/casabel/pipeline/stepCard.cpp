@@ -266,6 +266,10 @@ void StepCard::build(const PipelineStep& step) {
     updateSummary();
 }
 
+std::optional<std::string> StepCard::invalidFieldFault() const {
+    return panel_ != nullptr ? panel_->invalidFieldFault() : std::nullopt;
+}
+
 std::int32_t StepCard::preferredHeight() const {
     if (!expanded_ || panel_ == nullptr) {
         return kHeaderHeight;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "pelmor/casabel/data/pipelineStep.hpp"
@@ -49,6 +51,8 @@ public:
     void setDragging(bool dragging);
     bool isDragging() const { return dragging_; }
     bool hasInvalidField() const { return invalidField_; }
+    // The panel's first invalid field and what is wrong with it; none without one.
+    std::optional<std::string> invalidFieldFault() const;
     bool isExpanded() const { return expanded_; }
     bool isEnabled() const { return enabled_; }
 

@@ -15,7 +15,9 @@
 #include "pelmor/casabel/mainWindow/app.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/presetsPopup.hpp"
+#include "pelmor/casabel/pipeline/addStepsPopup.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
+#include "pelmor/casabel/pipeline/searchBox.hpp"
 #include "pelmor/casabel/tests/appTestSupport.hpp"
 #include "pelmor/casabel/tests/windowTestSupport.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
@@ -314,6 +316,34 @@ TEST_F(MainWindowFrame, AFocusedFieldTakesTheLetterButNotCtrlD) {
     pressKey(window, SDLK_d, KMOD_LCTRL);
     EXPECT_EQ(mode(), ui::ColorMode::Dark);
     EXPECT_EQ(window.patternField_->text().size(), before.size() + 1);
+}
+
+TEST_F(MainWindowFrame, CtrlShiftAInAFieldOpensAddStepsAndLeavesTheFieldAlone) {
+    MainWindow& window = open();
+    clickOn(window, window.patternField_);
+    ASSERT_TRUE(window.patternField_->hasFocus());
+    const std::string pattern = window.patternField_->text();
+
+    pressKey(window, SDLK_a, KMOD_LCTRL | KMOD_LSHIFT);
+    AddStepsPopup* popup = window.pipelineSection_->addStepsPopup();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_TRUE(popup->isAttached());
+    EXPECT_EQ(window.patternField_->selectedText(), "");
+    // The search words go to the popup; the pattern stays as it was.
+    pressKey(window, SDLK_b, KMOD_NONE, "b");
+    EXPECT_EQ(popup->searchBox()->text(), "b");
+    EXPECT_EQ(window.patternField_->text(), pattern);
+
+    // Ctrl+A alone is still the field's own.
+    const auto popupOpen = [&] {
+        return window.pipelineSection_->addStepsPopup() && window.pipelineSection_->addStepsPopup()->isAttached();
+    };
+    pressKey(window, SDLK_ESCAPE, KMOD_NONE);
+    ASSERT_FALSE(popupOpen());
+    clickOn(window, window.patternField_);
+    pressKey(window, SDLK_a, KMOD_LCTRL);
+    EXPECT_EQ(window.patternField_->selectedText(), pattern);
+    EXPECT_FALSE(popupOpen());
 }
 
 TEST_F(MainWindowFrame, ManagePresetsOpensAndClosesAFreshPopup) {

@@ -392,6 +392,45 @@ TEST_F(MainWindowSources, DraggingOneTilesGripResizesTheWholeStrip) {
     EXPECT_EQ(window->thumbnailScroll_->contentWidth(), 3 * 110 - 8);
 }
 
+TEST_F(MainWindowSources, AWheelOverTheStripScrollsItSidewaysOrTheWindow) {
+    for (int i = 0; i < 13; ++i) writePng(dir / "wide" / ("w" + std::to_string(i) + ".png"), 20, 20, 40);
+    for (int i = 0; i < 2; ++i) writePng(dir / "narrow" / ("n" + std::to_string(i) + ".png"), 20, 20, 40);
+    // Short, so that the window's own pane has something to scroll.
+    window->setGeometry(ui::Rect(0, 0, 960, 480));
+    window->sources_.addFolder(dir / "wide");
+    pumpUntil([&] { return scansDone() && window->pendingThumbnails_.empty(); });
+    window->updateContentHeight();
+    testsupport::pump();
+
+    HorizontalScrollPane* strip = window->thumbnailScroll_;
+    ui::ScrollView* view = strip->scrollView();
+    ASSERT_GT(strip->contentWidth(), strip->width());
+    const ui::Point at = centreOf(*strip);
+    const ui::Point stripAt = strip->absoluteOrigin();
+    const ui::Point tileAt = window->thumbnailTiles_[0]->absoluteOrigin();
+    input->wheel(at.x, at.y, -1);
+    testsupport::pump();
+    EXPECT_EQ(view->scrollOffset(), (ui::Point{view->wheelStep(), 0}));
+    EXPECT_EQ(strip->absoluteOrigin(), stripAt);
+    EXPECT_EQ(window->thumbnailTiles_[0]->absoluteOrigin(), (tileAt - ui::Point{view->wheelStep(), 0}));
+    // Nor do the keys move it up or down.
+    view->setScrollY(8);
+    EXPECT_EQ(view->scrollOffset().y, 0);
+
+    window->sources_.clear();
+    window->sources_.addFolder(dir / "narrow");
+    pumpUntil([&] { return scansDone() && window->pendingThumbnails_.empty(); });
+    testsupport::pump();
+    ASSERT_LE(strip->contentWidth(), strip->width());
+    const ui::Point narrowAt = strip->absoluteOrigin();
+    const ui::Point at2 = centreOf(*strip);
+    input->wheel(at2.x, at2.y, -1);
+    testsupport::pump();
+    EXPECT_EQ(view->scrollOffset(), (ui::Point{0, 0}));
+    EXPECT_LT(strip->absoluteOrigin().y, narrowAt.y);
+    EXPECT_EQ(strip->absoluteOrigin().x, narrowAt.x);
+}
+
 TEST_F(MainWindowSources, AFolderThatVanishesWhileListedSaysSoOnItsCard) {
     makeFile(dir / "gone" / "x.jpg");
     makeFile(dir / "kept" / "y.jpg");

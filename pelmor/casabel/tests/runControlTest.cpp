@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,12 +15,14 @@
 #include "pelmor/casabel/mainWindow/runClock.hpp"
 #include "pelmor/casabel/mainWindow/runProgress.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
+#include "pelmor/casabel/pipeline/stepCard.hpp"
 #include "pelmor/image/job.hpp"
 #include "mainWindowTestSupport.hpp"
 #include "testSupport.hpp"
 #include "vistral/ui/controls/progressIndicator.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
+#include "vistral/ui/menus/menu.hpp"
 
 namespace pelmor::casabel {
 namespace {
@@ -231,6 +234,51 @@ TEST_F(RunControlTest, BlockedReasonsInTheirOrder) {
     EXPECT_EQ(tryRun(), "run blocked — add a source first");
 }
 
+TEST_F(RunControlTest, AFieldThatDoesNotParseBlocksEveryWayOfStarting) {
+    test::makeImages(dir / "pics", 2);
+    addFolder(dir / "pics");
+    window->pipelineSection_->setSteps(resizeTo(32));
+    setOutput(dir / "out");
+    vistral::ui::TextField* width = window->pipelineSection_->cards().at(0)->paramFields().at(0);
+    ASSERT_EQ(width->text(), "32");
+    const auto ctrlR = [&] {
+        input().key(SDLK_r, nullptr, KMOD_LCTRL);
+        testsupport::pump();
+    };
+
+    struct Case {
+        std::string shown;
+        std::string blocked;
+    };
+    // The step still holds 12 and then 800, neither of which the field shows.
+    for (const Case& c : {Case{"12x", "run blocked — Resize: width \"12x\": trailing characters"},
+                          Case{"abc", "run blocked — Resize: width \"abc\": invalid stoi argument"},
+                          Case{"0", "run blocked — Resize: width \"0\": outside the parameter's range"}}) {
+        SCOPED_TRACE(c.shown);
+        width->setText(c.shown.substr(0, 2));
+        width->setText(c.shown);
+        EXPECT_EQ(window->runButton_->state(), vistral::ui::Button::State::Disabled);
+        ctrlR();
+        EXPECT_EQ(status(), c.blocked);
+        window->refreshIdleState();
+        window->runMenuItem_->trigger();
+        EXPECT_EQ(status(), c.blocked);
+        clickRun();
+        testsupport::pump();
+        EXPECT_FALSE(window->job_);
+        EXPECT_FALSE(running());
+    }
+    loop.settle(app.threadPool);
+    EXPECT_FALSE(fs::exists(dir / "out"));
+
+    // The field shows a number again: the run starts from it.
+    width->setText("40");
+    ctrlR();
+    ASSERT_TRUE(window->job_) << status();
+    loop.until([&] { return done(); });
+    EXPECT_EQ(filesIn(dir / "out"), 2u);
+}
+
 TEST_F(RunControlTest, AnOutputFolderThatIsASourceAsksFirst) {
     test::makeImages(dir / "src/sub", 2);
     const auto loose = test::makeImages(dir / "loose", 1);
@@ -319,13 +367,17 @@ TEST_F(RunControlTest, PressingRunAgainPausesNoResumesYesStops) {
     loop.until([&] { return running(); });
     loop.answerBoxes({0});
     clickRun();
-    loop.until([&] { return done(); });
+    loop.until([&] { return !running() && loop.answeredAll(); });
     const auto cancelledAt = std::find(loop.statuses.rbegin(), loop.statuses.rend(), "paused — stop this run?");
     EXPECT_NE(cancelledAt, loop.statuses.rend());
+    // A stopped run is no finished one: it names the files it never reached, and the bar shows
+    // the share it processed.
     const std::size_t written = filesIn(dir / "out2");
     EXPECT_LT(written, static_cast<std::size_t>(kFiles));
     EXPECT_EQ(status().substr(0, status().find(" in ")),
-              "done — " + std::to_string(written) + " succeeded, 0 failed, 0 skipped");
+              "stopped — " + std::to_string(written) + " succeeded, 0 failed, 0 skipped, " +
+                  std::to_string(kFiles - written) + " not processed");
+    EXPECT_DOUBLE_EQ(window->progress_->value(), static_cast<double>(written) * 100.0 / kFiles);
     EXPECT_EQ(window->runButton_->text(), "Run");
 }
 

@@ -172,7 +172,7 @@ void TextField::keyPressDefault(KeyPressEvent& event) {
         if (ctrl) {
             if (c == "c") {
                 copy();
-            } else if (c == "a") {
+            } else if (c == "a" && !shift) {  // Ctrl+Shift+A is left to the window's shortcuts
                 selectionAnchor_ = 0;
                 selectionEnd_ = cursor_ = text_.size();
                 update();

@@ -50,7 +50,9 @@ TEST_F(TextFieldInput, TheKeyTable) {
         {"character read-only", Key::Character, None, "X", true, true, "one two", 4, ""},
         {"empty character", Key::Character, None, "", false, true, "one two", 4, ""},
         {"ctrl a", Key::Character, Ctrl, "a", true, true, "one two", 7, "one two"},
-        {"ctrl A", Key::Character, Ctrl | Shift, "A", false, true, "one two", 7, "one two"},
+        {"ctrl A", Key::Character, Ctrl, "A", false, true, "one two", 7, "one two"},
+        // Left to the window, whose Ctrl+Shift+A is a menu shortcut.
+        {"ctrl shift A", Key::Character, Ctrl | Shift, "A", false, false, "one two", 4, ""},
         {"ctrl b", Key::Character, Ctrl, "b", false, false, "one two", 4, ""},
         {"ctrl x read-only", Key::Character, Ctrl, "x", true, false, "one two", 4, ""},
         {"ctrl v read-only", Key::Character, Ctrl, "v", true, false, "one two", 4, ""},

@@ -170,8 +170,11 @@ TEST_F(EndToEnd, KeyboardOnly) {
     s.key("ctrl+d");
     EXPECT_TRUE(groundIs(lightPalette().windowBackground));
 
-    // Ctrl+Shift+A opens the add-steps popup with its search focused; typing filters, Escape closes
+    // Ctrl+Shift+A opens the add-steps popup with its search focused, also from the pattern field,
+    // which keeps its text (the run below names its files by it); typing filters, Escape closes
     // it, and no step was added.
+    s.key("Tab");
+    focusAt(s, 10);
     s.key("ctrl+shift+a");
     EXPECT_TRUE(popupColourAt(s, 480, 250, true));
     s.type("resiz");

@@ -103,17 +103,19 @@ TEST_F(EndToEnd, RunControl) {
     s.screenshot("e2e-5");
 
     const std::string log = s.log();
-    const auto at = log.find("run: done \u2014 ");
+    const auto at = log.find("run: stopped \u2014 ");
     ASSERT_NE(at, std::string::npos) << log;
-    std::size_t succeeded = 0, failed = 0, skipped = 0;
-    ASSERT_EQ(std::sscanf(log.c_str() + at, "run: done \u2014 %zu succeeded, %zu failed, %zu skipped in ", &succeeded,
-                          &failed, &skipped),
-              3)
+    std::size_t succeeded = 0, failed = 0, skipped = 0, notProcessed = 0;
+    ASSERT_EQ(std::sscanf(log.c_str() + at,
+                          "run: stopped \u2014 %zu succeeded, %zu failed, %zu skipped, %zu not processed in ",
+                          &succeeded, &failed, &skipped, &notProcessed),
+              4)
         << log;
     EXPECT_EQ(failed, 0u);
     EXPECT_EQ(skipped, 0u);
     EXPECT_GT(succeeded, paused);
     EXPECT_LT(succeeded + failed + skipped, std::size_t(kPictures));
+    EXPECT_EQ(succeeded + failed + skipped + notProcessed, std::size_t(kPictures));
     // Every file on disk is a whole picture the run reported done, and nothing half-written is left.
     const auto written = filesIn(out);
     EXPECT_EQ(written.size(), succeeded);

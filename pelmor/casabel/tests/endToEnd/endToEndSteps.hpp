@@ -133,8 +133,8 @@ inline bool waitForRunEnd(Session& s, std::size_t runs = 1) {
         [&] {
             const std::string log = s.log();
             std::size_t count = 0;
-            for (auto at = log.find(" skipped in "); at != std::string::npos; at = log.find(" skipped in ", at + 1))
-                ++count;
+            for (const char* summary : {"run: done \u2014 ", "run: stopped \u2014 "})
+                for (auto at = log.find(summary); at != std::string::npos; at = log.find(summary, at + 1)) ++count;
             return count >= runs;
         },
         60s);
