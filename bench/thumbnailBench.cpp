@@ -26,7 +26,7 @@
 
 #include "benchCorpus.hpp"
 #include "childProcess.hpp"
-#include "peakMemory.hpp"
+#include "testing/peakMemory.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailDecoder.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "trellin/async/threadPool.hpp"
@@ -110,12 +110,12 @@ int main(int argc, char** argv) {
     fs::create_directories(work);
 
     trellin::ThreadPool pool(cores());
-    bench::resetPeakMemory();
+    testsupport::resetPeakMemory();
     std::size_t decoded = 0;
     const double ours = oursSeconds(files, pool, decoded);
     std::size_t largeDecoded = 0;
     const double oursLarge = oursSeconds(largeFiles, pool, largeDecoded);
-    const double peakMb = bench::peakMemoryMb();
+    const double peakMb = testsupport::peakMemoryMb();
 
     const auto program = bench::findProgram("vipsthumbnail");
     if (!program) {

@@ -6,25 +6,40 @@
 #include <boost/asio/post.hpp>
 #include <vips/vips8>
 
-#include "casabel/update/pathText.hpp"
 #include "pelmor/image/imageIo.hpp"
 
 namespace pelmor::casabel {
 
+namespace {
+
+// The factor by which libvips' thumbnail has a JPEG decoded smaller: the largest of 8, 4 and 2
+// that leaves at least twice the preview size for the final resample.
+int jpegShrinkOnLoad(const vips::VImage& header) {
+    const double factor = static_cast<double>(std::max(header.width(), header.height())) / kThumbnailMaxSide;
+    return factor >= 16 ? 8 : factor >= 8 ? 4 : factor >= 4 ? 2 : 1;
+}
+
+}  // namespace
+
+pelmor::image::DecodeBudget& thumbnailMemory() {
+    static pelmor::image::DecodeBudget budget(kThumbnailMemoryBytes);
+    return budget;
+}
+
 vistral::ui::Image decodeThumbnailWithVips(const std::filesystem::path& path) {
-    auto loaded = pelmor::image::loadImage(path);
-    if (!loaded) {
+    pelmor::image::ensureVipsStarted();
+    vips::VImage image;
+    try {
+        // The pixels as stored, orientation tag or not; a damaged file fails rather than showing
+        // grey where its data ends.
+        image = vips::VImage::thumbnail(path.string().c_str(), kThumbnailMaxSide,
+                                        vips::VImage::option()
+                                            ->set("height", kThumbnailMaxSide)
+                                            ->set("size", VIPS_SIZE_DOWN)
+                                            ->set("no_rotate", true)
+                                            ->set("fail_on", VIPS_FAIL_ON_ERROR));
+    } catch (const vips::VError&) {
         return {};
-    }
-    vips::VImage image = std::move(*loaded);
-    const int longest = std::max(image.width(), image.height());
-    if (longest > kThumbnailMaxSide) {
-        try {
-            const double scale = static_cast<double>(kThumbnailMaxSide) / longest;
-            image = image.resize(scale, vips::VImage::option()->set("vscale", scale)->set("kernel", VIPS_KERNEL_LANCZOS3));
-        } catch (const vips::VError&) {
-            // Shown at full size rather than not at all.
-        }
     }
     auto rgba = pelmor::image::toRgbaPixels(image);
     if (!rgba) {
@@ -33,13 +48,28 @@ vistral::ui::Image decodeThumbnailWithVips(const std::filesystem::path& path) {
     return vistral::ui::Image::fromRgba(std::move(rgba->pixels), rgba->width, rgba->height);
 }
 
-vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path) {
-    vistral::ui::Image image = vistral::ui::Image::fromFile(::casabel::update::pathToUtf8(path),
-                                                            kThumbnailMaxSide);
-    if (!image.isValid()) {
-        image = decodeThumbnailWithVips(path);
+vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path, pelmor::image::DecodeBudget& memory) {
+    // The header only: its size decides before any pixel is decoded.
+    auto header = pelmor::image::loadImage(path);
+    if (!header) {
+        return {};
     }
-    return image;
+    const int shrink = jpegShrinkOnLoad(*header);
+    const std::uint64_t bytes = pelmor::image::decodedBytes(*header, shrink);
+    const std::uint64_t pixels = bytes / static_cast<std::uint64_t>(header->bands()) /
+                                 static_cast<std::uint64_t>(vips_format_sizeof(header->format()));
+    if (pixels > kThumbnailMaxPixels) {
+        return {};
+    }
+    const pelmor::image::DecodeBudget::Reservation share = memory.reserveWaiting(bytes);
+    if (!share.held()) {
+        return {};
+    }
+    return decodeThumbnailWithVips(path);
+}
+
+vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path) {
+    return decodeThumbnailImage(path, thumbnailMemory());
 }
 
 void decodeThumbnail(std::weak_ptr<bool> alive, boost::asio::any_io_executor uiExecutor,
