@@ -41,6 +41,10 @@ vistral::ui::Image decodeThumbnailWithVips(const std::filesystem::path& path) {
     } catch (const vips::VError&) {
         return {};
     }
+    // Previews decode side by side on the worker pool; one libvips thread each keeps them from
+    // crowding each other (and the run's files) off the cores.
+    image = image.copy();
+    image.set(VIPS_META_CONCURRENCY, 1);
     auto rgba = pelmor::image::toRgbaPixels(image);
     if (!rgba) {
         return {};
