@@ -1,8 +1,9 @@
 #include "pelmor/image/decodeBudget.hpp"
 
+#include "pelmor/image/imageIo.hpp"
+
 #include <unistd.h>
 
-#include <string_view>
 #include <utility>
 
 namespace pelmor::image {
@@ -74,10 +75,7 @@ void DecodeBudget::giveBack(std::uint64_t bytes) {
 }
 
 std::uint64_t decodedBytes(const vips::VImage& header, int shrink) {
-    const char* loader = nullptr;
-    if (vips_image_get_typeof(header.get_image(), VIPS_META_LOADER) == 0 ||
-        vips_image_get_string(header.get_image(), VIPS_META_LOADER, &loader) != 0 || loader == nullptr ||
-        std::string_view(loader) != "jpegload") {
+    if (!shrinksOnLoad(header)) {
         shrink = 1;
     }
     const auto width = static_cast<std::uint64_t>(header.width() / shrink + 1);

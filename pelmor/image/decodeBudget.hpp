@@ -55,8 +55,8 @@ private:
     std::condition_variable givenBack_;
 };
 
-// The memory the opened image takes decoded in full; a JPEG decoded `shrink` times smaller (only
-// the JPEG loader shrinks while decoding).
+// The memory the opened image takes decoded in full, `shrink` times smaller where its loader
+// shrinks while decoding (shrinksOnLoad).
 std::uint64_t decodedBytes(const vips::VImage& header, int shrink);
 
 }  // namespace pelmor::image

@@ -1,6 +1,7 @@
 #include "pelmor/casabel/mainWindow/thumbnailDecoder.hpp"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include <boost/asio/post.hpp>
@@ -12,11 +13,59 @@ namespace pelmor::casabel {
 
 namespace {
 
-// The factor by which libvips' thumbnail has a JPEG decoded smaller: the largest of 8, 4 and 2
-// that leaves at least twice the preview size for the final resample.
-int jpegShrinkOnLoad(const vips::VImage& header) {
-    const double factor = static_cast<double>(std::max(header.width(), header.height())) / kThumbnailMaxSide;
-    return factor >= 16 ? 8 : factor >= 8 ? 4 : factor >= 4 ? 2 : 1;
+// How many times smaller a JPEG is decoded: the largest of 8, 4 and 2 that still leaves the
+// preview size. Other formats are left to libvips' thumbnail, which shrinks each its own way.
+int jpegShrink(const vips::VImage& header) {
+    if (!pelmor::image::shrinksOnLoad(header)) {
+        return 1;
+    }
+    const int longest = std::max(header.width(), header.height());
+    for (const int shrink : {8, 4, 2}) {
+        if (longest / shrink >= kThumbnailMaxSide) {
+            return shrink;
+        }
+    }
+    return 1;
+}
+
+// The pixels as stored, orientation tag or not, never enlarged.
+vips::VOption* thumbnailOptions() {
+    return vips::VImage::option()
+        ->set("height", kThumbnailMaxSide)
+        ->set("size", VIPS_SIZE_DOWN)
+        ->set("no_rotate", true);
+}
+
+// libvips' thumbnail of the file, a JPEG decoded `shrink` times smaller first; empty on failure.
+vistral::ui::Image thumbnailOf(const std::filesystem::path& path, int shrink) {
+    vips::VImage image;
+    try {
+        if (shrink > 1) {
+            // Its thumbnail would leave twice the preview size for the resample, at twice the cost.
+            std::string reason;
+            auto loaded = pelmor::image::loadImage(
+                path, pelmor::image::LoadOptions{pelmor::image::LoadAccess::Sequential, shrink, false}, reason);
+            if (!loaded) {
+                return {};
+            }
+            image = loaded->thumbnail_image(kThumbnailMaxSide, thumbnailOptions());
+        } else {
+            // A damaged file fails rather than showing grey where its data ends.
+            image = vips::VImage::thumbnail(path.string().c_str(), kThumbnailMaxSide,
+                                            thumbnailOptions()->set("fail_on", VIPS_FAIL_ON_ERROR));
+        }
+        // Previews decode side by side on the worker pool; one libvips thread each keeps them from
+        // crowding each other (and the run's files) off the cores.
+        image = image.copy();
+        image.set(VIPS_META_CONCURRENCY, 1);
+    } catch (const vips::VError&) {
+        return {};
+    }
+    auto rgba = pelmor::image::toRgbaPixels(image);
+    if (!rgba) {
+        return {};
+    }
+    return vistral::ui::Image::fromRgba(std::move(rgba->pixels), rgba->width, rgba->height);
 }
 
 }  // namespace
@@ -27,29 +76,8 @@ pelmor::image::DecodeBudget& thumbnailMemory() {
 }
 
 vistral::ui::Image decodeThumbnailWithVips(const std::filesystem::path& path) {
-    pelmor::image::ensureVipsStarted();
-    vips::VImage image;
-    try {
-        // The pixels as stored, orientation tag or not; a damaged file fails rather than showing
-        // grey where its data ends.
-        image = vips::VImage::thumbnail(path.string().c_str(), kThumbnailMaxSide,
-                                        vips::VImage::option()
-                                            ->set("height", kThumbnailMaxSide)
-                                            ->set("size", VIPS_SIZE_DOWN)
-                                            ->set("no_rotate", true)
-                                            ->set("fail_on", VIPS_FAIL_ON_ERROR));
-    } catch (const vips::VError&) {
-        return {};
-    }
-    // Previews decode side by side on the worker pool; one libvips thread each keeps them from
-    // crowding each other (and the run's files) off the cores.
-    image = image.copy();
-    image.set(VIPS_META_CONCURRENCY, 1);
-    auto rgba = pelmor::image::toRgbaPixels(image);
-    if (!rgba) {
-        return {};
-    }
-    return vistral::ui::Image::fromRgba(std::move(rgba->pixels), rgba->width, rgba->height);
+    auto header = pelmor::image::loadImage(path);
+    return header ? thumbnailOf(path, jpegShrink(*header)) : vistral::ui::Image();
 }
 
 vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path, pelmor::image::DecodeBudget& memory) {
@@ -58,7 +86,7 @@ vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path, pelmo
     if (!header) {
         return {};
     }
-    const int shrink = jpegShrinkOnLoad(*header);
+    const int shrink = jpegShrink(*header);
     const std::uint64_t bytes = pelmor::image::decodedBytes(*header, shrink);
     const std::uint64_t pixels = bytes / static_cast<std::uint64_t>(header->bands()) /
                                  static_cast<std::uint64_t>(vips_format_sizeof(header->format()));
@@ -69,7 +97,7 @@ vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path, pelmo
     if (!share.held()) {
         return {};
     }
-    return decodeThumbnailWithVips(path);
+    return thumbnailOf(path, shrink);
 }
 
 vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path) {
