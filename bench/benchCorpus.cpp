@@ -1,6 +1,7 @@
 #include "benchCorpus.hpp"
 
 #include <atomic>
+#include <functional>
 #include <fmt/format.h>
 #include <iostream>
 #include <random>
@@ -79,7 +80,38 @@ vips::VImage makeHugePicture(int side) {
     return picture;
 }
 
+// Flat colour crossed by bands: compresses to almost nothing however large it is.
+vips::VImage makeFlatPicture(int side) {
+    vips::VImage xy = vips::VImage::xyz(side, side);
+    vips::VImage bands = ((xy[0] + xy[1]) / (side / 16)).cast(VIPS_FORMAT_INT) % 2;
+    vips::VImage picture = bands.ifthenelse(std::vector<double>{210.0, 190.0, 160.0},
+                                            std::vector<double>{60.0, 90.0, 120.0});
+    return picture.cast(VIPS_FORMAT_UCHAR).copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+void writeOnce(const std::filesystem::path& file, const std::function<void(const std::filesystem::path&)>& write) {
+    if (std::filesystem::exists(file)) {
+        return;
+    }
+    std::cerr << "making " << file << " …\n";
+    const std::filesystem::path partial = file.parent_path() / (".partial-" + file.filename().string());
+    write(partial);
+    std::filesystem::rename(partial, file);
+}
+
 }  // namespace
+
+std::vector<std::filesystem::path> ensureLargePictures(const std::filesystem::path& folder) {
+    pelmor::image::ensureVipsStarted();
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path flat = folder / "flat-16000.png";
+    writeOnce(flat, [](const std::filesystem::path& to) { makeFlatPicture(16000).pngsave(to.c_str()); });
+    const std::filesystem::path interlaced = folder / "interlaced-6000.png";
+    writeOnce(interlaced, [](const std::filesystem::path& to) {
+        makeHugePicture(6000).pngsave(to.c_str(), vips::VImage::option()->set("interlace", true));
+    });
+    return {flat, ensureHugeFile(folder, 16000), interlaced};
+}
 
 int orientationOf(int index) {
     switch (index % 6) {

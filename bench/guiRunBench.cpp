@@ -25,7 +25,7 @@
 #include "benchCorpus.hpp"
 #include "casabel/application.hpp"
 #include "engineRun.hpp"
-#include "peakMemory.hpp"
+#include "testing/peakMemory.hpp"
 #include "percentile.hpp"
 #include "pelmor/casabel/data/presets.hpp"
 #include "pelmor/casabel/data/settingsStore.hpp"
@@ -143,7 +143,7 @@ int main(int argc, char** argv) {
     double enginePeakMb = 0;
     double windowPeakMb = 0;
     const auto engineRound = [&] {
-        bench::resetPeakMemory();
+        testsupport::resetPeakMemory();
         trellin::ThreadPool pool(std::max(2U, cores()));
         const Clock::time_point start = Clock::now();
         const auto summary = bench::runEngineJob(bench::pipelineActions("resize"), freshFolder(work / "engine"),
@@ -154,16 +154,16 @@ int main(int argc, char** argv) {
                   << std::flush;
         bestEngine = std::min(bestEngine, elapsed);
         engineTimes.push_back(elapsed);
-        enginePeakMb = std::max(enginePeakMb, bench::peakMemoryMb());
+        enginePeakMb = std::max(enginePeakMb, testsupport::peakMemoryMb());
     };
     const auto windowRound = [&] {
         std::string summary;
-        bench::resetPeakMemory();
+        testsupport::resetPeakMemory();
         const double elapsed = windowRun(window, window, work / "window", frameMs, summary);
         std::cout << fmt::format("time gui-run {:.2f} s ({})\n", elapsed, summary) << std::flush;
         bestWindow = std::min(bestWindow, elapsed);
         windowTimes.push_back(elapsed);
-        windowPeakMb = std::max(windowPeakMb, bench::peakMemoryMb());
+        windowPeakMb = std::max(windowPeakMb, testsupport::peakMemoryMb());
     };
     // Alternating which goes first, so that neither always finds the caches warmer.
     for (int round = 0; round < rounds; ++round) {

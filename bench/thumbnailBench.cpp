@@ -1,11 +1,13 @@
-// Preview decoding as the sources strip does it (the toolkit's decoder, shrinking while decoding,
-// libvips when that fails) on the worker pool, against vipsthumbnail at the same size, one
-// process per core, on the engine benchmark's photo-like corpus of 4000×3000 JPEGs.
+// Preview decoding as the sources strip does it, on the worker pool, against vipsthumbnail at the
+// same size, one process per core, on the engine benchmark's photo-like corpus of 4000×3000 JPEGs
+// and on a folder of small files holding very large pictures (benchCorpus.hpp).
 //
-//   thumbnailBench [--files N] [--corpus DIR] [--work DIR]
+//   thumbnailBench [--files N] [--corpus DIR] [--large DIR] [--work DIR]
 //
-// Prints "ratio thumbnails vipsthumbnail X": vipsthumbnail's time over ours (above 1: ours is
-// faster). vipsthumbnail also writes each preview, in its cheapest format (.v).
+// Prints "ratio thumbnails vipsthumbnail X": vipsthumbnail's time over ours on the photos (above 1:
+// ours is faster), the same for the large pictures, and "peak-mb thumbnails N": this process's
+// peak resident memory while it decoded both sets. vipsthumbnail also writes each preview, in its
+// cheapest format (.v).
 
 #include <algorithm>
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <future>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +26,7 @@
 
 #include "benchCorpus.hpp"
 #include "childProcess.hpp"
+#include "testing/peakMemory.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailDecoder.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "trellin/async/threadPool.hpp"
@@ -65,47 +69,75 @@ std::vector<bench::Command> vipsthumbnailCommands(const std::string& program, co
     return commands;
 }
 
+// vipsthumbnail's best of three runs; empty when it failed.
+std::optional<double> vipsthumbnailSeconds(const std::string& program, const std::vector<fs::path>& files,
+                                           const fs::path& out) {
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) {
+        const bench::RunStats stats = bench::runAll(vipsthumbnailCommands(program, files, out));
+        if (stats.failedProcesses > 0) return std::nullopt;
+        best = std::min(best, stats.seconds);
+    }
+    return best;
+}
+
+// Our best of three runs after one that warms the page cache and the decoders.
+double oursSeconds(const std::vector<fs::path>& files, trellin::ThreadPool& pool, std::size_t& decoded) {
+    decodeAll(files, pool, decoded);
+    double best = 1e9;
+    for (int run = 0; run < 3; ++run) best = std::min(best, decodeAll(files, pool, decoded));
+    return best;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int count = 48;
     fs::path corpus = fs::temp_directory_path() / "pelmor-bench-corpus-2";
+    fs::path large = fs::temp_directory_path() / "pelmor-bench-large-pictures";
     fs::path work = fs::temp_directory_path() / "pelmor-bench-thumbnails";
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--files") count = std::max(1, std::atoi(argv[i + 1]));
         else if (option == "--corpus") corpus = argv[i + 1];
+        else if (option == "--large") large = argv[i + 1];
         else if (option == "--work") work = argv[i + 1];
     }
     pelmor::image::ensureVipsStarted();
     const std::vector<fs::path> files = bench::ensureCorpus(corpus, count, cores());
+    const std::vector<fs::path> largeFiles = bench::ensureLargePictures(large);
     fs::remove_all(work);
     fs::create_directories(work);
 
     trellin::ThreadPool pool(cores());
+    testsupport::resetPeakMemory();
     std::size_t decoded = 0;
-    decodeAll(files, pool, decoded);  // warms the page cache and the decoders
-    double ours = 1e9;
-    for (int run = 0; run < 3; ++run) ours = std::min(ours, decodeAll(files, pool, decoded));
+    const double ours = oursSeconds(files, pool, decoded);
+    std::size_t largeDecoded = 0;
+    const double oursLarge = oursSeconds(largeFiles, pool, largeDecoded);
+    const double peakMb = testsupport::peakMemoryMb();
 
     const auto program = bench::findProgram("vipsthumbnail");
     if (!program) {
         std::cout << "no vipsthumbnail run\n";
         return 1;
     }
-    double theirs = 1e9;
-    for (int run = 0; run < 3; ++run) {
-        const bench::RunStats stats = bench::runAll(vipsthumbnailCommands(*program, files, work));
-        if (stats.failedProcesses > 0) {
-            std::cerr << "vipsthumbnail failed\n";
-            return 1;
-        }
-        theirs = std::min(theirs, stats.seconds);
+    const auto theirs = vipsthumbnailSeconds(*program, files, work);
+    const auto theirsLarge = vipsthumbnailSeconds(*program, largeFiles, work);
+    if (!theirs || !theirsLarge) {
+        std::cerr << "vipsthumbnail failed\n";
+        return 1;
     }
     const double n = static_cast<double>(files.size());
+    const double nLarge = static_cast<double>(largeFiles.size());
     std::cout << fmt::format("{} files of 4000x3000, previews at most {} px, {} workers; {} decoded\n", files.size(),
                              pelmor::casabel::kThumbnailMaxSide, cores(), decoded);
-    std::cout << fmt::format("thumbnails/s pelmor {:.1f} vipsthumbnail {:.1f}\n", n / ours, n / theirs);
-    std::cout << fmt::format("ratio thumbnails vipsthumbnail {:.2f}\n", theirs / ours);
+    std::cout << fmt::format("thumbnails/s pelmor {:.1f} vipsthumbnail {:.1f}\n", n / ours, n / *theirs);
+    std::cout << fmt::format("ratio thumbnails vipsthumbnail {:.2f}\n", *theirs / ours);
+    std::cout << fmt::format("{} very large pictures; {} with a preview\n", largeFiles.size(), largeDecoded);
+    std::cout << fmt::format("large thumbnails/s pelmor {:.2f} vipsthumbnail {:.2f}\n", nLarge / oursLarge,
+                             nLarge / *theirsLarge);
+    std::cout << fmt::format("ratio large-thumbnails vipsthumbnail {:.2f}\n", *theirsLarge / oursLarge);
+    std::cout << fmt::format("peak-mb thumbnails {:.0f}\n", peakMb);
     return decoded == files.size() ? 0 : 1;
 }

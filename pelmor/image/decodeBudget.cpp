@@ -1,5 +1,7 @@
 #include "pelmor/image/decodeBudget.hpp"
 
+#include "pelmor/image/imageIo.hpp"
+
 #include <unistd.h>
 
 #include <utility>
@@ -49,14 +51,37 @@ DecodeBudget::Reservation DecodeBudget::reserve(std::uint64_t bytes) {
     return Reservation(this, bytes);
 }
 
+DecodeBudget::Reservation DecodeBudget::reserveWaiting(std::uint64_t bytes) {
+    std::unique_lock lock(mutex_);
+    if (bytes > limit_) {
+        return {};
+    }
+    givenBack_.wait(lock, [&] { return bytes <= limit_ - inUse_; });
+    inUse_ += bytes;
+    return Reservation(this, bytes);
+}
+
 std::uint64_t DecodeBudget::inUse() const {
     std::lock_guard lock(mutex_);
     return inUse_;
 }
 
 void DecodeBudget::giveBack(std::uint64_t bytes) {
-    std::lock_guard lock(mutex_);
-    inUse_ -= bytes;
+    {
+        std::lock_guard lock(mutex_);
+        inUse_ -= bytes;
+    }
+    givenBack_.notify_all();
+}
+
+std::uint64_t decodedBytes(const vips::VImage& header, int shrink) {
+    if (!shrinksOnLoad(header)) {
+        shrink = 1;
+    }
+    const auto width = static_cast<std::uint64_t>(header.width() / shrink + 1);
+    const auto height = static_cast<std::uint64_t>(header.height() / shrink + 1);
+    return width * height * static_cast<std::uint64_t>(header.bands()) *
+           static_cast<std::uint64_t>(vips_format_sizeof(header.format()));
 }
 
 }  // namespace pelmor::image

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
+
+#include <vips/vips8>
 
 namespace pelmor::image {
 
@@ -39,6 +42,8 @@ public:
     static DecodeBudget& process();
 
     Reservation reserve(std::uint64_t bytes);
+    // Waits until the share fits; a share larger than the whole budget is refused at once.
+    Reservation reserveWaiting(std::uint64_t bytes);
     std::uint64_t inUse() const;
 
 private:
@@ -47,6 +52,11 @@ private:
     const std::uint64_t limit_;
     mutable std::mutex mutex_;
     std::uint64_t inUse_ = 0;
+    std::condition_variable givenBack_;
 };
+
+// The memory the opened image takes decoded in full, `shrink` times smaller where its loader
+// shrinks while decoding (shrinksOnLoad).
+std::uint64_t decodedBytes(const vips::VImage& header, int shrink);
 
 }  // namespace pelmor::image

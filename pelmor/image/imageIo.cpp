@@ -144,6 +144,13 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
     }
 }
 
+bool shrinksOnLoad(const vips::VImage& image) {
+    const char* loader = nullptr;
+    return vips_image_get_typeof(image.get_image(), VIPS_META_LOADER) != 0 &&
+           vips_image_get_string(image.get_image(), VIPS_META_LOADER, &loader) == 0 && loader != nullptr &&
+           std::string_view(loader) == "jpegload";
+}
+
 vips::VOption* saveOptionsFor(const std::string& extension, const SaveOptions& options) {
     vips::VOption* list = vips::VImage::option();
     if (extension == ".jpg") {

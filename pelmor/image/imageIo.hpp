@@ -51,6 +51,9 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, const LoadOptions& options,
                                                        std::string& reason);
 
+// Whether the loader that opened the image decodes it smaller when asked (LoadOptions::shrink): JPEG only.
+bool shrinksOnLoad(const vips::VImage& image);
+
 // Writes the image in the format libvips associates with the path's extension. SaveFailed on failure.
 std::error_code saveImage(const vips::VImage& image, const std::filesystem::path& path, const SaveOptions& options);
 // With the failure's reason in `reason`, as loadImage gives it.

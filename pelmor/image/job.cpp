@@ -68,20 +68,6 @@ int orientationOf(const vips::VImage& image) {
     return orientation;
 }
 
-// Only the JPEG loader shrinks while decoding.
-std::uint64_t decodedBytes(const vips::VImage& header, int shrink) {
-    const char* loader = nullptr;
-    if (vips_image_get_typeof(header.get_image(), VIPS_META_LOADER) == 0 ||
-        vips_image_get_string(header.get_image(), VIPS_META_LOADER, &loader) != 0 || loader == nullptr ||
-        std::string_view(loader) != "jpegload") {
-        shrink = 1;
-    }
-    const auto width = static_cast<std::uint64_t>(header.width() / shrink + 1);
-    const auto height = static_cast<std::uint64_t>(header.height() / shrink + 1);
-    return width * height * static_cast<std::uint64_t>(header.bands()) *
-           static_cast<std::uint64_t>(vips_format_sizeof(header.format()));
-}
-
 }  // namespace
 
 class Job::Impl : public std::enable_shared_from_this<Job::Impl> {

@@ -1,23 +1,36 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include "pelmor/image/decodeBudget.hpp"
 #include "vistral/ui/image.hpp"
 
 namespace pelmor::casabel {
 
 // Longest side of a decoded preview.
 inline constexpr int kThumbnailMaxSide = 320;
+// A picture whose loader would have to produce more pixels than this (after a JPEG's shrinking
+// while it decodes) gets no preview: a file of a few hundred kilobytes can hold billions.
+inline constexpr std::uint64_t kThumbnailMaxPixels = 50'000'000;
+// What all preview decodes may hold at once. Some loaders (interlaced PNG, GIF, …) keep the whole
+// picture while it is shrunk, so each decode counts its picture's full decoded size.
+inline constexpr std::uint64_t kThumbnailMemoryBytes = 200ULL << 20;
 
-// libvips' reading of a file the toolkit's decoder refused, shrunk to the preview size; empty
-// when libvips cannot read it either.
+// The budget of kThumbnailMemoryBytes that every preview decode of the process shares.
+pelmor::image::DecodeBudget& thumbnailMemory();
+
+// libvips' thumbnail of the file at the preview size, shrunk while it loads wherever the format
+// allows and streamed otherwise; empty when libvips cannot read the file.
 vistral::ui::Image decodeThumbnailWithVips(const std::filesystem::path& path);
 
-// The preview of one file: the toolkit's decoder (which shrinks while decoding), then libvips.
+// The preview of one file: empty when the file cannot be read or its picture is too large for a
+// preview; otherwise decodeThumbnailWithVips once its share of `memory` is free (it waits for it).
+vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path, pelmor::image::DecodeBudget& memory);
 vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path);
 
 // Worker side of a preview: decodes, then hands the image (empty on failure) to onDecoded on the

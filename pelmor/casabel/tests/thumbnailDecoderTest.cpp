@@ -1,4 +1,6 @@
-// Previews of files that are not whole pictures: an empty result, never a crash.
+// Previews: files that are not whole pictures give none, never a crash; large pictures are shrunk
+// while they load, and pictures too large for a preview give none without being decoded.
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -6,10 +8,35 @@
 
 #include "pelmor/casabel/mainWindow/thumbnailDecoder.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "testing/peakMemory.hpp"
 #include "testing/tempDir.hpp"
 
 namespace pelmor::casabel {
 namespace {
+
+// Flat colour crossed by bands: a small file however many pixels it holds.
+std::filesystem::path writeBanded(const std::filesystem::path& file, int width, int height) {
+    pelmor::image::ensureVipsStarted();
+    const vips::VImage xy = vips::VImage::xyz(width, height);
+    const vips::VImage bands = (xy[0] / 500).cast(VIPS_FORMAT_INT) % 2;
+    vips::VImage picture = bands.ifthenelse(std::vector<double>{200.0, 120.0, 40.0}, std::vector<double>{20.0, 60.0, 90.0});
+    picture = picture.cast(VIPS_FORMAT_UCHAR).copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    if (file.extension() == ".png") {
+        picture.pngsave(file.c_str(), vips::VImage::option()->set("compression", 1));
+    } else {
+        picture.write_to_file(file.c_str());
+    }
+    return file;
+}
+
+// The growth of the process's resident memory while `work` runs, in megabytes.
+template <typename Work>
+double peakGrowthMb(Work&& work) {
+    EXPECT_TRUE(testsupport::resetPeakMemory());
+    const double before = testsupport::peakMemoryMb();
+    work();
+    return testsupport::peakMemoryMb() - before;
+}
 
 TEST(ThumbnailDecoder, BrokenFilesGiveNoPreview) {
     testsupport::TempDir dir("thumbnail");
@@ -24,8 +51,50 @@ TEST(ThumbnailDecoder, BrokenFilesGiveNoPreview) {
     for (const char* name : {"empty.jpg", "notes.png", "truncated.jpg"}) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(decodeThumbnailWithVips(dir / name).isValid());
-        decodeThumbnailImage(dir / name);
+        EXPECT_FALSE(decodeThumbnailImage(dir / name).isValid());
     }
+}
+
+// A PNG cannot be decoded smaller, so past the limit it gets no preview; a JPEG of the same size
+// decodes eight times smaller and gets one.
+TEST(ThumbnailDecoder, PicturesTooLargeToDecodeGetNoPreviewAndTakeNoMemory) {
+    testsupport::TempDir dir("thumbnail");
+    const struct {
+        const char* name;
+        bool previewed;
+    } cases[] = {{"huge.png", false}, {"huge.jpg", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto file = writeBanded(dir / c.name, 9000, 8000);
+        vistral::ui::Image preview;
+        const double growthMb = peakGrowthMb([&] { preview = decodeThumbnailImage(file); });
+        EXPECT_EQ(preview.isValid(), c.previewed);
+        if (c.previewed) {
+            EXPECT_EQ(std::max(preview.width(), preview.height()), kThumbnailMaxSide);
+        }
+        EXPECT_LT(growthMb, 64.0);
+    }
+}
+
+// 30 million pixels, 120 MB decoded whole: streamed through the shrink instead.
+TEST(ThumbnailDecoder, LargePngIsShrunkWhileItLoads) {
+    testsupport::TempDir dir("thumbnail");
+    const auto file = writeBanded(dir / "large.png", 6000, 5000);
+    vistral::ui::Image preview;
+    const double growthMb = peakGrowthMb([&] { preview = decodeThumbnailImage(file); });
+    ASSERT_TRUE(preview.isValid());
+    EXPECT_EQ(preview.width(), kThumbnailMaxSide);
+    EXPECT_EQ(preview.height(), 267);
+    EXPECT_LT(growthMb, 64.0);
+}
+
+// Each decode counts the picture's whole decoded size against the shared memory.
+TEST(ThumbnailDecoder, APictureLargerThanTheSharedMemoryGetsNoPreview) {
+    testsupport::TempDir dir("thumbnail");
+    pelmor::image::DecodeBudget memory(1 << 20);
+    EXPECT_TRUE(decodeThumbnailImage(writeBanded(dir / "small.png", 500, 500), memory).isValid());
+    EXPECT_FALSE(decodeThumbnailImage(writeBanded(dir / "large.png", 1000, 1000), memory).isValid());
+    EXPECT_EQ(memory.inUse(), 0U);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-namespace bench {
+namespace testsupport {
 
 inline bool resetPeakMemory() {
     std::ofstream out("/proc/self/clear_refs");
@@ -21,4 +21,4 @@ inline double peakMemoryMb() {
     return 0;
 }
 
-}  // namespace bench
+}  // namespace testsupport
