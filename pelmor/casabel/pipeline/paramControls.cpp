@@ -17,6 +17,7 @@
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/fileDialog.hpp"
+#include "vistral/ui/styles/toggleSwitchStyle.hpp"
 
 namespace pelmor::casabel::detail {
 

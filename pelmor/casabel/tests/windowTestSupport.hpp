@@ -101,7 +101,7 @@ inline const vistral::ui::Tooltip* tooltipAfterResting(testsupport::WindowInput&
     const vistral::ui::Point origin = widget->absoluteOrigin();
     input.move(origin.x + widget->width() / 2, origin.y + widget->height() / 2);
     testsupport::pump();
-    const auto* theme = vistral::ui::currentTheme();
+    auto* theme = vistral::ui::currentTheme();
     const int delay = theme ? theme->tooltipStyle()->showDelayMs() : 500;
     winport::advanceManualTimerClock(std::chrono::milliseconds(delay));
     testsupport::pump();

@@ -280,7 +280,7 @@ TEST_F(MessageBoxTest, TheFirstButtonTakesTheFocusAndSpaceAnswersWithIt) {
 TEST_F(MessageBoxTest, AMessageTooLongForTheSmallestBoxGrowsItWithinTheWorkArea) {
     const Rect work = app.primaryWorkArea();
     ASSERT_FALSE(work.empty());
-    gfx::FontMetrics metrics;
+    vistral::gfx::FontMetrics metrics;
     Font("", 400, 0, 5, 14).toSkFont().getMetrics(&metrics);
     const float advance = metrics.descent - metrics.ascent + metrics.leading;
     struct Case {
@@ -290,7 +290,8 @@ TEST_F(MessageBoxTest, AMessageTooLongForTheSmallestBoxGrowsItWithinTheWorkArea)
     for (const Case c : {Case{17, true}, Case{400, false}}) {
         SCOPED_TRACE(c.lines);
         std::string message;
-        for (int i = 0; i < c.lines; ++i) message += "picture" + std::to_string(i) + ".jpg — Failed to load image\n";
+        for (int i = 0; i < c.lines; ++i)
+            message += (i ? "\n" : "") + ("picture" + std::to_string(i) + ".jpg — Failed to load image");
         MessageBox box(&owner, "Title", message, MessageBox::Buttons::OkCancel);
         EXPECT_TRUE(work.contains(box.rect().topLeft()));
         EXPECT_LE(box.rect().right, work.right);
