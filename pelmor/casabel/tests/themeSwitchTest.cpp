@@ -78,6 +78,8 @@ protected:
     std::unique_ptr<MainWindow> open(ui::ColorMode mode) {
         applyColorMode(mode);
         auto window = std::make_unique<MainWindow>(store.get());
+        // Tall enough for the whole pipeline.
+        window->setGeometry(ui::Rect(0, 0, 960, 1000));
         window->setVisible(true);
         testsupport::pump();
         window->sources_.addFolder(dir / "pictures");
