@@ -140,6 +140,7 @@ void Application::post(std::function<void()> task) { impl_->post(std::move(task)
 Clipboard* Application::clipboard() const { return impl_->clipboard(); }
 
 Size Application::primaryScreenSize() const { return impl_->primaryScreenSize(); }
+Rect Application::primaryWorkArea() const { return impl_->primaryWorkArea(); }
 
 Signal<>& Application::onCursorBlinkTick() {
     if (!cursorBlinkActive_) {

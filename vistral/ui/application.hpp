@@ -16,6 +16,7 @@
 #include "vistral/ui/clipboard.hpp"
 #include "vistral/ui/signal.hpp"
 #include "vistral/ui/colorMode.hpp"
+#include "vistral/ui/rect.hpp"
 #include "vistral/ui/size.hpp"
 #include "vistral/ui/text/fontRegistry.hpp"
 
@@ -49,6 +50,8 @@ public:
 
     Clipboard* clipboard() const;
     Size primaryScreenSize() const;
+    // The primary screen less the system's bars, in screen coordinates; empty when unknown.
+    Rect primaryWorkArea() const;
 
     // Each tick starts on the first call of its accessor and stops once an expiry finds nobody
     // connected.
@@ -122,6 +125,7 @@ public:
     virtual std::expected<int, std::error_code> run() = 0;
     virtual ColorMode colorMode() { return ColorMode::Light; }
     virtual Size primaryScreenSize() { return Size{0, 0}; }
+    virtual Rect primaryWorkArea() { return Rect(); }
     virtual int runNested(Window& dialog) = 0;
     virtual void exitNested(int code) = 0;
     virtual void startTimer(const void* owner, std::chrono::milliseconds interval, std::function<void()> callback) = 0;

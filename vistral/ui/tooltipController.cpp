@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "vistral/ui/currentTheme.hpp"
+#include "vistral/ui/popup.hpp"
 #include "vistral/ui/styles/tooltipStyle.hpp"
 #include "vistral/ui/window.hpp"
 
@@ -20,7 +21,11 @@ TooltipController::~TooltipController() {
 
 void TooltipController::handleMouseMove(const Point& windowPoint) {
     pointer_ = windowPoint;
-    Widget* owner = window_.descendantAt(windowPoint);
+    // An open popup lies over the window's widgets: the texts under the pointer are the popup's.
+    const auto& popups = window_.popups();
+    const auto popup = std::find_if(popups.rbegin(), popups.rend(),
+                                    [&windowPoint](const Popup* p) { return p->rect().contains(windowPoint); });
+    Widget* owner = popup != popups.rend() ? (*popup)->descendantAt(windowPoint) : window_.descendantAt(windowPoint);
     while (owner && owner->tooltip().empty()) owner = owner->parent();
     if (tooltip_) removeTooltip();
     hoverTimer_.stop();

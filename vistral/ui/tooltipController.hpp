@@ -17,7 +17,8 @@ namespace vistral::ui {
 
 class Window;
 
-// Finds the tooltip text under the pointer and, once the pointer has rested for the style's delay,
+// Finds the tooltip text under the pointer (in the topmost open popup there, else in the window's
+// own widgets) and, once the pointer has rested for the style's delay,
 // shows it next to the pointer inside the window. Any move hides it again.
 class TooltipController {
 public:

@@ -143,7 +143,7 @@ void Window::handleMouseMove(const Point& p) {
         return;
     }
     if (Popup* popup = popupAt(p)) {
-        if (tooltip_) tooltip_->hide();
+        if (tooltip_) tooltip_->handleMouseMove(p);
         popup->dispatchMouseMove(p - popup->rect().topLeft());
         return;
     }

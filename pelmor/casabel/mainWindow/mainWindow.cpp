@@ -357,6 +357,7 @@ void MainWindow::updateContentHeight() {
 void MainWindow::restyle() {
     propagateThemeChanged();
     for (auto& callback : restyleCallbacks_) callback();
+    if (pipelineSection_) pipelineSection_->restyle();
     restyleSourceCards();
     update();
 }

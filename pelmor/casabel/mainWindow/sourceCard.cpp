@@ -119,6 +119,7 @@ void SourceCard::setInfoText(std::string text) {
 }
 
 void SourceCard::restyle() {
+    typeIcon_->loadIcon();
     pathLabel_->setStyle(pathLabelStyle());
     infoLabel_->setStyle(infoLabelStyle());
     if (subfoldersToggle_) {

@@ -59,14 +59,14 @@ std::unique_ptr<vistral::ui::Widget> buildGroupControl(const ParamGroup& group, 
         return buildUnitAwareFieldGroup(group, values, onChange, textFields, tracker);
     }
     auto block = makeColumnBox(6);
-    const vistral::ui::Size headerSize = block.add(makeGroupHeader(groupHeaderText(group, std::nullopt)))->sizeHint();
+    const vistral::ui::Size headerSize = block.add(makeGroupHeader(groupHeaderText(group, std::nullopt), *tracker))->sizeHint();
 
     auto row = makeRowBox(8);
     std::int32_t children = 0;
     std::int32_t widths = 0;
     for (const ParamMeta* member : group) {
         if (children > 0) {
-            widths += row.add(makeTimesSeparator())->sizeHint().width;
+            widths += row.add(makeTimesSeparator(*tracker))->sizeHint().width;
             ++children;
         }
         auto control = buildParamControl(*member, valueOf(values, member->name), onChange, textFields, buttons,
@@ -114,6 +114,9 @@ void ActionParamsPanel::layoutForWidth(std::int32_t width) {
 void ActionParamsPanel::restyle() {
     if (!tracker_) {
         return;
+    }
+    for (const auto& restyle : tracker_->restylers) {
+        restyle();
     }
     for (const auto& judged : tracker_->judgedFields) {
         detail::showFieldValidity(*judged.field, *judged.invalid);

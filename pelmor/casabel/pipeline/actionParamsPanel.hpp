@@ -35,8 +35,10 @@ public:
     // own parent out again when the height matters.
     void layoutForWidth(std::int32_t width);
 
-    // Shows every judged field's state again: the invalid border where the input is invalid. The
-    // owner calls it after it gave the panel's fields the theme's look on a colour-mode switch.
+    // Gives the group headers, the "x" separators and the toggles their looks in the palette now
+    // current, then shows every judged field's state again: the invalid border where the input is
+    // invalid. The owner calls it after it gave the panel's fields the theme's look on a colour-mode
+    // switch.
     void restyle();
 
     const std::vector<vistral::ui::Widget*>& blocks() const { return blocks_; }

@@ -178,7 +178,7 @@ std::unique_ptr<vistral::ui::Widget> buildUnitAwareFieldGroup(const ParamGroup& 
     auto currentUnit = std::make_shared<Unit>(unitText ? parseUnitName(*unitText) : Unit::None);
 
     auto block = makeColumnBox(6);
-    vistral::ui::Label* header = block.add(makeGroupHeader(groupHeaderText(members, *currentUnit)));
+    vistral::ui::Label* header = block.add(makeGroupHeader(groupHeaderText(members, *currentUnit), *tracker));
     const vistral::ui::Size headerSize = header->sizeHint();
 
     auto row = makeRowBox(8);
@@ -187,7 +187,7 @@ std::unique_ptr<vistral::ui::Widget> buildUnitAwareFieldGroup(const ParamGroup& 
     std::int32_t itemWidths = 0;
     for (std::size_t i = 0; i < numbers.size(); ++i) {
         if (i > 0) {
-            itemWidths += row.add(makeTimesSeparator())->sizeHint().width;
+            itemWidths += row.add(makeTimesSeparator(*tracker))->sizeHint().width;
             ++items;
         }
         auto field = buildUnitAwareNumericField(*numbers[i], valueOf(numbers[i]->name), onChange, currentUnit,

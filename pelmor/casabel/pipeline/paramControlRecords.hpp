@@ -47,6 +47,9 @@ struct ValidityTracker {
     // Every judged field of the panel, so that the panel can show their state again after the
     // theme's look replaced their styles. The panel's widgets own the fields.
     std::vector<JudgedField> judgedFields;
+    // Give the panel's own labels and toggles their looks again in the palette now current: the
+    // theme's change resets them to the toolkit's defaults. The panel's widgets own what they name.
+    std::vector<std::function<void()>> restylers;
 };
 
 // The one rule every judged field follows after a check: only a flip of the field's own flag changes

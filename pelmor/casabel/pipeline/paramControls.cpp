@@ -21,6 +21,7 @@
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/fileDialog.hpp"
+#include "vistral/ui/styles/toggleSwitchStyle.hpp"
 
 namespace pelmor::casabel::detail {
 
@@ -95,13 +96,16 @@ std::unique_ptr<vistral::ui::Widget> buildPlainTextControl(const ParamMeta& meta
 }
 
 std::unique_ptr<vistral::ui::Widget> buildToggle(const ParamMeta& meta, bool state, const ParamChange& onChange,
-                                                 SetterList* setters) {
+                                                 SetterList* setters, ValidityTracker* tracker) {
     std::function<void(bool)> reaction;
     if (onChange) {
         reaction = [name = meta.name, onChange](bool checked) { onChange(name, ParamValue{checked}); };
     }
     auto pill = makeTogglePill(state, "", std::move(reaction));
     vistral::ui::CheckBox* raw = pill.get();
+    if (tracker != nullptr) {
+        tracker->restylers.push_back([raw] { raw->setStyle(togglePillStyle()); });
+    }
     if (meta.enabledWhen && setters != nullptr) {
         setters->push_back({meta.name, [raw](bool enabled) { raw->setEnabled(enabled); }});
     }
@@ -141,7 +145,7 @@ std::unique_ptr<vistral::ui::Widget> buildBoolOrTextControl(const ParamMeta& met
                                                             const std::shared_ptr<ValidityTracker>& tracker,
                                                             bool enabled) {
     if (const auto* state = value ? std::get_if<bool>(value) : nullptr) {
-        return buildToggle(meta, *state, onChange, setters);
+        return buildToggle(meta, *state, onChange, setters, tracker.get());
     }
     const auto* stored = value ? std::get_if<std::string>(value) : nullptr;
     // A number where a text belongs: shown as it is, invalid until the user edits it.

@@ -6,16 +6,26 @@
 
 namespace pelmor::casabel::detail {
 
-std::unique_ptr<vistral::ui::Label> makeGroupHeader(const std::string& text) {
-    auto style = miniHeaderLabelStyle();
+namespace {
+
+template <class MakeStyle>
+std::unique_ptr<vistral::ui::Label> makeRestyledLabel(const std::string& text, MakeStyle makeStyle,
+                                                     ValidityTracker& tracker) {
+    auto style = makeStyle();
     const vistral::ui::Font font = style->font;
-    return makeLabel(text, std::move(style), font);
+    auto label = makeLabel(text, std::move(style), font);
+    tracker.restylers.push_back([raw = label.get(), makeStyle] { raw->setStyle(makeStyle()); });
+    return label;
 }
 
-std::unique_ptr<vistral::ui::Label> makeTimesSeparator() {
-    auto style = hintLabelStyle();
-    const vistral::ui::Font font = style->font;
-    return makeLabel("x", std::move(style), font);
+}  // namespace
+
+std::unique_ptr<vistral::ui::Label> makeGroupHeader(const std::string& text, ValidityTracker& tracker) {
+    return makeRestyledLabel(text, miniHeaderLabelStyle, tracker);
+}
+
+std::unique_ptr<vistral::ui::Label> makeTimesSeparator(ValidityTracker& tracker) {
+    return makeRestyledLabel("x", hintLabelStyle, tracker);
 }
 
 }  // namespace pelmor::casabel::detail

@@ -93,8 +93,6 @@ private:
     vistral::ui::Image icon_;
 };
 
-namespace {
-
 // The drag handle: a left press starts the drag at once (no threshold), moves follow it while the
 // button is held, and the left release ends it. Positions go out in window coordinates.
 class GripHandle : public vistral::ui::Widget {
@@ -154,8 +152,6 @@ private:
     bool dragging_ = false;
 };
 
-}  // namespace
-
 }  // namespace detail
 
 using detail::kFixedItem;
@@ -185,7 +181,7 @@ void StepCard::build(const PipelineStep& step) {
     grip->dragStarted.connect([this](vistral::ui::Point p) { dragStarted_.emit(p); });
     grip->dragMoved.connect([this](vistral::ui::Point p) { dragMoved_.emit(p); });
     grip->dragEnded.connect([this] { dragEnded_.emit(); });
-    row->addWidget(std::move(grip), kFixedItem);
+    grip_ = row->addWidget(std::move(grip), kFixedItem);
 
     badge_ = row->addWidget(std::make_unique<detail::ActionIconBadge>(meta_.icon), kFixedItem);
 
@@ -311,6 +307,7 @@ void StepCard::refreshEnabledLook() {
 void StepCard::updateSummary() { summary_->setText(paramSummary(meta_, values_)); }
 
 void StepCard::restyle() {
+    grip_->reloadIcon();
     removeButton_->setStyle(ghostButtonStyle());
     if (chevron_ != nullptr) {
         chevron_->setStyle(iconButtonStyle());

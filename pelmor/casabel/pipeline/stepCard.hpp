@@ -26,6 +26,7 @@ class Divider;
 
 namespace detail {
 class ActionIconBadge;
+class GripHandle;
 }
 
 // One pipeline step in the pipeline section: a header row (drag grip, icon badge, title and value
@@ -91,6 +92,8 @@ private:
     bool dragging_ = false;
     bool invalidField_ = false;
     detail::ActionIconBadge* badge_ = nullptr;
+    // Restyling draws its icon again in the palette then current.
+    detail::GripHandle* grip_ = nullptr;
     vistral::ui::Label* title_ = nullptr;
     vistral::ui::Label* summary_ = nullptr;
     vistral::ui::CheckBox* toggle_ = nullptr;

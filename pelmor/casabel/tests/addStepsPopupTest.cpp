@@ -225,5 +225,11 @@ TEST_F(AddStepsPopupTest, TheCloseButtonAndAPressOutsideCloseIt) {
     EXPECT_FALSE(popup->isAttached());
 }
 
+TEST_F(AddStepsPopupTest, TheCloseButtonShowsItsTooltipOnHover) {
+    open({meta("Blur", "Enhance")});
+    test::expectTooltipShown(*input, *window, test::buttonWithTooltip(popup.get(), "Close"));
+    EXPECT_TRUE(popup->isAttached());
+}
+
 }  // namespace
 }  // namespace pelmor::casabel

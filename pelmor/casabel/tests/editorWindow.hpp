@@ -8,6 +8,7 @@
 #include <string>
 
 #include "pelmor/casabel/tests/uiTestSupport.hpp"
+#include "pelmor/casabel/tests/windowTestSupport.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "testing/screenshot.hpp"
 #include "testing/windowInput.hpp"
@@ -26,13 +27,6 @@ inline void type(WindowInput& input, const std::string& text) {
         const char one[2] = {c, '\0'};
         input.key(static_cast<SDL_Keycode>(std::tolower(static_cast<unsigned char>(c))), one);
     }
-}
-
-// The window's pixels as it paints them now, popups included.
-inline std::unique_ptr<vistral::gfx::Surface> renderWindow(vistral::ui::Window& window) {
-    auto surface = vistral::gfx::Surface::makeRaster(window.width(), window.height());
-    window.render(surface->canvas(), vistral::ui::Rect(0, 0, window.width(), window.height()));
-    return surface;
 }
 
 // True when every colour channel is within a few steps of the expected one.

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include <vips/vips8>
-
 #include "pelmor/casabel/pipeline/addStepsPopup.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/casabel/pipeline/stepCard.hpp"
@@ -27,24 +25,6 @@ namespace {
 
 using vistral::ui::Point;
 using vistral::ui::Rect;
-
-// Writes the surface as an RGBA PNG.
-void writePng(vistral::gfx::Surface& surface, const std::filesystem::path& path) {
-    const int w = surface.width();
-    const int h = surface.height();
-    std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * h * 4);
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const std::uint32_t argb = surface.pixel(x, y);
-            unsigned char* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
-            p[0] = static_cast<unsigned char>(argb >> 16);
-            p[1] = static_cast<unsigned char>(argb >> 8);
-            p[2] = static_cast<unsigned char>(argb);
-            p[3] = static_cast<unsigned char>(argb >> 24);
-        }
-    }
-    vips::VImage::new_from_memory(rgba.data(), rgba.size(), w, h, 4, VIPS_FORMAT_UCHAR).write_to_file(path.c_str());
-}
 
 // The pipeline section with three steps, the middle one expanded, under the add-steps popup opened
 // from its button and filtered to "crop". Drawn off screen; saved where PELMOR_EDITOR_SHOT names a
@@ -92,7 +72,7 @@ TEST_F(PipelineScreenshot, ThreeStepsOneExpandedUnderTheFilteredPopup) {
         target != nullptr ? std::filesystem::path(target)
                           : std::filesystem::temp_directory_path() /
                                 ("pelmor-editor-" + std::to_string(::getpid()) + ".png");
-    writePng(*shot, path);
+    test::writePng(*shot, path);
     EXPECT_TRUE(vistral::ui::Image::fromFile(path.string()).isValid());
     if (target == nullptr) std::filesystem::remove(path);
 

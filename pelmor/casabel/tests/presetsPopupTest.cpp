@@ -144,6 +144,16 @@ TEST_F(PresetsPopupTest, OnlyTheActiveRowIsACardAndOffersSaveWhenItDiffersFromTh
     EXPECT_NE(buttonWithText(row(0), "Save"), nullptr);
 }
 
+TEST_F(PresetsPopupTest, ItsButtonsShowTheirTooltipsOnHover) {
+    presets.add("Mine", steps({"Blur"}));
+    open();
+    test::expectTooltipShown(input, window, buttonWithTooltip(popup.get(), "Close"));
+    for (const char* tooltip : {"Rename", "Duplicate", "Delete"}) {
+        test::expectTooltipShown(input, window, buttonWithTooltip(row(0), tooltip));
+    }
+    EXPECT_TRUE(popup->isAttached());
+}
+
 TEST_F(PresetsPopupTest, SelectingARowAppliesItAndCloses) {
     presets.add("A", {});
     const auto b = presets.add("B", steps({"Blur"}));

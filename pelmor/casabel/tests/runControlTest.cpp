@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <set>
@@ -19,10 +20,16 @@
 #include "pelmor/image/job.hpp"
 #include "mainWindowTestSupport.hpp"
 #include "testSupport.hpp"
+#include "vistral/gfx/font.hpp"
+#include "vistral/gfx/surface.hpp"
+#include "vistral/ui/controls/messageBox.hpp"
 #include "vistral/ui/controls/progressIndicator.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/menus/menu.hpp"
+#include "vistral/ui/styles/dialogStyle.hpp"
+#include "vistral/ui/styles/pushButtonStyle.hpp"
+#include "vistral/ui/text/font.hpp"
 
 namespace pelmor::casabel {
 namespace {
@@ -147,6 +154,71 @@ TEST_F(RunControlTest, RunsRealFoldersToTheSummaryEachFileOnce) {
     // The summary stays until something the run depends on changes.
     window->pipelineSection_->setSteps(resizeTo(40));
     EXPECT_EQ(status(), "ready — 1 of 1 steps enabled");
+}
+
+// The box on screen now, drawn as it paints itself.
+vistral::ui::MessageBox* shownBox(vistral::ui::Application& app) {
+    for (vistral::ui::Window* w : app.windows())
+        if (auto* box = dynamic_cast<vistral::ui::MessageBox*>(w); box && box->isVisible()) return box;
+    return nullptr;
+}
+
+// Pixels of about the text colour in the rows [top, bottom) between the text margins.
+int inkIn(vistral::gfx::Surface& pixels, std::uint32_t ink, int top, int bottom) {
+    int found = 0;
+    for (int y = std::max(0, top); y < std::min(bottom, pixels.height()); ++y)
+        for (int x = 30; x < pixels.width() - 30; ++x) found += testsupport::near(pixels.pixel(x, y), ink, 60);
+    return found;
+}
+
+TEST_F(RunControlTest, TheFailuresBoxShowsEveryLineAndItsButton) {
+    fs::create_directories(dir / "in/bad");
+    for (int i = 0; i < 20; ++i) testsupport::writeFile(dir / "in/bad" / ("broken" + std::to_string(i) + ".jpg"), "no");
+    addFolder(dir / "in/bad");
+    window->pipelineSection_->setSteps(resizeTo(32));
+    setOutput(dir / "out");
+    clickRun();
+    loop.until([&] { return running(); });
+    bool probed = false;
+    loop.answerBoxes({0}, [&](const test::SeenBox& seen) {
+        EXPECT_EQ(seen.title, "20 files failed");
+        EXPECT_TRUE(seen.message.ends_with("\n…and 5 more (the log file has the full list)")) << seen.message;
+        vistral::ui::MessageBox* box = shownBox(app);
+        ASSERT_NE(box, nullptr);
+        const auto pixels = test::renderWindow(*box);
+        const std::uint32_t ink = box->dialogStyle()->text();
+
+        // The last wrapped line, where the box's font puts it, is drawn above the button row.
+        const vistral::gfx::Font font = vistral::ui::Font("", 400, 0, 5, 14).toSkFont();
+        vistral::gfx::FontMetrics metrics;
+        font.getMetrics(&metrics);
+        const float advance = metrics.descent - metrics.ascent + metrics.leading;
+        const auto lines = box->wrappedLines();
+        ASSERT_GE(lines.size(), 16u);
+        const int lastTop = 30 + static_cast<int>(advance * static_cast<float>(lines.size() - 1));
+        const int lastBottom = 30 + static_cast<int>(std::ceil(advance * static_cast<float>(lines.size())));
+        EXPECT_GT(inkIn(*pixels, ink, lastTop, lastBottom), 20) << "nothing drawn of: " << lines.back();
+        ASSERT_EQ(box->buttons().size(), 1u);
+        const vistral::ui::PushButton& ok = *box->buttons()[0];
+        EXPECT_LE(lastBottom, ok.rect().top);
+        EXPECT_LE(ok.rect().bottom, box->height() - 10);
+        EXPECT_EQ(ok.rect().left, (box->width() - 80) / 2);
+        // The button itself: its fill, and its caption in its middle.
+        const vistral::ui::Rect r = ok.rect();
+        // The focused button is drawn as hovered.
+        const std::uint32_t fill = pixels->pixel(r.left + 6, r.top + 4);
+        EXPECT_TRUE(testsupport::near(fill, ok.style()->backgroundColor, 3) ||
+                    testsupport::near(fill, ok.style()->hoverBackground, 3))
+            << std::hex << fill;
+        int caption = 0;
+        for (int y = r.top + 8; y < r.bottom - 8; ++y)
+            for (int x = r.left + 25; x < r.right - 25; ++x)
+                caption += testsupport::near(pixels->pixel(x, y), ok.style()->textColor, 60);
+        EXPECT_GT(caption, 10);
+        probed = true;
+    });
+    loop.until([&] { return done(); });
+    EXPECT_TRUE(probed);
 }
 
 TEST_F(RunControlTest, ProgressShowsOncePerWholePercentOnTheWindow) {

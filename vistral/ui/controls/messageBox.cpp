@@ -1,5 +1,7 @@
 #include "vistral/ui/controls/messageBox.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -7,6 +9,7 @@
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/gfx/paint.hpp"
 #include "vistral/gfx/textBlob.hpp"
+#include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
 #include "vistral/ui/text/font.hpp"
@@ -17,13 +20,6 @@ namespace {
 
 const Font kMessageFont("", 400, 0, 5, 14);
 constexpr int kTextMargin = 30;
-
-Rect placement(Window* owner) {
-    if (!owner) return Rect(100, 100, MessageBox::kWidth, MessageBox::kHeight);
-    const Rect& r = owner->rect();
-    return Rect(r.left + (r.width() - MessageBox::kWidth) / 2, r.top + (r.height() - MessageBox::kHeight) / 2,
-                MessageBox::kWidth, MessageBox::kHeight);
-}
 
 // Splits at '\n', dropping a '\r' before each '\n' and at the very end, then wraps each line
 // greedily at the last space whose preceding text fits the width.
@@ -61,10 +57,59 @@ std::vector<std::string> wrap(const std::string& message, const gfx::Font& font,
     return out;
 }
 
+float lineAdvance(const gfx::Font& font) {
+    gfx::FontMetrics metrics;
+    font.getMetrics(&metrics);
+    return metrics.descent - metrics.ascent + metrics.leading;
+}
+
+// Below the text: a gap, the button row and the bottom margin, as in the smallest box.
+constexpr int kBelowText = 10 + 30 + 20;
+constexpr int kWidthStep = 100;
+
+// The smallest box while the message fits above the buttons; else as tall as the wrapped text
+// needs, and wider when that height would not fit the work area. Never larger than the work area.
+Size boxSize(const std::string& message, const Rect& workArea) {
+    const gfx::Font font = kMessageFont.toSkFont();
+    const float advance = lineAdvance(font);
+    const auto heightFor = [&](int width) {
+        const auto lines = wrap(message, font, static_cast<float>(width - 2 * kTextMargin));
+        const int text = kTextMargin + static_cast<int>(std::ceil(static_cast<float>(lines.size()) * advance));
+        return std::max(MessageBox::kHeight, text + kBelowText);
+    };
+    int width = MessageBox::kWidth;
+    int height = heightFor(width);
+    if (workArea.empty()) return Size{width, height};
+    while (height > workArea.height() && width < workArea.width()) {
+        width = std::min(workArea.width(), width + kWidthStep);
+        height = heightFor(width);
+    }
+    return Size{std::max(MessageBox::kWidth, width), std::min(height, std::max(MessageBox::kHeight, workArea.height()))};
+}
+
+// Centred on the owner, or at (100, 100) without one; a box larger than the smallest is kept
+// inside the work area, so that its last line and its buttons can be seen.
+Rect placement(Window* owner, const std::string& message) {
+    const Application* app = Application::instance();
+    const Rect workArea = app ? app->primaryWorkArea() : Rect();
+    const Size size = boxSize(message, workArea);
+    Point origin{100, 100};
+    if (owner) {
+        const Rect& r = owner->rect();
+        origin = Point{r.left + (r.width() - size.width) / 2, r.top + (r.height() - size.height) / 2};
+    }
+    const bool grown = size.width > MessageBox::kWidth || size.height > MessageBox::kHeight;
+    if (grown && !workArea.empty()) {
+        origin.x = std::clamp(origin.x, workArea.left, std::max(workArea.left, workArea.right - size.width));
+        origin.y = std::clamp(origin.y, workArea.top, std::max(workArea.top, workArea.bottom - size.height));
+    }
+    return Rect(origin, size);
+}
+
 }  // namespace
 
 MessageBox::MessageBox(Window* owner, const std::string& title, const std::string& message, Buttons buttons)
-    : Dialog(owner, placement(owner), title, Modality::WindowModal), message_(message) {
+    : Dialog(owner, placement(owner, message), title, Modality::WindowModal), message_(message) {
     setResizable(false);
     setupButtons(buttons);
 }
@@ -85,7 +130,10 @@ void MessageBox::setupButtons(Buttons set) {
         buttons_.push_back(addChild(std::move(button)));
     }
     const int n = static_cast<int>(buttons_.size());
-    for (int i = 0; i < n; ++i) buttons_[i]->setGeometry(Rect((410 - n * 90) / 2 + i * 90, 130, 80, 30));
+    // The row is centred and keeps its distance from the bottom edge however large the box is.
+    const int top = height() - kBelowText + 10;
+    for (int i = 0; i < n; ++i)
+        buttons_[i]->setGeometry(Rect((width() + 10 - n * 90) / 2 + i * 90, top, 80, 30));
 }
 
 std::vector<std::string> MessageBox::wrappedLines() const {
@@ -99,7 +147,7 @@ void MessageBox::paint(gfx::Canvas& canvas, const Rect& clip) {
     const gfx::Font font = kMessageFont.toSkFont();
     gfx::FontMetrics metrics;
     font.getMetrics(&metrics);
-    const float advance = metrics.descent - metrics.ascent + metrics.leading;
+    const float advance = lineAdvance(font);
     float y = kTextMargin - metrics.ascent;
     for (const std::string& line : wrappedLines()) {
         if (!line.empty()) canvas.drawTextBlob(gfx::TextBlob::MakeFromText(line, font), kTextMargin, y, ink);

@@ -9,8 +9,9 @@ namespace vistral::ui {
 
 class PushButton;
 
-// A fixed 400 x 180 modal box: the title in its caption, the message wrapped at 340 px and a
-// centred row of buttons. The answer is 1 for "OK" and "Yes", 2 for "No", 0 for "Cancel" and for
+// A modal box: the title in its caption, the message wrapped at the box's width less 60 px and a
+// centred row of buttons 50 px above the bottom edge. It is 400 x 180 unless the message needs
+// more room, and then grows to fit it within the screen's work area. The answer is 1 for "OK" and "Yes", 2 for "No", 0 for "Cancel" and for
 // closing the window.
 class MessageBox : public Dialog {
 public:

@@ -94,6 +94,15 @@ Size ApplicationImpl::primaryScreenSize() {
     return Size{info.rcMonitor.right - info.rcMonitor.left, info.rcMonitor.bottom - info.rcMonitor.top};
 }
 
+Rect ApplicationImpl::primaryWorkArea() {
+    HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(monitor, &info)) return Rect();
+    return Rect(info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
+                info.rcWork.bottom - info.rcWork.top);
+}
+
 int ApplicationImpl::runNested(Window&) {
     NestedLoop loop;
     nestedLoops_.push_back(&loop);

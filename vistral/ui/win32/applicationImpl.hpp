@@ -30,6 +30,7 @@ public:
     std::expected<int, std::error_code> run() override;
     ColorMode colorMode() override;
     Size primaryScreenSize() override;
+    Rect primaryWorkArea() override;
     int runNested(Window& dialog) override;
     void exitNested(int code) override;
     void startTimer(const void* owner, std::chrono::milliseconds interval, std::function<void()> callback) override;

@@ -277,6 +277,39 @@ TEST_F(MessageBoxTest, TheFirstButtonTakesTheFocusAndSpaceAnswersWithIt) {
     EXPECT_EQ(box.exec(), 2);
 }
 
+TEST_F(MessageBoxTest, AMessageTooLongForTheSmallestBoxGrowsItWithinTheWorkArea) {
+    const Rect work = app.primaryWorkArea();
+    ASSERT_FALSE(work.empty());
+    vistral::gfx::FontMetrics metrics;
+    Font("", 400, 0, 5, 14).toSkFont().getMetrics(&metrics);
+    const float advance = metrics.descent - metrics.ascent + metrics.leading;
+    struct Case {
+        int lines;
+        bool fitsAt400;
+    };
+    for (const Case c : {Case{17, true}, Case{400, false}}) {
+        SCOPED_TRACE(c.lines);
+        std::string message;
+        for (int i = 0; i < c.lines; ++i)
+            message += (i ? "\n" : "") + ("picture" + std::to_string(i) + ".jpg — Failed to load image");
+        MessageBox box(&owner, "Title", message, MessageBox::Buttons::OkCancel);
+        EXPECT_TRUE(work.contains(box.rect().topLeft()));
+        EXPECT_LE(box.rect().right, work.right);
+        EXPECT_LE(box.rect().bottom, work.bottom);
+        EXPECT_EQ(box.width() == 400, c.fitsAt400);
+        const auto lines = box.wrappedLines();
+        const Rect& first = box.buttons().at(0)->rect();
+        if (c.fitsAt400) {
+            // Every line above the buttons, which keep their distance to the bottom edge.
+            EXPECT_EQ(lines.size(), static_cast<std::size_t>(c.lines));
+            EXPECT_LE(30.0f + advance * static_cast<float>(lines.size()), static_cast<float>(first.top));
+            EXPECT_EQ(box.rect().top, 50 + (400 - box.height()) / 2);
+        }
+        EXPECT_EQ(first, Rect((box.width() + 10 - 180) / 2, box.height() - 50, 80, 30));
+        EXPECT_EQ(box.buttons().at(1)->rect().left, first.left + 90);
+    }
+}
+
 TEST_F(MessageBoxTest, TheMessageWrapsAtTheLastSpaceThatFitsIn340Pixels) {
     const std::string message =
         "The folder could not be read because another program holds it open; close that program and try again.";
