@@ -19,6 +19,7 @@
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "pelmor/casabel/widgets/svgIcon.hpp"
+#include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
 #include "trellin/common/logging.hpp"
 #include "vistral/ui/controls/label.hpp"
@@ -102,6 +103,8 @@ void MainWindow::startRun() {
         if (answer != 1) return setStatus("run cancelled — output matches input");
     }
 
+    // libvips may still be starting on a worker; the actions and the job use it from here on.
+    pelmor::image::ensureVipsStarted();
     auto actions = pipelineSection_->buildActions();
     if (!actions) return setStatus(fmt::format("run blocked — {}", actions.error()));
 
