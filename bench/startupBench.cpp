@@ -63,20 +63,27 @@ int child(int argc, char** argv) {
     return result ? *result : 1;
 }
 
-// Milliseconds from starting a child to its first frame; negative on failure.
-double oneStart(const std::string& self, const std::filesystem::path& output) {
+// Starts `program` with one argument, its standard output going to `output`, and waits for it;
+// the monotonic time it was started at, or -1 when it did not start or did not end with 0.
+long long runToEnd(const std::string& program, const char* argument, const std::filesystem::path& output) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>("--child"), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(argument), nullptr};
     const long long started = monotonicNanoseconds();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? started : -1;
+}
+
+// Milliseconds from starting a child to its first frame; negative on failure.
+double oneStart(const std::string& self, const std::filesystem::path& output) {
+    const long long started = runToEnd(self, "--child", output);
+    if (started < 0) return -1;
     FILE* in = std::fopen(output.c_str(), "r");
     long long frame = 0;
     const bool read = in != nullptr && std::fscanf(in, "%lld", &frame) == 1;
@@ -86,20 +93,9 @@ double oneStart(const std::string& self, const std::filesystem::path& output) {
 
 // Milliseconds from starting `pelmor --help` to its end; negative on failure.
 double oneFloor(const std::string& program, const std::filesystem::path& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--help"), nullptr};
-    const long long started = monotonicNanoseconds();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const long long ended = monotonicNanoseconds();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return static_cast<double>(ended - started) / 1e6;
+    const long long started = runToEnd(program, "--help", output);
+    if (started < 0) return -1;
+    return static_cast<double>(monotonicNanoseconds() - started) / 1e6;
 }
 
 double median(std::vector<double> values) {
