@@ -141,8 +141,8 @@ int main(int argc, char** argv) {
             if (std::getenv("FRAME_BENCH_ALL")) {
                 int shown = 0;
                 for (auto* tile : window.thumbnailTiles_) shown += tile->image().isValid() ? 1 : 0;
-                std::cout << fmt::format("{:.2f} ms: msg {:#x} tiles {} previews {} card \"{}\"\n", frames.back(),
-                                         msg.message, window.thumbnailTiles_.size(), shown,
+                std::cout << fmt::format("{:.2f} ms (cpu {:.2f} ms): msg {:#x} tiles {} previews {} card \"{}\"\n",
+                                         frames.back(), cpu.back(), msg.message, window.thumbnailTiles_.size(), shown,
                                          window.sourceCards_.empty() ? "" : window.sourceCards_[0]->infoLabel()->text());
             }
         }

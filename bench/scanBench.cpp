@@ -65,7 +65,11 @@ double timeFind(const fs::path& root) {
 
 double timeScan(const fs::path& root, trellin::ThreadPool& pool, std::size_t& found) {
     bench::UiQueue ui;
-    pelmor::casabel::InputScan scan({}, pool.poolExecutor(), ui.executor());
+    // As the window's sources list sets up a folder scan.
+    pelmor::casabel::InputScanOptions options;
+    options.batchSize = 12;
+    options.progressInterval = pelmor::casabel::kScanProgressInterval;
+    pelmor::casabel::InputScan scan(options, pool.poolExecutor(), ui.executor());
     bool finished = false;
     const auto start = Clock::now();
     scan.launch(root, {}, [&](std::size_t count) {

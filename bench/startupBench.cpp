@@ -1,5 +1,8 @@
 // Start-up of the program: from the moment a process is started to the first frame the main
-// window presents, over several fresh processes, as "startup-ms pelmor N" (the median).
+// window presents, over several fresh processes, as "startup-ms pelmor N" (the median). Beside
+// it the floor, "startup-ms floor N": the program beside this one started with --help, which
+// maps the same libraries and runs the same entry up to the help text, then ends; timed from
+// its start to its end, in the same runs.
 //
 // Each run starts this program again as a child ("--child"), which starts exactly as pelmor
 // does (built-in actions, standard paths, crash reporting, the application object and its run).
@@ -60,25 +63,44 @@ int child(int argc, char** argv) {
     return result ? *result : 1;
 }
 
-// Milliseconds from starting a child to its first frame; negative on failure.
-double oneStart(const std::string& self, const std::filesystem::path& output) {
+// Starts `program` with one argument, its standard output going to `output`, and waits for it;
+// the monotonic time it was started at, or -1 when it did not start or did not end with 0.
+long long runToEnd(const std::string& program, const char* argument, const std::filesystem::path& output) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>("--child"), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(argument), nullptr};
     const long long started = monotonicNanoseconds();
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return -1;
     int status = 0;
     waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? started : -1;
+}
+
+// Milliseconds from starting a child to its first frame; negative on failure.
+double oneStart(const std::string& self, const std::filesystem::path& output) {
+    const long long started = runToEnd(self, "--child", output);
+    if (started < 0) return -1;
     FILE* in = std::fopen(output.c_str(), "r");
     long long frame = 0;
     const bool read = in != nullptr && std::fscanf(in, "%lld", &frame) == 1;
     if (in) std::fclose(in);
     return read ? static_cast<double>(frame - started) / 1e6 : -1;
+}
+
+// Milliseconds from starting `pelmor --help` to its end; negative on failure.
+double oneFloor(const std::string& program, const std::filesystem::path& output) {
+    const long long started = runToEnd(program, "--help", output);
+    if (started < 0) return -1;
+    return static_cast<double>(monotonicNanoseconds() - started) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 }  // namespace
@@ -95,20 +117,27 @@ int main(int argc, char** argv) {
     setenv("APPDATA", home.c_str(), 1);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
 
+    const std::string program = (std::filesystem::path(self).parent_path() / "pelmor").string();
+
     std::vector<double> times;
+    std::vector<double> floors;
     for (int i = 0; i < runs; ++i) {
+        const double floor = oneFloor(program, home / "help.txt");
         const double ms = oneStart(self, home / "frame.txt");
-        if (ms < 0) {
+        if (ms < 0 || floor < 0) {
             std::cerr << "startup run " << i << " failed\n";
             std::filesystem::remove_all(home);
             return 1;
         }
-        std::cerr << "run " << i << ": " << ms << " ms\n";
+        std::cerr << "run " << i << ": " << ms << " ms, floor " << floor << " ms\n";
         times.push_back(ms);
+        floors.push_back(floor);
     }
     std::filesystem::remove_all(home);
-    std::sort(times.begin(), times.end());
-    const double median = times[times.size() / 2];
-    std::cout << "startup-ms pelmor " << static_cast<long long>(median + 0.5) << "\n";
+    const double pelmor = median(times);
+    const double floor = median(floors);
+    std::cout << "startup-ms floor " << static_cast<long long>(floor + 0.5) << "\n";
+    std::cout << "startup-ms pelmor " << static_cast<long long>(pelmor + 0.5) << "\n";
+    std::cout << "ratio startup floor " << pelmor / floor << "\n";
     return 0;
 }

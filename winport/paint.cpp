@@ -46,7 +46,7 @@ bool takePaintMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     return false;
 }
 
-void presentShown(HWND window) {
+void presentShown(HWND window, const RECT* area) {
     auto data = findWindow(window);
     auto state = windowState(window);
     if (!data || !state || data->sdlWindow == nullptr || state->shown.pixels.empty()) return;
@@ -59,33 +59,52 @@ void presentShown(HWND window) {
     const int w = std::min(target->w, state->shown.width);
     const int h = std::min(target->h, state->shown.height);
     if (w <= 0 || h <= 0) return;
+    const bool sameSurface = state->screenSurface == target && state->screenWidth == target->w &&
+                             state->screenHeight == target->h;
+    const RECT box = area != nullptr && sameSurface ? intersect(*area, RECT{0, 0, w, h}) : RECT{0, 0, w, h};
+    if (isEmpty(box)) return;
     if (SDL_LockSurface(target) != 0) return;
-    SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, state->shown.pixels.data(), state->shown.width * 4,
-                      target->format->format, target->pixels, target->pitch);
+    const int bytes = target->format->BytesPerPixel;
+    const std::uint32_t* from = state->shown.pixels.data() + static_cast<std::size_t>(box.top) * state->shown.width + box.left;
+    auto* to = static_cast<std::uint8_t*>(target->pixels) + static_cast<std::ptrdiff_t>(box.top) * target->pitch +
+               static_cast<std::ptrdiff_t>(box.left) * bytes;
+    SDL_ConvertPixels(box.right - box.left, box.bottom - box.top, SDL_PIXELFORMAT_ARGB8888, from,
+                      state->shown.width * 4, target->format->format, to, target->pitch);
     SDL_UnlockSurface(target);
-    SDL_UpdateWindowSurface(data->sdlWindow);
+    state->screenSurface = target;
+    state->screenWidth = target->w;
+    state->screenHeight = target->h;
+    const SDL_Rect changed{box.left, box.top, box.right - box.left, box.bottom - box.top};
+    SDL_UpdateWindowSurfaceRects(data->sdlWindow, &changed, 1);
 }
 
-void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, bool bgra) {
+void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, bool bgra, const RECT* area) {
     auto data = findWindow(window);
     auto state = windowState(window);
     if (!data || !state || pixels == nullptr || width <= 0 || height <= 0) return;
     auto& shown = state->shown;
+    bool whole = area == nullptr;
     if (shown.width != data->width || shown.height != data->height) {
         shown.width = data->width;
         shown.height = data->height;
         shown.pixels.assign(static_cast<std::size_t>(std::max(0, shown.width)) * std::max(0, shown.height), 0);
+        whole = true;
     }
     const int w = std::min(width, shown.width), h = std::min(height, shown.height);
-    for (int y = 0; y < h; ++y) {
-        const std::uint8_t* in = pixels + static_cast<std::size_t>(y) * width * 4;
-        for (int x = 0; x < w; ++x, in += 4) {
-            const std::uint32_t r = bgra ? in[2] : in[0], b = bgra ? in[0] : in[2];
-            shown.pixels[static_cast<std::size_t>(y) * shown.width + x] =
-                (std::uint32_t{in[3]} << 24) | (r << 16) | (std::uint32_t{in[1]} << 8) | b;
+    const RECT all{0, 0, w, h};
+    const RECT box = whole ? all : intersect(*area, all);
+    if (isEmpty(box)) return;
+    // Whole words: RGBA in memory is 0xAABBGGRR, the shown 0xAARRGGBB, so red and blue swap.
+    for (int y = box.top; y < box.bottom; ++y) {
+        const std::uint8_t* in = pixels + (static_cast<std::size_t>(y) * width + box.left) * 4;
+        std::uint32_t* out = shown.pixels.data() + static_cast<std::size_t>(y) * shown.width + box.left;
+        for (int x = box.left; x < box.right; ++x, in += 4, ++out) {
+            std::uint32_t word;
+            std::memcpy(&word, in, 4);
+            *out = bgra ? word : (word & 0xFF00FF00u) | ((word & 0xFFu) << 16) | ((word >> 16) & 0xFFu);
         }
     }
-    presentShown(window);
+    presentShown(window, whole ? nullptr : &box);
 }
 
 }  // namespace winport::detail

@@ -1,5 +1,6 @@
 #include "winport/swapChain.hpp"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -44,7 +45,19 @@ void SwapChain::allocate(UINT count, UINT width, UINT height) {
     presented_ = -1;
 }
 
-HRESULT SwapChain::Present(UINT, UINT) {
+HRESULT SwapChain::Present(UINT syncInterval, UINT flags) { return Present1(syncInterval, flags, nullptr); }
+
+HRESULT SwapChain::Present1(UINT, UINT, const DXGI_PRESENT_PARAMETERS* parameters) {
+    presentedArea_.reset();
+    if (parameters != nullptr && parameters->DirtyRectsCount > 0 && parameters->pDirtyRects != nullptr) {
+        RECT box = parameters->pDirtyRects[0];
+        for (UINT i = 1; i < parameters->DirtyRectsCount; ++i) {
+            const RECT& r = parameters->pDirtyRects[i];
+            box = RECT{std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+                       std::max(box.bottom, r.bottom)};
+        }
+        presentedArea_ = box;
+    }
     presented_ = static_cast<int>(current_);
     current_ = (current_ + 1) % static_cast<UINT>(buffers_.size());
     if (window_ != nullptr) showIn(window_);
@@ -72,7 +85,7 @@ void SwapChain::showIn(HWND window) const {
     if (presented_ < 0) return;
     const auto& pixels = *buffers_[static_cast<std::size_t>(presented_)];
     showPixels(window, pixels.data(), static_cast<int>(desc_.Width), static_cast<int>(desc_.Height),
-               desc_.Format == DXGI_FORMAT_B8G8R8A8_UNORM);
+               desc_.Format == DXGI_FORMAT_B8G8R8A8_UNORM, presentedArea_ ? &*presentedArea_ : nullptr);
 }
 
 bool SwapChain::answers(REFIID riid) const { return riid == IID_IDXGISwapChain1 || riid == IID_IDXGISwapChain3; }

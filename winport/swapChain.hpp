@@ -2,6 +2,8 @@
 // Swap chains of the simulated DXGI: two CPU buffers of RGBA pixels; presenting shows the buffer in
 // the window (directly, or through a DirectComposition visual once its device commits).
 #include "winport/com.hpp"
+#include "winport/messages.hpp"
+#include "winport/monitor.hpp"
 #include "winport/window.hpp"
 
 enum DXGI_FORMAT : UINT {
@@ -53,11 +55,21 @@ protected:
     ~ID3D12Resource() = default;
 };
 
+// The areas of a present that differ from the frame presented before it; no rectangles: all of it.
+struct DXGI_PRESENT_PARAMETERS {
+    UINT DirtyRectsCount;
+    RECT* pDirtyRects;
+    RECT* pScrollRect;
+    POINT* pScrollOffset;
+};
+
 struct IDXGISwapChain1 : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE Present(UINT syncInterval, UINT flags) = 0;
     virtual HRESULT STDMETHODCALLTYPE GetBuffer(UINT buffer, REFIID riid, void** surface) = 0;
     virtual HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format,
                                                     UINT flags) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Present1(UINT syncInterval, UINT flags,
+                                               const DXGI_PRESENT_PARAMETERS* parameters) = 0;
 
 protected:
     ~IDXGISwapChain1() = default;

@@ -1,6 +1,7 @@
 #pragma once
 // The simulated swap chain. Internal.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "winport/swapChain.hpp"
@@ -13,12 +14,15 @@ public:
     SwapChain(HWND window, const DXGI_SWAP_CHAIN_DESC1& desc);
 
     HRESULT STDMETHODCALLTYPE Present(UINT syncInterval, UINT flags) override;
+    HRESULT STDMETHODCALLTYPE Present1(UINT syncInterval, UINT flags,
+                                       const DXGI_PRESENT_PARAMETERS* parameters) override;
     HRESULT STDMETHODCALLTYPE GetBuffer(UINT buffer, REFIID riid, void** surface) override;
     HRESULT STDMETHODCALLTYPE ResizeBuffers(UINT bufferCount, UINT width, UINT height, DXGI_FORMAT format,
                                             UINT flags) override;
     UINT STDMETHODCALLTYPE GetCurrentBackBufferIndex() override { return current_; }
 
-    // Puts the last presented buffer into the window; nothing before the first present.
+    // Puts the last presented buffer into the window (what its present named as changed);
+    // nothing before the first present.
     void showIn(HWND window) const;
 
 protected:
@@ -32,6 +36,8 @@ private:
     std::vector<std::shared_ptr<std::vector<std::uint8_t>>> buffers_;
     UINT current_ = 0;
     int presented_ = -1;
+    // The bounding box of the last present's dirty rectangles; none: the whole buffer.
+    std::optional<RECT> presentedArea_;
 };
 
 }  // namespace winport::detail

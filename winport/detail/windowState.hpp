@@ -23,6 +23,11 @@ struct WindowState {
     bool trackingLeave = false;
     bool pointerInside = false;  // as of the newest pointer event translated
     WindowPixels shown;
+    // The window system's surface the shown pixels went to last, and its size: a partial
+    // update is enough only while it stays the same.
+    const void* screenSurface = nullptr;
+    int screenWidth = 0;
+    int screenHeight = 0;
 };
 
 // The state of a live window (created on first use); null for a handle that names no window.
@@ -40,10 +45,13 @@ void noteDispatch(const MSG& msg);
 LRESULT defaultWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Applies a new client size the way Windows reports one: WM_WINDOWPOSCHANGING, WM_NCCALCSIZE, WM_SIZE.
 void applyClientSize(HWND window, int width, int height, UINT flags);
-// Shows width × height pixels (rows of width × 4 bytes, RGBA, or BGRA when bgra is set) in the window.
-void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, bool bgra);
-// Puts the stored pixels of the window on screen again.
-void presentShown(HWND window);
+// Shows width × height pixels (rows of width × 4 bytes, RGBA, or BGRA when bgra is set) in the
+// window; with `area`, only what lies in it changed.
+void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, bool bgra,
+                const RECT* area = nullptr);
+// Puts the stored pixels of the window on screen again; with `area`, only that part, unless the
+// window system's surface is not the one shown last.
+void presentShown(HWND window, const RECT* area = nullptr);
 struct WindowData;
 // Gives the keyboard to the window's owner when the owner is shown and enabled; for a window that
 // is hidden or destroyed while it has the keyboard.

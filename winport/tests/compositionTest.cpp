@@ -123,3 +123,35 @@ TEST_F(Composition, AWindowSwapChainShowsAtPresentAndBadDescriptionsAreRefused) 
     EXPECT_EQ(chain1, nullptr);
     EXPECT_EQ(factory->CreateSwapChainForHwnd(queue(), nullptr, &desc, nullptr, nullptr, &chain1), E_INVALIDARG);
 }
+
+// A present that names its dirty rectangles shows only their bounding box: the rest of the window
+// keeps what it showed, even where the buffer holds other pixels.
+TEST_F(Composition, APresentWithDirtyRectanglesShowsOnlyTheirBoundingBox) {
+    IDXGISwapChain1* chain1 = nullptr;
+    ASSERT_EQ(factory->CreateSwapChainForHwnd(queue(), window, &desc, nullptr, nullptr, &chain1), S_OK);
+    IDXGISwapChain3* chain = nullptr;
+    ASSERT_EQ(chain1->QueryInterface(IID_IDXGISwapChain3, reinterpret_cast<void**>(&chain)), S_OK);
+    Com::release(chain1);
+    presentColour(chain, kRed);
+    presentColour(chain, kRed);  // both buffers red
+
+    ID3D12Resource* buffer = nullptr;
+    ASSERT_EQ(chain->GetBuffer(chain->GetCurrentBackBufferIndex(), IID_ID3D12Resource, reinterpret_cast<void**>(&buffer)),
+              S_OK);
+    void* pixels = nullptr;
+    ASSERT_EQ(buffer->Map(0, nullptr, &pixels), S_OK);
+    for (int i = 0; i < 8; ++i) std::memcpy(static_cast<std::uint8_t*>(pixels) + i * 4, kBlue, 4);
+    buffer->Unmap(0, nullptr);
+    Com::release(buffer);
+    RECT dirty[2] = {{0, 0, 1, 1}, {1, 1, 2, 2}};
+    DXGI_PRESENT_PARAMETERS parameters{2, dirty, nullptr, nullptr};
+    ASSERT_EQ(chain->Present1(1, 0, &parameters), S_OK);
+
+    const auto shown = winport::windowPixels(window);
+    EXPECT_EQ(shown.at(0, 0), 0xff0000ffu);
+    EXPECT_EQ(shown.at(1, 0), 0xff0000ffu);  // inside the bounding box
+    EXPECT_EQ(shown.at(1, 1), 0xff0000ffu);
+    EXPECT_EQ(shown.at(2, 0), 0xffff0000u);  // outside: still the last frame's
+    EXPECT_EQ(shown.at(3, 1), 0xffff0000u);
+    Com::release(chain);
+}

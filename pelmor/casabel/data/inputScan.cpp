@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include <boost/asio/post.hpp>
@@ -21,7 +22,7 @@ namespace pelmor::casabel {
 struct InputScanAccess {
     static void finish(InputScan& scan, std::vector<fs::path> found, bool someFoldersUnread) {
         scan.running_ = false;
-        scan.paths_ = std::move(found);
+        scan.paths_ = std::make_shared<const std::vector<fs::path>>(std::move(found));
         scan.someFoldersUnread_ = someFoldersUnread;
     }
 };
@@ -58,6 +59,31 @@ void scan(fs::path root, InputScanOptions options, std::weak_ptr<bool> alive,
 
     std::vector<fs::path> found;
     bool firstBatchSent = false;
+    std::size_t reported = 0;
+    std::optional<std::chrono::steady_clock::time_point> lastReport;
+
+    const auto postProgress = [&] {
+        reported = found.size();
+        boost::asio::post(uiExecutor, [alive, count = reported, onProgress] {
+            if (alive.expired()) {
+                return;
+            }
+            onProgress(count);
+        });
+    };
+    // Every batch without an interval; with one, a batch only once the interval has passed
+    // since the last report.
+    const auto progressDue = [&] {
+        if (options.progressInterval <= std::chrono::nanoseconds::zero()) {
+            return true;
+        }
+        const auto now = options.clock ? options.clock() : std::chrono::steady_clock::now();
+        if (lastReport && now - *lastReport < options.progressInterval) {
+            return false;
+        }
+        lastReport = now;
+        return true;
+    };
 
     const auto sink = [&](std::vector<fs::path> batch) {
         found.insert(found.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
@@ -73,13 +99,8 @@ void scan(fs::path root, InputScanOptions options, std::weak_ptr<bool> alive,
                 }
             });
         }
-        if (onProgress) {
-            boost::asio::post(uiExecutor, [alive, count = found.size(), onProgress] {
-                if (alive.expired()) {
-                    return;
-                }
-                onProgress(count);
-            });
+        if (onProgress && progressDue()) {
+            postProgress();
         }
     };
 
@@ -88,6 +109,10 @@ void scan(fs::path root, InputScanOptions options, std::weak_ptr<bool> alive,
         someFoldersUnread = scanner.walk(root, sink, stop).unreadFolders > 0;
     } catch (const std::exception& e) {
         TRELLIN_LOG_ERROR << "InputScan::scan: " << root << ": " << e.what();
+    }
+    // The count held back by the interval: the last report is the total.
+    if (onProgress && found.size() > reported) {
+        postProgress();
     }
 
     boost::asio::post(uiExecutor, [alive = std::move(alive), owner, found = std::move(found), firstBatchSent, someFoldersUnread,
@@ -112,7 +137,8 @@ InputScan::InputScan(InputScanOptions options, boost::asio::any_io_executor work
     : options_(options),
       workExecutor_(std::move(workExecutor)),
       uiExecutor_(std::move(uiExecutor)),
-      alive_(std::make_shared<bool>(true)) {}
+      alive_(std::make_shared<bool>(true)),
+      paths_(std::make_shared<const std::vector<fs::path>>()) {}
 
 InputScan::~InputScan() { cancel(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -16,7 +17,16 @@ struct InputScanOptions {
     bool recursive = true;
     // Size of the first batch, and of the batches in which the walk reports its progress.
     std::uint64_t batchSize = 12;
+    // Least time between two progress reports: a count that changes faster than the window
+    // draws is only work for the UI thread. Zero reports after every batch. The count of the
+    // walk's last batch is always reported, so the last report is the exact total.
+    std::chrono::nanoseconds progressInterval{0};
+    // The clock the interval is measured with, called on the worker; empty: the steady clock.
+    std::function<std::chrono::steady_clock::time_point()> clock;
 };
+
+// One frame at 60 Hz: what the window sets for its folder scans.
+inline constexpr std::chrono::milliseconds kScanProgressInterval{16};
 
 // One background scan of a folder source for image files. The walk runs on the work executor;
 // every result is posted to the UI executor and dropped there once the scan was cancelled,
@@ -38,7 +48,9 @@ public:
     void cancel();
 
     bool isRunning() const { return running_; }
-    const std::vector<std::filesystem::path>& paths() const { return paths_; }
+    const std::vector<std::filesystem::path>& paths() const { return *paths_; }
+    // The same list, shared: work on another thread reads the paths without copying them.
+    std::shared_ptr<const std::vector<std::filesystem::path>> sharedPaths() const { return paths_; }
     // Once done: some folders below the root could not be read and their images are missing.
     bool someFoldersUnread() const { return someFoldersUnread_; }
 
@@ -50,7 +62,8 @@ private:
     boost::asio::any_io_executor uiExecutor_;
     std::shared_ptr<bool> alive_;
     std::stop_source stopSource_;
-    std::vector<std::filesystem::path> paths_;
+    // Never null. Replaced, not changed, by a finished scan: a holder of the old list keeps it.
+    std::shared_ptr<const std::vector<std::filesystem::path>> paths_;
     bool running_ = false;
     bool someFoldersUnread_ = false;
 };

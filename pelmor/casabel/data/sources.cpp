@@ -204,6 +204,7 @@ void Sources::startScan(std::size_t index) {
     InputScanOptions options;
     options.recursive = entryList_[index].recursive;
     options.batchSize = kBatchSize;
+    options.progressInterval = scanProgressInterval;
     state.scan = std::make_unique<InputScan>(options, workExecutor_, uiExecutor_);
     state.preview.clear();
     state.imageCount = 0;
@@ -258,11 +259,13 @@ void Sources::computeSizes(std::size_t index) {
     std::weak_ptr<bool> alive = flag;
     state.sizeAlive = std::make_unique<std::shared_ptr<bool>>(std::move(flag));
 
-    std::vector<fs::path> paths = state.scan ? state.scan->paths() : std::vector<fs::path>{};
+    // Shared, not copied: a large folder's list would cost the UI thread a copy per path.
+    std::shared_ptr<const std::vector<fs::path>> paths =
+        state.scan ? state.scan->sharedPaths() : std::make_shared<const std::vector<fs::path>>();
     boost::asio::post(workExecutor_, [self = this, alive = std::move(alive), ui = uiExecutor_,
                                       paths = std::move(paths), id = state.id]() mutable {
         std::uint64_t total = 0;
-        for (const fs::path& path : paths) {
+        for (const fs::path& path : *paths) {
             total += fileSize(path).value_or(0);
         }
         boost::asio::post(ui, [alive = std::move(alive), self, id, total] {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -63,6 +64,9 @@ public:
 
     std::function<void()> onChanged;
     std::function<void(std::size_t, SourceUpdateKind)> onEntryUpdated;
+    // Least time between two progress reports of a scan, for scans started from now on; zero
+    // reports every batch of the walk. Set by the owner.
+    std::chrono::nanoseconds scanProgressInterval{0};
 
 private:
     struct SourceScanState {

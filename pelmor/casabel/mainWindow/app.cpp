@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include <boost/asio/post.hpp>
+
 #include "pelmor/casabel/data/settingsStore.hpp"
 #include "pelmor/casabel/data/sqliteError.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
@@ -51,9 +53,9 @@ std::string App::displayName() const { return "Pelmor - Batch image processing";
 std::string App::productName() const { return "Pelmor"; }
 
 vistral::ui::Window* App::createMainWindow() {
-    // libvips is started here, once, before any worker decodes: a second start racing with the
-    // first returns before the first is done and aborts the process.
-    pelmor::image::ensureVipsStarted();
+    // The first frame needs no libvips: it starts on a worker while the window is built. Every
+    // use goes through ensureVipsStarted, which waits for that one start.
+    boost::asio::post(threadPool.poolExecutor(), [] { pelmor::image::ensureVipsStarted(); });
     if (const auto mode = settings->colorMode())
         applyColorMode(*mode);
     else

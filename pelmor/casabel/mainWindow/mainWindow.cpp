@@ -104,6 +104,7 @@ MainWindow::MainWindow(SettingsStore* settings)
         refreshThumbnails();
         refreshIdleState();
     };
+    sources_.scanProgressInterval = kScanProgressInterval;
     sources_.onEntryUpdated = [this](std::size_t index, SourceUpdateKind kind) {
         if (static_cast<int>(kind) > 3) return;
         onSourceEntryUpdated(index, kind);

@@ -19,6 +19,7 @@
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "pelmor/casabel/widgets/svgIcon.hpp"
+#include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
 #include "trellin/common/logging.hpp"
 #include "vistral/ui/controls/label.hpp"
@@ -93,6 +94,8 @@ void MainWindow::startRun() {
     if (sources_.isScanning()) return setStatus("run blocked — still scanning sources");
 
     const std::filesystem::path outputFolder = ::casabel::update::pathFromUtf8(outputFolderField_->text());
+    // libvips may still be starting on a worker; the actions and the job use it from here on.
+    pelmor::image::ensureVipsStarted();
     // Built before the question, which needs the output names; a failure is told after it.
     auto actions = pipelineSection_->buildActions();
     std::vector<std::filesystem::path> inputs = distinctInputs(sources_.collectFiles());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <optional>
@@ -95,6 +96,56 @@ TEST_F(InputScanTest, CallbackOrderByNumberOfImages) {
         ASSERT_LE(recorder.firstBatch.size(), scan.paths().size());
         EXPECT_TRUE(std::equal(recorder.firstBatch.begin(), recorder.firstBatch.end(), scan.paths().begin()));
     }
+}
+
+// With an interval, a batch is reported only once the interval has passed since the last
+// report; the count held back at the end is still reported, so the last one is the total. The
+// clock moves 5 ms per batch of 12, the interval is 16 ms: batch 1 (at 0 ms), batch 5 (at 20 ms),
+// batch 9 (at 40 ms) are due.
+TEST_F(InputScanTest, ProgressWithAnIntervalSkipsBatchesButEndsWithTheTotal) {
+    struct Case {
+        int images;
+        std::vector<std::string> events;
+    };
+    const Case cases[] = {
+        {100, {"first:12", "progress:12", "progress:60", "progress:100", "done:100"}},
+        {90, {"first:12", "progress:12", "progress:60", "progress:90", "done:90"}},
+        {5, {"progress:5", "first:5", "done:5"}},
+        {0, {"first:0", "done:0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.images << " images");
+        const fs::path folder = dir / ("interval" + std::to_string(c.images));
+        fillFolder(folder, c.images);
+        InputScanOptions paced = options();
+        paced.progressInterval = std::chrono::milliseconds(16);
+        auto ticks = std::make_shared<int>(0);
+        paced.clock = [ticks] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(5 * (*ticks)++)); };
+        InputScan scan(paced, pool->poolExecutor(), ui.executor());
+        Recorder recorder;
+        recorder.launch(scan, folder);
+        ui.runUntil([&] { return recorder.done; });
+        EXPECT_EQ(recorder.events, c.events);
+        EXPECT_EQ(scan.paths().size(), static_cast<std::size_t>(c.images));
+    }
+}
+
+// A finished scan's list is shared, not copied; a later scan replaces it and leaves the shared
+// one as it was.
+TEST_F(InputScanTest, SharedPathsOutliveARelaunch) {
+    fillFolder(dir / "a", 3);
+    fillFolder(dir / "b", 2);
+    InputScan scan(options(), pool->poolExecutor(), ui.executor());
+    Recorder first;
+    first.launch(scan, dir / "a");
+    ui.runUntil([&] { return first.done; });
+    const auto shared = scan.sharedPaths();
+    EXPECT_EQ(shared.get(), &scan.paths());
+    Recorder second;
+    second.launch(scan, dir / "b");
+    ui.runUntil([&] { return second.done; });
+    EXPECT_EQ(shared->size(), 3u);
+    EXPECT_EQ(scan.paths().size(), 2u);
 }
 
 TEST_F(InputScanTest, RecursiveFlagDecidesOnSubfolders) {

@@ -242,6 +242,8 @@ TEST_F(MainWindowSources, AFolderChosenThroughTheButtonIsScannedWithLiveCountsOn
         if (texts.empty() || texts.back() != cardText(index)) texts.push_back(cardText(index));
     });
 
+    // Every batch of the walk reported, so each count shows however fast the walk is.
+    window->sources_.scanProgressInterval = {};
     addFolderThroughButton(dir / "shots");
     ASSERT_EQ(window->sourceCards_.size(), 1u);
     EXPECT_TRUE(window->sourceCards_[0]->isFolder());

@@ -26,6 +26,13 @@ std::string hex(HRESULT hr) {
     return buffer;
 }
 
+// The bounding box of both; an empty one adds nothing.
+Rect join(const Rect& a, const Rect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return a.united(b);
+}
+
 D3D12Renderer& renderer() {
     auto app = ApplicationImpl::instance();
     if (!app || app->renderer() == nullptr) fail("Failed to create swap chain");
@@ -129,9 +136,13 @@ void CompositionSurface::beginFrame(const Rect& dirty) {
     if (!frameSurface_ || frameSurface_->width() != width_ || frameSurface_->height() != height_) {
         frameSurface_ = gfx::Surface::makeRaster(width_, height_);
         hasPreviousFrame_ = false;
+        bufferAreas_.fill(std::nullopt);
         if (!frameSurface_) return;
         baseSaveCount_ = frameSurface_->canvas().saveCount();
     }
+    frameBuffer_ = index % bufferAreas_.size();
+    const Rect all(0, 0, width_, height_);
+    frameDirty_ = !hasPreviousFrame_ ? all : dirty.intersects(all) ? dirty.intersected(all) : Rect();
     gfx::Canvas& canvas = frameSurface_->canvas();
     canvas.restoreToCount(baseSaveCount_);
     const bool coversSurface =
@@ -142,29 +153,45 @@ void CompositionSurface::beginFrame(const Rect& dirty) {
 }
 
 void CompositionSurface::present() {
+    bool partial = false;
+    RECT changed{};
     if (frameSurface_ && frameOpen_) {
         hasPreviousFrame_ = true;
+        // The back buffer misses what changed since it was last filled: in every later frame up
+        // to this one. Only that much is copied, and only this frame's change is presented.
+        const Rect all(0, 0, width_, height_);
+        Rect copy = all;
+        if (bufferAreas_[frameBuffer_]) copy = join(*bufferAreas_[frameBuffer_], frameDirty_);
+        for (std::size_t i = 0; i < bufferAreas_.size(); ++i) {
+            if (i == frameBuffer_)
+                bufferAreas_[i] = Rect();
+            else if (bufferAreas_[i])
+                bufferAreas_[i] = join(*bufferAreas_[i], frameDirty_);
+        }
         // The drawing layer's native words (BGRA in memory) become the buffer's RGBA bytes.
         void* mapped = nullptr;
-        if (backBuffer_ && SUCCEEDED(backBuffer_->Map(0, nullptr, &mapped)) && mapped != nullptr) {
+        if (!copy.empty() && backBuffer_ && SUCCEEDED(backBuffer_->Map(0, nullptr, &mapped)) && mapped != nullptr) {
             const std::uint8_t* source = frameSurface_->pixels();
             const int stride = frameSurface_->rowBytes();
             auto* target = static_cast<std::uint8_t*>(mapped);
-            for (int y = 0; y < height_; ++y) {
-                const std::uint8_t* in = source + static_cast<std::ptrdiff_t>(y) * stride;
-                std::uint8_t* out = target + static_cast<std::ptrdiff_t>(y) * width_ * 4;
-                for (int x = 0; x < width_; ++x, in += 4, out += 4) {
-                    out[0] = in[2];
-                    out[1] = in[1];
-                    out[2] = in[0];
-                    out[3] = in[3];
+            for (int y = copy.top; y < copy.bottom; ++y) {
+                const std::uint8_t* in = source + static_cast<std::ptrdiff_t>(y) * stride + copy.left * 4;
+                std::uint8_t* out = target + (static_cast<std::ptrdiff_t>(y) * width_ + copy.left) * 4;
+                for (int x = copy.left; x < copy.right; ++x, in += 4, out += 4) {
+                    std::uint32_t word;
+                    std::memcpy(&word, in, 4);
+                    word = (word & 0xFF00FF00u) | ((word & 0xFFu) << 16) | ((word >> 16) & 0xFFu);
+                    std::memcpy(out, &word, 4);
                 }
             }
             backBuffer_->Unmap(0, nullptr);
         }
+        partial = frameDirty_ != all;
+        changed = RECT{frameDirty_.left, frameDirty_.top, frameDirty_.right, frameDirty_.bottom};
     }
     if (swapChain_) {
-        swapChain_->Present(1, 0);
+        DXGI_PRESENT_PARAMETERS parameters{partial ? 1u : 0u, partial ? &changed : nullptr, nullptr, nullptr};
+        swapChain_->Present1(1, 0, &parameters);
         if (compositionDevice_) compositionDevice_->Commit();
     }
     frameOpen_ = false;
@@ -179,6 +206,7 @@ void CompositionSurface::resize(std::int32_t width, std::int32_t height) {
     frameSurface_.reset();
     backBuffer_.reset();
     hasPreviousFrame_ = false;
+    bufferAreas_.fill(std::nullopt);
     waitForGpu();
     if (swapChain_) swapChain_->ResizeBuffers(0, static_cast<UINT>(width), static_cast<UINT>(height), DXGI_FORMAT_UNKNOWN, 0);
 }

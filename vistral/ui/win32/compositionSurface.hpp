@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <memory>
 
 #include "vistral/ui/surface.hpp"
@@ -50,6 +52,10 @@ private:
     std::unique_ptr<gfx::Surface> frameSurface_;
     bool frameOpen_ = false;  // between beginFrame and present
     bool hasPreviousFrame_ = false;
+    // Per back buffer, what changed since it was last filled; none: never filled (all of it).
+    std::array<std::optional<Rect>, 2> bufferAreas_;
+    std::size_t frameBuffer_ = 0;  // the back buffer of the open frame
+    Rect frameDirty_;              // what the open frame repaints
     int baseSaveCount_ = 0;
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;

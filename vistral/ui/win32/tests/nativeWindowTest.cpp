@@ -78,6 +78,29 @@ TEST_F(NativeWindowTest, PartialRepaintKeepsThePreviousFrameButNotAfterAResize) 
     EXPECT_EQ(shown.at(20, 20) >> 24, 0u);  // nothing drawn there since the resize
 }
 
+// Each back buffer is brought up to date with every repaint since it was last shown, so partial
+// frames in turn leave each of their areas on screen.
+TEST_F(NativeWindowTest, PartialFramesInTurnKeepEveryRepaintedArea) {
+    WindowImpl& w = open(Rect(0, 0, 40, 30));
+    w.setVisible(true);
+    const struct {
+        Rect area;
+        vistral::gfx::Color color;
+    } frames[] = {{Rect(0, 0, 10, 10), 0xffff0000}, {Rect(20, 0, 10, 10), 0xff00ff00}, {Rect(0, 20, 10, 10), 0xff0000ff},
+                  {Rect(30, 20, 10, 10), 0xffffff00}};
+    for (const auto& frame : frames) {
+        paintColor = frame.color;
+        w.update(frame.area);
+        pump();
+    }
+    const auto shown = winport::windowPixels(w.hwnd());
+    EXPECT_EQ(shown.at(5, 5), 0xffff0000u);
+    EXPECT_EQ(shown.at(25, 5), 0xff00ff00u);
+    EXPECT_EQ(shown.at(5, 25), 0xff0000ffu);
+    EXPECT_EQ(shown.at(35, 25), 0xffffff00u);
+    EXPECT_EQ(shown.at(15, 15), 0xff3366ffu);  // from the first frame
+}
+
 TEST_F(NativeWindowTest, WholeSurfaceDirtyDrawsNoPreviousFrame) {
     WindowImpl& w = open(Rect(0, 0, 20, 20));
     w.setVisible(true);
