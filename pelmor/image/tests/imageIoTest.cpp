@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <thread>
 
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/actions/resizeImage.hpp"
 #include "pelmor/image/imageOps.hpp"
+#include "pelmor/image/vectorCodeLock.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 
 #include <vips/vector.h>
@@ -160,10 +162,12 @@ TEST(ImageIo, StartsOnceFromManyThreads) {
 }
 
 // Workers building and freeing resizes of every scale at once, as a run does: the process must
-// survive it (libvips' run-time vector code is freed without a lock in the orc shipped here).
+// survive it with libvips' run-time vector code on (orc frees that code only under the
+// program's lock).
 TEST(ImageIo, ManyThreadsResizingAtOnceKeepTheProcessAlive) {
     ensureVipsStarted();
-    EXPECT_FALSE(vips_vector_isenabled());
+    EXPECT_TRUE(vectorCodeFreedUnderLock());
+    EXPECT_TRUE(vips_vector_isenabled());
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
     for (int t = 0; t < 8; ++t) {
@@ -174,6 +178,58 @@ TEST(ImageIo, ManyThreadsResizingAtOnceKeepTheProcessAlive) {
                         .cast(VIPS_FORMAT_UCHAR);
                 const double scale = 0.11 + 0.013 * (t * 60 + i) / 7.0;
                 if (resizeImage(image, VIPS_KERNEL_LANCZOS3, scale, scale * 0.9) || image.avg() < 0) ++failures;
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(failures, 0);
+}
+
+// The same for minutes, run by hand (--gtest_also_run_disabled_tests, PELMOR_SOAK_ROUNDS rounds
+// per worker): resizes of every scale and kernel, integer convolutions and morphology, each
+// building and freeing its own vector code while the others do.
+TEST(ImageIo, DISABLED_VectorCodeSoak) {
+    ensureVipsStarted();
+    ASSERT_TRUE(vips_vector_isenabled());
+    const char* rounds = std::getenv("PELMOR_SOAK_ROUNDS");
+    const int perWorker = rounds != nullptr ? std::max(1, std::atoi(rounds)) : 2000;
+    const vips::VImage mask = vips::VImage::new_matrixv(3, 3, 0.0, 255.0, 0.0, 255.0, 255.0, 255.0, 0.0, 255.0, 0.0);
+    const unsigned workers = std::max(4U, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (unsigned t = 0; t < workers; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < perWorker; ++i) {
+                const int n = static_cast<int>(t) * perWorker + i;
+                vips::VImage image =
+                    (vips::VImage::black(61 + n % 89, 53 + n % 97, vips::VImage::option()->set("bands", 1 + n % 4)) +
+                     (n % 251))
+                        .cast(VIPS_FORMAT_UCHAR);
+                try {
+                    switch (n % 4) {
+                    case 0: {
+                        const double scale = 0.05 + 0.9 * (n % 173) / 173.0;
+                        if (resizeImage(image, n % 6, scale, scale * (0.7 + 0.3 * (n % 5) / 4.0))) ++failures;
+                        break;
+                    }
+                    case 1:
+                        image = image.sharpen(vips::VImage::option()->set("sigma", 0.3 + (n % 40) / 10.0));
+                        break;
+                    case 2:
+                        image = image.gaussblur(0.4 + (n % 30) / 6.0,
+                                                vips::VImage::option()->set("precision", VIPS_PRECISION_INTEGER));
+                        break;
+                    default:
+                        image = image.morph(mask, n % 8 < 4 ? VIPS_OPERATION_MORPHOLOGY_ERODE
+                                                            : VIPS_OPERATION_MORPHOLOGY_DILATE);
+                        break;
+                    }
+                    if (image.avg() < 0) ++failures;
+                } catch (const vips::VError&) {
+                    ++failures;
+                }
             }
         });
     }
