@@ -203,10 +203,14 @@ TEST(ImageIo, DISABLED_VectorCodeSoak) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < perWorker; ++i) {
                 const int n = static_cast<int>(t) * perWorker + i;
+                // Grey or colour, as sharpening takes them.
+                const bool colour = (n / 4) % 2 == 1;
                 vips::VImage image =
-                    (vips::VImage::black(61 + n % 89, 53 + n % 97, vips::VImage::option()->set("bands", 1 + n % 4)) +
+                    (vips::VImage::black(61 + n % 89, 53 + n % 97, vips::VImage::option()->set("bands", colour ? 3 : 1)) +
                      (n % 251))
-                        .cast(VIPS_FORMAT_UCHAR);
+                        .cast(VIPS_FORMAT_UCHAR)
+                        .copy(vips::VImage::option()->set(
+                            "interpretation", colour ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W));
                 try {
                     switch (n % 4) {
                     case 0: {
@@ -227,7 +231,8 @@ TEST(ImageIo, DISABLED_VectorCodeSoak) {
                         break;
                     }
                     if (image.avg() < 0) ++failures;
-                } catch (const vips::VError&) {
+                } catch (const vips::VError& error) {
+                    ADD_FAILURE() << error.what();
                     ++failures;
                 }
             }
