@@ -20,9 +20,9 @@ public:
         g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(~0), vipsLogHandler, nullptr);
         // Pictures decoded whole into memory (turned ones, or ones read twice) take megabytes
         // each. Once the first is freed glibc raises its mmap threshold above that size, and the
-        // later ones come from the per-thread arenas, which keep what they free: a batch of turned
-        // pictures then held well over twice the memory of a streamed one. A fixed threshold hands
-        // every buffer this large back to the system when it is freed.
+        // later ones come from the per-thread arenas, which keep what they free: a batch of
+        // turned pictures then held up to two and a half times the memory of a streamed one. A
+        // fixed threshold hands every buffer this large back to the system when it is freed.
         mallopt(M_MMAP_THRESHOLD, 1 << 20);
         // A failed start (interface mismatch) leaves libvips unusable; every load then fails.
         started_ = VIPS_INIT("") == 0;
