@@ -175,8 +175,9 @@ struct Measured {
 };
 
 void report(const std::string& pipeline, const std::string& peer, const bench::RunStats& stats, std::size_t files) {
-    std::cout << fmt::format("time {} {} {:.2f} s ({:.1f} files/s, peak rss {:.0f} MB{})\n", pipeline, peer,
-                             stats.seconds, static_cast<double>(files) / stats.seconds, stats.peakRssMb,
+    std::cout << fmt::format("time {} {} {:.2f} s ({:.1f} files/s, cpu {:.1f} s, peak rss {:.0f} MB{})\n", pipeline,
+                             peer, stats.seconds, static_cast<double>(files) / stats.seconds, stats.cpuSeconds,
+                             stats.peakRssMb,
                              stats.failedProcesses > 0 ? ", FAILED" : "")
               << std::flush;
 }
@@ -298,7 +299,8 @@ int main(int argc, char** argv) {
     const auto reportFloor = [&](const std::string& pipeline, const bench::RunStats& pelmor) {
         const auto floor = runPelmor(self, pipeline, freshFolder(work / ("floor-" + pipeline)), inputs, "--floor");
         report(pipeline, "floor", floor, inputs.size());
-        ratios.push_back(fmt::format("ratio floor pelmor {} {:.2f}", pipeline, pelmor.seconds / floor.seconds));
+        ratios.push_back(fmt::format("ratio floor pelmor {} {:.2f} (cpu {:.2f})", pipeline, pelmor.seconds / floor.seconds,
+                                     pelmor.cpuSeconds / floor.cpuSeconds));
     };
     const std::vector<std::string> thumbnailHead = [&] {
         return std::vector<std::string>{"--size", "1600x1600", "-o",
