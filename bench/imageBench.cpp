@@ -7,7 +7,8 @@
 //
 // The floor is the same resize and full work through libvips alone, one file per worker on every
 // core: shrink-on-load to the output size, the same kernel and sharpening, the same JPEG options,
-// straight into the output file. "ratio floor pelmor" is the engine's time over the floor's.
+// straight into the output file. "ratio floor pelmor" is the engine's time over the floor's (and
+// its CPU time over the floor's, which a busy machine sways less).
 //
 // "orient" is the most common real pipeline (Auto-orient, Resize, Convert) over the same corpus,
 // a third of which carries an EXIF orientation; "huge" runs one huge JPEG (orientation 6)
@@ -116,8 +117,15 @@ int runFloor(const std::string& pipeline, const fs::path& outDir, const std::vec
     }
     vips_cache_set_max(0);
     vips_concurrency_set(1);
-    const bench::Step resize = bench::pipelineSteps(pipeline).front();
-    const double side = std::get<std::int32_t>(resize.params.at("width"));
+    // The engine's own settings for the steps.
+    double side = 0;
+    std::optional<double> sigma;
+    int quality = 0;
+    for (const auto& step : bench::pipelineSteps(pipeline)) {
+        if (step.name == "Resize") side = std::get<std::int32_t>(step.params.at("width"));
+        if (step.name == "Sharpen") sigma = std::get<double>(step.params.at("sigma"));
+        if (step.name == "Convert") quality = std::get<std::int32_t>(step.params.at("quality"));
+    }
     std::atomic<std::size_t> next{0};
     std::atomic<int> failures{0};
     std::vector<std::thread> workers;
@@ -137,11 +145,11 @@ int runFloor(const std::string& pipeline, const fs::path& outDir, const std::vec
                         vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("shrink", shrink));
                     const double reduce = side / std::max(image.width(), image.height());
                     image = image.resize(reduce, vips::VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
-                    if (pipeline == "full") {
-                        image = image.sharpen(vips::VImage::option()->set("sigma", 1.5));
+                    if (sigma) {
+                        image = image.sharpen(vips::VImage::option()->set("sigma", *sigma));
                     }
                     const std::string output = (outDir / inputs[k].filename()).string();
-                    image.write_to_file(output.c_str(), vips::VImage::option()->set("Q", 85));
+                    image.write_to_file(output.c_str(), vips::VImage::option()->set("Q", quality));
                 } catch (const vips::VError& error) {
                     std::cerr << "floor: " << input << ": " << error.what() << '\n';
                     ++failures;
@@ -177,8 +185,7 @@ struct Measured {
 void report(const std::string& pipeline, const std::string& peer, const bench::RunStats& stats, std::size_t files) {
     std::cout << fmt::format("time {} {} {:.2f} s ({:.1f} files/s, cpu {:.1f} s, peak rss {:.0f} MB{})\n", pipeline,
                              peer, stats.seconds, static_cast<double>(files) / stats.seconds, stats.cpuSeconds,
-                             stats.peakRssMb,
-                             stats.failedProcesses > 0 ? ", FAILED" : "")
+                             stats.peakRssMb, stats.failedProcesses > 0 ? ", FAILED" : "")
               << std::flush;
 }
 
@@ -299,8 +306,8 @@ int main(int argc, char** argv) {
     const auto reportFloor = [&](const std::string& pipeline, const bench::RunStats& pelmor) {
         const auto floor = runPelmor(self, pipeline, freshFolder(work / ("floor-" + pipeline)), inputs, "--floor");
         report(pipeline, "floor", floor, inputs.size());
-        ratios.push_back(fmt::format("ratio floor pelmor {} {:.2f} (cpu {:.2f})", pipeline, pelmor.seconds / floor.seconds,
-                                     pelmor.cpuSeconds / floor.cpuSeconds));
+        ratios.push_back(fmt::format("ratio floor pelmor {} {:.2f} (cpu {:.2f})", pipeline,
+                                     pelmor.seconds / floor.seconds, pelmor.cpuSeconds / floor.cpuSeconds));
     };
     const std::vector<std::string> thumbnailHead = [&] {
         return std::vector<std::string>{"--size", "1600x1600", "-o",
