@@ -10,7 +10,6 @@
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/actions/resizeImage.hpp"
 #include "pelmor/image/imageOps.hpp"
-#include "pelmor/image/vectorCodeLock.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 
 #include <vips/vector.h>
@@ -162,12 +161,10 @@ TEST(ImageIo, StartsOnceFromManyThreads) {
 }
 
 // Workers building and freeing resizes of every scale at once, as a run does: the process must
-// survive it with libvips' run-time vector code on (orc frees that code only under the
-// program's lock).
+// survive it (libvips' run-time vector code is freed without a lock in the orc shipped here).
 TEST(ImageIo, ManyThreadsResizingAtOnceKeepTheProcessAlive) {
     ensureVipsStarted();
-    EXPECT_TRUE(vectorCodeFreedUnderLock());
-    EXPECT_TRUE(vips_vector_isenabled());
+    EXPECT_FALSE(vips_vector_isenabled());
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
     for (int t = 0; t < 8; ++t) {
@@ -187,12 +184,14 @@ TEST(ImageIo, ManyThreadsResizingAtOnceKeepTheProcessAlive) {
     EXPECT_EQ(failures, 0);
 }
 
-// The same for minutes, run by hand (--gtest_also_run_disabled_tests, PELMOR_SOAK_ROUNDS rounds
-// per worker): resizes of every scale and kernel, integer convolutions and morphology, each
-// building and freeing its own vector code while the others do.
+// Whether libvips' vector paths survive many workers, run by hand to try a way of having them
+// back (--gtest_also_run_disabled_tests, PELMOR_SOAK_ROUNDS rounds per worker): resizes of every
+// scale and kernel, integer convolutions and morphology, each building and freeing its own
+// vector code while the others do. Under the sanitizers it has survived minutes even where a
+// release build crashes within seconds, so a pass here alone proves little.
 TEST(ImageIo, DISABLED_VectorCodeSoak) {
     ensureVipsStarted();
-    ASSERT_TRUE(vips_vector_isenabled());
+    vips_vector_set_enabled(TRUE);
     const char* rounds = std::getenv("PELMOR_SOAK_ROUNDS");
     const int perWorker = rounds != nullptr ? std::max(1, std::atoi(rounds)) : 2000;
     const vips::VImage mask = vips::VImage::new_matrixv(3, 3, 0.0, 255.0, 0.0, 255.0, 255.0, 255.0, 0.0, 255.0, 0.0);
@@ -241,6 +240,7 @@ TEST(ImageIo, DISABLED_VectorCodeSoak) {
     for (auto& thread : threads) {
         thread.join();
     }
+    vips_vector_set_enabled(FALSE);
     EXPECT_EQ(failures, 0);
 }
 
