@@ -55,6 +55,9 @@ RunStats runAll(const std::vector<Command>& commands) {
             continue;
         }
         stats.peakRssMb += static_cast<double>(usage.ru_maxrss) / 1024.0;
+        for (const timeval& time : {usage.ru_utime, usage.ru_stime}) {
+            stats.cpuSeconds += static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+        }
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             ++stats.failedProcesses;
         }

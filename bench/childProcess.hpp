@@ -10,6 +10,7 @@ namespace bench {
 struct RunStats {
     double seconds = 0.0;
     double peakRssMb = 0.0;  // the sum of every process's own peak
+    double cpuSeconds = 0.0;  // user and system time of every process, less swayed by a busy machine
     int failedProcesses = 0;
 };
 

@@ -5,6 +5,11 @@
 //              [--only resize|full|orient|huge] [--huge-side N]
 //              [--vips-cache] [--random-access] [--no-peers]
 //
+// The floor is the same resize and full work through libvips alone, one file per worker on every
+// core: shrink-on-load to the output size, the same kernel and sharpening, the same JPEG options,
+// straight into the output file. "ratio floor pelmor" is the engine's time over the floor's (and
+// its CPU time over the floor's, which a busy machine sways less).
+//
 // "orient" is the most common real pipeline (Auto-orient, Resize, Convert) over the same corpus,
 // a third of which carries an EXIF orientation; "huge" runs one huge JPEG (orientation 6)
 // through it and through Resize and Convert alone.
@@ -17,6 +22,7 @@
 // the same way as the peers'.
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <fmt/format.h>
@@ -103,6 +109,60 @@ int runWorker(const std::string& pipeline, const fs::path& outDir, const std::ve
     return 0;
 }
 
+// The floor's side: every core a worker that takes the next file and does it alone.
+int runFloor(const std::string& pipeline, const fs::path& outDir, const std::vector<fs::path>& inputs) {
+    if (VIPS_INIT("imageBench") != 0) {
+        std::cerr << "floor: libvips did not start\n";
+        return 1;
+    }
+    vips_cache_set_max(0);
+    vips_concurrency_set(1);
+    // The engine's own settings for the steps.
+    double side = 0;
+    std::optional<double> sigma;
+    int quality = 0;
+    for (const auto& step : bench::pipelineSteps(pipeline)) {
+        if (step.name == "Resize") side = std::get<std::int32_t>(step.params.at("width"));
+        if (step.name == "Sharpen") sigma = std::get<double>(step.params.at("sigma"));
+        if (step.name == "Convert") quality = std::get<std::int32_t>(step.params.at("quality"));
+    }
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (unsigned t = 0; t < cores(); ++t) {
+        workers.emplace_back([&] {
+            for (std::size_t k = next++; k < inputs.size(); k = next++) {
+                const std::string input = inputs[k].string();
+                try {
+                    const vips::VImage header = vips::VImage::new_from_file(input.c_str());
+                    const double scale = side / std::max(header.width(), header.height());
+                    int shrink = 1;
+                    while (shrink < 8 && shrink * 2 * scale <= 1.0) {
+                        shrink *= 2;
+                    }
+                    vips::VImage image = vips::VImage::new_from_file(
+                        input.c_str(),
+                        vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("shrink", shrink));
+                    const double reduce = side / std::max(image.width(), image.height());
+                    image = image.resize(reduce, vips::VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
+                    if (sigma) {
+                        image = image.sharpen(vips::VImage::option()->set("sigma", *sigma));
+                    }
+                    const std::string output = (outDir / inputs[k].filename()).string();
+                    image.write_to_file(output.c_str(), vips::VImage::option()->set("Q", quality));
+                } catch (const vips::VError& error) {
+                    std::cerr << "floor: " << input << ": " << error.what() << '\n';
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& worker : workers) {
+        worker.join();
+    }
+    return failures > 0 ? 1 : 0;
+}
+
 std::vector<std::vector<fs::path>> chunks(const std::vector<fs::path>& files, unsigned parts) {
     std::vector<std::vector<fs::path>> result(std::min<std::size_t>(parts, files.size()));
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -123,15 +183,15 @@ struct Measured {
 };
 
 void report(const std::string& pipeline, const std::string& peer, const bench::RunStats& stats, std::size_t files) {
-    std::cout << fmt::format("time {} {} {:.2f} s ({:.1f} files/s, peak rss {:.0f} MB{})\n", pipeline, peer,
-                             stats.seconds, static_cast<double>(files) / stats.seconds, stats.peakRssMb,
-                             stats.failedProcesses > 0 ? ", FAILED" : "")
+    std::cout << fmt::format("time {} {} {:.2f} s ({:.1f} files/s, cpu {:.1f} s, peak rss {:.0f} MB{})\n", pipeline,
+                             peer, stats.seconds, static_cast<double>(files) / stats.seconds, stats.cpuSeconds,
+                             stats.peakRssMb, stats.failedProcesses > 0 ? ", FAILED" : "")
               << std::flush;
 }
 
 bench::RunStats runPelmor(const std::string& self, const std::string& pipeline, const fs::path& outDir,
-                          const std::vector<fs::path>& inputs) {
-    std::vector<std::string> command{self, "--worker", pipeline, outDir.string()};
+                          const std::vector<fs::path>& inputs, const std::string& mode = "--worker") {
+    std::vector<std::string> command{self, mode, pipeline, outDir.string()};
     for (const auto& input : inputs) {
         command.push_back(input.string());
     }
@@ -171,6 +231,10 @@ int main(int argc, char** argv) {
     if (!args.empty() && args[0] == "--worker" && args.size() >= 3) {
         std::vector<fs::path> inputs(args.begin() + 3, args.end());
         return runWorker(args[1], args[2], inputs);
+    }
+    if (!args.empty() && args[0] == "--floor" && args.size() >= 3) {
+        std::vector<fs::path> inputs(args.begin() + 3, args.end());
+        return runFloor(args[1], args[2], inputs);
     }
 
     int files = 200;
@@ -238,6 +302,13 @@ int main(int argc, char** argv) {
     std::vector<std::string> ratios;
     std::vector<std::string> memory;
     std::optional<double> resizeSeconds;
+    std::optional<double> resizePeakMb;
+    const auto reportFloor = [&](const std::string& pipeline, const bench::RunStats& pelmor) {
+        const auto floor = runPelmor(self, pipeline, freshFolder(work / ("floor-" + pipeline)), inputs, "--floor");
+        report(pipeline, "floor", floor, inputs.size());
+        ratios.push_back(fmt::format("ratio floor pelmor {} {:.2f} (cpu {:.2f})", pipeline,
+                                     pelmor.seconds / floor.seconds, pelmor.cpuSeconds / floor.cpuSeconds));
+    };
     const std::vector<std::string> thumbnailHead = [&] {
         return std::vector<std::string>{"--size", "1600x1600", "-o",
                                         (work / "vipsthumbnail" / "%s.jpg[Q=85]").string()};
@@ -246,7 +317,9 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "resize") {
         const auto pelmor = runPelmor(self, "resize", freshFolder(work / "pelmor-resize"), inputs);
         resizeSeconds = pelmor.seconds;
+        resizePeakMb = pelmor.peakRssMb;
         report("resize", "pelmor", pelmor, inputs.size());
+        reportFloor("resize", pelmor);
         if (const auto vipsthumbnail = peers ? bench::findProgram("vipsthumbnail") : std::nullopt) {
             freshFolder(work / "vipsthumbnail");
             const auto stats = bench::runAll(peerCommands(*vipsthumbnail, thumbnailHead, inputs));
@@ -262,6 +335,7 @@ int main(int argc, char** argv) {
     if (only.empty() || only == "full") {
         const auto pelmor = runPelmor(self, "full", freshFolder(work / "pelmor-full"), inputs);
         report("full", "pelmor", pelmor, inputs.size());
+        reportFloor("full", pelmor);
         std::string line = fmt::format("peak-rss-mb full pelmor {:.0f}", pelmor.peakRssMb);
         const std::vector<std::string> operations{"-resize", "1600x1600", "-unsharp", "0x1.5", "-quality", "85"};
         if (const auto gm = peers ? bench::findProgram("gm") : std::nullopt) {
@@ -299,6 +373,7 @@ int main(int argc, char** argv) {
         }
         if (resizeSeconds) {
             ratios.push_back(fmt::format("ratio orient resize {:.2f}", pelmor.seconds / *resizeSeconds));
+            ratios.push_back(fmt::format("ratio peak-rss orient resize {:.2f}", pelmor.peakRssMb / *resizePeakMb));
         }
         memory.push_back(line);
     }

@@ -1,5 +1,7 @@
 #include "pelmor/image/imageIo.hpp"
 
+#include <cstring>
+#include <malloc.h>
 #include <string_view>
 
 #include "pelmor/image/imageError.hpp"
@@ -15,6 +17,12 @@ class VipsStartup {
 public:
     VipsStartup() {
         g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(~0), vipsLogHandler, nullptr);
+        // Pictures decoded whole into memory (turned ones, or ones read twice) take megabytes
+        // each. Once the first is freed glibc raises its mmap threshold above that size, and the
+        // later ones come from the per-thread arenas, which keep what they free: a batch of
+        // turned pictures then held up to two and a half times the memory of a streamed one. A
+        // fixed threshold hands every buffer this large back to the system when it is freed.
+        mallopt(M_MMAP_THRESHOLD, 1 << 20);
         // A failed start (interface mismatch) leaves libvips unusable; every load then fails.
         started_ = VIPS_INIT("") == 0;
         if (started_) {
@@ -26,8 +34,9 @@ public:
             vips_cache_set_max(0);
             // The run-time code generator libvips uses for its vector paths (orc 0.4.33) frees
             // generated code without its lock, so workers that build and free resize and
-            // convolution operations at once corrupt its free list and crash the process. The
-            // plain C paths cost about a tenth more on a resize.
+            // convolution operations at once corrupt its free list and crash the process. Freeing
+            // under that lock is not enough: a stress run crashed that way too. The plain C paths
+            // cost about a fifth more on a resize.
             vips_vector_set_enabled(FALSE);
         }
     }

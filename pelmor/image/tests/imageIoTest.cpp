@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cstdlib>
 #include <thread>
 
 #include "pelmor/image/imageError.hpp"
@@ -180,6 +181,66 @@ TEST(ImageIo, ManyThreadsResizingAtOnceKeepTheProcessAlive) {
     for (auto& thread : threads) {
         thread.join();
     }
+    EXPECT_EQ(failures, 0);
+}
+
+// Whether libvips' vector paths survive many workers, run by hand to try a way of having them
+// back (--gtest_also_run_disabled_tests, PELMOR_SOAK_ROUNDS rounds per worker): resizes of every
+// scale and kernel, integer convolutions and morphology, each building and freeing its own
+// vector code while the others do. Under the sanitizers it has survived minutes even where a
+// release build crashes within seconds, so a pass here alone proves little.
+TEST(ImageIo, DISABLED_VectorCodeSoak) {
+    ensureVipsStarted();
+    vips_vector_set_enabled(TRUE);
+    const char* rounds = std::getenv("PELMOR_SOAK_ROUNDS");
+    const int perWorker = rounds != nullptr ? std::max(1, std::atoi(rounds)) : 2000;
+    const vips::VImage mask = vips::VImage::new_matrixv(3, 3, 0.0, 255.0, 0.0, 255.0, 255.0, 255.0, 0.0, 255.0, 0.0);
+    const unsigned workers = std::max(4U, std::thread::hardware_concurrency());
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (unsigned t = 0; t < workers; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < perWorker; ++i) {
+                const int n = static_cast<int>(t) * perWorker + i;
+                // Grey or colour, as sharpening takes them.
+                const bool colour = (n / 4) % 2 == 1;
+                vips::VImage image =
+                    (vips::VImage::black(61 + n % 89, 53 + n % 97, vips::VImage::option()->set("bands", colour ? 3 : 1)) +
+                     (n % 251))
+                        .cast(VIPS_FORMAT_UCHAR)
+                        .copy(vips::VImage::option()->set(
+                            "interpretation", colour ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W));
+                try {
+                    switch (n % 4) {
+                    case 0: {
+                        const double scale = 0.05 + 0.9 * (n % 173) / 173.0;
+                        if (resizeImage(image, n % 6, scale, scale * (0.7 + 0.3 * (n % 5) / 4.0))) ++failures;
+                        break;
+                    }
+                    case 1:
+                        image = image.sharpen(vips::VImage::option()->set("sigma", 0.3 + (n % 40) / 10.0));
+                        break;
+                    case 2:
+                        image = image.gaussblur(0.4 + (n % 30) / 6.0,
+                                                vips::VImage::option()->set("precision", VIPS_PRECISION_INTEGER));
+                        break;
+                    default:
+                        image = image.morph(mask, n % 8 < 4 ? VIPS_OPERATION_MORPHOLOGY_ERODE
+                                                            : VIPS_OPERATION_MORPHOLOGY_DILATE);
+                        break;
+                    }
+                    if (image.avg() < 0) ++failures;
+                } catch (const vips::VError& error) {
+                    ADD_FAILURE() << error.what();
+                    ++failures;
+                }
+            }
+        });
+    }
+    for (auto& thread : threads) {
+        thread.join();
+    }
+    vips_vector_set_enabled(FALSE);
     EXPECT_EQ(failures, 0);
 }
 
