@@ -142,7 +142,6 @@ public:
     FileCallback onFile;
     SummaryCallback onSummary;
     std::atomic<std::uint64_t> remaining{0};
-    std::atomic<std::size_t> nextInput{0};
     std::atomic<std::uint64_t> succeeded{0};
     std::atomic<std::uint64_t> failed{0};
     std::atomic<std::uint64_t> skipped{0};
@@ -169,16 +168,8 @@ void Job::Impl::start(FileCallback fileCallback, SummaryCallback summaryCallback
         removeLeftoverTemporaries(outputDir);
     }
 
-    // One task per core, each taking the next file when it is free: posted one task per file, the
-    // files would be dealt out to the workers in turn at the start, and a worker slowed by its
-    // files or by the machine would still hold its share while the others stood idle.
-    const auto runners = std::min<std::size_t>(inputs.size(), std::max(1U, std::thread::hardware_concurrency()));
-    for (std::size_t i = 0; i < runners; ++i) {
-        boost::asio::post(executor, [self = shared_from_this(), token = stopSource.get_token()] {
-            for (std::size_t k = self->nextInput++; k < self->inputs.size(); k = self->nextInput++) {
-                self->runFile(self->inputs[k], k + 1, token);
-            }
-        });
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        postFile(inputs[i], i + 1);
     }
 }
 
