@@ -267,6 +267,10 @@ TEST(DirectoryScanner, ExceptionFromTheCallbackReachesTheCaller) {
 int withSpareDescriptors(rlim_t spare, const std::function<int()>& body) {
     const pid_t child = ::fork();
     if (child == 0) {
+        // The undefined-behaviour checker opens a pipe the first time it checks a virtual call on
+        // a type; with no descriptor to spare it would fail the child. One comparison of the kind
+        // the walk makes beforehand lets it remember the type.
+        static_cast<void>(std::error_code(EMFILE, std::generic_category()) == std::errc::too_many_files_open);
         rlim_t open = 0;
         for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
             (void)entry;
