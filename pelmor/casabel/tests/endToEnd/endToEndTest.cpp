@@ -99,8 +99,8 @@ TEST_F(EndToEnd, BadInputs) {
     EXPECT_EQ(s.quit(), 0);
 }
 
-// A preset saved from the presets popup outlives the program: after a restart, applying it brings
-// back its steps with their values.
+// A preset saved from the presets popup outlives the program: after a restart the active preset's
+// steps are in the pipeline, and applying it brings back its steps with their values.
 TEST_F(EndToEnd, PresetIsKept) {
     Session s("presets");
     s.start();
@@ -129,8 +129,9 @@ TEST_F(EndToEnd, PresetIsKept) {
 
     s.start();
     const auto fresh = s.settled();
-    // The pipeline starts empty: only the "Add steps" box.
-    EXPECT_EQ(marksIn(fresh, 40, 334, 920, 346, lightPalette().windowBackground), 0);
+    // The active preset's steps are back at start, above the "Add steps" box.
+    EXPECT_GT(marksIn(fresh, 40, 334, 920, 346, lightPalette().windowBackground), 0);
+    s.screenshot("e2e-6-restarted");
     s.click(kPresetsX, kHeaderY);
     s.settled();
     s.screenshot("e2e-6-list");
