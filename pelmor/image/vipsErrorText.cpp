@@ -2,9 +2,13 @@
 
 #include <vips/vips.h>
 
+#include "pelmor/image/imageIo.hpp"
+
 namespace pelmor::image {
 
 VipsErrorText& VipsErrorText::process() {
+    // libvips' error text and its lock exist only once libvips has started.
+    ensureVipsStarted();
     static VipsErrorText text;
     return text;
 }

@@ -655,6 +655,20 @@ TEST_F(JobTest, SaveFailureIsNotRetriedAndCarriesLibvipsReason) {
 
 // libvips keeps one error text for the process; with many files failing at once each file must
 // still carry the reason of its own fault, once, and nothing of the others'.
+// Each test runs in a process of its own: here the job is the first to touch libvips, whose
+// error text exists only once libvips has started.
+TEST_F(JobTest, AJobIsTheFirstUseOfLibvipsInItsProcess) {
+    const fs::path garbage = dir / "in" / "garbage.png";
+    fs::create_directories(garbage.parent_path());
+    testsupport::writeFile(garbage, std::string(4000, 'g'));
+    Job job({garbage}, pipeline(std::make_unique<InvertAction>()), out, "{name}", ConflictPolicy::Skip,
+            pool.poolExecutor());
+    expectSummary(run(job), 0, 1, 0);
+    ASSERT_EQ(recorder.results().size(), 1u);
+    EXPECT_NE(recorder.results()[0].reason.find("is not a known file format"), std::string::npos)
+        << recorder.results()[0].reason;
+}
+
 TEST_F(JobTest, EveryFailureCarriesItsOwnReason) {
     struct Kind {
         std::string name;
