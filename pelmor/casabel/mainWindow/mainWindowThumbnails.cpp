@@ -14,7 +14,6 @@
 #include "pelmor/casabel/mainWindow/thumbnailDecoder.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailMoreWidget.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailWidget.hpp"
-#include "pelmor/image/imageIo.hpp"
 #include "trellin/async/uiExecutionContext.hpp"
 #include "trellin/common/logging.hpp"
 #include "vistral/ui/flexLayout.hpp"
@@ -120,9 +119,6 @@ void MainWindow::loadThumbnailImage(const fs::path& path) {
                       [alive = std::weak_ptr<bool>(alive_),
                        ui = boost::asio::any_io_executor(trellin::UiExecutionContext::Executor(&app.uiExecutionContext)),
                        self = this, path] {
-                          // The toolkit's decoder starts libvips on its own, which must not race
-                          // the program's start of it on another worker.
-                          pelmor::image::ensureVipsStarted();
                           decodeThumbnail(alive, ui, path, [self, path](vistral::ui::Image image) {
                               self->onThumbnailDecoded(path, std::move(image));
                           });

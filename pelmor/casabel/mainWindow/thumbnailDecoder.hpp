@@ -29,7 +29,8 @@ pelmor::image::DecodeBudget& thumbnailMemory();
 vistral::ui::Image decodeThumbnailWithVips(const std::filesystem::path& path);
 
 // The preview of one file: empty when the file cannot be read or its picture is too large for a
-// preview; otherwise decodeThumbnailWithVips once its share of `memory` is free (it waits for it).
+// preview; otherwise the thumbnail decodeThumbnailWithVips makes, once its share of `memory` is
+// free (it waits for it). Both start libvips through their first read, if nothing has yet.
 vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path, pelmor::image::DecodeBudget& memory);
 vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path);
 
