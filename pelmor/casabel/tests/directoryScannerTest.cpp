@@ -268,8 +268,10 @@ int withSpareDescriptors(rlim_t spare, const std::function<int()>& body) {
     const pid_t child = ::fork();
     if (child == 0) {
         // The undefined-behaviour checker opens a pipe the first time it checks a virtual call on
-        // a type; with no descriptor to spare it would fail the child. One comparison of the kind
-        // the walk makes beforehand lets it remember the type.
+        // a type; with no descriptor to spare it would fail the child. Running the body once with
+        // every descriptor lets it remember each type the body uses, and one comparison of the
+        // kind the walk makes when descriptors run short covers the error categories.
+        static_cast<void>(body());
         static_cast<void>(std::error_code(EMFILE, std::generic_category()) == std::errc::too_many_files_open);
         rlim_t open = 0;
         for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
@@ -305,9 +307,11 @@ TEST(DirectoryScanner, DeepTreeWithFewDescriptorsIsWalkedWhole) {
     }
     makeFile(folder / "deepest.jpg");
     ++pictures;
+    // Built before the child lowers its limit, so the walk is all the child does short of
+    // descriptors.
+    const DirectoryScanner scanner(deep(std::nullopt, 4), {imagePattern()}, {});
     for (const rlim_t spare : {rlim_t{1}, rlim_t{4}}) {
         const int result = withSpareDescriptors(spare, [&] {
-            const DirectoryScanner scanner(deep(std::nullopt, 4), {imagePattern()}, {});
             return static_cast<int>(scanner.scan(dir.path(), [](std::vector<fs::path>) {}, {}));
         });
         EXPECT_EQ(result, pictures) << spare << " spare descriptors";
