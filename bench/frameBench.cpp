@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
     bool complete = false;
     {
         pelmor::casabel::SettingsStore settings(settingsFile);
-        pelmor::casabel::MainWindow window(&settings);
+        pelmor::casabel::MainWindow window(&settings, pelmor::casabel::windowExecutors(app));
         window.setVisible(true);
         // The first paints load the faces and glyphs; frames are timed from then on.
         for (int i = 0; i < 2; ++i) {

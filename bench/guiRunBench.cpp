@@ -122,7 +122,7 @@ int main(int argc, char** argv) {
     pelmor::image::registerBuiltinActions();
 
     pelmor::casabel::SettingsStore store(work / "appdata" / "settings.sqlite");
-    pelmor::casabel::MainWindow window(&store);
+    pelmor::casabel::MainWindow window(&store, pelmor::casabel::windowExecutors(app));
     window.setVisible(true);
     testsupport::pump();
     window.sources_.addFiles(inputs);
@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
     for (const auto& step : bench::pipelineSteps("resize")) steps.push_back({step.name, step.params, true});
     window.pipelineSection_->setSteps(steps);
     window.patternField_->setText("{name}-{counter}");
-    window.conflictPolicy_ = 1;  // Overwrite, as the engine benchmark
+    window.conflictPolicy_ = pelmor::image::ConflictPolicy::Overwrite;  // as the engine benchmark
     // The previews of the first pictures decode on the same pool: let them finish first.
     testsupport::pumpUntil([&] { return window.pendingThumbnails_.empty(); });
     testsupport::pump();

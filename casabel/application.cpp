@@ -126,7 +126,8 @@ void Application::askCrashReportConsent() {
 
 bool Application::askConsentQuestion(const std::string& message) {
     using vistral::ui::MessageBox;
-    return MessageBox::question(mainWindow, "Send crash reports?", message, MessageBox::Buttons::YesNo) == 1;
+    return MessageBox::question(mainWindow, "Send crash reports?", message, MessageBox::Buttons::YesNo) ==
+           MessageBox::Answer::Yes;
 }
 
 void Application::setupCrashReporting() {

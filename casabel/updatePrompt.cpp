@@ -15,11 +15,11 @@ UpdatePrompt::UpdatePrompt(vistral::ui::Window* parent, std::string productName)
 void UpdatePrompt::promptAvailable(const update::AppcastEntry& entry, bool /*mandatory*/,
                                    std::function<void(update::UpdateChoice)> onChoice) {
     // A mandatory update can be put off like any other.
-    const int answer = MessageBox::question(parent, "Update available", updateAvailableMessage(productName, entry),
-                                            MessageBox::Buttons::YesNoCancel);
+    const auto answer = MessageBox::question(parent, "Update available", updateAvailableMessage(productName, entry),
+                                             MessageBox::Buttons::YesNoCancel);
     update::UpdateChoice choice = update::UpdateChoice::Later;
-    if (answer == 1) choice = update::UpdateChoice::InstallNow;
-    if (answer == 2) choice = update::UpdateChoice::InstallOnQuit;
+    if (answer == MessageBox::Answer::Yes) choice = update::UpdateChoice::InstallNow;
+    if (answer == MessageBox::Answer::No) choice = update::UpdateChoice::InstallOnQuit;
     onChoice(choice);
 }
 

@@ -61,7 +61,7 @@ vistral::ui::Window* App::createMainWindow() {
     else
         installThemeForCurrentMode();
     window.reset();
-    window = std::make_unique<MainWindow>(settings.get());
+    window = std::make_unique<MainWindow>(settings.get(), windowExecutors(*this));
     window->setVisible(true);
     return window.get();
 }

@@ -6,13 +6,11 @@
 #include <system_error>
 #include <utility>
 
-#include "casabel/application.hpp"
 #include "pelmor/casabel/data/presetsStorage.hpp"
 #include "pelmor/casabel/data/settingsStore.hpp"
 #include "pelmor/casabel/mainWindow/presetsPopup.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/image/job.hpp"
-#include "trellin/async/uiExecutionContext.hpp"
 #include "pelmor/casabel/mainWindow/startupNotice.hpp"
 #include "pelmor/casabel/widgets/label.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
@@ -20,6 +18,7 @@
 #include "pelmor/casabel/widgets/scrollPane.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "trellin/common/logging.hpp"
+#include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/messageBox.hpp"
 #include "vistral/ui/controls/progressIndicator.hpp"
@@ -81,20 +80,13 @@ std::unique_ptr<vistral::ui::PushButton> headerButton(const std::string& text,
     return button;
 }
 
-::casabel::Application& shellApplication() {
-    return static_cast<::casabel::Application&>(*vistral::ui::Application::instance());
-}
-
-boost::asio::any_io_executor uiExecutor() {
-    return trellin::UiExecutionContext::Executor(&shellApplication().uiExecutionContext);
-}
-
 }  // namespace
 
-MainWindow::MainWindow(SettingsStore* settings)
+MainWindow::MainWindow(SettingsStore* settings, WindowExecutors executors)
     : vistral::ui::Window(vistral::ui::Rect(0, 0, 960, 720), "Pelmor"),
       settings_(settings),
-      sources_(shellApplication().threadPool.poolExecutor(), uiExecutor()) {
+      executors_(std::move(executors)),
+      sources_(executors_.work, executors_.ui) {
     patternSaveTimer_.onExpired().connect([this] {
         patternSaveTimer_.stop();
         saveFilenamePattern();
@@ -109,7 +101,7 @@ MainWindow::MainWindow(SettingsStore* settings)
         if (static_cast<int>(kind) > 3) return;
         onSourceEntryUpdated(index, kind);
     };
-    conflictPolicy_ = static_cast<std::size_t>(settings_->conflictPolicy());
+    conflictPolicy_ = settings_->conflictPolicy();
     presets_ = Presets::fromJson(settings_->presetsJson());
     try {
         activePresetId_ = settings_->activePresetId();
@@ -390,12 +382,13 @@ void MainWindow::savePresets() {
     if (saved) return;
     // The stored presets could not be read at start-up, so the list shown lacks them: writing it
     // would lose them all, unless the user wants exactly that.
-    const int answer = vistral::ui::MessageBox::warning(
+    const auto answer = vistral::ui::MessageBox::warning(
         this, "Replace saved presets?",
         "The saved presets could not be read. Replace them with the presets shown now? No keeps the stored "
         "presets as they are and does not save this change.",
         vistral::ui::MessageBox::Buttons::YesNo);
-    if (answer == 1) storeSetting([&] { (void)pelmor::casabel::savePresets(*settings_, presets_, activePresetId_, true); });
+    if (answer == vistral::ui::MessageBox::Answer::Yes)
+        storeSetting([&] { (void)pelmor::casabel::savePresets(*settings_, presets_, activePresetId_, true); });
 }
 
 }  // namespace pelmor::casabel

@@ -17,6 +17,8 @@
 
 #include "pelmor/casabel/data/presets.hpp"
 #include "pelmor/casabel/data/sources.hpp"
+#include "pelmor/casabel/mainWindow/windowExecutors.hpp"
+#include "pelmor/image/conflictPolicy.hpp"
 #include "vistral/ui/image.hpp"
 #include "vistral/ui/timer.hpp"
 #include "vistral/ui/window.hpp"
@@ -66,8 +68,8 @@ bool isValidFilenamePattern(const std::string& pattern);
 // Its operations are spread over one source file per area (mainWindow*.cpp).
 class MainWindow : public vistral::ui::Window {
 public:
-    // Builds the whole window; does not show it. Needs the running casabel::Application.
-    explicit MainWindow(SettingsStore* settings);
+    // Builds the whole window; does not show it. Needs the running toolkit application.
+    MainWindow(SettingsStore* settings, WindowExecutors executors);
     ~MainWindow() override;
 
     // The folder "assets" beside the running executable, found once per process; empty when the
@@ -153,6 +155,7 @@ public:
     void setStatus(std::string text);
 
     SettingsStore* settings_ = nullptr;
+    WindowExecutors executors_;
     ScrollPane* contentScroll_ = nullptr;
     vistral::ui::Widget* contentColumn_ = nullptr;
     vistral::ui::Widget* sourcesPanel_ = nullptr;
@@ -190,7 +193,7 @@ public:
     vistral::ui::Label* statusLabel_ = nullptr;
     vistral::ui::ProgressIndicator* progress_ = nullptr;
     vistral::ui::MenuItem* runMenuItem_ = nullptr;
-    std::size_t conflictPolicy_ = 2;
+    pelmor::image::ConflictPolicy conflictPolicy_ = pelmor::image::ConflictPolicy::Rename;
     std::vector<std::function<void()>> restyleCallbacks_;
     bool settingsFailureShown_ = false;
     bool closing_ = false;

@@ -137,12 +137,11 @@ std::unique_ptr<vistral::ui::Widget> MainWindow::buildOnConflictColumn() {
     if (auto header = makeMiniHeader("IF A FILE EXISTS")) {
         layout->addWidget(std::move(header), item(0, 0));
     }
-    layout->addWidget(makeSegmented({"Skip", "Overwrite", "Rename"}, conflictPolicy_,
+    // The options are in the order of the policies' numbers.
+    layout->addWidget(makeSegmented({"Skip", "Overwrite", "Rename"}, static_cast<std::size_t>(conflictPolicy_),
                                     [this](std::size_t index) {
-                                        conflictPolicy_ = index;
-                                        storeSetting([&] {
-                                            settings_->setConflictPolicy(static_cast<pelmor::image::ConflictPolicy>(index));
-                                        });
+                                        conflictPolicy_ = static_cast<pelmor::image::ConflictPolicy>(index);
+                                        storeSetting([&] { settings_->setConflictPolicy(conflictPolicy_); });
                                     },
                                     30),
                       item(0, 0, AlignSelf::Start));

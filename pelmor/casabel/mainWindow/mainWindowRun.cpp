@@ -8,7 +8,6 @@
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
 
-#include "casabel/application.hpp"
 #include "casabel/update/pathText.hpp"
 #include "pelmor/casabel/mainWindow/jobFailureLog.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
@@ -35,19 +34,6 @@ namespace pelmor::casabel {
 namespace {
 
 using vistral::ui::MessageBox;
-
-::casabel::Application& application() {
-    return *static_cast<::casabel::Application*>(vistral::ui::Application::instance());
-}
-
-boost::asio::any_io_executor uiExecutor() {
-    return trellin::UiExecutionContext::Executor(&application().uiExecutionContext);
-}
-
-// The engine's numbering of the policies, which is also the order of the on-conflict options.
-constexpr pelmor::image::ConflictPolicy kPolicies[] = {pelmor::image::ConflictPolicy::Skip,
-                                                       pelmor::image::ConflictPolicy::Overwrite,
-                                                       pelmor::image::ConflictPolicy::Rename};
 
 std::size_t enabledSteps(const PipelineSection* section) {
     if (!section) return 0;
@@ -102,12 +88,12 @@ void MainWindow::startRun() {
     if (outputMatchesInput(sources_, outputFolder) ||
         inputWouldBeWrittenOver(inputs, outputFolder, patternField_->text(),
                                 actions ? outputFormatOf(*actions) : std::nullopt)) {
-        const int answer = MessageBox::warning(
+        const auto answer = MessageBox::warning(
             this, "Output matches input",
             "The output folder is (or is inside) one of the SOURCE folders - original files may be overwritten or "
             "re-processed on the next run. Continue?",
             MessageBox::Buttons::YesNo);
-        if (answer != 1) return setStatus("run cancelled — output matches input");
+        if (answer != MessageBox::Answer::Yes) return setStatus("run cancelled — output matches input");
     }
 
     if (!actions) return setStatus(fmt::format("run blocked — {}", actions.error()));
@@ -116,8 +102,8 @@ void MainWindow::startRun() {
 
     if (job_) job_->cancel();
     job_ = std::make_unique<pelmor::image::Job>(std::move(inputs), std::move(*actions), outputFolder,
-                                                patternField_->text(), kPolicies[conflictPolicy_ % 3],
-                                                application().threadPool.poolExecutor());
+                                                patternField_->text(), conflictPolicy_,
+                                                executors_.work);
 
     runAlive_ = std::make_shared<bool>(true);
     doneCount_ = std::make_shared<std::atomic<std::size_t>>(0);
@@ -130,7 +116,7 @@ void MainWindow::startRun() {
     setStatus(runningText(0, total));
 
     const std::weak_ptr<bool> alive = *runAlive_;
-    const boost::asio::any_io_executor executor = uiExecutor();
+    const boost::asio::any_io_executor executor = executors_.ui;
     job_->start(
         [this, alive, executor, done = doneCount_, log = failureLog_, total](pelmor::image::JobFileResult result) {
             log->record(result);
@@ -147,13 +133,13 @@ void MainWindow::confirmStopRun() {
     if (!job_ || !runStartedAt_) return;
     job_->pause();
     setStatus("paused — stop this run?");
-    const int answer = MessageBox::warning(this, "Stop processing?",
-                                           "Processing is paused. Files already in progress will finish; any remaining "
-                                           "files will be skipped. Stop the current run?",
-                                           MessageBox::Buttons::YesNo);
+    const auto answer = MessageBox::warning(this, "Stop processing?",
+                                            "Processing is paused. Files already in progress will finish; any remaining "
+                                            "files will be skipped. Stop the current run?",
+                                            MessageBox::Buttons::YesNo);
     // The run may have ended while the box was open.
     if (!runStartedAt_) return;
-    if (answer == 1) {
+    if (answer == MessageBox::Answer::Yes) {
         job_->cancel();
     } else {
         job_->resume();

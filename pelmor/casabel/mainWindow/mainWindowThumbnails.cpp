@@ -7,14 +7,12 @@
 
 #include <boost/asio/post.hpp>
 
-#include "casabel/application.hpp"
 #include "casabel/update/pathText.hpp"
 #include "pelmor/casabel/mainWindow/horizontalScrollPane.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailDecoder.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailMoreWidget.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailWidget.hpp"
-#include "trellin/async/uiExecutionContext.hpp"
 #include "trellin/common/logging.hpp"
 #include "vistral/ui/flexLayout.hpp"
 
@@ -26,8 +24,6 @@ namespace {
 
 constexpr std::int32_t kTileGap = 8;
 const vistral::ui::FlexItem kFixed{0, 0, std::nullopt, vistral::ui::FlexItem::AlignSelf::Auto};
-
-::casabel::Application& shell() { return static_cast<::casabel::Application&>(*vistral::ui::Application::instance()); }
 
 // The extension without its dot, ASCII letters lower-cased; "file" without one.
 std::string thumbnailCaption(const fs::path& path) {
@@ -114,10 +110,9 @@ void MainWindow::loadThumbnailImage(const fs::path& path) {
     if (!pendingThumbnails_.insert(path).second) {
         return;
     }
-    ::casabel::Application& app = shell();
-    boost::asio::post(app.threadPool.poolExecutor(),
+    boost::asio::post(executors_.work,
                       [alive = std::weak_ptr<bool>(alive_),
-                       ui = boost::asio::any_io_executor(trellin::UiExecutionContext::Executor(&app.uiExecutionContext)),
+                       ui = executors_.ui,
                        self = this, path] {
                           decodeThumbnail(alive, ui, path, [self, path](vistral::ui::Image image) {
                               self->onThumbnailDecoded(path, std::move(image));

@@ -49,7 +49,7 @@ protected:
     void start() {
         window.reset();
         store = std::make_unique<SettingsStore>(dir / "settings.sqlite");
-        window = std::make_unique<MainWindow>(store.get());
+        window = std::make_unique<MainWindow>(store.get(), windowExecutors(app));
         window->setVisible(true);
         testsupport::pump();
     }
@@ -174,7 +174,7 @@ TEST_F(MainWindowPresetsTest, ChangesThatCannotBeSavedStayAndAreReportedOnce) {
         window->patternField_->setText("{name}-copy");
         testsupport::pump();
 
-        EXPECT_EQ(window->conflictPolicy_, 1u);
+        EXPECT_EQ(window->conflictPolicy_, pelmor::image::ConflictPolicy::Overwrite);
         EXPECT_EQ(names(), std::vector<std::string>{"Kept"});
         EXPECT_EQ(window->presetsButton_->text(), "Kept");
         const auto& toasts = window->toaster()->toasts();

@@ -171,7 +171,7 @@ protected:
 
     void openWindow() {
         settings = std::make_unique<SettingsStore>(dir / "settings" / "settings.db");
-        window = std::make_unique<MainWindow>(settings.get());
+        window = std::make_unique<MainWindow>(settings.get(), windowExecutors(app));
         ensurePanels(*window);
         window->setVisible(true);
         testsupport::pump();
@@ -464,7 +464,7 @@ TEST_F(MainWindowSources, NoWidgetOfTheWindowAcceptsDroppedFiles) {
 
 TEST_F(MainWindowSources, OutputSettingsAreStoredAndReadBackAfterARestart) {
     EXPECT_EQ(window->patternField_->text(), "{name}");
-    EXPECT_EQ(window->conflictPolicy_, 2u);
+    EXPECT_EQ(window->conflictPolicy_, pelmor::image::ConflictPolicy::Rename);
     EXPECT_TRUE(window->outputFolderField_->text().empty());
 
     // "Overwrite" is the middle of the three segments: saved at once.
@@ -474,7 +474,7 @@ TEST_F(MainWindowSources, OutputSettingsAreStoredAndReadBackAfterARestart) {
     ASSERT_NE(segmented, nullptr);
     input->click(segmented->absoluteOrigin().x + segmented->width() / 2, segmented->absoluteOrigin().y + 15);
     testsupport::pump();
-    EXPECT_EQ(window->conflictPolicy_, 1u);
+    EXPECT_EQ(window->conflictPolicy_, pelmor::image::ConflictPolicy::Overwrite);
     EXPECT_EQ(settings->getString("conflictPolicy"), "Overwrite");
 
     // The {counter} chip appends its token; typing is saved 500 ms after the last key.
@@ -501,7 +501,7 @@ TEST_F(MainWindowSources, OutputSettingsAreStoredAndReadBackAfterARestart) {
     closeWindow();
     openWindow();
     EXPECT_EQ(window->patternField_->text(), "{name}{counter}-a");
-    EXPECT_EQ(window->conflictPolicy_, 1u);
+    EXPECT_EQ(window->conflictPolicy_, pelmor::image::ConflictPolicy::Overwrite);
     EXPECT_TRUE(window->outputFolderField_->text().empty());
 }
 

@@ -64,7 +64,7 @@ protected:
     }
 
     std::unique_ptr<MainWindow> open() {
-        auto made = std::make_unique<MainWindow>(store.get());
+        auto made = std::make_unique<MainWindow>(store.get(), windowExecutors(app));
         made->setVisible(true);
         testsupport::pump();
         loop.watchStatus(made->statusLabel_);
@@ -105,7 +105,7 @@ TEST_F(RunControlTest, RunsRealFoldersToTheSummaryEachFileOnce) {
     window->sources_.addFiles({first[0]});
     window->pipelineSection_->setSteps(resizeTo(32));
     setOutput(dir / "out");
-    window->conflictPolicy_ = 1;  // Overwrite
+    window->conflictPolicy_ = pelmor::image::ConflictPolicy::Overwrite;
     EXPECT_EQ(status(), "ready — 1 of 1 steps enabled");
     EXPECT_TRUE(window->canRun());
 
@@ -141,7 +141,7 @@ TEST_F(RunControlTest, RunsRealFoldersToTheSummaryEachFileOnce) {
     EXPECT_NE(failed[0].find((dir / "in/a/broken.jpg").string()), std::string::npos) << failed[0];
 
     // Again with Skip: existing outputs are skipped, not failed; a short run shows tenths.
-    window->conflictPolicy_ = 0;
+    window->conflictPolicy_ = pelmor::image::ConflictPolicy::Skip;
     loop.boxes.clear();
     clickRun();
     loop.until([&] { return running(); });

@@ -77,7 +77,7 @@ protected:
     // Metadata switched off.
     std::unique_ptr<MainWindow> open(ui::ColorMode mode) {
         applyColorMode(mode);
-        auto window = std::make_unique<MainWindow>(store.get());
+        auto window = std::make_unique<MainWindow>(store.get(), windowExecutors(app));
         // Tall enough for the whole pipeline.
         window->setGeometry(ui::Rect(0, 0, 960, 1000));
         window->setVisible(true);

@@ -117,16 +117,16 @@ MessageBox::MessageBox(Window* owner, const std::string& title, const std::strin
 MessageBox::~MessageBox() = default;
 
 void MessageBox::setupButtons(Buttons set) {
-    std::vector<std::pair<const char*, int>> entries;
+    std::vector<std::pair<const char*, Answer>> entries;
     switch (set) {
-    case Buttons::Ok: entries = {{"OK", 1}}; break;
-    case Buttons::OkCancel: entries = {{"OK", 1}, {"Cancel", 0}}; break;
-    case Buttons::YesNo: entries = {{"Yes", 1}, {"No", 2}}; break;
-    case Buttons::YesNoCancel: entries = {{"Yes", 1}, {"No", 2}, {"Cancel", 0}}; break;
+    case Buttons::Ok: entries = {{"OK", Answer::Ok}}; break;
+    case Buttons::OkCancel: entries = {{"OK", Answer::Ok}, {"Cancel", Answer::Cancel}}; break;
+    case Buttons::YesNo: entries = {{"Yes", Answer::Yes}, {"No", Answer::No}}; break;
+    case Buttons::YesNoCancel: entries = {{"Yes", Answer::Yes}, {"No", Answer::No}, {"Cancel", Answer::Cancel}}; break;
     }
     for (const auto& [text, result] : entries) {
         auto button = std::make_unique<PushButton>(text, nullptr);
-        button->onClick().connect([this, code = result](ButtonClickEvent&) { done(code); });
+        button->onClick().connect([this, code = static_cast<int>(result)](ButtonClickEvent&) { done(code); });
         buttons_.push_back(addChild(std::move(button)));
     }
     const int n = static_cast<int>(buttons_.size());
@@ -155,16 +155,19 @@ void MessageBox::paint(gfx::Canvas& canvas, const Rect& clip) {
     }
 }
 
-int MessageBox::information(Window* parent, const std::string& title, const std::string& message, Buttons buttons) {
+MessageBox::Answer MessageBox::information(Window* parent, const std::string& title, const std::string& message,
+                                           Buttons buttons) {
     MessageBox box(parent, title, message, buttons);
-    return box.exec();
+    return static_cast<Answer>(box.exec());
 }
 
-int MessageBox::question(Window* parent, const std::string& title, const std::string& message, Buttons buttons) {
+MessageBox::Answer MessageBox::question(Window* parent, const std::string& title, const std::string& message,
+                                        Buttons buttons) {
     return information(parent, title, message, buttons);
 }
 
-int MessageBox::warning(Window* parent, const std::string& title, const std::string& message, Buttons buttons) {
+MessageBox::Answer MessageBox::warning(Window* parent, const std::string& title, const std::string& message,
+                                       Buttons buttons) {
     return information(parent, title, message, buttons);
 }
 

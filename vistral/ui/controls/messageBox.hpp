@@ -11,11 +11,12 @@ class PushButton;
 
 // A modal box: the title in its caption, the message wrapped at the box's width less 60 px and a
 // centred row of buttons 50 px above the bottom edge. It is 400 x 180 unless the message needs
-// more room, and then grows to fit it within the screen's work area. The answer is 1 for "OK" and "Yes", 2 for "No", 0 for "Cancel" and for
-// closing the window.
+// more room, and then grows to fit it within the screen's work area.
 class MessageBox : public Dialog {
 public:
     enum class Buttons : int { Ok = 0, OkCancel = 1, YesNo = 2, YesNoCancel = 3 };
+    // The button pressed, as the dialog's result: closing the window counts as Cancel.
+    enum class Answer : int { Cancel = 0, Ok = 1, Yes = 1, No = 2 };
 
     static constexpr int kWidth = 400;
     static constexpr int kHeight = 180;
@@ -25,9 +26,9 @@ public:
     ~MessageBox() override;
 
     // Each builds a box, runs it and returns the answer; they differ only in name.
-    static int information(Window* parent, const std::string& title, const std::string& message, Buttons buttons);
-    static int question(Window* parent, const std::string& title, const std::string& message, Buttons buttons);
-    static int warning(Window* parent, const std::string& title, const std::string& message, Buttons buttons);
+    static Answer information(Window* parent, const std::string& title, const std::string& message, Buttons buttons);
+    static Answer question(Window* parent, const std::string& title, const std::string& message, Buttons buttons);
+    static Answer warning(Window* parent, const std::string& title, const std::string& message, Buttons buttons);
 
     void paint(gfx::Canvas& canvas, const Rect& clip) override;
 

@@ -73,7 +73,7 @@ int main(int argc, char** argv) {
     pelmor::casabel::applyColorMode(dark ? vistral::ui::ColorMode::Dark : vistral::ui::ColorMode::Light);
 
     pelmor::casabel::SettingsStore store(dir / "appdata" / "settings.sqlite");
-    pelmor::casabel::MainWindow window(&store);
+    pelmor::casabel::MainWindow window(&store, pelmor::casabel::windowExecutors(app));
     window.setVisible(true);
     window.sources_.addFolder(dir / "Holiday 2026");
     testsupport::pumpUntil([&] { return !window.sources_.isScanning(); });

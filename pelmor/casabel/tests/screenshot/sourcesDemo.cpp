@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
     int result = 1;
     {
         pelmor::casabel::SettingsStore settings(settingsFile);
-        pelmor::casabel::MainWindow window(&settings);
+        pelmor::casabel::MainWindow window(&settings, pelmor::casabel::windowExecutors(app));
         window.outputFolderField_->setText("/home/ana/Pictures/exports");
         window.setVisible(true);
         vistral::ui::demo::pumpUntilIdle();
