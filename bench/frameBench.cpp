@@ -31,6 +31,7 @@
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/sourceCard.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailWidget.hpp"
+#include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "testing/windowEvents.hpp"
@@ -40,6 +41,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pelmor::casabel::test::probe;
 using Clock = std::chrono::steady_clock;
 
 class BenchApplication : public casabel::Application {
@@ -94,6 +96,7 @@ int main(int argc, char** argv) {
     {
         pelmor::casabel::SettingsStore settings(settingsFile);
         pelmor::casabel::MainWindow window(&settings, pelmor::casabel::windowExecutors(app));
+        const auto inside = probe(window);
         window.setVisible(true);
         // The first paints load the faces and glyphs; frames are timed from then on.
         for (int i = 0; i < 2; ++i) {
@@ -102,16 +105,16 @@ int main(int argc, char** argv) {
         }
 
         const auto finished = [&] {
-            if (window.sources_.isScanning() || !window.pendingThumbnails_.empty()) return false;
-            if (window.thumbnailTiles_.size() != 12 || window.sourceCards_.size() != 1) return false;
-            for (auto* tile : window.thumbnailTiles_)
+            if (inside.sources().isScanning() || !inside.pendingThumbnails().empty()) return false;
+            if (inside.thumbnailTiles().size() != 12 || inside.sourceCards().size() != 1) return false;
+            for (auto* tile : inside.thumbnailTiles())
                 if (!tile->image().isValid()) return false;
-            return window.sourceCards_[0]->infoLabel()->text().find("\u00B7") != std::string::npos;
+            return inside.sourceCards()[0]->infoLabel()->text().find("\u00B7") != std::string::npos;
         };
         // A first small folder loads what a card and the tiles draw with (faces at their sizes,
         // icons); its frames are not counted. Printed apart: the frames of that first use.
         const fs::path warmUp = ensureFolder(work / "photos-warm-up", photos, 12);
-        window.sources_.addFolder(warmUp);
+        inside.sources().addFolder(warmUp);
         double firstUse = 0;
         while (!finished()) {
             MSG msg;
@@ -123,10 +126,10 @@ int main(int argc, char** argv) {
             firstUse = std::max(firstUse, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
         std::cout << fmt::format("first use of a card and tiles: longest frame {:.2f} ms\n", firstUse);
-        window.sources_.clear();
+        inside.sources().clear();
         testsupport::pump();
 
-        window.sources_.addFolder(folder);
+        inside.sources().addFolder(folder);
         const auto deadline = Clock::now() + std::chrono::seconds(60);
         while (!finished() && Clock::now() < deadline) {
             MSG msg;
@@ -140,15 +143,15 @@ int main(int argc, char** argv) {
             frames.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
             if (std::getenv("FRAME_BENCH_ALL")) {
                 int shown = 0;
-                for (auto* tile : window.thumbnailTiles_) shown += tile->image().isValid() ? 1 : 0;
+                for (auto* tile : inside.thumbnailTiles()) shown += tile->image().isValid() ? 1 : 0;
                 std::cout << fmt::format("{:.2f} ms (cpu {:.2f} ms): msg {:#x} tiles {} previews {} card \"{}\"\n",
-                                         frames.back(), cpu.back(), msg.message, window.thumbnailTiles_.size(), shown,
-                                         window.sourceCards_.empty() ? "" : window.sourceCards_[0]->infoLabel()->text());
+                                         frames.back(), cpu.back(), msg.message, inside.thumbnailTiles().size(), shown,
+                                         inside.sourceCards().empty() ? "" : inside.sourceCards()[0]->infoLabel()->text());
             }
         }
         complete = finished();
         std::cout << fmt::format("{} images: {} frames until the last preview and the size; card \"{}\"\n", images,
-                                 frames.size(), window.sourceCards_.empty() ? "" : window.sourceCards_[0]->infoLabel()->text());
+                                 frames.size(), inside.sourceCards().empty() ? "" : inside.sourceCards()[0]->infoLabel()->text());
     }
     fs::remove(settingsFile);
     if (frames.empty()) return 1;

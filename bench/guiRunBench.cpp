@@ -31,6 +31,7 @@
 #include "pelmor/casabel/data/settingsStore.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
+#include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
 #include "testing/windowEvents.hpp"
 #include "trellin/async/threadPool.hpp"
@@ -42,6 +43,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pelmor::casabel::test::probe;
 using Clock = std::chrono::steady_clock;
 
 class BenchApplication : public casabel::Application {
@@ -63,14 +65,14 @@ fs::path freshFolder(const fs::path& path) {
 // One run from the window: click Run, deliver messages until the summary shows.
 double windowRun(vistral::ui::Window& window, pelmor::casabel::MainWindow& main, const fs::path& out,
                  std::vector<double>& frameMs, std::string& summary) {
-    main.outputFolderField_->setText(freshFolder(out).string());
+    probe(main).outputFolderField()->setText(freshFolder(out).string());
     testsupport::pump();
     const Clock::time_point start = Clock::now();
-    testsupport::queueClickOn(window, *main.runButton_);
+    testsupport::queueClickOn(window, *probe(main).runButton());
     MSG msg;
     bool started = false;
-    while (!started || main.runStartedAt_) {
-        started = started || main.runStartedAt_.has_value();
+    while (!started || probe(main).running()) {
+        started = started || probe(main).running();
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             WaitMessage();
             continue;
@@ -82,7 +84,7 @@ double windowRun(vistral::ui::Window& window, pelmor::casabel::MainWindow& main,
             frameMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - before).count());
     }
     const double elapsed = seconds(Clock::now() - start);
-    summary = main.statusLabel_->text();
+    summary = probe(main).statusLabel()->text();
     return elapsed;
 }
 
@@ -125,14 +127,14 @@ int main(int argc, char** argv) {
     pelmor::casabel::MainWindow window(&store, pelmor::casabel::windowExecutors(app));
     window.setVisible(true);
     testsupport::pump();
-    window.sources_.addFiles(inputs);
+    probe(window).sources().addFiles(inputs);
     std::vector<pelmor::casabel::PresetStep> steps;
     for (const auto& step : bench::pipelineSteps("resize")) steps.push_back({step.name, step.params, true});
-    window.pipelineSection_->setSteps(steps);
-    window.patternField_->setText("{name}-{counter}");
-    window.conflictPolicy_ = pelmor::image::ConflictPolicy::Overwrite;  // as the engine benchmark
+    probe(window).pipelineSection()->setSteps(steps);
+    probe(window).patternField()->setText("{name}-{counter}");
+    probe(window).setConflictPolicy(pelmor::image::ConflictPolicy::Overwrite);  // as the engine benchmark
     // The previews of the first pictures decode on the same pool: let them finish first.
-    testsupport::pumpUntil([&] { return window.pendingThumbnails_.empty(); });
+    testsupport::pumpUntil([&] { return probe(window).pendingThumbnails().empty(); });
     testsupport::pump();
 
     double bestEngine = 1e300;

@@ -53,6 +53,10 @@ class SourceCard;
 class ThumbnailMoreWidget;
 class ThumbnailWidget;
 
+namespace test {
+class MainWindowProbe;
+}
+
 // The application's font families from the assets folder: "Inter" (also the UI family when it
 // loads) and "JetBrainsMono", each with its weights 300 to 800.
 void registerFonts();
@@ -77,6 +81,13 @@ public:
     static std::filesystem::path assetsDir();
 
     void keyPressDefault(vistral::ui::KeyPressEvent& event) override;
+
+private:
+    // The tests' named handles on the widgets and state below.
+    friend class test::MainWindowProbe;
+    // A run's file callback shows its progress through the window, on the UI thread.
+    friend void postRunProgress(MainWindow* window, std::weak_ptr<bool> alive, boost::asio::any_io_executor executor,
+                                std::size_t done, std::size_t total);
 
     // Frame (mainWindow.cpp).
     void buildUi();

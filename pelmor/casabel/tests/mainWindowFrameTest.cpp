@@ -19,6 +19,7 @@
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/casabel/pipeline/searchBox.hpp"
 #include "pelmor/casabel/tests/appTestSupport.hpp"
+#include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/casabel/tests/windowTestSupport.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/scrollPane.hpp"
@@ -44,6 +45,7 @@ namespace pelmor::casabel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::probe;
 namespace ui = vistral::ui;
 
 using test::all;
@@ -94,45 +96,45 @@ TEST_F(MainWindowFrame, HeaderContentAndStatusStripStackInTheWindow) {
 
     ASSERT_NE(window.menuBarWidget(), nullptr);
     const int top = window.menuBarWidget()->height();
-    ui::Widget* header = window.presetsButton_->parent();
-    ui::Widget* status = window.statusLabel_->parent();
+    ui::Widget* header = probe(window).presetsButton()->parent();
+    ui::Widget* status = probe(window).statusLabel()->parent();
     EXPECT_EQ(inWindow(header), ui::Rect(0, top, 960, 52));
-    EXPECT_EQ(inWindow(window.contentScroll_), ui::Rect(0, top + 52, 960, 720 - top - 52 - 36));
+    EXPECT_EQ(inWindow(probe(window).contentScroll()), ui::Rect(0, top + 52, 960, 720 - top - 52 - 36));
     EXPECT_EQ(inWindow(status), ui::Rect(0, 720 - 36, 960, 36));
 
     // The header's buttons sit right of the spacer, in their order, centred in the strip.
-    for (ui::PushButton* button : {window.themeButton_, window.runButton_}) {
+    for (ui::PushButton* button : {probe(window).themeButton(), probe(window).runButton()}) {
         EXPECT_EQ(button->rect().size(), (ui::Size{92, 30}));
         EXPECT_EQ(button->rect().top, (52 - 30) / 2);
     }
-    EXPECT_EQ(window.presetsButton_->height(), 30);
-    EXPECT_LT(window.presetsButton_->rect().left, window.themeButton_->rect().left);
-    EXPECT_LT(window.themeButton_->rect().left, window.runButton_->rect().left);
-    EXPECT_EQ(window.runButton_->rect().right, 960 - 16);
+    EXPECT_EQ(probe(window).presetsButton()->height(), 30);
+    EXPECT_LT(probe(window).presetsButton()->rect().left, probe(window).themeButton()->rect().left);
+    EXPECT_LT(probe(window).themeButton()->rect().left, probe(window).runButton()->rect().left);
+    EXPECT_EQ(probe(window).runButton()->rect().right, 960 - 16);
     EXPECT_EQ(labelTexts(header), std::vector<std::string>{"Pelmor"});
 
     // The status strip: its text, then the 180 × 6 bar against the right padding.
-    EXPECT_EQ(window.statusLabel_->rect().left, 16);
-    EXPECT_EQ(window.progress_->rect().size(), (ui::Size{180, 6}));
-    EXPECT_EQ(window.progress_->rect().right, 960 - 16);
-    EXPECT_EQ(window.statusLabel_->text(), "idle — add a source");
+    EXPECT_EQ(probe(window).statusLabel()->rect().left, 16);
+    EXPECT_EQ(probe(window).progress()->rect().size(), (ui::Size{180, 6}));
+    EXPECT_EQ(probe(window).progress()->rect().right, 960 - 16);
+    EXPECT_EQ(probe(window).statusLabel()->text(), "idle — add a source");
 }
 
 TEST_F(MainWindowFrame, SectionsStandInTheirOrderWithTheirHeaders) {
     MainWindow& window = open();
-    ui::Widget* column = window.contentColumn_;
+    ui::Widget* column = probe(window).contentColumn();
     ASSERT_NE(column, nullptr);
     const auto& children = column->children();
     ASSERT_EQ(children.size(), 6u);
-    EXPECT_EQ(children[1].get(), window.sourcesPanel_);
-    EXPECT_EQ(children[3].get(), window.pipelineSection_);
+    EXPECT_EQ(children[1].get(), probe(window).sourcesPanel());
+    EXPECT_EQ(children[3].get(), probe(window).pipelineSection());
 
     struct Header {
         std::vector<std::string> labels;
         ui::PushButton* clear;
     };
-    const Header expected[] = {{{"SOURCE", "originals are never modified"}, window.clearSourcesButton_},
-                               {{"PIPELINE", "steps run top to bottom"}, window.clearPipelineButton_},
+    const Header expected[] = {{{"SOURCE", "originals are never modified"}, probe(window).clearSourcesButton()},
+                               {{"PIPELINE", "steps run top to bottom"}, probe(window).clearPipelineButton()},
                                {{"OUTPUT"}, nullptr}};
     for (int i = 0; i < 3; ++i) {
         ui::Widget* header = children[static_cast<std::size_t>(2 * i)].get();
@@ -162,17 +164,18 @@ TEST_F(MainWindowFrame, SectionsStandInTheirOrderWithTheirHeaders) {
 
 TEST_F(MainWindowFrame, ContentScrollsOnceItNeedsMoreThanThePane) {
     MainWindow& window = open();
-    ui::Widget* outer = window.contentColumn_->parent();
+    ui::Widget* outer = probe(window).contentColumn()->parent();
     ASSERT_NE(outer, nullptr);
     // Roomy: the content fills the pane.
-    EXPECT_EQ(outer->height(), window.contentScroll_->height());
+    EXPECT_EQ(outer->height(), probe(window).contentScroll()->height());
 
     // Short window: the content keeps 316 plus the two sections' heights and scrolls.
     window.setGeometry(ui::Rect(0, 0, 960, 360));
     pump();
-    const int needed = 316 + window.pipelineSection_->sizeHint().height + window.sourcesPanel_->sizeHint().height;
-    window.updateContentHeight();
-    ASSERT_GT(needed, window.contentScroll_->height());
+    const int needed =
+        316 + probe(window).pipelineSection()->sizeHint().height + probe(window).sourcesPanel()->sizeHint().height;
+    probe(window).updateContentHeight();
+    ASSERT_GT(needed, probe(window).contentScroll()->height());
     EXPECT_EQ(outer->height(), needed);
     EXPECT_EQ(outer->width(), 960 - 10);
 }
@@ -183,10 +186,10 @@ TEST_F(MainWindowFrame, DISABLED_OpensWithoutAnAssetsFolder) {
     ASSERT_FALSE(fs::exists(MainWindow::assetsDir()));
     MainWindow& window = open();
     EXPECT_NE(ui::Application::instance()->fontRegistry().uiFamily(), "Inter");
-    EXPECT_FALSE(window.themeButton_->icon().isValid());
-    EXPECT_FALSE(window.presetsButton_->icon().isValid());
-    EXPECT_EQ(window.themeButton_->text(), "Dark");
-    EXPECT_EQ(window.statusLabel_->text(), "idle — add a source");
+    EXPECT_FALSE(probe(window).themeButton()->icon().isValid());
+    EXPECT_FALSE(probe(window).presetsButton()->icon().isValid());
+    EXPECT_EQ(probe(window).themeButton()->text(), "Dark");
+    EXPECT_EQ(probe(window).statusLabel()->text(), "idle — add a source");
 }
 
 TEST(MainWindowAssetsMissing, TheWindowStillOpens) {
@@ -242,34 +245,34 @@ TEST_F(MainWindowFrame, MenusListTheirEntriesAndShortcuts) {
             EXPECT_TRUE(item.isEnabled());
         }
     }
-    EXPECT_EQ(window.runMenuItem_, bar->menu(0)->items()[5].get());
+    EXPECT_EQ(probe(window).runMenuItem(), bar->menu(0)->items()[5].get());
 }
 
 TEST_F(MainWindowFrame, ThemeToggleSwitchesRestylesAndIsStored) {
     MainWindow& window = open();
     ASSERT_EQ(mode(), ui::ColorMode::Light);
-    EXPECT_EQ(window.themeButton_->text(), "Dark");
-    const std::size_t callbacks = window.restyleCallbacks_.size();
+    EXPECT_EQ(probe(window).themeButton()->text(), "Dark");
+    const std::size_t callbacks = probe(window).restyleCallbackCount();
 
     // Ctrl+D reaches the window's own handler: no widget takes it.
     pressKey(window, SDLK_d, KMOD_LCTRL);
     EXPECT_EQ(mode(), ui::ColorMode::Dark);
     EXPECT_EQ(currentPalette().panel, darkPalette().panel);
-    EXPECT_EQ(window.themeButton_->text(), "Light");
-    EXPECT_EQ(window.restyleCallbacks_.size(), callbacks);
+    EXPECT_EQ(probe(window).themeButton()->text(), "Light");
+    EXPECT_EQ(probe(window).restyleCallbackCount(), callbacks);
     {
         SettingsStore stored(settingsFile());
         EXPECT_EQ(stored.colorMode(), ui::ColorMode::Dark);
     }
 
     // The header's button and the menu entry do the same.
-    clickOn(window, window.themeButton_);
+    clickOn(window, probe(window).themeButton());
     EXPECT_EQ(mode(), ui::ColorMode::Light);
-    EXPECT_EQ(window.themeButton_->text(), "Dark");
+    EXPECT_EQ(probe(window).themeButton()->text(), "Dark");
     window.menuBar()->menu(2)->items()[0]->trigger();
     window.menuBar()->menu(2)->items()[0]->trigger();
     EXPECT_EQ(mode(), ui::ColorMode::Light);
-    EXPECT_EQ(window.restyleCallbacks_.size(), callbacks);
+    EXPECT_EQ(probe(window).restyleCallbackCount(), callbacks);
     SettingsStore stored(settingsFile());
     EXPECT_EQ(stored.colorMode(), ui::ColorMode::Light);
 }
@@ -304,45 +307,46 @@ TEST_F(MainWindowFrame, TheWindowsKeysNeedCtrlAndOneCharacter) {
 
 TEST_F(MainWindowFrame, AFocusedFieldTakesTheLetterButNotCtrlD) {
     MainWindow& window = open();
-    ASSERT_NE(window.patternField_, nullptr);
-    clickOn(window, window.patternField_);
-    ASSERT_TRUE(window.patternField_->hasFocus());
-    const std::string before = window.patternField_->text();
+    ASSERT_NE(probe(window).patternField(), nullptr);
+    clickOn(window, probe(window).patternField());
+    ASSERT_TRUE(probe(window).patternField()->hasFocus());
+    const std::string before = probe(window).patternField()->text();
 
     pressKey(window, SDLK_d, KMOD_NONE, "d");
     EXPECT_EQ(mode(), ui::ColorMode::Light);
-    EXPECT_EQ(window.patternField_->text().size(), before.size() + 1);
+    EXPECT_EQ(probe(window).patternField()->text().size(), before.size() + 1);
 
     pressKey(window, SDLK_d, KMOD_LCTRL);
     EXPECT_EQ(mode(), ui::ColorMode::Dark);
-    EXPECT_EQ(window.patternField_->text().size(), before.size() + 1);
+    EXPECT_EQ(probe(window).patternField()->text().size(), before.size() + 1);
 }
 
 TEST_F(MainWindowFrame, CtrlShiftAInAFieldOpensAddStepsAndLeavesTheFieldAlone) {
     MainWindow& window = open();
-    clickOn(window, window.patternField_);
-    ASSERT_TRUE(window.patternField_->hasFocus());
-    const std::string pattern = window.patternField_->text();
+    clickOn(window, probe(window).patternField());
+    ASSERT_TRUE(probe(window).patternField()->hasFocus());
+    const std::string pattern = probe(window).patternField()->text();
 
     pressKey(window, SDLK_a, KMOD_LCTRL | KMOD_LSHIFT);
-    AddStepsPopup* popup = window.pipelineSection_->addStepsPopup();
+    AddStepsPopup* popup = probe(window).pipelineSection()->addStepsPopup();
     ASSERT_NE(popup, nullptr);
     EXPECT_TRUE(popup->isAttached());
-    EXPECT_EQ(window.patternField_->selectedText(), "");
+    EXPECT_EQ(probe(window).patternField()->selectedText(), "");
     // The search words go to the popup; the pattern stays as it was.
     pressKey(window, SDLK_b, KMOD_NONE, "b");
     EXPECT_EQ(popup->searchBox()->text(), "b");
-    EXPECT_EQ(window.patternField_->text(), pattern);
+    EXPECT_EQ(probe(window).patternField()->text(), pattern);
 
     // Ctrl+A alone is still the field's own.
     const auto popupOpen = [&] {
-        return window.pipelineSection_->addStepsPopup() && window.pipelineSection_->addStepsPopup()->isAttached();
+        const AddStepsPopup* open = probe(window).pipelineSection()->addStepsPopup();
+        return open && open->isAttached();
     };
     pressKey(window, SDLK_ESCAPE, KMOD_NONE);
     ASSERT_FALSE(popupOpen());
-    clickOn(window, window.patternField_);
+    clickOn(window, probe(window).patternField());
     pressKey(window, SDLK_a, KMOD_LCTRL);
-    EXPECT_EQ(window.patternField_->selectedText(), pattern);
+    EXPECT_EQ(probe(window).patternField()->selectedText(), pattern);
     EXPECT_FALSE(popupOpen());
 }
 
@@ -350,12 +354,12 @@ TEST_F(MainWindowFrame, ManagePresetsOpensAndClosesAFreshPopup) {
     MainWindow& window = open();
     ui::MenuItem* manage = window.menuBar()->menu(1)->items()[2].get();
     manage->trigger();
-    ASSERT_NE(window.presetsPopup_, nullptr);
-    EXPECT_TRUE(window.presetsPopup_->isAttached());
+    ASSERT_NE(probe(window).presetsPopup(), nullptr);
+    EXPECT_TRUE(probe(window).presetsPopup()->isAttached());
     manage->trigger();
-    EXPECT_EQ(window.presetsPopup_, nullptr);
+    EXPECT_EQ(probe(window).presetsPopup(), nullptr);
     manage->trigger();
-    EXPECT_TRUE(window.presetsPopup_ && window.presetsPopup_->isAttached());
+    EXPECT_TRUE(probe(window).presetsPopup() && probe(window).presetsPopup()->isAttached());
 }
 
 TEST_F(MainWindowFrame, AppliedPresetFillsThePipelineAndNamesTheButton) {
@@ -366,23 +370,22 @@ TEST_F(MainWindowFrame, AppliedPresetFillsThePipelineAndNamesTheButton) {
         seed.setPresetsJson(presets.toJson());
     }
     MainWindow& window = open();
-    EXPECT_EQ(window.presetsButton_->text(), "Presets");
-    ASSERT_EQ(window.presets_.items.size(), 1u);
-    const auto id = window.presets_.items[0].id;
-    const int narrow = window.presetsButton_->sizeHint().width;
+    EXPECT_EQ(probe(window).presetsButton()->text(), "Presets");
+    ASSERT_EQ(probe(window).presets().items.size(), 1u);
+    const auto id = probe(window).presets().items[0].id;
+    const int narrow = probe(window).presetsButton()->sizeHint().width;
 
-    window.activePresetId_ = id;
-    window.applyPreset(id);
-    EXPECT_EQ(window.pipelineSection_->steps().size(), 1u);
-    EXPECT_EQ(window.presetsButton_->text(), "Web export");
-    EXPECT_GT(window.presetsButton_->sizeHint().width, narrow);
-    EXPECT_EQ(window.presetsButton_->sizeHint().height, 30);
+    probe(window).choosePreset(id);
+    EXPECT_EQ(probe(window).pipelineSection()->steps().size(), 1u);
+    EXPECT_EQ(probe(window).presetsButton()->text(), "Web export");
+    EXPECT_GT(probe(window).presetsButton()->sizeHint().width, narrow);
+    EXPECT_EQ(probe(window).presetsButton()->sizeHint().height, 30);
     SettingsStore stored(settingsFile());
     EXPECT_EQ(stored.activePresetId(), id);
 
     // An identifier not in the list changes nothing.
-    window.applyPreset(boost::uuids::uuid{});
-    EXPECT_EQ(window.pipelineSection_->steps().size(), 1u);
+    probe(window).applyPreset(boost::uuids::uuid{});
+    EXPECT_EQ(probe(window).pipelineSection()->steps().size(), 1u);
 }
 
 TEST_F(MainWindowFrame, AnInvalidStoredActivePresetMeansNone) {
@@ -391,8 +394,8 @@ TEST_F(MainWindowFrame, AnInvalidStoredActivePresetMeansNone) {
         seed.setString("activePresetId", "not-a-preset-id");
     }
     MainWindow& window = open();
-    EXPECT_FALSE(window.activePresetId_.has_value());
-    EXPECT_EQ(window.presetsButton_->text(), "Presets");
+    EXPECT_FALSE(probe(window).activePresetId().has_value());
+    EXPECT_EQ(probe(window).presetsButton()->text(), "Presets");
 }
 
 }  // namespace

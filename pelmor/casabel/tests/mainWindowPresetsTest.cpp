@@ -13,6 +13,7 @@
 #include "pelmor/casabel/mainWindow/presetRow.hpp"
 #include "pelmor/casabel/mainWindow/presetsPopup.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
+#include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "mainWindowTestSupport.hpp"
 #include "storeFaults.hpp"
 #include "testSupport.hpp"
@@ -25,6 +26,7 @@ namespace pelmor::casabel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::probe;
 using test::all;
 using test::buttonWithText;
 using test::buttonWithTooltip;
@@ -67,9 +69,9 @@ protected:
         input().key(code);
         testsupport::pump();
     }
-    PresetsPopup* popup() const { return window->presetsPopup_.get(); }
+    PresetsPopup* popup() const { return probe(*window).presetsPopup(); }
     std::vector<PresetRow*> rows() const { return all<PresetRow>(popup()->rowsContainer()); }
-    void togglePopup() { click(window->presetsButton_); }
+    void togglePopup() { click(probe(*window).presetsButton()); }
     void createPreset(const std::string& name) {
         click(buttonWithText(popup()->footer(), "New preset from current settings"));
         popup()->activeField()->setText(name);
@@ -77,7 +79,7 @@ protected:
     }
     std::vector<std::string> names() const {
         std::vector<std::string> out;
-        for (const Preset& p : window->presets_.items) out.push_back(p.name);
+        for (const Preset& p : probe(*window).presets().items) out.push_back(p.name);
         return out;
     }
 
@@ -92,19 +94,19 @@ protected:
 
 TEST_F(MainWindowPresetsTest, SavedAppliedRenamedDuplicatedDeletedAndThereAfterARestart) {
     start();
-    EXPECT_EQ(window->presetsButton_->text(), "Presets");
-    window->pipelineSection_->setSteps({{"Resize", {{"width", 640}}, true}, {"Sharpen", {}, false}});
+    EXPECT_EQ(probe(*window).presetsButton()->text(), "Presets");
+    probe(*window).pipelineSection()->setSteps({{"Resize", {{"width", 640}}, true}, {"Sharpen", {}, false}});
 
     togglePopup();
     ASSERT_NE(popup(), nullptr);
     EXPECT_TRUE(popup()->isAttached());
     createPreset("Web");
-    EXPECT_EQ(window->presetsButton_->text(), "Web");
+    EXPECT_EQ(probe(*window).presetsButton()->text(), "Web");
     EXPECT_EQ(Presets::fromJson(store->presetsJson()).items.size(), 1u);
-    EXPECT_EQ(store->activePresetId(), window->presets_.items[0].id);
+    EXPECT_EQ(store->activePresetId(), probe(*window).presets().items[0].id);
 
     // A second preset from another pipeline, then a copy of it, renamed.
-    window->pipelineSection_->setSteps({{"Sharpen", {}, true}});
+    probe(*window).pipelineSection()->setSteps({{"Sharpen", {}, true}});
     createPreset("Soft");
     click(buttonWithTooltip(rows().at(1), "Duplicate"));
     click(buttonWithTooltip(rows().at(2), "Rename"));
@@ -116,33 +118,33 @@ TEST_F(MainWindowPresetsTest, SavedAppliedRenamedDuplicatedDeletedAndThereAfterA
     click(buttonWithTooltip(rows().at(1), "Delete"));
     click(buttonWithText(popup()->footer(), "Delete"));
     EXPECT_EQ(names(), (std::vector<std::string>{"Web", "Softer"}));
-    EXPECT_FALSE(window->activePresetId_);
+    EXPECT_FALSE(probe(*window).activePresetId());
     EXPECT_FALSE(store->activePresetId());
-    EXPECT_EQ(window->presetsButton_->text(), "Presets");
+    EXPECT_EQ(probe(*window).presetsButton()->text(), "Presets");
 
     // Applying one replaces the pipeline and closes the popup.
     click(rows().at(0)->children().at(1).get());
     EXPECT_FALSE(popup()->isAttached());
-    EXPECT_EQ(actionsOf(window->pipelineSection_->steps()), (std::vector<std::string>{"Resize", "Sharpen"}));
-    EXPECT_EQ(window->presetsButton_->text(), "Web");
+    EXPECT_EQ(actionsOf(probe(*window).pipelineSection()->steps()), (std::vector<std::string>{"Resize", "Sharpen"}));
+    EXPECT_EQ(probe(*window).presetsButton()->text(), "Web");
 
     // The presets button opens a fresh popup; "Manage Presets…" while it is open closes it.
     togglePopup();
     ASSERT_NE(popup(), nullptr);
     EXPECT_EQ(rows().size(), 2u);
-    window->toggleManagePresetsPopup();
+    probe(*window).toggleManagePresetsPopup();
     EXPECT_EQ(popup(), nullptr);
 
-    const auto webId = window->presets_.items[0].id;
+    const auto webId = probe(*window).presets().items[0].id;
     restart();
     EXPECT_EQ(names(), (std::vector<std::string>{"Web", "Softer"}));
-    EXPECT_EQ(window->activePresetId_, webId);
-    EXPECT_EQ(window->presetsButton_->text(), "Web");
+    EXPECT_EQ(probe(*window).activePresetId(), webId);
+    EXPECT_EQ(probe(*window).presetsButton()->text(), "Web");
     // The pipeline is the one the caption names, so saving over the preset keeps its steps.
-    EXPECT_EQ(actionsOf(window->pipelineSection_->steps()), (std::vector<std::string>{"Resize", "Sharpen"}));
-    ASSERT_EQ(window->presets_.items[1].steps.size(), 1u);
-    EXPECT_EQ(window->presets_.items[1].steps[0].action, "Sharpen");
-    const auto& web = window->presets_.items[0].steps;
+    EXPECT_EQ(actionsOf(probe(*window).pipelineSection()->steps()), (std::vector<std::string>{"Resize", "Sharpen"}));
+    ASSERT_EQ(probe(*window).presets().items[1].steps.size(), 1u);
+    EXPECT_EQ(probe(*window).presets().items[1].steps[0].action, "Sharpen");
+    const auto& web = probe(*window).presets().items[0].steps;
     ASSERT_EQ(web.size(), 2u);
     EXPECT_EQ(std::get<std::int32_t>(web[0].values.at("width")), 640);
     EXPECT_FALSE(web[1].enabled);
@@ -167,16 +169,16 @@ TEST_F(MainWindowPresetsTest, ChangesThatCannotBeSavedStayAndAreReportedOnce) {
             full.emplace();
         }
 
-        vistral::ui::Widget* conflictColumn = window->patternField_->parent()->parent()->children()[1].get();
+        vistral::ui::Widget* conflictColumn = probe(*window).patternField()->parent()->parent()->children()[1].get();
         click(conflictColumn->children().back().get());  // the middle segment, "Overwrite"
         togglePopup();
         createPreset("Kept");
-        window->patternField_->setText("{name}-copy");
+        probe(*window).patternField()->setText("{name}-copy");
         testsupport::pump();
 
-        EXPECT_EQ(window->conflictPolicy_, pelmor::image::ConflictPolicy::Overwrite);
+        EXPECT_EQ(probe(*window).conflictPolicy(), pelmor::image::ConflictPolicy::Overwrite);
         EXPECT_EQ(names(), std::vector<std::string>{"Kept"});
-        EXPECT_EQ(window->presetsButton_->text(), "Kept");
+        EXPECT_EQ(probe(*window).presetsButton()->text(), "Kept");
         const auto& toasts = window->toaster()->toasts();
         EXPECT_EQ(toasts.size(), 1u);
         if (!toasts.empty()) {
@@ -201,7 +203,7 @@ TEST_F(MainWindowPresetsTest, UnreadableStoredPresetsAreReplacedOnlyWhenTheUserA
         earlier.setPresetsJson(damaged);
     }
     start();
-    EXPECT_TRUE(window->presets_.items.empty());
+    EXPECT_TRUE(probe(*window).presets().items.empty());
     togglePopup();
 
     loop.answerBoxes({1});

@@ -23,6 +23,7 @@
 #include "pelmor/casabel/mainWindow/sourceCard.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailMoreWidget.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailWidget.hpp"
+#include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/casabel/tests/testSupport.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "pelmor/image/imageIo.hpp"
@@ -43,6 +44,7 @@ namespace pelmor::casabel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::probe;
 namespace ui = vistral::ui;
 using test::makeFile;
 
@@ -172,7 +174,6 @@ protected:
     void openWindow() {
         settings = std::make_unique<SettingsStore>(dir / "settings" / "settings.db");
         window = std::make_unique<MainWindow>(settings.get(), windowExecutors(app));
-        ensurePanels(*window);
         window->setVisible(true);
         testsupport::pump();
         input = std::make_unique<testsupport::WindowInput>(*window);
@@ -181,21 +182,6 @@ protected:
         input.reset();
         window.reset();
         settings.reset();
-    }
-
-    // Until the window frame places the panels itself, the test stacks them as it would.
-    static void ensurePanels(MainWindow& w) {
-        if (w.sourcesPanel_) return;
-        auto column = std::make_unique<ui::FlexLayout>();
-        column->direction = ui::FlexLayout::Direction::Column;
-        column->gap = 10;
-        column->padding = {28, 32, 28, 32};
-        const ui::FlexItem fixed{0, 0, std::nullopt, ui::FlexItem::AlignSelf::Auto};
-        column->addWidget(w.buildSourcesPanel(), fixed);
-        column->addWidget(w.buildOutputSection(), fixed);
-        w.setLayout(std::move(column));
-        w.contentColumn_ = &w;
-        w.rebuildSourceCards();
     }
 
     void click(const ui::Widget& widget) {
@@ -207,22 +193,24 @@ protected:
     // The window's own per-entry notification, observed: `after` runs once the window handled it.
     void observeEntryUpdates(std::function<void(std::size_t, SourceUpdateKind)> after,
                              std::function<void(std::size_t, SourceUpdateKind)> before = {}) {
-        auto original = window->sources_.onEntryUpdated;
-        window->sources_.onEntryUpdated = [original, after, before](std::size_t index, SourceUpdateKind kind) {
+        auto original = probe(*window).sources().onEntryUpdated;
+        probe(*window).sources().onEntryUpdated = [original, after, before](std::size_t index, SourceUpdateKind kind) {
             if (before) before(index, kind);
             original(index, kind);
             if (after) after(index, kind);
         };
     }
 
-    std::string cardText(std::size_t index) const { return window->sourceCards_.at(index)->infoLabel()->text(); }
+    std::string cardText(std::size_t index) const {
+        return probe(*window).sourceCards().at(index)->infoLabel()->text();
+    }
 
     void addFolderThroughButton(const fs::path& folder) {
         chooser.answer({folder});
         click(*buttonWithText(*window, "+ Add folder\u2026"));
     }
 
-    bool scansDone() const { return !window->sources_.isScanning(); }
+    bool scansDone() const { return !probe(*window).sources().isScanning(); }
 
     testsupport::TempDir dir{"main-window-sources"};
     std::string program = "/opt/tools/sourcespaneltest";
@@ -243,22 +231,22 @@ TEST_F(MainWindowSources, AFolderChosenThroughTheButtonIsScannedWithLiveCountsOn
     });
 
     // Every batch of the walk reported, so each count shows however fast the walk is.
-    window->sources_.scanProgressInterval = {};
+    probe(*window).sources().scanProgressInterval = {};
     addFolderThroughButton(dir / "shots");
-    ASSERT_EQ(window->sourceCards_.size(), 1u);
-    EXPECT_TRUE(window->sourceCards_[0]->isFolder());
-    EXPECT_EQ(window->sourceCards_[0]->pathLabel()->text(), (dir / "shots").string());
-    ASSERT_NE(window->sourceCards_[0]->subfoldersToggle(), nullptr);
-    EXPECT_TRUE(window->sourceCards_[0]->subfoldersToggle()->isChecked());
+    ASSERT_EQ(probe(*window).sourceCards().size(), 1u);
+    EXPECT_TRUE(probe(*window).sourceCards()[0]->isFolder());
+    EXPECT_EQ(probe(*window).sourceCards()[0]->pathLabel()->text(), (dir / "shots").string());
+    ASSERT_NE(probe(*window).sourceCards()[0]->subfoldersToggle(), nullptr);
+    EXPECT_TRUE(probe(*window).sourceCards()[0]->subfoldersToggle()->isChecked());
 
     pumpUntil([&] { return !texts.empty() && texts.back().find("\u00B7") != std::string::npos; });
     EXPECT_EQ(texts, (std::vector<std::string>{"", "12 images", "24 images", "30 images", "30 images \u00B7 300 B"}));
     // 12 tiles and a more tile for the 18 others; the panel grew by one card and the strip.
-    EXPECT_EQ(window->thumbnailTiles_.size(), 12u);
-    ASSERT_NE(window->moreTile_, nullptr);
-    EXPECT_EQ(window->moreTile_->count(), 18u);
-    EXPECT_EQ(window->sourcesPanel_->sizeHint().height, 84 + 50 + 82);
-    EXPECT_EQ(window->thumbnailScroll_->contentWidth(), 13 * 80 - 8);
+    EXPECT_EQ(probe(*window).thumbnailTiles().size(), 12u);
+    ASSERT_NE(probe(*window).moreTile(), nullptr);
+    EXPECT_EQ(probe(*window).moreTile()->count(), 18u);
+    EXPECT_EQ(probe(*window).sourcesPanel()->sizeHint().height, 84 + 50 + 82);
+    EXPECT_EQ(probe(*window).thumbnailScroll()->contentWidth(), 13 * 80 - 8);
 }
 
 TEST_F(MainWindowSources, FilesChosenTogetherBecomeOneCardEachAndACancelChangesNothing) {
@@ -266,24 +254,24 @@ TEST_F(MainWindowSources, FilesChosenTogetherBecomeOneCardEachAndACancelChangesN
     makeFile(dir / "README", 5);
     chooser.answer({dir / "a.png", dir / "README"});
     click(*buttonWithText(*window, "+ Add files\u2026"));
-    ASSERT_EQ(window->sourceCards_.size(), 2u);
+    ASSERT_EQ(probe(*window).sourceCards().size(), 2u);
     EXPECT_EQ(cardText(0), "2.0 KB");
     EXPECT_EQ(cardText(1), "5 B");
-    EXPECT_EQ(window->sourceCards_[0]->subfoldersToggle(), nullptr);
-    EXPECT_EQ(window->thumbnailTiles_.size(), 2u);
-    EXPECT_EQ(window->thumbnailTiles_[1]->caption(), "file");
-    EXPECT_EQ(window->sourcesPanel_->sizeHint().height, 84 + 108 + 82);
+    EXPECT_EQ(probe(*window).sourceCards()[0]->subfoldersToggle(), nullptr);
+    EXPECT_EQ(probe(*window).thumbnailTiles().size(), 2u);
+    EXPECT_EQ(probe(*window).thumbnailTiles()[1]->caption(), "file");
+    EXPECT_EQ(probe(*window).sourcesPanel()->sizeHint().height, 84 + 108 + 82);
 
     chooser.cancel();
     click(*buttonWithText(*window, "+ Add files\u2026"));
     click(*buttonWithText(*window, "+ Add folder\u2026"));
-    EXPECT_EQ(window->sourceCards_.size(), 2u);
+    EXPECT_EQ(probe(*window).sourceCards().size(), 2u);
 
     // The close button of the first card removes the first entry only.
-    click(*window->sourceCards_[0]->removeButton());
-    ASSERT_EQ(window->sourceCards_.size(), 1u);
-    EXPECT_EQ(window->sources_.entries()[0].path, dir / "README");
-    EXPECT_EQ(window->thumbnailPaths_, std::vector<fs::path>{dir / "README"});
+    click(*probe(*window).sourceCards()[0]->removeButton());
+    ASSERT_EQ(probe(*window).sourceCards().size(), 1u);
+    EXPECT_EQ(probe(*window).sources().entries()[0].path, dir / "README");
+    EXPECT_EQ(probe(*window).thumbnailPaths(), std::vector<fs::path>{dir / "README"});
 }
 
 TEST_F(MainWindowSources, RemovingAFolderWhileItScansDropsItsResultsAndTheOtherGoesOn) {
@@ -300,18 +288,18 @@ TEST_F(MainWindowSources, RemovingAFolderWhileItScansDropsItsResultsAndTheOtherG
     {
         PoolGate gate(app.threadPool);
         addFolderThroughButton(dir / "second");
-        ASSERT_EQ(window->sourceCards_.size(), 2u);
-        EXPECT_TRUE(window->sources_.isScanning());
-        click(*window->sourceCards_[1]->removeButton());
+        ASSERT_EQ(probe(*window).sourceCards().size(), 2u);
+        EXPECT_TRUE(probe(*window).sources().isScanning());
+        click(*probe(*window).sourceCards()[1]->removeButton());
         removed = true;
-        ASSERT_EQ(window->sourceCards_.size(), 1u);
-        EXPECT_FALSE(window->sources_.isScanning());
+        ASSERT_EQ(probe(*window).sourceCards().size(), 1u);
+        EXPECT_FALSE(probe(*window).sources().isScanning());
     }
     finishPoolWork(app.threadPool);  // the stopped walk ends and posts what it had
     testsupport::pump();
     EXPECT_TRUE(updatesAfterRemoval.empty());
     EXPECT_EQ(cardText(0), "20 images \u00B7 20 B");
-    EXPECT_EQ(window->sources_.collectFiles().size(), 20u);
+    EXPECT_EQ(probe(*window).sources().collectFiles().size(), 20u);
 }
 
 TEST_F(MainWindowSources, AThousandImageFolderShowsItsPreviewsWhileTheUiThreadKeepsHandlingInput) {
@@ -322,29 +310,30 @@ TEST_F(MainWindowSources, AThousandImageFolderShowsItsPreviewsWhileTheUiThreadKe
         if (kind == SourceUpdateKind::Batch && !gate) gate = std::make_unique<PoolGate>(app.threadPool);
     });
     addFolderThroughButton(dir / "big");
-    pumpUntil([&] { return window->thumbnailTiles_.size() == 12; });
-    EXPECT_EQ(window->pendingThumbnails_.size(), 12u);
-    EXPECT_TRUE(std::none_of(window->thumbnailTiles_.begin(), window->thumbnailTiles_.end(),
+    pumpUntil([&] { return probe(*window).thumbnailTiles().size() == 12; });
+    EXPECT_EQ(probe(*window).pendingThumbnails().size(), 12u);
+    EXPECT_TRUE(std::none_of(probe(*window).thumbnailTiles().begin(), probe(*window).thumbnailTiles().end(),
                              [](ThumbnailWidget* t) { return t->image().isValid(); }));
 
     // Typing into the pattern field is handled at once although no preview has arrived.
-    click(*window->patternField_);
+    click(*probe(*window).patternField());
     input->key(SDLK_x, "x");
     testsupport::pump();
-    EXPECT_EQ(window->patternField_->text(), "{name}x");
-    EXPECT_EQ(window->pendingThumbnails_.size(), 12u);
+    EXPECT_EQ(probe(*window).patternField()->text(), "{name}x");
+    EXPECT_EQ(probe(*window).pendingThumbnails().size(), 12u);
 
     gate->release();
     pumpUntil([&] {
-        return scansDone() && window->pendingThumbnails_.empty() && cardText(0).find("\u00B7") != std::string::npos;
+        return scansDone() && probe(*window).pendingThumbnails().empty() &&
+               cardText(0).find("\u00B7") != std::string::npos;
     });
-    for (ThumbnailWidget* tile : window->thumbnailTiles_) {
+    for (ThumbnailWidget* tile : probe(*window).thumbnailTiles()) {
         EXPECT_TRUE(tile->image().isValid());
         EXPECT_EQ(tile->caption(), "png");
     }
-    EXPECT_EQ(window->thumbnailCache_.size(), 12u);
-    ASSERT_NE(window->moreTile_, nullptr);
-    EXPECT_EQ(window->moreTile_->count(), 988u);
+    EXPECT_EQ(probe(*window).cachedThumbnails(), 12u);
+    ASSERT_NE(probe(*window).moreTile(), nullptr);
+    EXPECT_EQ(probe(*window).moreTile()->count(), 988u);
     EXPECT_EQ(cardText(0).substr(0, 11), "1000 images");
 }
 
@@ -353,45 +342,45 @@ TEST_F(MainWindowSources, TilesKeepTheirPreviewsWhenALaterSourceGoesAndTheCacheS
     makeFile(dir / "notes.png", 50);  // named like an image, but no decoder reads it
     chooser.answer({dir / "one.png", dir / "two.png", dir / "three.PNG", dir / "one.png", dir / "notes.png"});
     click(*buttonWithText(*window, "+ Add files\u2026"));
-    ASSERT_EQ(window->thumbnailTiles_.size(), 5u);
-    pumpUntil([&] { return window->pendingThumbnails_.empty(); });
-    const auto tiles = window->thumbnailTiles_;
+    ASSERT_EQ(probe(*window).thumbnailTiles().size(), 5u);
+    pumpUntil([&] { return probe(*window).pendingThumbnails().empty(); });
+    const auto tiles = probe(*window).thumbnailTiles();
     EXPECT_TRUE(tiles[0]->image().isValid());
     EXPECT_EQ(tiles[2]->caption(), "png");
     // The same file listed twice shows its preview on its first tile only; the unreadable one
     // keeps its placeholder and is not cached.
     EXPECT_FALSE(tiles[3]->image().isValid());
     EXPECT_FALSE(tiles[4]->image().isValid());
-    EXPECT_EQ(window->thumbnailCache_.size(), 3u);
+    EXPECT_EQ(probe(*window).cachedThumbnails(), 3u);
 
-    click(*window->sourceCards_[1]->removeButton());
-    ASSERT_EQ(window->thumbnailTiles_.size(), 4u);
-    EXPECT_EQ(window->thumbnailTiles_[0], tiles[0]);
-    EXPECT_TRUE(window->thumbnailTiles_[1]->image().isValid());  // three.PNG, from the cache at once
+    click(*probe(*window).sourceCards()[1]->removeButton());
+    ASSERT_EQ(probe(*window).thumbnailTiles().size(), 4u);
+    EXPECT_EQ(probe(*window).thumbnailTiles()[0], tiles[0]);
+    EXPECT_TRUE(probe(*window).thumbnailTiles()[1]->image().isValid());  // three.PNG, from the cache at once
     // Only the unreadable file, whose tile is new, is decoded again.
-    pumpUntil([&] { return window->pendingThumbnails_.empty(); });
-    EXPECT_FALSE(window->thumbnailTiles_[3]->image().isValid());
-    EXPECT_EQ(window->thumbnailCache_.size(), 2u);
+    pumpUntil([&] { return probe(*window).pendingThumbnails().empty(); });
+    EXPECT_FALSE(probe(*window).thumbnailTiles()[3]->image().isValid());
+    EXPECT_EQ(probe(*window).cachedThumbnails(), 2u);
 }
 
 TEST_F(MainWindowSources, DraggingOneTilesGripResizesTheWholeStrip) {
     for (int i = 0; i < 3; ++i) writePng(dir / ("t" + std::to_string(i) + ".png"), 20, 20, 40);
     chooser.answer({dir / "t0.png", dir / "t1.png", dir / "t2.png"});
     click(*buttonWithText(*window, "+ Add files\u2026"));
-    pumpUntil([&] { return window->pendingThumbnails_.empty(); });
-    const int panelBefore = window->sourcesPanel_->sizeHint().height;
-    ThumbnailWidget* tile = window->thumbnailTiles_[1];
+    pumpUntil([&] { return probe(*window).pendingThumbnails().empty(); });
+    const int panelBefore = probe(*window).sourcesPanel()->sizeHint().height;
+    ThumbnailWidget* tile = probe(*window).thumbnailTiles()[1];
     const ui::Point grip = tile->absoluteOrigin() + ui::Point{66, 66};
     input->move(grip.x, grip.y);
     input->button(grip.x, grip.y, true);
     input->move(grip.x + 30, grip.y + 10);
     input->button(grip.x + 30, grip.y + 10, false);
     testsupport::pump();
-    EXPECT_EQ(window->thumbnailSize_, 102);
-    for (ThumbnailWidget* t : window->thumbnailTiles_) EXPECT_EQ(t->tileSize(), 102);
-    EXPECT_EQ(window->thumbnailScroll_->sizeHint().height, 112);
-    EXPECT_EQ(window->sourcesPanel_->sizeHint().height, panelBefore + 30);
-    EXPECT_EQ(window->thumbnailScroll_->contentWidth(), 3 * 110 - 8);
+    EXPECT_EQ(probe(*window).thumbnailSize(), 102);
+    for (ThumbnailWidget* t : probe(*window).thumbnailTiles()) EXPECT_EQ(t->tileSize(), 102);
+    EXPECT_EQ(probe(*window).thumbnailScroll()->sizeHint().height, 112);
+    EXPECT_EQ(probe(*window).sourcesPanel()->sizeHint().height, panelBefore + 30);
+    EXPECT_EQ(probe(*window).thumbnailScroll()->contentWidth(), 3 * 110 - 8);
 }
 
 TEST_F(MainWindowSources, AWheelOverTheStripScrollsItSidewaysOrTheWindow) {
@@ -399,29 +388,29 @@ TEST_F(MainWindowSources, AWheelOverTheStripScrollsItSidewaysOrTheWindow) {
     for (int i = 0; i < 2; ++i) writePng(dir / "narrow" / ("n" + std::to_string(i) + ".png"), 20, 20, 40);
     // Short, so that the window's own pane has something to scroll.
     window->setGeometry(ui::Rect(0, 0, 960, 480));
-    window->sources_.addFolder(dir / "wide");
-    pumpUntil([&] { return scansDone() && window->pendingThumbnails_.empty(); });
-    window->updateContentHeight();
+    probe(*window).sources().addFolder(dir / "wide");
+    pumpUntil([&] { return scansDone() && probe(*window).pendingThumbnails().empty(); });
+    probe(*window).updateContentHeight();
     testsupport::pump();
 
-    HorizontalScrollPane* strip = window->thumbnailScroll_;
+    HorizontalScrollPane* strip = probe(*window).thumbnailScroll();
     ui::ScrollView* view = strip->scrollView();
     ASSERT_GT(strip->contentWidth(), strip->width());
     const ui::Point at = centreOf(*strip);
     const ui::Point stripAt = strip->absoluteOrigin();
-    const ui::Point tileAt = window->thumbnailTiles_[0]->absoluteOrigin();
+    const ui::Point tileAt = probe(*window).thumbnailTiles()[0]->absoluteOrigin();
     input->wheel(at.x, at.y, -1);
     testsupport::pump();
     EXPECT_EQ(view->scrollOffset(), (ui::Point{view->wheelStep(), 0}));
     EXPECT_EQ(strip->absoluteOrigin(), stripAt);
-    EXPECT_EQ(window->thumbnailTiles_[0]->absoluteOrigin(), (tileAt - ui::Point{view->wheelStep(), 0}));
+    EXPECT_EQ(probe(*window).thumbnailTiles()[0]->absoluteOrigin(), (tileAt - ui::Point{view->wheelStep(), 0}));
     // Nor do the keys move it up or down.
     view->setScrollY(8);
     EXPECT_EQ(view->scrollOffset().y, 0);
 
-    window->sources_.clear();
-    window->sources_.addFolder(dir / "narrow");
-    pumpUntil([&] { return scansDone() && window->pendingThumbnails_.empty(); });
+    probe(*window).sources().clear();
+    probe(*window).sources().addFolder(dir / "narrow");
+    pumpUntil([&] { return scansDone() && probe(*window).pendingThumbnails().empty(); });
     testsupport::pump();
     ASSERT_LE(strip->contentWidth(), strip->width());
     const ui::Point narrowAt = strip->absoluteOrigin();
@@ -442,7 +431,7 @@ TEST_F(MainWindowSources, AFolderThatVanishesWhileListedSaysSoOnItsCard) {
     EXPECT_EQ(cardText(0), "1 image \u00B7 1 B");
 
     fs::remove_all(dir / "gone");
-    click(*window->sourceCards_[0]->subfoldersToggle());  // restarts the scan of the vanished folder
+    click(*probe(*window).sourceCards()[0]->subfoldersToggle());  // restarts the scan of the vanished folder
     pumpUntil([&] { return scansDone() && cardText(0) == "folder not found"; });
     EXPECT_EQ(cardText(1), "1 image \u00B7 1 B");
 
@@ -463,30 +452,30 @@ TEST_F(MainWindowSources, NoWidgetOfTheWindowAcceptsDroppedFiles) {
 }
 
 TEST_F(MainWindowSources, OutputSettingsAreStoredAndReadBackAfterARestart) {
-    EXPECT_EQ(window->patternField_->text(), "{name}");
-    EXPECT_EQ(window->conflictPolicy_, pelmor::image::ConflictPolicy::Rename);
-    EXPECT_TRUE(window->outputFolderField_->text().empty());
+    EXPECT_EQ(probe(*window).patternField()->text(), "{name}");
+    EXPECT_EQ(probe(*window).conflictPolicy(), pelmor::image::ConflictPolicy::Rename);
+    EXPECT_TRUE(probe(*window).outputFolderField()->text().empty());
 
     // "Overwrite" is the middle of the three segments: saved at once.
-    ui::Widget* patternColumn = window->patternField_->parent();
+    ui::Widget* patternColumn = probe(*window).patternField()->parent();
     ui::Widget* conflictColumn = patternColumn->parent()->children()[1].get();
     ui::Widget* segmented = conflictColumn->children().back().get();
     ASSERT_NE(segmented, nullptr);
     input->click(segmented->absoluteOrigin().x + segmented->width() / 2, segmented->absoluteOrigin().y + 15);
     testsupport::pump();
-    EXPECT_EQ(window->conflictPolicy_, pelmor::image::ConflictPolicy::Overwrite);
+    EXPECT_EQ(probe(*window).conflictPolicy(), pelmor::image::ConflictPolicy::Overwrite);
     EXPECT_EQ(settings->getString("conflictPolicy"), "Overwrite");
 
     // The {counter} chip appends its token; typing is saved 500 ms after the last key.
     ui::Widget* chips = patternColumn->children().back().get();
     ASSERT_EQ(chips->children().size(), 4u);
     click(*chips->children()[1]);
-    EXPECT_EQ(window->patternField_->text(), "{name}{counter}");
-    click(*window->patternField_);
+    EXPECT_EQ(probe(*window).patternField()->text(), "{name}{counter}");
+    click(*probe(*window).patternField());
     input->key(SDLK_END);
     input->key(SDLK_MINUS, "-");
     testsupport::pump();
-    EXPECT_EQ(window->patternField_->text(), "{name}{counter}-");
+    EXPECT_EQ(probe(*window).patternField()->text(), "{name}{counter}-");
     EXPECT_EQ(settings->getString("filenamePattern"), std::nullopt);
     winport::advanceManualTimerClock(std::chrono::milliseconds(499));
     testsupport::pump();
@@ -500,18 +489,18 @@ TEST_F(MainWindowSources, OutputSettingsAreStoredAndReadBackAfterARestart) {
     testsupport::pump();
     closeWindow();
     openWindow();
-    EXPECT_EQ(window->patternField_->text(), "{name}{counter}-a");
-    EXPECT_EQ(window->conflictPolicy_, pelmor::image::ConflictPolicy::Overwrite);
-    EXPECT_TRUE(window->outputFolderField_->text().empty());
+    EXPECT_EQ(probe(*window).patternField()->text(), "{name}{counter}-a");
+    EXPECT_EQ(probe(*window).conflictPolicy(), pelmor::image::ConflictPolicy::Overwrite);
+    EXPECT_TRUE(probe(*window).outputFolderField()->text().empty());
 }
 
 TEST_F(MainWindowSources, BrowseFillsTheOutputFolderAndACancelKeepsIt) {
     chooser.answer({dir / "out put"});
     click(*buttonWithText(*window, "Browse\u2026"));
-    EXPECT_EQ(window->outputFolderField_->text(), (dir / "out put").string());
+    EXPECT_EQ(probe(*window).outputFolderField()->text(), (dir / "out put").string());
     chooser.cancel();
     click(*buttonWithText(*window, "Browse\u2026"));
-    EXPECT_EQ(window->outputFolderField_->text(), (dir / "out put").string());
+    EXPECT_EQ(probe(*window).outputFolderField()->text(), (dir / "out put").string());
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "pelmor/casabel/mainWindow/runProgress.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/casabel/pipeline/stepCard.hpp"
+#include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/image/job.hpp"
 #include "mainWindowTestSupport.hpp"
 #include "testSupport.hpp"
@@ -36,6 +37,7 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using test::probe;
 using Clock = std::chrono::steady_clock;
 
 std::size_t filesIn(const fs::path& folder) {
@@ -67,23 +69,24 @@ protected:
         auto made = std::make_unique<MainWindow>(store.get(), windowExecutors(app));
         made->setVisible(true);
         testsupport::pump();
-        loop.watchStatus(made->statusLabel_);
+        loop.watchStatus(probe(*made).statusLabel());
         return made;
     }
 
     void addFolder(const fs::path& folder) {
-        window->sources_.addFolder(folder);
-        loop.until([&] { return !window->sources_.isScanning(); });
+        probe(*window).sources().addFolder(folder);
+        loop.until([&] { return !probe(*window).sources().isScanning(); });
     }
-    void setOutput(const fs::path& folder) { window->outputFolderField_->setText(folder.string()); }
+    void setOutput(const fs::path& folder) { probe(*window).outputFolderField()->setText(folder.string()); }
     void clickRun() {
-        const vistral::ui::Point origin = window->runButton_->absoluteOrigin();
-        input().click(origin.x + window->runButton_->width() / 2, origin.y + window->runButton_->height() / 2);
+        const vistral::ui::PushButton* run = probe(*window).runButton();
+        const vistral::ui::Point origin = run->absoluteOrigin();
+        input().click(origin.x + run->width() / 2, origin.y + run->height() / 2);
     }
     testsupport::WindowInput input() { return testsupport::WindowInput(*window); }
-    std::string status() const { return window->statusLabel_->text(); }
+    std::string status() const { return probe(*window).statusLabel()->text(); }
     bool done() const { return status().starts_with("done — ") && loop.answeredAll(); }
-    bool running() const { return window->runStartedAt_.has_value(); }
+    bool running() const { return probe(*window).running(); }
 
     testsupport::TempDir dir{"run-control"};
     std::string program = "/opt/pelmor/pelmortest";
@@ -102,19 +105,19 @@ TEST_F(RunControlTest, RunsRealFoldersToTheSummaryEachFileOnce) {
     addFolder(dir / "in/a");
     addFolder(dir / "in/b");
     // Listed again as a file: it must still run once.
-    window->sources_.addFiles({first[0]});
-    window->pipelineSection_->setSteps(resizeTo(32));
+    probe(*window).sources().addFiles({first[0]});
+    probe(*window).pipelineSection()->setSteps(resizeTo(32));
     setOutput(dir / "out");
-    window->conflictPolicy_ = pelmor::image::ConflictPolicy::Overwrite;
+    probe(*window).setConflictPolicy(pelmor::image::ConflictPolicy::Overwrite);
     EXPECT_EQ(status(), "ready — 1 of 1 steps enabled");
-    EXPECT_TRUE(window->canRun());
+    EXPECT_TRUE(probe(*window).canRun());
 
     test::LogCapture log;
     const Clock::time_point start = now;
     clickRun();
     loop.until([&] { return running(); });
     EXPECT_EQ(status(), "running — 0 of 10 files");
-    EXPECT_EQ(window->runButton_->text(), "Stop");
+    EXPECT_EQ(probe(*window).runButton()->text(), "Stop");
     now = start + 3725s;
     loop.answerBoxes({0});
     loop.until([&] { return done(); });
@@ -125,8 +128,8 @@ TEST_F(RunControlTest, RunsRealFoldersToTheSummaryEachFileOnce) {
     EXPECT_EQ(loop.boxes[0].message, "broken.jpg — Failed to load image\n");
     EXPECT_EQ(loop.boxes[0].buttons, std::vector<std::string>{"OK"});
     EXPECT_EQ(filesIn(dir / "out"), 9u);
-    EXPECT_EQ(window->progress_->value(), 100.0);
-    EXPECT_EQ(window->runButton_->text(), "Run");
+    EXPECT_EQ(probe(*window).progress()->value(), 100.0);
+    EXPECT_EQ(probe(*window).runButton()->text(), "Run");
     EXPECT_FALSE(running());
     // Progress came between (several reports may be shown in one turn of the loop).
     ASSERT_GE(loop.statuses.size(), 2u);
@@ -141,7 +144,7 @@ TEST_F(RunControlTest, RunsRealFoldersToTheSummaryEachFileOnce) {
     EXPECT_NE(failed[0].find((dir / "in/a/broken.jpg").string()), std::string::npos) << failed[0];
 
     // Again with Skip: existing outputs are skipped, not failed; a short run shows tenths.
-    window->conflictPolicy_ = pelmor::image::ConflictPolicy::Skip;
+    probe(*window).setConflictPolicy(pelmor::image::ConflictPolicy::Skip);
     loop.boxes.clear();
     clickRun();
     loop.until([&] { return running(); });
@@ -152,7 +155,7 @@ TEST_F(RunControlTest, RunsRealFoldersToTheSummaryEachFileOnce) {
     EXPECT_EQ(filesIn(dir / "out"), 9u);
 
     // The summary stays until something the run depends on changes.
-    window->pipelineSection_->setSteps(resizeTo(40));
+    probe(*window).pipelineSection()->setSteps(resizeTo(40));
     EXPECT_EQ(status(), "ready — 1 of 1 steps enabled");
 }
 
@@ -175,7 +178,7 @@ TEST_F(RunControlTest, TheFailuresBoxShowsEveryLineAndItsButton) {
     fs::create_directories(dir / "in/bad");
     for (int i = 0; i < 20; ++i) testsupport::writeFile(dir / "in/bad" / ("broken" + std::to_string(i) + ".jpg"), "no");
     addFolder(dir / "in/bad");
-    window->pipelineSection_->setSteps(resizeTo(32));
+    probe(*window).pipelineSection()->setSteps(resizeTo(32));
     setOutput(dir / "out");
     clickRun();
     loop.until([&] { return running(); });
@@ -231,7 +234,7 @@ TEST_F(RunControlTest, ProgressShowsOncePerWholePercentOnTheWindow) {
         testsupport::pump();
         const std::size_t before = loop.statuses.size();
         loop.noteStatus();
-        if (loop.statuses.size() > before) values.push_back(window->progress_->value());
+        if (loop.statuses.size() > before) values.push_back(probe(*window).progress()->value());
     }
     loop.statuses.erase(loop.statuses.begin());
     ASSERT_EQ(loop.statuses.size(), 100u);
@@ -244,7 +247,7 @@ TEST_F(RunControlTest, ProgressShowsOncePerWholePercentOnTheWindow) {
         postRunProgress(window.get(), alive, executor, done, 3);
         testsupport::pump();
         loop.noteStatus();
-        EXPECT_DOUBLE_EQ(window->progress_->value(), static_cast<double>(done) * 100.0 / 3.0);
+        EXPECT_DOUBLE_EQ(probe(*window).progress()->value(), static_cast<double>(done) * 100.0 / 3.0);
     }
     EXPECT_EQ(loop.statuses, (std::vector<std::string>{"running — 1 of 3 files", "running — 2 of 3 files",
                                                        "running — 3 of 3 files"}));
@@ -259,59 +262,59 @@ TEST_F(RunControlTest, BlockedReasonsInTheirOrder) {
     const auto file = test::makeImages(dir / "loose", 1);
     test::makeImages(dir / "pics", 2);
     const auto tryRun = [&] {
-        window->toggleRun();
-        EXPECT_FALSE(window->job_);
+        probe(*window).toggleRun();
+        EXPECT_FALSE(probe(*window).job());
         EXPECT_FALSE(running());
         return status();
     };
     EXPECT_EQ(status(), "idle — add a source");
     EXPECT_EQ(tryRun(), "run blocked — add a source first");
-    EXPECT_FALSE((window->runButton_->state() != vistral::ui::Button::State::Disabled));
+    EXPECT_FALSE((probe(*window).runButton()->state() != vistral::ui::Button::State::Disabled));
 
-    window->sources_.addFiles(file);
-    window->outputFolderField_->setText("");
-    window->pipelineSection_->clear();
+    probe(*window).sources().addFiles(file);
+    probe(*window).outputFolderField()->setText("");
+    probe(*window).pipelineSection()->clear();
     EXPECT_EQ(tryRun(), "run blocked — choose an output folder first");
     setOutput(dir / "out");
     EXPECT_EQ(tryRun(), "run blocked — no enabled steps");
     auto steps = resizeTo(32);
     steps[0].enabled = false;
-    window->pipelineSection_->setSteps(steps);
+    probe(*window).pipelineSection()->setSteps(steps);
     EXPECT_EQ(status(), "ready — 0 of 1 steps enabled");
     EXPECT_EQ(tryRun(), "run blocked — no enabled steps");
-    window->pipelineSection_->setSteps(resizeTo(32));
-    const std::string pattern = window->patternField_->text();
-    window->patternField_->setText("");
+    probe(*window).pipelineSection()->setSteps(resizeTo(32));
+    const std::string pattern = probe(*window).patternField()->text();
+    probe(*window).patternField()->setText("");
     EXPECT_EQ(tryRun(), "run blocked — invalid filename pattern");
-    EXPECT_FALSE((window->runButton_->state() != vistral::ui::Button::State::Disabled));
-    window->patternField_->setText(pattern);
+    EXPECT_FALSE((probe(*window).runButton()->state() != vistral::ui::Button::State::Disabled));
+    probe(*window).patternField()->setText(pattern);
 
     // The list reports the new folder before its scan starts; the next refresh sees it scanning.
-    window->sources_.addFolder(dir / "pics");
-    window->refreshIdleState();
+    probe(*window).sources().addFolder(dir / "pics");
+    probe(*window).refreshIdleState();
     EXPECT_EQ(status(), "scanning sources…");
-    EXPECT_FALSE((window->runButton_->state() != vistral::ui::Button::State::Disabled));
+    EXPECT_FALSE((probe(*window).runButton()->state() != vistral::ui::Button::State::Disabled));
     EXPECT_EQ(tryRun(), "run blocked — still scanning sources");
-    loop.until([&] { return !window->sources_.isScanning(); });
-    window->refreshIdleState();
-    EXPECT_TRUE((window->runButton_->state() != vistral::ui::Button::State::Disabled));
+    loop.until([&] { return !probe(*window).sources().isScanning(); });
+    probe(*window).refreshIdleState();
+    EXPECT_TRUE((probe(*window).runButton()->state() != vistral::ui::Button::State::Disabled));
 
-    window->pipelineSection_->setSteps(resizeTo(-5));
-    EXPECT_FALSE((window->runButton_->state() != vistral::ui::Button::State::Disabled));
+    probe(*window).pipelineSection()->setSteps(resizeTo(-5));
+    EXPECT_FALSE((probe(*window).runButton()->state() != vistral::ui::Button::State::Disabled));
     EXPECT_EQ(tryRun(), "run blocked — Resize: Parameter out of range");
 
     // With several faults only the first is named.
-    window->sources_.clear();
-    window->outputFolderField_->setText("");
+    probe(*window).sources().clear();
+    probe(*window).outputFolderField()->setText("");
     EXPECT_EQ(tryRun(), "run blocked — add a source first");
 }
 
 TEST_F(RunControlTest, AFieldThatDoesNotParseBlocksEveryWayOfStarting) {
     test::makeImages(dir / "pics", 2);
     addFolder(dir / "pics");
-    window->pipelineSection_->setSteps(resizeTo(32));
+    probe(*window).pipelineSection()->setSteps(resizeTo(32));
     setOutput(dir / "out");
-    vistral::ui::TextField* width = window->pipelineSection_->cards().at(0)->paramFields().at(0);
+    vistral::ui::TextField* width = probe(*window).pipelineSection()->cards().at(0)->paramFields().at(0);
     ASSERT_EQ(width->text(), "32");
     const auto ctrlR = [&] {
         input().key(SDLK_r, nullptr, KMOD_LCTRL);
@@ -329,15 +332,15 @@ TEST_F(RunControlTest, AFieldThatDoesNotParseBlocksEveryWayOfStarting) {
         SCOPED_TRACE(c.shown);
         width->setText(c.shown.substr(0, 2));
         width->setText(c.shown);
-        EXPECT_EQ(window->runButton_->state(), vistral::ui::Button::State::Disabled);
+        EXPECT_EQ(probe(*window).runButton()->state(), vistral::ui::Button::State::Disabled);
         ctrlR();
         EXPECT_EQ(status(), c.blocked);
-        window->refreshIdleState();
-        window->runMenuItem_->trigger();
+        probe(*window).refreshIdleState();
+        probe(*window).runMenuItem()->trigger();
         EXPECT_EQ(status(), c.blocked);
         clickRun();
         testsupport::pump();
-        EXPECT_FALSE(window->job_);
+        EXPECT_FALSE(probe(*window).job());
         EXPECT_FALSE(running());
     }
     loop.settle(app.threadPool);
@@ -346,7 +349,7 @@ TEST_F(RunControlTest, AFieldThatDoesNotParseBlocksEveryWayOfStarting) {
     // The field shows a number again: the run starts from it.
     width->setText("40");
     ctrlR();
-    ASSERT_TRUE(window->job_) << status();
+    ASSERT_TRUE(probe(*window).job()) << status();
     loop.until([&] { return done(); });
     EXPECT_EQ(filesIn(dir / "out"), 2u);
 }
@@ -355,33 +358,33 @@ TEST_F(RunControlTest, AnOutputFolderThatIsASourceAsksFirst) {
     test::makeImages(dir / "src/sub", 2);
     const auto loose = test::makeImages(dir / "loose", 1);
     addFolder(dir / "src");
-    window->pipelineSection_->setSteps(resizeTo(32));
+    probe(*window).pipelineSection()->setSteps(resizeTo(32));
 
     // Inside a recursive folder source: No cancels.
     setOutput(dir / "src/sub");
     loop.answerBoxes({1});
-    window->toggleRun();
+    probe(*window).toggleRun();
     ASSERT_EQ(loop.boxes.size(), 1u);
     EXPECT_EQ(loop.boxes[0].title, "Output matches input");
     EXPECT_EQ(loop.boxes[0].buttons, (std::vector<std::string>{"Yes", "No"}));
     EXPECT_EQ(status(), "run cancelled — output matches input");
-    EXPECT_FALSE(window->job_);
+    EXPECT_FALSE(probe(*window).job());
 
     // Not recursive any more: a folder inside it is not a source.
-    window->sources_.setRecursive(0, false);
-    loop.until([&] { return !window->sources_.isScanning(); });
+    probe(*window).sources().setRecursive(0, false);
+    loop.until([&] { return !probe(*window).sources().isScanning(); });
     loop.boxes.clear();
     setOutput(dir / "src/sub/out");
-    window->toggleRun();
+    probe(*window).toggleRun();
     EXPECT_TRUE(loop.boxes.empty());
     loop.until([&] { return done(); });
-    window->sources_.clear();
+    probe(*window).sources().clear();
 
     // The folder that holds a file source asks too; Yes runs.
-    window->sources_.addFiles(loose);
+    probe(*window).sources().addFiles(loose);
     setOutput(dir / "loose");
     loop.answerBoxes({0});
-    window->toggleRun();
+    probe(*window).toggleRun();
     ASSERT_EQ(loop.boxes.size(), 1u);
     EXPECT_EQ(loop.boxes[0].title, "Output matches input");
     EXPECT_TRUE(running());
@@ -395,21 +398,21 @@ TEST_F(RunControlTest, ASourceLinkedIntoTheOutputFolderAsksFirst) {
     fs::create_directories(dir / "links");
     fs::create_symlink(fs::path("../photos") / originals[0].filename(), dir / "links" / originals[0].filename());
     addFolder(dir / "links");
-    window->pipelineSection_->setSteps(resizeTo(32));
+    probe(*window).pipelineSection()->setSteps(resizeTo(32));
     setOutput(dir / "photos");
     loop.answerBoxes({1});
-    window->toggleRun();
+    probe(*window).toggleRun();
     ASSERT_EQ(loop.boxes.size(), 1u);
     EXPECT_EQ(loop.boxes[0].title, "Output matches input");
     EXPECT_EQ(status(), "run cancelled — output matches input");
-    EXPECT_FALSE(window->job_);
+    EXPECT_FALSE(probe(*window).job());
 }
 
 TEST_F(RunControlTest, PressingRunAgainPausesNoResumesYesStops) {
     constexpr int kFiles = 300;
     test::makeImages(dir / "many", kFiles, 400, 300);
     addFolder(dir / "many");
-    window->pipelineSection_->setSteps(resizeTo(64));
+    probe(*window).pipelineSection()->setSteps(resizeTo(64));
 
     setOutput(dir / "out1");
     clickRun();
@@ -419,7 +422,7 @@ TEST_F(RunControlTest, PressingRunAgainPausesNoResumesYesStops) {
     loop.answerBoxes({1}, [&](const test::SeenBox& box) {
         EXPECT_EQ(box.title, "Stop processing?");
         whilePaused = status();
-        stateWhilePaused = window->job_->state();
+        stateWhilePaused = probe(*window).job()->state();
     });
     clickRun();
     loop.until([&] { return loop.answeredAll() && !whilePaused.empty(); });
@@ -428,7 +431,7 @@ TEST_F(RunControlTest, PressingRunAgainPausesNoResumesYesStops) {
     EXPECT_EQ(stateWhilePaused, pelmor::image::JobState::Paused);
     if (running()) {
         EXPECT_TRUE(status().starts_with("running — ")) << status();
-        EXPECT_NE(window->job_->state(), pelmor::image::JobState::Paused);
+        EXPECT_NE(probe(*window).job()->state(), pelmor::image::JobState::Paused);
     }
     loop.until([&] { return done(); });
     EXPECT_TRUE(status().starts_with("done — 300 succeeded, 0 failed, 0 skipped in ")) << status();
@@ -449,14 +452,14 @@ TEST_F(RunControlTest, PressingRunAgainPausesNoResumesYesStops) {
     EXPECT_EQ(status().substr(0, status().find(" in ")),
               "stopped — " + std::to_string(written) + " succeeded, 0 failed, 0 skipped, " +
                   std::to_string(kFiles - written) + " not processed");
-    EXPECT_DOUBLE_EQ(window->progress_->value(), static_cast<double>(written) * 100.0 / kFiles);
-    EXPECT_EQ(window->runButton_->text(), "Run");
+    EXPECT_DOUBLE_EQ(probe(*window).progress()->value(), static_cast<double>(written) * 100.0 / kFiles);
+    EXPECT_EQ(probe(*window).runButton()->text(), "Run");
 }
 
 TEST_F(RunControlTest, ClosingTheWindowDuringARunAsksNothingAndShowsNothingMore) {
     test::makeImages(dir / "many", 200, 400, 300);
     addFolder(dir / "many");
-    window->pipelineSection_->setSteps(resizeTo(64));
+    probe(*window).pipelineSection()->setSteps(resizeTo(64));
     setOutput(dir / "out");
     clickRun();
     loop.until([&] { return running(); });

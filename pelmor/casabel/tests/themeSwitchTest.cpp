@@ -17,6 +17,7 @@
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/casabel/pipeline/stepCard.hpp"
+#include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "mainWindowTestSupport.hpp"
 #include "vistral/gfx/surface.hpp"
@@ -28,6 +29,7 @@ namespace pelmor::casabel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::probe;
 namespace ui = vistral::ui;
 using namespace std::chrono_literals;
 
@@ -82,17 +84,17 @@ protected:
         window->setGeometry(ui::Rect(0, 0, 960, 1000));
         window->setVisible(true);
         testsupport::pump();
-        window->sources_.addFolder(dir / "pictures");
-        loop.until([&] { return !window->sources_.isScanning(); });
-        window->pipelineSection_->setSteps({PresetStep{"Rotate", {}, true}, PresetStep{"Resize", {}, true},
+        probe(*window).sources().addFolder(dir / "pictures");
+        loop.until([&] { return !probe(*window).sources().isScanning(); });
+        probe(*window).pipelineSection()->setSteps({PresetStep{"Rotate", {}, true}, PresetStep{"Resize", {}, true},
                                             PresetStep{"Strip Metadata", {}, false}});
         loop.settle(app.threadPool);
-        StepCard* resize = window->pipelineSection_->cards().at(1);
+        StepCard* resize = probe(*window).pipelineSection()->cards().at(1);
         testsupport::WindowInput input(*window);
         test::clickOn(input, resize->chevron());
         EXPECT_TRUE(resize->isExpanded());
         // The pointer rests where nothing reacts to it, and the toggles finish their slide.
-        const ui::Point status = window->statusLabel_->absoluteOrigin();
+        const ui::Point status = probe(*window).statusLabel()->absoluteOrigin();
         input.move(status.x + 2, status.y + 2);
         settle();
         return window;
@@ -133,7 +135,7 @@ TEST_F(ThemeSwitchTest, EverySwitchLooksLikeAWindowStartedInThatMode) {
     auto window = open(ui::ColorMode::Light);
     const ui::ColorMode modes[] = {ui::ColorMode::Dark, ui::ColorMode::Light};
     for (const ui::ColorMode mode : modes) {
-        window->toggleTheme();
+        probe(*window).toggleTheme();
         ASSERT_EQ(ui::Application::instance()->colorMode(), mode);
         settle();
         const bool dark = mode == ui::ColorMode::Dark;

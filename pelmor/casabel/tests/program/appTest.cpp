@@ -16,6 +16,7 @@
 #include "pelmor/casabel/data/settingsStore.hpp"
 #include "pelmor/casabel/mainWindow/app.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
+#include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/tests/appTestSupport.hpp"
 #include "pelmor/casabel/tests/storeFaults.hpp"
@@ -28,6 +29,7 @@ namespace pelmor::casabel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::probe;
 namespace ui = vistral::ui;
 using ::testing::HasSubstr;
 using testsupport::readFile;
@@ -64,7 +66,7 @@ TEST_F(AppRun, TheNextStartOpensInTheModeLastToggled) {
     auto first = start([](App& app) {
         EXPECT_EQ(app.settings->colorMode(), std::nullopt);
         EXPECT_EQ(app.threadPool.size(), ::casabel::workerCountFor(std::thread::hardware_concurrency()));
-        app.window->toggleTheme();
+        probe(*app.window).toggleTheme();
     });
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(*first, 0);
@@ -85,7 +87,7 @@ TEST_F(AppRun, TheNextStartOpensInTheModeLastToggled) {
     second.createMainWindow();
     EXPECT_EQ(ui::Application::instance()->colorMode(), ui::ColorMode::Dark);
     EXPECT_EQ(currentPalette().panel, darkPalette().panel);
-    EXPECT_EQ(second.window->themeButton_->text(), "Light");
+    EXPECT_EQ(probe(*second.window).themeButton()->text(), "Light");
 }
 
 TEST_F(AppRun, TheProgramRunsNoUpdateCheck) {
@@ -118,8 +120,8 @@ void AppRun::startOverUnreadableSettings(Unreadable kind) {
     ::testing::internal::CaptureStderr();
     auto result = start([](App& app) {
         // Defaults, and the toggle still works for this run.
-        EXPECT_EQ(app.window->presets_.items.size(), 0u);
-        app.window->toggleTheme();
+        EXPECT_EQ(probe(*app.window).presets().items.size(), 0u);
+        probe(*app.window).toggleTheme();
         EXPECT_EQ(app.settings->colorMode(), ui::ColorMode::Dark);
     });
     const std::string err = ::testing::internal::GetCapturedStderr();

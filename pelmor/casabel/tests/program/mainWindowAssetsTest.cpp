@@ -11,6 +11,7 @@
 #include "pelmor/casabel/mainWindow/app.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/tests/appTestSupport.hpp"
+#include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "testing/tempDir.hpp"
 #include "vistral/gfx/font.hpp"
 #include "vistral/ui/application.hpp"
@@ -23,6 +24,7 @@ namespace pelmor::casabel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::probe;
 namespace ui = vistral::ui;
 
 TEST(MainWindowAssets, FontsAndIconsComeFromTheAssetsFolder) {
@@ -42,9 +44,9 @@ TEST(MainWindowAssets, FontsAndIconsComeFromTheAssetsFolder) {
         EXPECT_NE(fonts.matchTypeface("JetBrainsMono", vistral::gfx::FontStyle(weight, 5, 0)), nullptr);
     }
     // The status text is measured and drawn in the monospace family.
-    EXPECT_EQ(window.statusLabel_->style()->font.family(), "JetBrainsMono");
-    EXPECT_TRUE(window.themeButton_->icon().isValid());
-    EXPECT_TRUE(window.presetsButton_->icon().isValid());
+    EXPECT_EQ(probe(window).statusLabel()->style()->font.family(), "JetBrainsMono");
+    EXPECT_TRUE(probe(window).themeButton()->icon().isValid());
+    EXPECT_TRUE(probe(window).presetsButton()->icon().isValid());
     app.window.reset();
 }
 

@@ -15,6 +15,7 @@
 #include "pelmor/casabel/data/settingsStore.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
+#include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
 #include "pelmor/image/imageIo.hpp"
@@ -28,6 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pelmor::casabel::test::probe;
 
 class DemoApplication : public casabel::Application {
 public:
@@ -75,26 +77,26 @@ int main(int argc, char** argv) {
     pelmor::casabel::SettingsStore store(dir / "appdata" / "settings.sqlite");
     pelmor::casabel::MainWindow window(&store, pelmor::casabel::windowExecutors(app));
     window.setVisible(true);
-    window.sources_.addFolder(dir / "Holiday 2026");
-    testsupport::pumpUntil([&] { return !window.sources_.isScanning(); });
-    window.pipelineSection_->setSteps({{"Resize", {{"width", 1024}, {"height", 1024}}, true},
+    probe(window).sources().addFolder(dir / "Holiday 2026");
+    testsupport::pumpUntil([&] { return !probe(window).sources().isScanning(); });
+    probe(window).pipelineSection()->setSteps({{"Resize", {{"width", 1024}, {"height", 1024}}, true},
                                        {"Sharpen", {}, true},
                                        {"Convert", {{"format", std::string("WEBP")}}, false}});
-    window.outputFolderField_->setText((dir / "Holiday 2026 web").string());
-    window.refreshIdleState();
-    testsupport::pumpUntil([&] { return window.pendingThumbnails_.empty(); });
+    probe(window).outputFolderField()->setText((dir / "Holiday 2026 web").string());
+    probe(window).refreshIdleState();
+    testsupport::pumpUntil([&] { return probe(window).pendingThumbnails().empty(); });
     testsupport::queuePointerMove(window, 500, window.height() - 18);  // where no tooltip shows
     testsupport::pump();
     shot("before");
 
-    testsupport::queueClickOn(window, *window.runButton_);
+    testsupport::queueClickOn(window, *probe(window).runButton());
     testsupport::queuePointerMove(window, 500, window.height() - 18);  // where no tooltip shows
-    testsupport::pumpUntil([&] { return window.doneCount_ && window.doneCount_->load() >= 16 &&
-                           window.statusLabel_->text().starts_with("running — ") &&
-                           window.statusLabel_->text() != "running — 0 of 48 files"; });
+    testsupport::pumpUntil([&] { return probe(window).filesDone() >= 16 &&
+                           probe(window).statusLabel()->text().starts_with("running — ") &&
+                           probe(window).statusLabel()->text() != "running — 0 of 48 files"; });
     shot("during");
 
-    testsupport::pumpUntil([&] { return window.statusLabel_->text().starts_with("done — "); });
+    testsupport::pumpUntil([&] { return probe(window).statusLabel()->text().starts_with("done — "); });
     testsupport::pump();
     shot("summary");
     return 0;

@@ -17,6 +17,7 @@
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/sourceCard.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailWidget.hpp"
+#include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "vistral/ui/controls/label.hpp"
@@ -27,6 +28,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using pelmor::casabel::test::probe;
 namespace ui = vistral::ui;
 
 class DemoApplication : public casabel::Application {
@@ -76,19 +78,20 @@ int main(int argc, char** argv) {
     {
         pelmor::casabel::SettingsStore settings(settingsFile);
         pelmor::casabel::MainWindow window(&settings, pelmor::casabel::windowExecutors(app));
-        window.outputFolderField_->setText("/home/ana/Pictures/exports");
+        const auto inside = probe(window);
+        inside.outputFolderField()->setText("/home/ana/Pictures/exports");
         window.setVisible(true);
         vistral::ui::demo::pumpUntilIdle();
-        window.sources_.addFolder(holiday);
-        window.sources_.addFolder(studio);
+        inside.sources().addFolder(holiday);
+        inside.sources().addFolder(studio);
 
         const auto ready = [&] {
-            if (window.sourceCards_.size() != 2 || window.thumbnailTiles_.size() != 12) return false;
+            if (inside.sourceCards().size() != 2 || inside.thumbnailTiles().size() != 12) return false;
             // Decodes queued on the workers that walk the folders arrive after the walks.
             int shown = 0;
-            for (auto* tile : window.thumbnailTiles_) shown += tile->image().isValid() ? 1 : 0;
+            for (auto* tile : inside.thumbnailTiles()) shown += tile->image().isValid() ? 1 : 0;
             if (shown < 8) return false;
-            for (auto* card : window.sourceCards_)
+            for (auto* card : inside.sourceCards())
                 if (card->infoLabel()->text().empty()) return false;
             return true;
         };
@@ -104,8 +107,8 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 10 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) {
             DispatchMessageW(&msg);
         }
-        std::cerr << "cards: " << window.sourceCards_[0]->infoLabel()->text() << " | "
-                  << window.sourceCards_[1]->infoLabel()->text() << (window.sources_.isScanning() ? " (scanning)" : "")
+        std::cerr << "cards: " << inside.sourceCards()[0]->infoLabel()->text() << " | "
+                  << inside.sourceCards()[1]->infoLabel()->text() << (inside.sources().isScanning() ? " (scanning)" : "")
                   << "\n";
         std::cout << "ready" << std::endl;
         for (std::string line; std::getline(std::cin, line);) {
