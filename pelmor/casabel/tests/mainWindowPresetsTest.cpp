@@ -19,6 +19,8 @@
 #include "testSupport.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
+#include "vistral/ui/menus/menu.hpp"
+#include "vistral/ui/menus/menuBar.hpp"
 #include "vistral/ui/toast.hpp"
 #include "vistral/ui/toaster.hpp"
 
@@ -132,7 +134,7 @@ TEST_F(MainWindowPresetsTest, SavedAppliedRenamedDuplicatedDeletedAndThereAfterA
     togglePopup();
     ASSERT_NE(popup(), nullptr);
     EXPECT_EQ(rows().size(), 2u);
-    probe(*window).toggleManagePresetsPopup();
+    window->menuBar()->menu(1)->items()[2]->trigger();
     EXPECT_EQ(popup(), nullptr);
 
     const auto webId = probe(*window).presets().items[0].id;

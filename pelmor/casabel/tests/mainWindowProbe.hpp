@@ -68,9 +68,6 @@ public:
     bool canRun() const { return window_.canRun(); }
 
     // What the menu, the popup and the window's own signals do.
-    void toggleRun() const { window_.toggleRun(); }
-    void toggleTheme() const { window_.toggleTheme(); }
-    void toggleManagePresetsPopup() const { window_.toggleManagePresetsPopup(); }
     void refreshIdleState() const { window_.refreshIdleState(); }
     void updateContentHeight() const { window_.updateContentHeight(); }
     // Makes the preset the active one and applies it, as the popup's row does.

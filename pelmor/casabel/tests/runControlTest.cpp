@@ -262,7 +262,7 @@ TEST_F(RunControlTest, BlockedReasonsInTheirOrder) {
     const auto file = test::makeImages(dir / "loose", 1);
     test::makeImages(dir / "pics", 2);
     const auto tryRun = [&] {
-        probe(*window).toggleRun();
+        probe(*window).runMenuItem()->trigger();
         EXPECT_FALSE(probe(*window).job());
         EXPECT_FALSE(running());
         return status();
@@ -363,7 +363,7 @@ TEST_F(RunControlTest, AnOutputFolderThatIsASourceAsksFirst) {
     // Inside a recursive folder source: No cancels.
     setOutput(dir / "src/sub");
     loop.answerBoxes({1});
-    probe(*window).toggleRun();
+    probe(*window).runMenuItem()->trigger();
     ASSERT_EQ(loop.boxes.size(), 1u);
     EXPECT_EQ(loop.boxes[0].title, "Output matches input");
     EXPECT_EQ(loop.boxes[0].buttons, (std::vector<std::string>{"Yes", "No"}));
@@ -375,7 +375,7 @@ TEST_F(RunControlTest, AnOutputFolderThatIsASourceAsksFirst) {
     loop.until([&] { return !probe(*window).sources().isScanning(); });
     loop.boxes.clear();
     setOutput(dir / "src/sub/out");
-    probe(*window).toggleRun();
+    probe(*window).runMenuItem()->trigger();
     EXPECT_TRUE(loop.boxes.empty());
     loop.until([&] { return done(); });
     probe(*window).sources().clear();
@@ -384,7 +384,7 @@ TEST_F(RunControlTest, AnOutputFolderThatIsASourceAsksFirst) {
     probe(*window).sources().addFiles(loose);
     setOutput(dir / "loose");
     loop.answerBoxes({0});
-    probe(*window).toggleRun();
+    probe(*window).runMenuItem()->trigger();
     ASSERT_EQ(loop.boxes.size(), 1u);
     EXPECT_EQ(loop.boxes[0].title, "Output matches input");
     EXPECT_TRUE(running());
@@ -401,7 +401,7 @@ TEST_F(RunControlTest, ASourceLinkedIntoTheOutputFolderAsksFirst) {
     probe(*window).pipelineSection()->setSteps(resizeTo(32));
     setOutput(dir / "photos");
     loop.answerBoxes({1});
-    probe(*window).toggleRun();
+    probe(*window).runMenuItem()->trigger();
     ASSERT_EQ(loop.boxes.size(), 1u);
     EXPECT_EQ(loop.boxes[0].title, "Output matches input");
     EXPECT_EQ(status(), "run cancelled — output matches input");

@@ -23,6 +23,8 @@
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/menus/menu.hpp"
+#include "vistral/ui/menus/menuBar.hpp"
 #include "winport/timers.hpp"
 
 namespace pelmor::casabel {
@@ -135,7 +137,7 @@ TEST_F(ThemeSwitchTest, EverySwitchLooksLikeAWindowStartedInThatMode) {
     auto window = open(ui::ColorMode::Light);
     const ui::ColorMode modes[] = {ui::ColorMode::Dark, ui::ColorMode::Light};
     for (const ui::ColorMode mode : modes) {
-        probe(*window).toggleTheme();
+        window->menuBar()->menu(2)->items()[0]->trigger();  // View, Toggle Theme
         ASSERT_EQ(ui::Application::instance()->colorMode(), mode);
         settle();
         const bool dark = mode == ui::ColorMode::Dark;

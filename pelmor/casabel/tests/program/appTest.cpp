@@ -24,6 +24,8 @@
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/event.hpp"
+#include "vistral/ui/menus/menu.hpp"
+#include "vistral/ui/menus/menuBar.hpp"
 
 namespace pelmor::casabel {
 namespace {
@@ -66,7 +68,7 @@ TEST_F(AppRun, TheNextStartOpensInTheModeLastToggled) {
     auto first = start([](App& app) {
         EXPECT_EQ(app.settings->colorMode(), std::nullopt);
         EXPECT_EQ(app.threadPool.size(), ::casabel::workerCountFor(std::thread::hardware_concurrency()));
-        probe(*app.window).toggleTheme();
+        app.window->menuBar()->menu(2)->items()[0]->trigger();  // View, Toggle Theme
     });
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(*first, 0);
@@ -121,7 +123,7 @@ void AppRun::startOverUnreadableSettings(Unreadable kind) {
     auto result = start([](App& app) {
         // Defaults, and the toggle still works for this run.
         EXPECT_EQ(probe(*app.window).presets().items.size(), 0u);
-        probe(*app.window).toggleTheme();
+        app.window->menuBar()->menu(2)->items()[0]->trigger();  // View, Toggle Theme
         EXPECT_EQ(app.settings->colorMode(), ui::ColorMode::Dark);
     });
     const std::string err = ::testing::internal::GetCapturedStderr();
