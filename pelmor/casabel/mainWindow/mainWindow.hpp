@@ -17,6 +17,7 @@
 
 #include "pelmor/casabel/data/presets.hpp"
 #include "pelmor/casabel/data/sources.hpp"
+#include "trellin/async/lifetime.hpp"
 #include "vistral/ui/image.hpp"
 #include "vistral/ui/timer.hpp"
 #include "vistral/ui/window.hpp"
@@ -173,10 +174,11 @@ public:
     std::optional<boost::uuids::uuid> activePresetId_;
     vistral::ui::PushButton* presetsButton_ = nullptr;
     std::unique_ptr<PresetsPopup> presetsPopup_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    trellin::Lifetime alive_;
     std::set<std::filesystem::path> pendingThumbnails_;
     std::unique_ptr<pelmor::image::Job> job_;
-    std::optional<std::shared_ptr<bool>> runAlive_;
+    // Renewed by every run: a run's late reports never reach the next one.
+    trellin::Lifetime runAlive_;
     std::optional<std::chrono::steady_clock::time_point> runStartedAt_;
     std::shared_ptr<std::atomic<std::size_t>> doneCount_;
     std::size_t totalFiles_ = 0;

@@ -61,14 +61,13 @@ std::string runningText(std::size_t done, std::size_t total) {
 
 }  // namespace
 
-void postRunProgress(MainWindow* window, std::weak_ptr<bool> alive, boost::asio::any_io_executor executor,
+void postRunProgress(MainWindow* window, trellin::Lifetime::Observer alive, boost::asio::any_io_executor executor,
                      std::size_t done, std::size_t total) {
     if (!isProgressStep(done, total)) return;
-    boost::asio::post(executor, [window, alive = std::move(alive), done, total] {
-        if (alive.expired()) return;
+    boost::asio::post(executor, alive.guard([window, done, total] {
         window->progress_->setValue(total == 0 ? 100.0 : static_cast<double>(done) * 100.0 / static_cast<double>(total));
         window->setStatus(runningText(done, total));
-    });
+    }));
 }
 
 void MainWindow::toggleRun() {
@@ -119,7 +118,7 @@ void MainWindow::startRun() {
                                                 patternField_->text(), kPolicies[conflictPolicy_ % 3],
                                                 application().threadPool.poolExecutor());
 
-    runAlive_ = std::make_shared<bool>(true);
+    runAlive_.renew();
     doneCount_ = std::make_shared<std::atomic<std::size_t>>(0);
     totalFiles_ = total;
     failureLog_ = std::make_shared<JobFailureLog>();
@@ -129,7 +128,7 @@ void MainWindow::startRun() {
     progress_->setValue(0);
     setStatus(runningText(0, total));
 
-    const std::weak_ptr<bool> alive = *runAlive_;
+    const trellin::Lifetime::Observer alive = runAlive_;
     const boost::asio::any_io_executor executor = uiExecutor();
     job_->start(
         [this, alive, executor, done = doneCount_, log = failureLog_, total](pelmor::image::JobFileResult result) {
@@ -137,9 +136,7 @@ void MainWindow::startRun() {
             postRunProgress(this, alive, executor, ++*done, total);
         },
         [this, alive, executor](pelmor::image::JobSummary summary) {
-            boost::asio::post(executor, [this, alive, summary] {
-                if (!alive.expired()) onRunFinished(summary);
-            });
+            boost::asio::post(executor, alive.guard([this, summary] { onRunFinished(summary); }));
         });
 }
 

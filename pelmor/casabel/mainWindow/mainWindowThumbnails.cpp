@@ -116,7 +116,7 @@ void MainWindow::loadThumbnailImage(const fs::path& path) {
     }
     ::casabel::Application& app = shell();
     boost::asio::post(app.threadPool.poolExecutor(),
-                      [alive = std::weak_ptr<bool>(alive_),
+                      [alive = trellin::Lifetime::Observer(alive_),
                        ui = boost::asio::any_io_executor(trellin::UiExecutionContext::Executor(&app.uiExecutionContext)),
                        self = this, path] {
                           decodeThumbnail(alive, ui, path, [self, path](vistral::ui::Image image) {
