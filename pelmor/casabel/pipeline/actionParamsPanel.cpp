@@ -13,6 +13,7 @@
 #include "pelmor/casabel/pipeline/paramGroup.hpp"
 #include "pelmor/casabel/pipeline/paramLabels.hpp"
 #include "pelmor/casabel/pipeline/paramText.hpp"
+#include "pelmor/casabel/pipeline/unitAwareFieldGroup.hpp"
 #include "pelmor/image/validation.hpp"
 #include "vistral/ui/controls/label.hpp"
 
@@ -56,7 +57,7 @@ std::unique_ptr<vistral::ui::Widget> buildGroupControl(const ParamGroup& group, 
                                                        ButtonList* buttons, SetterList* setters,
                                                        const std::shared_ptr<ValidityTracker>& tracker) {
     if (findUnitParam(group) != nullptr) {
-        return buildUnitAwareFieldGroup(group, values, onChange, textFields, tracker);
+        return std::make_unique<UnitAwareFieldGroup>(group, values, onChange, textFields, tracker);
     }
     auto block = makeColumnBox(6);
     const vistral::ui::Size headerSize = block.add(makeGroupHeader(groupHeaderText(group, std::nullopt), *tracker))->sizeHint();
