@@ -9,8 +9,8 @@
 
 #include "casabel/update/base64.hpp"
 #include "casabel/update/checksums.hpp"
-#include "casabel/update/pathText.hpp"
 #include "trellin/common/logging.hpp"
+#include "trellin/common/pathText.hpp"
 
 namespace casabel::update {
 namespace {
@@ -249,7 +249,7 @@ std::optional<std::filesystem::path> UpdateController::downloadPath(const Semant
                                                                     const std::string& file) const {
     const std::string folder = version.toString();
     if (!isPlainComponent(folder) || !isPlainComponent(file)) return std::nullopt;
-    return config.downloadDir / pathFromUtf8(folder) / pathFromUtf8(file);
+    return config.downloadDir / trellin::pathFromUtf8(folder) / trellin::pathFromUtf8(file);
 }
 
 void UpdateController::beginDownload(bool background) {
@@ -308,7 +308,7 @@ void UpdateController::onDownloadFinished(const DownloadOutcome& outcome, bool b
         std::filesystem::remove(outcome.path, ignored);
         setState(UpdateState::Failed);
         errorOccurred.emit(outcome.error);
-        TRELLIN_LOG_ERROR << "update verification failed for " << pathToUtf8(outcome.path);
+        TRELLIN_LOG_ERROR << "update verification failed for " << trellin::pathToUtf8(outcome.path);
         prompt->showError("Downloaded update failed verification and was discarded.");
         return;
     }
@@ -338,7 +338,7 @@ void UpdateController::installIfRequested() {
 UpdateController::PendingStanding UpdateController::standingOf(const PendingInstall& pending) const {
     // The path is rebuilt from the download folder, the version and the file name, and must be
     // the stored one.
-    const auto path = downloadPath(pending.version, pathToUtf8(pending.installerPath.filename()));
+    const auto path = downloadPath(pending.version, trellin::pathToUtf8(pending.installerPath.filename()));
     if (!path || *path != pending.installerPath || pending.kind != installer->preferredKind())
         return PendingStanding::Foreign;
     if (!(config.currentVersion < pending.version)) return PendingStanding::NotNewer;
@@ -378,7 +378,7 @@ void UpdateController::install() {
         std::filesystem::remove(pending->installerPath, ignored);
         settings->setPendingInstall(std::nullopt);
         setState(UpdateState::Failed);
-        TRELLIN_LOG_ERROR << "update verification failed for " << pathToUtf8(pending->installerPath);
+        TRELLIN_LOG_ERROR << "update verification failed for " << trellin::pathToUtf8(pending->installerPath);
         prompt->showError("Downloaded update failed verification and was discarded.");
         return;
     }

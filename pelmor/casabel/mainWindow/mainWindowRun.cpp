@@ -9,7 +9,6 @@
 #include <fmt/format.h>
 
 #include "casabel/application.hpp"
-#include "casabel/update/pathText.hpp"
 #include "pelmor/casabel/mainWindow/jobFailureLog.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/runClock.hpp"
@@ -22,6 +21,7 @@
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
 #include "trellin/common/logging.hpp"
+#include "trellin/common/pathText.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/messageBox.hpp"
 #include "vistral/ui/controls/progressIndicator.hpp"
@@ -92,7 +92,7 @@ void MainWindow::startRun() {
     if (!isValidFilenamePattern(patternField_->text())) return setStatus("run blocked — invalid filename pattern");
     if (sources_.isScanning()) return setStatus("run blocked — still scanning sources");
 
-    const std::filesystem::path outputFolder = ::casabel::update::pathFromUtf8(outputFolderField_->text());
+    const std::filesystem::path outputFolder = trellin::pathFromUtf8(outputFolderField_->text());
     // libvips may still be starting on a worker; the actions and the job use it from here on.
     pelmor::image::ensureVipsStarted();
     // Built before the question, which needs the output names; a failure is told after it.

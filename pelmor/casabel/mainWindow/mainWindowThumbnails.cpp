@@ -8,7 +8,6 @@
 #include <boost/asio/post.hpp>
 
 #include "casabel/application.hpp"
-#include "casabel/update/pathText.hpp"
 #include "pelmor/casabel/mainWindow/horizontalScrollPane.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailDecoder.hpp"
@@ -16,6 +15,7 @@
 #include "pelmor/casabel/mainWindow/thumbnailWidget.hpp"
 #include "trellin/async/uiExecutionContext.hpp"
 #include "trellin/common/logging.hpp"
+#include "trellin/common/pathText.hpp"
 #include "vistral/ui/flexLayout.hpp"
 
 namespace fs = std::filesystem;
@@ -31,7 +31,7 @@ const vistral::ui::FlexItem kFixed{0, 0, std::nullopt, vistral::ui::FlexItem::Al
 
 // The extension without its dot, ASCII letters lower-cased; "file" without one.
 std::string thumbnailCaption(const fs::path& path) {
-    std::string extension = ::casabel::update::pathToUtf8(path.extension());
+    std::string extension = trellin::pathToUtf8(path.extension());
     if (extension.empty()) {
         return "file";
     }
@@ -47,7 +47,7 @@ std::string thumbnailCaption(const fs::path& path) {
 // The path in double quotes, its quotes and backslashes escaped, as the log writes paths.
 std::string quoted(const fs::path& path) {
     std::string out = "\"";
-    for (const char c : ::casabel::update::pathToUtf8(path)) {
+    for (const char c : trellin::pathToUtf8(path)) {
         if (c == '"' || c == '\\') {
             out += '\\';
         }
