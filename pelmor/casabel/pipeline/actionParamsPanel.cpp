@@ -26,11 +26,6 @@ using pelmor::image::ParamValue;
 namespace detail {
 namespace {
 
-const ParamValue* valueOf(const ParamMap& values, const std::string& name) {
-    const auto entry = values.find(name);
-    return entry == values.end() ? nullptr : &entry->second;
-}
-
 EnableSetter* findSetter(SetterList& setters, const std::string& param) {
     const auto found = std::find_if(setters.begin(), setters.end(),
                                     [&param](const EnableSetter& setter) { return setter.param == param; });

@@ -21,11 +21,6 @@ using pelmor::image::Unit;
 
 namespace {
 
-const ParamValue* valueIn(const pelmor::image::ParamMap& values, const std::string& name) {
-    const auto entry = values.find(name);
-    return entry == values.end() ? nullptr : &entry->second;
-}
-
 ParamGroup numberMembers(const ParamGroup& members) {
     ParamGroup numbers;
     for (const ParamMeta* member : members) {
@@ -59,7 +54,7 @@ UnitAwareFieldGroup::UnitAwareFieldGroup(const ParamGroup& members, const pelmor
     const ParamGroup numbers = numberMembers(members_);
     choices_ = unitChoices(numbers);
     // A selector value that is no text (a stored preset can bring one) names no unit.
-    const ParamValue* selectorValue = selector ? valueIn(values, selector->name) : nullptr;
+    const ParamValue* selectorValue = selector ? valueOf(values, selector->name) : nullptr;
     const auto* unitText = selectorValue ? std::get_if<std::string>(selectorValue) : nullptr;
     currentUnit_ = std::make_shared<Unit>(unitText ? parseUnitName(*unitText) : Unit::None);
 
@@ -89,7 +84,7 @@ std::unique_ptr<vistral::ui::Widget> UnitAwareFieldGroup::buildRow(const ParamGr
             itemWidths += row.add(makeTimesSeparator(*tracker))->sizeHint().width;
             ++items;
         }
-        auto field = buildUnitAwareNumericField(*numbers[i], valueIn(values, numbers[i]->name), onChange_,
+        auto field = buildUnitAwareNumericField(*numbers[i], valueOf(values, numbers[i]->name), onChange_,
                                                 currentUnit_, textFields, tracker, fields_[i]);
         itemWidths += row.add(std::move(field))->sizeHint().width;
         ++items;
