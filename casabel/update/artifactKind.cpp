@@ -3,7 +3,7 @@
 #include <array>
 
 #include "casabel/process/process.hpp"
-#include "casabel/update/pathText.hpp"
+#include "trellin/common/pathText.hpp"
 
 namespace casabel::update {
 namespace {
@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 7> kNames{"unknown", "msi", "exe", "pkg",
 std::string msiexecPath() {
     // Without the system folder there is no command: a bare name is what must not be run.
     const auto folder = systemDirectory();
-    return folder.empty() ? std::string() : pathToUtf8(folder / "msiexec.exe");
+    return folder.empty() ? std::string() : trellin::pathToUtf8(folder / "msiexec.exe");
 }
 
 std::string_view artifactKindName(ArtifactKind kind) {
@@ -32,7 +32,7 @@ ArtifactKind parseArtifactKind(std::string_view text) {
 }
 
 InstallerCommand installerCommand(ArtifactKind kind, const std::filesystem::path& file) {
-    const std::string path = pathToUtf8(file);
+    const std::string path = trellin::pathToUtf8(file);
     switch (kind) {
         // Every program by its full path: a bare name would be looked for in the updater's folder
         // first, and a program that pkexec runs is no safer found by a search.

@@ -9,8 +9,8 @@
 
 #include "casabel/update/base64.hpp"
 #include "casabel/update/checksums.hpp"
-#include "casabel/update/pathText.hpp"
 #include "trellin/common/logging.hpp"
+#include "trellin/common/pathText.hpp"
 
 namespace casabel::update {
 namespace {
@@ -73,8 +73,7 @@ UpdateController::UpdateController(UpdateControllerConfig config, std::shared_pt
       settings(std::move(settings)),
       prompt(prompt),
       workExecutor(std::move(workExecutor)),
-      uiExecutor(std::move(uiExecutor)),
-      aliveToken(std::make_shared<std::atomic<bool>>(true)) {}
+      uiExecutor(std::move(uiExecutor)) {}
 
 UpdateController::~UpdateController() {
     if (cancelFlag) cancelFlag->store(true);
@@ -96,13 +95,12 @@ void UpdateController::check(bool userInitiated) {
     boost::asio::post(workExecutor, [client = httpClient, verifier = verifier, url = config.appcastUrl,
                                      channel = config.channel, running = config.currentVersion,
                                      platform = currentPlatform(), kind = installer->preferredKind(),
-                                     alive = std::weak_ptr<std::atomic<bool>>(aliveToken), ui = uiExecutor,
+                                     alive = trellin::Lifetime::Observer(aliveToken), ui = uiExecutor,
                                      userInitiated, self = this] {
         CheckOutcome outcome = checkForUpdates(client, verifier, url, channel, running, platform, kind);
-        boost::asio::post(ui, [alive, self, userInitiated, outcome = std::move(outcome)] {
-            if (alive.expired()) return;
+        boost::asio::post(ui, alive.guard([self, userInitiated, outcome = std::move(outcome)] {
             self->onCheckFinished(outcome, userInitiated);
-        });
+        }));
     });
 }
 
@@ -187,10 +185,7 @@ void UpdateController::promptAvailability() {
     if (!offer) return;
     setState(UpdateState::UpdateAvailable);
     prompt->promptAvailable(offer->entry, offer->entry.mandatory,
-                            [self = this, alive = std::weak_ptr<std::atomic<bool>>(aliveToken)](UpdateChoice c) {
-                                if (alive.expired()) return;
-                                self->handleChoice(c);
-                            });
+                            aliveToken.guard([self = this](UpdateChoice c) { self->handleChoice(c); }));
 }
 
 bool UpdateController::readyPendingForOffer() const {
@@ -254,7 +249,7 @@ std::optional<std::filesystem::path> UpdateController::downloadPath(const Semant
                                                                     const std::string& file) const {
     const std::string folder = version.toString();
     if (!isPlainComponent(folder) || !isPlainComponent(file)) return std::nullopt;
-    return config.downloadDir / pathFromUtf8(folder) / pathFromUtf8(file);
+    return config.downloadDir / trellin::pathFromUtf8(folder) / trellin::pathFromUtf8(file);
 }
 
 void UpdateController::beginDownload(bool background) {
@@ -266,12 +261,9 @@ void UpdateController::beginDownload(bool background) {
         failDownload("unsafe download file name");
         return;
     }
-    const std::weak_ptr<std::atomic<bool>> alive(aliveToken);
+    const trellin::Lifetime::Observer alive = aliveToken;
     auto progress = [alive, self = this, ui = uiExecutor](DownloadProgress report) {
-        boost::asio::post(ui, [alive, self, report] {
-            if (alive.expired()) return;
-            self->onDownloadProgress(report);
-        });
+        boost::asio::post(ui, alive.guard([self, report] { self->onDownloadProgress(report); }));
     };
     boost::asio::post(workExecutor, [url = offer->artifact.url, path = *destination, sha256 = offer->artifact.sha256,
                                      size = offer->artifact.size, client = httpClient, cancel = cancelFlag, alive,
@@ -288,10 +280,9 @@ void UpdateController::beginDownload(bool background) {
             outcome.error = result.error;
         }
         outcome.path = path;
-        boost::asio::post(ui, [alive, self, background, outcome = std::move(outcome)] {
-            if (alive.expired()) return;
+        boost::asio::post(ui, alive.guard([self, background, outcome = std::move(outcome)] {
             self->onDownloadFinished(outcome, background);
-        });
+        }));
     });
 }
 
@@ -317,7 +308,7 @@ void UpdateController::onDownloadFinished(const DownloadOutcome& outcome, bool b
         std::filesystem::remove(outcome.path, ignored);
         setState(UpdateState::Failed);
         errorOccurred.emit(outcome.error);
-        TRELLIN_LOG_ERROR << "update verification failed for " << pathToUtf8(outcome.path);
+        TRELLIN_LOG_ERROR << "update verification failed for " << trellin::pathToUtf8(outcome.path);
         prompt->showError("Downloaded update failed verification and was discarded.");
         return;
     }
@@ -347,7 +338,7 @@ void UpdateController::installIfRequested() {
 UpdateController::PendingStanding UpdateController::standingOf(const PendingInstall& pending) const {
     // The path is rebuilt from the download folder, the version and the file name, and must be
     // the stored one.
-    const auto path = downloadPath(pending.version, pathToUtf8(pending.installerPath.filename()));
+    const auto path = downloadPath(pending.version, trellin::pathToUtf8(pending.installerPath.filename()));
     if (!path || *path != pending.installerPath || pending.kind != installer->preferredKind())
         return PendingStanding::Foreign;
     if (!(config.currentVersion < pending.version)) return PendingStanding::NotNewer;
@@ -387,7 +378,7 @@ void UpdateController::install() {
         std::filesystem::remove(pending->installerPath, ignored);
         settings->setPendingInstall(std::nullopt);
         setState(UpdateState::Failed);
-        TRELLIN_LOG_ERROR << "update verification failed for " << pathToUtf8(pending->installerPath);
+        TRELLIN_LOG_ERROR << "update verification failed for " << trellin::pathToUtf8(pending->installerPath);
         prompt->showError("Downloaded update failed verification and was discarded.");
         return;
     }

@@ -17,6 +17,7 @@
 #include "casabel/update/updateInstaller.hpp"
 #include "casabel/update/updatePrompt.hpp"
 #include "casabel/update/updateSettings.hpp"
+#include "trellin/async/lifetime.hpp"
 #include "vistral/ui/signal.hpp"
 
 namespace casabel::update {
@@ -123,7 +124,7 @@ private:
     std::optional<UpdateOffer> offer;
     std::optional<UpdateChoice> choice;
     std::shared_ptr<std::atomic<bool>> cancelFlag;
-    std::shared_ptr<std::atomic<bool>> aliveToken;
+    trellin::Lifetime aliveToken;
 
 public:
     // Declared last so that they go first when the controller is destroyed.

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "casabel/process/process.hpp"
-#include "casabel/update/pathText.hpp"
+#include "trellin/common/pathText.hpp"
 
 namespace casabel::update {
 namespace {
@@ -20,12 +20,12 @@ public:
         std::vector<std::string> arguments{"--wait-pid", std::to_string(currentProcessId())};
         if (request.relaunchPath && !request.relaunchPath->empty()) {
             arguments.push_back("--relaunch");
-            arguments.push_back(pathToUtf8(*request.relaunchPath));
+            arguments.push_back(trellin::pathToUtf8(*request.relaunchPath));
         }
         arguments.push_back("--");
         arguments.push_back(cmd.program);
         arguments.insert(arguments.end(), cmd.arguments.begin(), cmd.arguments.end());
-        return startDetached(pathToUtf8(updaterPath_), arguments);
+        return startDetached(trellin::pathToUtf8(updaterPath_), arguments);
     }
 
 private:

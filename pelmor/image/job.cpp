@@ -22,18 +22,10 @@
 #include "pelmor/image/temporaryFile.hpp"
 #include "pelmor/image/vipsErrorText.hpp"
 #include "trellin/common/logging.hpp"
+#include "trellin/common/pathText.hpp"
 
 namespace pelmor::image {
 namespace {
-
-std::string toUtf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return {reinterpret_cast<const char*>(text.data()), text.size()};
-}
-
-std::filesystem::path fromUtf8(std::string_view text) {
-    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
-}
 
 // A name from the pattern must stay inside the output folder: no root, and no ".." climbing
 // above the folder at any point.
@@ -442,7 +434,7 @@ std::expected<std::filesystem::path, std::error_code> Job::Impl::claimOutputFor(
                                                                                 std::filesystem::path& output,
                                                                                 std::string& reason) {
     const std::string name = buildOutputName(input, index, width);
-    const std::filesystem::path relative = fromUtf8(name);
+    const std::filesystem::path relative = trellin::pathFromUtf8(name);
     if (leavesFolder(relative)) {
         output = outputDir / relative;
         return std::unexpected(make_error_code(ErrorCode::OutputOutsideDirectory));
@@ -462,7 +454,7 @@ std::expected<std::filesystem::path, std::error_code> Job::Impl::claimOutputFor(
 
 std::optional<std::filesystem::path> Job::Impl::claimOutput(const std::string& name) {
     std::lock_guard lock(claimMutex);
-    const std::filesystem::path candidate = outputDir / fromUtf8(name);
+    const std::filesystem::path candidate = outputDir / trellin::pathFromUtf8(name);
     const bool claimedHere = claimed.contains(candidate);
     if (!claimedHere && !std::filesystem::exists(candidate)) {
         claimed.insert(candidate);
@@ -482,11 +474,11 @@ std::optional<std::filesystem::path> Job::Impl::claimOutput(const std::string& n
 }
 
 std::filesystem::path Job::Impl::uniqueOutputPath(const std::filesystem::path& candidate) {
-    const std::string stem = toUtf8(candidate.stem());
-    const std::string extension = toUtf8(candidate.extension());
+    const std::string stem = trellin::pathToUtf8(candidate.stem());
+    const std::string extension = trellin::pathToUtf8(candidate.extension());
     const std::filesystem::path folder = candidate.parent_path();
     for (std::uint64_t n = 1;; ++n) {
-        std::filesystem::path path = folder / fromUtf8(fmt::format("{} ({}){}", stem, n, extension));
+        std::filesystem::path path = folder / trellin::pathFromUtf8(fmt::format("{} ({}){}", stem, n, extension));
         if (!claimed.contains(path) && !std::filesystem::exists(path)) {
             claimed.insert(path);
             return path;

@@ -3,23 +3,17 @@
 #include <ctime>
 #include <fmt/format.h>
 
+#include "trellin/common/pathText.hpp"
+
 namespace pelmor::image {
-namespace {
-
-std::string utf8Text(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return {reinterpret_cast<const char*>(text.data()), text.size()};
-}
-
-}  // namespace
 
 std::string outputExtension(const std::filesystem::path& input, std::optional<ImageFormat> format) {
-    return format ? std::string(extensionFor(*format)) : utf8Text(input.extension());
+    return format ? std::string(extensionFor(*format)) : trellin::pathToUtf8(input.extension());
 }
 
 std::string outputFileName(std::string_view pattern, const std::filesystem::path& input, std::uint64_t index,
                            std::int32_t width, const std::string& date, std::optional<ImageFormat> format) {
-    const NamingContext context{utf8Text(input.stem()), index, width, date};
+    const NamingContext context{trellin::pathToUtf8(input.stem()), index, width, date};
     return expandNamingPattern(pattern, context) + outputExtension(input, format);
 }
 

@@ -1,7 +1,7 @@
 #include "casabel/update/artifactKind.hpp"
 
 #include "casabel/process/process.hpp"
-#include "casabel/update/pathText.hpp"
+#include "trellin/common/pathText.hpp"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ TEST(ArtifactKind, ParsesExactNamesOnly) {
 }
 
 TEST(ArtifactKind, NamesTheInstallerProgramOfTheSystemFolder) {
-    EXPECT_EQ(msiexecPath(), pathToUtf8(systemDirectory() / "msiexec.exe"));
+    EXPECT_EQ(msiexecPath(), trellin::pathToUtf8(systemDirectory() / "msiexec.exe"));
     EXPECT_EQ(installerCommand(ArtifactKind::Msi, "/d/setup.msi").program, "/usr/bin/msiexec.exe");
 }
 

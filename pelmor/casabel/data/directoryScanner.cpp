@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -149,147 +150,145 @@ std::size_t DirectoryScanner::scan(const fs::path& root, const BatchCallback& on
     return walk(root, onBatch, std::move(stop)).accepted;
 }
 
-DirectoryScanner::Result DirectoryScanner::walk(const fs::path& root, const BatchCallback& onBatch,
-                                                std::stop_token stop) const {
-    const std::size_t batchSize = std::max<std::uint64_t>(options_.batchSize, 1);
+// One walk: the folders open on the way down from the root, the batch being filled and the counts.
+class DirectoryScanner::Walk {
+public:
+    Walk(const DirectoryScanner& scanner, const fs::path& root, const BatchCallback& onBatch, std::stop_token stop)
+        : scanner_(scanner),
+          root_(root),
+          onBatch_(onBatch),
+          stop_(std::move(stop)),
+          batchSize_(std::max<std::uint64_t>(scanner.options_.batchSize, 1)) {
+        batch_.reserve(batchSize_);
+    }
 
-    std::vector<fs::path> batch;
-    batch.reserve(batchSize);
-    Result result;
-    const auto deliver = [&] {
-        if (batch.empty()) {
-            return;
+    Result run() {
+        if (!openRoot()) {
+            return result_;
         }
-        std::vector<fs::path> out = std::move(batch);
-        batch = {};
-        batch.reserve(batchSize);
-        onBatch(std::move(out));
-    };
-    const auto walkError = [&root](const std::error_code& ec) {
-        TRELLIN_LOG_ERROR << "DirectoryScanner::scan: " << root << ": " << ec.message();
-    };
-    const auto unreadFolder = [&result](const fs::path& path, const std::error_code& ec) {
-        ++result.unreadFolders;
-        if (ec != std::errc::permission_denied) {
-            TRELLIN_LOG_WARNING << "DirectoryScanner::scan: " << path << ": " << ec.message();
+        while (!folders_.empty()) {
+            OpenFolder& folder = folders_.back();
+            const std::optional<Entry> entry = nextEntry(folder);
+            if (!entry) {
+                leaveFolder();
+                continue;
+            }
+            if (isDotOrDotDot(entry->name)) {
+                continue;
+            }
+            if (stop_.stop_requested()) {
+                break;
+            }
+            visit(folder, entry->name, entry->type);
         }
+        deliver();
+        return result_;
+    }
+
+private:
+    // An entry as the listing handed it out: the name lives until the folder is read on or closed.
+    struct Entry {
+        const char* name = nullptr;
+        unsigned char type = DT_UNKNOWN;
     };
 
     // A root that may not be read gives no entries and no log line, as with skipped subfolders.
     // The root itself may be a link to a folder; only links below it are not entered.
-    std::vector<OpenFolder> folders;
-    {
-        DIR* dir = ::opendir(root.c_str());
+    bool openRoot() {
+        DIR* dir = ::opendir(root_.c_str());
         if (dir == nullptr) {
             const std::error_code ec = lastError();
             if (ec != std::errc::permission_denied) {
-                walkError(ec);
+                TRELLIN_LOG_ERROR << "DirectoryScanner::scan: " << root_ << ": " << ec.message();
             }
             // A missing root is the caller's to tell; one that is there but cannot be read is
             // an unread folder.
             if (ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
-                ++result.unreadFolders;
+                ++result_.unreadFolders;
             }
-            return result;
+            return false;
         }
-        folders.emplace_back(dir, root);
+        folders_.emplace_back(dir, root_);
+        return true;
     }
 
-    // Opens a subfolder, closing held folders from the root down (their entries read whole) as
-    // long as the process has no descriptor left.
-    const auto openSubfolder = [&](OpenFolder& parent, const char* name, std::error_code& ec) -> DIR* {
-        for (std::size_t released = 0;;) {
-            ec.clear();
-            DIR* sub = openFolder(parent.fd(), parent.at(name).c_str(), ec);
-            if (sub != nullptr || !outOfDescriptors(ec)) {
-                return sub;
-            }
-            while (released < folders.size() && folders[released].dir == nullptr) {
-                ++released;
-            }
-            if (released == folders.size()) {
-                return nullptr;
-            }
-            std::error_code listError;
-            if (!readWhole(folders[released], listError)) {
-                unreadFolder(folders[released].path, listError);
-            }
-        }
-    };
-
-    while (!folders.empty()) {
-        OpenFolder& folder = folders.back();
-        const char* name = nullptr;
-        unsigned char listedType = DT_UNKNOWN;
+    // The folder's next entry; none once it has no more.
+    std::optional<Entry> nextEntry(OpenFolder& folder) {
         if (folder.dir != nullptr) {
             errno = 0;
             const dirent* entry = ::readdir(folder.dir);
-            if (entry == nullptr && errno != 0) {
-                // The rest of this folder is lost; the walk goes on with the next one.
-                unreadFolder(folder.path, lastError());
-            }
-            if (entry != nullptr) {
-                name = entry->d_name;
-                listedType = entry->d_type;
-            }
-        } else if (folder.next < folder.listed.size()) {
-            const Listed& entry = folder.listed[folder.next++];
-            name = entry.name.c_str();
-            listedType = entry.type;
-        }
-        if (name == nullptr) {
-            const bool wasRemoved = folder.removed;
-            folders.pop_back();
-            if (wasRemoved && !folders.empty()) {
-                folders.back().removed = folderRemoved(folders.back());
-            }
-            continue;
-        }
-        if (isDotOrDotDot(name)) {
-            continue;
-        }
-        if (stop.stop_requested()) {
-            break;
-        }
-
-        // The listing's type of an entry that is not a link is the type its status would give;
-        // only links, unknown types and the entries of a removed folder need the status query.
-        unsigned char type = listedType;
-        if (type == DT_LNK || type == DT_UNKNOWN || folder.removed) {
-            struct stat status {};
-            if (::fstatat(folder.fd(), folder.at(name).c_str(), &status, 0) != 0) {
-                const std::error_code statusError = lastError();
-                TRELLIN_LOG_WARNING << "DirectoryScanner::scan: " << (folder.path / name) << ": "
-                                    << statusError.message();
-                continue;
-            }
-            type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_UNKNOWN;
-            // A link's target is never entered; the open below refuses links anyway.
-            if (listedType == DT_LNK && type == DT_DIR) {
-                continue;
-            }
-        }
-
-        if (type == DT_REG) {
-            if (accepts(name)) {
-                batch.push_back(folder.entryPath(name));
-                ++result.accepted;
-                if (batch.size() >= batchSize) {
-                    deliver();
-                    // The callee may have changed the tree; a folder it removed lists entries
-                    // that are gone.
-                    folder.removed = folder.removed || folderRemoved(folder);
+            if (entry == nullptr) {
+                if (errno != 0) {
+                    // The rest of this folder is lost; the walk goes on with the next one.
+                    unreadFolder(folder.path, lastError());
                 }
+                return std::nullopt;
             }
-            continue;
+            return Entry{entry->d_name, entry->d_type};
         }
-        if (type != DT_DIR || !options_.recursive) {
-            continue;
+        if (folder.next < folder.listed.size()) {
+            const Listed& entry = folder.listed[folder.next++];
+            return Entry{entry.name.c_str(), entry.type};
         }
+        return std::nullopt;
+    }
+
+    void leaveFolder() {
+        const bool wasRemoved = folders_.back().removed;
+        folders_.pop_back();
+        if (wasRemoved && !folders_.empty()) {
+            folders_.back().removed = folderRemoved(folders_.back());
+        }
+    }
+
+    void visit(OpenFolder& folder, const char* name, unsigned char listedType) {
+        const std::optional<unsigned char> type = entryType(folder, name, listedType);
+        if (type == DT_REG) {
+            visitFile(folder, name);
+        } else if (type == DT_DIR && scanner_.options_.recursive) {
+            visitFolder(folder, name);
+        }
+    }
+
+    // The entry's type as its status gives it, or none for an entry the walk skips.
+    // The listing's type of an entry that is not a link is the type its status would give; only
+    // links, unknown types and the entries of a removed folder need the status query.
+    std::optional<unsigned char> entryType(const OpenFolder& folder, const char* name, unsigned char listedType) {
+        if (listedType != DT_LNK && listedType != DT_UNKNOWN && !folder.removed) {
+            return listedType;
+        }
+        struct stat status {};
+        if (::fstatat(folder.fd(), folder.at(name).c_str(), &status, 0) != 0) {
+            const std::error_code statusError = lastError();
+            TRELLIN_LOG_WARNING << "DirectoryScanner::scan: " << (folder.path / name) << ": " << statusError.message();
+            return std::nullopt;
+        }
+        const unsigned char type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_UNKNOWN;
+        // A link's target is never entered; the open below refuses links anyway.
+        if (listedType == DT_LNK && type == DT_DIR) {
+            return std::nullopt;
+        }
+        return type;
+    }
+
+    void visitFile(OpenFolder& folder, const char* name) {
+        if (!scanner_.accepts(name)) {
+            return;
+        }
+        batch_.push_back(folder.entryPath(name));
+        ++result_.accepted;
+        if (batch_.size() >= batchSize_) {
+            deliver();
+            // The callee may have changed the tree; a folder it removed lists entries that are gone.
+            folder.removed = folder.removed || folderRemoved(folder);
+        }
+    }
+
+    void visitFolder(OpenFolder& folder, const char* name) {
         // The root's entries have depth 0.
-        const std::size_t depth = folders.size() - 1;
-        if (options_.maxDepth && depth >= *options_.maxDepth) {
-            continue;
+        const std::size_t depth = folders_.size() - 1;
+        if (scanner_.options_.maxDepth && depth >= *scanner_.options_.maxDepth) {
+            return;
         }
         // Links to folders are listed but not entered: O_NOFOLLOW refuses them on open. The name
         // is copied first: making room for the open may read on in this very folder.
@@ -298,30 +297,82 @@ DirectoryScanner::Result DirectoryScanner::walk(const fs::path& root, const Batc
         DIR* sub = openSubfolder(folder, subName.c_str(), openError);
         if (sub == nullptr) {
             if (openError == std::errc::too_many_symbolic_link_levels || openError == std::errc::not_a_directory) {
-                continue;
+                return;
             }
             // A folder that vanished since it was listed is skipped like any vanished entry.
             if (openError == std::errc::no_such_file_or_directory) {
                 TRELLIN_LOG_WARNING << "DirectoryScanner::scan: " << (folder.path / subName) << ": "
                                     << openError.message();
-                continue;
+                return;
             }
             // Any other failure leaves this branch out, never the rest of the walk.
             unreadFolder(folder.path / subName, openError);
-            continue;
+            return;
         }
         fs::path subPath = folder.path / subName;
-        folders.emplace_back(sub, std::move(subPath));
-        if (folders.size() > kHeldFolders) {
-            std::error_code listError;
-            if (!readWhole(folders.back(), listError)) {
-                unreadFolder(folders.back().path, listError);
-            }
+        // Invalidates `folder`: nothing of it is touched from here on.
+        folders_.emplace_back(sub, std::move(subPath));
+        if (folders_.size() > kHeldFolders) {
+            readWholeOrCount(folders_.back());
         }
     }
 
-    deliver();
-    return result;
+    // Opens a subfolder, closing held folders from the root down (their entries read whole) as
+    // long as the process has no descriptor left.
+    DIR* openSubfolder(OpenFolder& parent, const char* name, std::error_code& ec) {
+        for (std::size_t released = 0;;) {
+            ec.clear();
+            DIR* sub = openFolder(parent.fd(), parent.at(name).c_str(), ec);
+            if (sub != nullptr || !outOfDescriptors(ec)) {
+                return sub;
+            }
+            while (released < folders_.size() && folders_[released].dir == nullptr) {
+                ++released;
+            }
+            if (released == folders_.size()) {
+                return nullptr;
+            }
+            readWholeOrCount(folders_[released]);
+        }
+    }
+
+    void readWholeOrCount(OpenFolder& folder) {
+        std::error_code listError;
+        if (!readWhole(folder, listError)) {
+            unreadFolder(folder.path, listError);
+        }
+    }
+
+    void unreadFolder(const fs::path& path, const std::error_code& ec) {
+        ++result_.unreadFolders;
+        if (ec != std::errc::permission_denied) {
+            TRELLIN_LOG_WARNING << "DirectoryScanner::scan: " << path << ": " << ec.message();
+        }
+    }
+
+    void deliver() {
+        if (batch_.empty()) {
+            return;
+        }
+        std::vector<fs::path> out = std::move(batch_);
+        batch_ = {};
+        batch_.reserve(batchSize_);
+        onBatch_(std::move(out));
+    }
+
+    const DirectoryScanner& scanner_;
+    const fs::path& root_;
+    const BatchCallback& onBatch_;
+    std::stop_token stop_;
+    const std::size_t batchSize_;
+    std::vector<fs::path> batch_;
+    std::vector<OpenFolder> folders_;
+    Result result_;
+};
+
+DirectoryScanner::Result DirectoryScanner::walk(const fs::path& root, const BatchCallback& onBatch,
+                                                std::stop_token stop) const {
+    return Walk(*this, root, onBatch, std::move(stop)).run();
 }
 
 bool DirectoryScanner::accepts(std::string_view name) const {

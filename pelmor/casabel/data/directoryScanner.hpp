@@ -49,6 +49,8 @@ public:
     Result walk(const std::filesystem::path& root, const BatchCallback& onBatch, std::stop_token stop) const;
 
 private:
+    class Walk;
+
     bool accepts(std::string_view name) const;
 
     Options options_;

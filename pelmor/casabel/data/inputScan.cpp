@@ -47,7 +47,7 @@ std::shared_ptr<re2::RE2> temporaryFilePattern() {
     return pattern;
 }
 
-void scan(fs::path root, InputScanOptions options, std::weak_ptr<bool> alive,
+void scan(fs::path root, InputScanOptions options, trellin::Lifetime::Observer alive,
           boost::asio::any_io_executor uiExecutor, InputScan* owner, std::stop_token stop,
           InputScan::FirstBatchCallback onFirstBatch, InputScan::CountCallback onDone,
           InputScan::CountCallback onProgress) {
@@ -64,12 +64,7 @@ void scan(fs::path root, InputScanOptions options, std::weak_ptr<bool> alive,
 
     const auto postProgress = [&] {
         reported = found.size();
-        boost::asio::post(uiExecutor, [alive, count = reported, onProgress] {
-            if (alive.expired()) {
-                return;
-            }
-            onProgress(count);
-        });
+        boost::asio::post(uiExecutor, alive.guard([count = reported, onProgress] { onProgress(count); }));
     };
     // Every batch without an interval; with one, a batch only once the interval has passed
     // since the last report.
@@ -90,14 +85,11 @@ void scan(fs::path root, InputScanOptions options, std::weak_ptr<bool> alive,
         if (!firstBatchSent && found.size() >= options.batchSize) {
             firstBatchSent = true;
             std::vector<fs::path> first(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(options.batchSize));
-            boost::asio::post(uiExecutor, [alive, first = std::move(first), onFirstBatch]() mutable {
-                if (alive.expired()) {
-                    return;
-                }
+            boost::asio::post(uiExecutor, alive.guard([first = std::move(first), onFirstBatch]() mutable {
                 if (onFirstBatch) {
                     onFirstBatch(std::move(first));
                 }
-            });
+            }));
         }
         if (onProgress && progressDue()) {
             postProgress();
@@ -115,11 +107,9 @@ void scan(fs::path root, InputScanOptions options, std::weak_ptr<bool> alive,
         postProgress();
     }
 
-    boost::asio::post(uiExecutor, [alive = std::move(alive), owner, found = std::move(found), firstBatchSent, someFoldersUnread,
-                                   onFirstBatch = std::move(onFirstBatch), onDone = std::move(onDone)]() mutable {
-        if (alive.expired()) {
-            return;
-        }
+    boost::asio::post(uiExecutor, alive.guard([owner, found = std::move(found), firstBatchSent, someFoldersUnread,
+                                               onFirstBatch = std::move(onFirstBatch),
+                                               onDone = std::move(onDone)]() mutable {
         InputScanAccess::finish(*owner, std::move(found), someFoldersUnread);
         if (!firstBatchSent && onFirstBatch) {
             onFirstBatch(owner->paths());
@@ -127,7 +117,7 @@ void scan(fs::path root, InputScanOptions options, std::weak_ptr<bool> alive,
         if (onDone) {
             onDone(owner->paths().size());
         }
-    });
+    }));
 }
 
 }  // namespace
@@ -137,7 +127,6 @@ InputScan::InputScan(InputScanOptions options, boost::asio::any_io_executor work
     : options_(options),
       workExecutor_(std::move(workExecutor)),
       uiExecutor_(std::move(uiExecutor)),
-      alive_(std::make_shared<bool>(true)),
       paths_(std::make_shared<const std::vector<fs::path>>()) {}
 
 InputScan::~InputScan() { cancel(); }
@@ -148,10 +137,10 @@ void InputScan::launch(fs::path root, FirstBatchCallback onFirstBatch, CountCall
     stopSource_ = std::stop_source();
     running_ = true;
     someFoldersUnread_ = false;
-    alive_ = std::make_shared<bool>(true);
+    alive_.renew();
 
     boost::asio::post(workExecutor_,
-                      [alive = std::weak_ptr<bool>(alive_), ui = uiExecutor_, owner = this,
+                      [alive = trellin::Lifetime::Observer(alive_), ui = uiExecutor_, owner = this,
                        stop = stopSource_.get_token(), root = std::move(root), options = options_,
                        onFirstBatch = std::move(onFirstBatch), onDone = std::move(onDone),
                        onProgress = std::move(onProgress)]() mutable {
@@ -162,7 +151,7 @@ void InputScan::launch(fs::path root, FirstBatchCallback onFirstBatch, CountCall
 
 void InputScan::cancel() {
     stopSource_.request_stop();
-    alive_.reset();
+    alive_.end();
     running_ = false;
 }
 

@@ -11,6 +11,8 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include "trellin/async/lifetime.hpp"
+
 namespace pelmor::casabel {
 
 struct InputScanOptions {
@@ -60,7 +62,8 @@ private:
     InputScanOptions options_;
     boost::asio::any_io_executor workExecutor_;
     boost::asio::any_io_executor uiExecutor_;
-    std::shared_ptr<bool> alive_;
+    // Renewed by every launch: a walk's results reach only the launch that started it.
+    trellin::Lifetime alive_;
     std::stop_source stopSource_;
     // Never null. Replaced, not changed, by a finished scan: a holder of the old list keeps it.
     std::shared_ptr<const std::vector<std::filesystem::path>> paths_;

@@ -209,7 +209,7 @@ void Sources::startScan(std::size_t index) {
     state.preview.clear();
     state.imageCount = 0;
     state.totalBytes.reset();
-    state.sizeAlive.reset();
+    state.sizeAlive.end();
 
     const std::uint64_t id = state.id;
     state.scan->launch(
@@ -255,25 +255,18 @@ void Sources::onScanDone(std::uint64_t id, std::size_t count) {
 
 void Sources::computeSizes(std::size_t index) {
     SourceScanState& state = scanStates_[index];
-    auto flag = std::make_shared<bool>(true);
-    std::weak_ptr<bool> alive = flag;
-    state.sizeAlive = std::make_unique<std::shared_ptr<bool>>(std::move(flag));
+    state.sizeAlive.renew();
 
     // Shared, not copied: a large folder's list would cost the UI thread a copy per path.
     std::shared_ptr<const std::vector<fs::path>> paths =
         state.scan ? state.scan->sharedPaths() : std::make_shared<const std::vector<fs::path>>();
-    boost::asio::post(workExecutor_, [self = this, alive = std::move(alive), ui = uiExecutor_,
-                                      paths = std::move(paths), id = state.id]() mutable {
+    boost::asio::post(workExecutor_, [self = this, alive = trellin::Lifetime::Observer(state.sizeAlive),
+                                      ui = uiExecutor_, paths = std::move(paths), id = state.id] {
         std::uint64_t total = 0;
         for (const fs::path& path : *paths) {
             total += fileSize(path).value_or(0);
         }
-        boost::asio::post(ui, [alive = std::move(alive), self, id, total] {
-            if (alive.expired()) {
-                return;
-            }
-            self->onSizesComputed(id, total);
-        });
+        boost::asio::post(ui, alive.guard([self, id, total] { self->onSizesComputed(id, total); }));
     });
 }
 

@@ -13,6 +13,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "pelmor/casabel/data/inputScan.hpp"
+#include "trellin/async/lifetime.hpp"
 
 namespace pelmor::casabel {
 
@@ -75,7 +76,8 @@ private:
         std::vector<std::filesystem::path> preview;
         std::uint64_t imageCount = 0;
         std::optional<std::uint64_t> totalBytes;
-        std::unique_ptr<std::shared_ptr<bool>> sizeAlive;
+        // Renewed by every size count, ended by a new scan: a count reaches only the scan it summed.
+        trellin::Lifetime sizeAlive;
     };
 
     void startScan(std::size_t index);

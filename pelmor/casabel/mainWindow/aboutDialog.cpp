@@ -10,13 +10,13 @@
 #include <fmt/format.h>
 
 #include "casabel/process/process.hpp"
-#include "casabel/update/pathText.hpp"
 #include "casabel/version/version.hpp"
 #include "pelmor/casabel/pipeline/makeFlexLayout.hpp"
 #include "pelmor/casabel/widgets/label.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "trellin/common/logging.hpp"
+#include "trellin/common/pathText.hpp"
 #include "vistral/gfx/font.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/flexLayout.hpp"
@@ -93,7 +93,7 @@ std::unique_ptr<Widget> buttonRow(std::unique_ptr<vistral::ui::PushButton> butto
 }
 
 void openLicenseFile(const std::filesystem::path& file) {
-    const std::string text = ::casabel::update::pathToUtf8(file);
+    const std::string text = trellin::pathToUtf8(file);
     if (const std::error_code ec = ::casabel::startDetached("explorer", {text})) {
         std::ostringstream quoted;
         quoted << std::quoted(text);

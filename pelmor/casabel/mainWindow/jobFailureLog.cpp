@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "casabel/update/pathText.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "trellin/common/logging.hpp"
+#include "trellin/common/pathText.hpp"
 
 namespace pelmor::casabel {
 
@@ -14,12 +14,12 @@ void JobFailureLog::record(const pelmor::image::JobFileResult& result) {
     }
     const std::string message = result.error.message();
     // The engine's own text (libvips) says why; the box has room only for the short message.
-    TRELLIN_LOG_WARNING << "run: failed " << ::casabel::update::pathToUtf8(result.input) << ": " << message
+    TRELLIN_LOG_WARNING << "run: failed " << trellin::pathToUtf8(result.input) << ": " << message
                         << (result.reason.empty() ? std::string() : " (" + result.reason + ")");
     std::lock_guard lock(mutex);
     ++failedCount;
     if (lines.size() < kKeptLines) {
-        lines.push_back(fmt::format("{} — {}", ::casabel::update::pathToUtf8(result.input.filename()), message));
+        lines.push_back(fmt::format("{} — {}", trellin::pathToUtf8(result.input.filename()), message));
     }
 }
 

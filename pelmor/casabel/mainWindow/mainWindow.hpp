@@ -19,6 +19,7 @@
 #include "pelmor/casabel/data/sources.hpp"
 #include "pelmor/casabel/mainWindow/windowExecutors.hpp"
 #include "pelmor/image/conflictPolicy.hpp"
+#include "trellin/async/lifetime.hpp"
 #include "vistral/ui/image.hpp"
 #include "vistral/ui/timer.hpp"
 #include "vistral/ui/window.hpp"
@@ -86,7 +87,7 @@ private:
     // The tests' named handles on the widgets and state below.
     friend class test::MainWindowProbe;
     // A run's file callback shows its progress through the window, on the UI thread.
-    friend void postRunProgress(MainWindow* window, std::weak_ptr<bool> alive, boost::asio::any_io_executor executor,
+    friend void postRunProgress(MainWindow* window, trellin::Lifetime::Observer alive, boost::asio::any_io_executor executor,
                                 std::size_t done, std::size_t total);
 
     // Frame (mainWindow.cpp).
@@ -187,10 +188,11 @@ private:
     std::optional<boost::uuids::uuid> activePresetId_;
     vistral::ui::PushButton* presetsButton_ = nullptr;
     std::unique_ptr<PresetsPopup> presetsPopup_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    trellin::Lifetime alive_;
     std::set<std::filesystem::path> pendingThumbnails_;
     std::unique_ptr<pelmor::image::Job> job_;
-    std::optional<std::shared_ptr<bool>> runAlive_;
+    // Renewed by every run: a run's late reports never reach the next one.
+    trellin::Lifetime runAlive_;
     std::optional<std::chrono::steady_clock::time_point> runStartedAt_;
     std::shared_ptr<std::atomic<std::size_t>> doneCount_;
     std::size_t totalFiles_ = 0;

@@ -4,13 +4,13 @@
 #include <string>
 #include <utility>
 
-#include "casabel/update/pathText.hpp"
 #include "pelmor/casabel/data/settingsStore.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/widgets/segmented.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "pelmor/casabel/widgets/tokenChip.hpp"
 #include "pelmor/image/conflictPolicy.hpp"
+#include "trellin/common/pathText.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
@@ -86,7 +86,7 @@ void MainWindow::chooseFolderInto(vistral::ui::TextField* field, const std::stri
     options.title = title;
     const auto chosen = vistral::ui::openFolderDialog(this, options);
     if (!chosen.empty() && field) {
-        field->setText(::casabel::update::pathToUtf8(chosen.front()));
+        field->setText(trellin::pathToUtf8(chosen.front()));
     }
     refreshIdleState();
 }

@@ -8,7 +8,6 @@
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
 
-#include "casabel/update/pathText.hpp"
 #include "pelmor/casabel/mainWindow/jobFailureLog.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/runClock.hpp"
@@ -21,6 +20,7 @@
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
 #include "trellin/common/logging.hpp"
+#include "trellin/common/pathText.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/messageBox.hpp"
 #include "vistral/ui/controls/progressIndicator.hpp"
@@ -47,14 +47,13 @@ std::string runningText(std::size_t done, std::size_t total) {
 
 }  // namespace
 
-void postRunProgress(MainWindow* window, std::weak_ptr<bool> alive, boost::asio::any_io_executor executor,
+void postRunProgress(MainWindow* window, trellin::Lifetime::Observer alive, boost::asio::any_io_executor executor,
                      std::size_t done, std::size_t total) {
     if (!isProgressStep(done, total)) return;
-    boost::asio::post(executor, [window, alive = std::move(alive), done, total] {
-        if (alive.expired()) return;
+    boost::asio::post(executor, alive.guard([window, done, total] {
         window->progress_->setValue(total == 0 ? 100.0 : static_cast<double>(done) * 100.0 / static_cast<double>(total));
         window->setStatus(runningText(done, total));
-    });
+    }));
 }
 
 void MainWindow::toggleRun() {
@@ -79,7 +78,7 @@ void MainWindow::startRun() {
     if (!isValidFilenamePattern(patternField_->text())) return setStatus("run blocked — invalid filename pattern");
     if (sources_.isScanning()) return setStatus("run blocked — still scanning sources");
 
-    const std::filesystem::path outputFolder = ::casabel::update::pathFromUtf8(outputFolderField_->text());
+    const std::filesystem::path outputFolder = trellin::pathFromUtf8(outputFolderField_->text());
     // libvips may still be starting on a worker; the actions and the job use it from here on.
     pelmor::image::ensureVipsStarted();
     // Built before the question, which needs the output names; a failure is told after it.
@@ -105,7 +104,7 @@ void MainWindow::startRun() {
                                                 patternField_->text(), conflictPolicy_,
                                                 executors_.work);
 
-    runAlive_ = std::make_shared<bool>(true);
+    runAlive_.renew();
     doneCount_ = std::make_shared<std::atomic<std::size_t>>(0);
     totalFiles_ = total;
     failureLog_ = std::make_shared<JobFailureLog>();
@@ -115,7 +114,7 @@ void MainWindow::startRun() {
     progress_->setValue(0);
     setStatus(runningText(0, total));
 
-    const std::weak_ptr<bool> alive = *runAlive_;
+    const trellin::Lifetime::Observer alive = runAlive_;
     const boost::asio::any_io_executor executor = executors_.ui;
     job_->start(
         [this, alive, executor, done = doneCount_, log = failureLog_, total](pelmor::image::JobFileResult result) {
@@ -123,9 +122,7 @@ void MainWindow::startRun() {
             postRunProgress(this, alive, executor, ++*done, total);
         },
         [this, alive, executor](pelmor::image::JobSummary summary) {
-            boost::asio::post(executor, [this, alive, summary] {
-                if (!alive.expired()) onRunFinished(summary);
-            });
+            boost::asio::post(executor, alive.guard([this, summary] { onRunFinished(summary); }));
         });
 }
 

@@ -7,13 +7,13 @@
 
 #include <boost/asio/post.hpp>
 
-#include "casabel/update/pathText.hpp"
 #include "pelmor/casabel/mainWindow/horizontalScrollPane.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailDecoder.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailMoreWidget.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailWidget.hpp"
 #include "trellin/common/logging.hpp"
+#include "trellin/common/pathText.hpp"
 #include "vistral/ui/flexLayout.hpp"
 
 namespace fs = std::filesystem;
@@ -27,7 +27,7 @@ const vistral::ui::FlexItem kFixed{0, 0, std::nullopt, vistral::ui::FlexItem::Al
 
 // The extension without its dot, ASCII letters lower-cased; "file" without one.
 std::string thumbnailCaption(const fs::path& path) {
-    std::string extension = ::casabel::update::pathToUtf8(path.extension());
+    std::string extension = trellin::pathToUtf8(path.extension());
     if (extension.empty()) {
         return "file";
     }
@@ -43,7 +43,7 @@ std::string thumbnailCaption(const fs::path& path) {
 // The path in double quotes, its quotes and backslashes escaped, as the log writes paths.
 std::string quoted(const fs::path& path) {
     std::string out = "\"";
-    for (const char c : ::casabel::update::pathToUtf8(path)) {
+    for (const char c : trellin::pathToUtf8(path)) {
         if (c == '"' || c == '\\') {
             out += '\\';
         }
@@ -111,7 +111,7 @@ void MainWindow::loadThumbnailImage(const fs::path& path) {
         return;
     }
     boost::asio::post(executors_.work,
-                      [alive = std::weak_ptr<bool>(alive_),
+                      [alive = trellin::Lifetime::Observer(alive_),
                        ui = executors_.ui,
                        self = this, path] {
                           decodeThumbnail(alive, ui, path, [self, path](vistral::ui::Image image) {

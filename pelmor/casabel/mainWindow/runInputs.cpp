@@ -5,8 +5,8 @@
 #include <map>
 #include <unordered_set>
 
-#include "casabel/update/pathText.hpp"
 #include "pelmor/image/outputNaming.hpp"
+#include "trellin/common/pathText.hpp"
 
 namespace fs = std::filesystem;
 
@@ -42,7 +42,7 @@ bool inputWouldBeWrittenOver(const std::vector<fs::path>& inputs, const fs::path
     // what a link there leads to.
     std::map<fs::path, fs::path> folders;
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        const fs::path target = outputFolder / ::casabel::update::pathFromUtf8(
+        const fs::path target = outputFolder / trellin::pathFromUtf8(
                                                    pelmor::image::outputFileName(pattern, inputs[i], i + 1, 0, date, format));
         auto [folder, added] = folders.try_emplace(target.parent_path());
         if (added) {

@@ -2,10 +2,11 @@
 
 #include <chrono>
 #include <cstddef>
-#include <memory>
 #include <string>
 
 #include <boost/asio/any_io_executor.hpp>
+
+#include "trellin/async/lifetime.hpp"
 
 namespace pelmor::casabel {
 
@@ -19,8 +20,8 @@ bool isProgressStep(std::size_t done, std::size_t total);
 class MainWindow;
 
 // The progress report of a run's file callback: when the file is a progress step, posts to the UI
-// executor a task that shows it on the window unless the run's flag has expired by then.
-void postRunProgress(MainWindow* window, std::weak_ptr<bool> alive, boost::asio::any_io_executor executor,
+// executor a task that shows it on the window unless the run's lifetime has ended by then.
+void postRunProgress(MainWindow* window, trellin::Lifetime::Observer alive, boost::asio::any_io_executor executor,
                      std::size_t done, std::size_t total);
 
 }  // namespace pelmor::casabel

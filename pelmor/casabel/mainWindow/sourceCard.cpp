@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "casabel/update/pathText.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/strokeRounded.hpp"
+#include "trellin/common/pathText.hpp"
 #include "vistral/ui/styles/styleShapes.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/label.hpp"
@@ -91,7 +91,7 @@ void SourceCard::build(const SourceEntry& entry) {
     typeIcon_ = layout->addWidget(std::make_unique<SourceTypeIcon>(entry.isFolder), fixed);
 
     auto pathStyle = pathLabelStyle();
-    pathLabel_ = layout->addWidget(makeLabel(::casabel::update::pathToUtf8(entry.path), pathStyle, monoFont(13)),
+    pathLabel_ = layout->addWidget(makeLabel(trellin::pathToUtf8(entry.path), pathStyle, monoFont(13)),
                                    vistral::ui::FlexItem{1, 1, std::nullopt, vistral::ui::FlexItem::AlignSelf::Auto});
     infoLabel_ = layout->addWidget(makeLabel(entry.info, infoLabelStyle(), monoFont(12)), fixed);
 

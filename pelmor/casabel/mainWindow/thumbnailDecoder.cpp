@@ -104,16 +104,12 @@ vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path) {
     return decodeThumbnailImage(path, thumbnailMemory());
 }
 
-void decodeThumbnail(std::weak_ptr<bool> alive, boost::asio::any_io_executor uiExecutor,
+void decodeThumbnail(trellin::Lifetime::Observer alive, boost::asio::any_io_executor uiExecutor,
                      const std::filesystem::path& path, std::function<void(vistral::ui::Image)> onDecoded) {
     vistral::ui::Image image = decodeThumbnailImage(path);
-    boost::asio::post(uiExecutor, [alive = std::move(alive), onDecoded = std::move(onDecoded),
-                                   image = std::move(image)]() mutable {
-        if (alive.expired()) {
-            return;
-        }
+    boost::asio::post(uiExecutor, alive.guard([onDecoded = std::move(onDecoded), image = std::move(image)]() mutable {
         onDecoded(std::move(image));
-    });
+    }));
 }
 
 }  // namespace pelmor::casabel

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <memory>
 
 #include <boost/asio/any_io_executor.hpp>
 
 #include "pelmor/image/decodeBudget.hpp"
+#include "trellin/async/lifetime.hpp"
 #include "vistral/ui/image.hpp"
 
 namespace pelmor::casabel {
@@ -35,8 +35,8 @@ vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path, pelmo
 vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path);
 
 // Worker side of a preview: decodes, then hands the image (empty on failure) to onDecoded on the
-// UI executor, unless the owner's liveness flag has expired by then.
-void decodeThumbnail(std::weak_ptr<bool> alive, boost::asio::any_io_executor uiExecutor,
+// UI executor, unless the owner's lifetime has ended by then.
+void decodeThumbnail(trellin::Lifetime::Observer alive, boost::asio::any_io_executor uiExecutor,
                      const std::filesystem::path& path, std::function<void(vistral::ui::Image)> onDecoded);
 
 }  // namespace pelmor::casabel

@@ -13,6 +13,7 @@
 #include "pelmor/casabel/pipeline/paramGroup.hpp"
 #include "pelmor/casabel/pipeline/paramLabels.hpp"
 #include "pelmor/casabel/pipeline/paramText.hpp"
+#include "pelmor/casabel/pipeline/unitAwareFieldGroup.hpp"
 #include "pelmor/image/validation.hpp"
 #include "vistral/ui/controls/label.hpp"
 
@@ -24,11 +25,6 @@ using pelmor::image::ParamValue;
 
 namespace detail {
 namespace {
-
-const ParamValue* valueOf(const ParamMap& values, const std::string& name) {
-    const auto entry = values.find(name);
-    return entry == values.end() ? nullptr : &entry->second;
-}
 
 EnableSetter* findSetter(SetterList& setters, const std::string& param) {
     const auto found = std::find_if(setters.begin(), setters.end(),
@@ -56,7 +52,7 @@ std::unique_ptr<vistral::ui::Widget> buildGroupControl(const ParamGroup& group, 
                                                        ButtonList* buttons, SetterList* setters,
                                                        const std::shared_ptr<ValidityTracker>& tracker) {
     if (findUnitParam(group) != nullptr) {
-        return buildUnitAwareFieldGroup(group, values, onChange, textFields, tracker);
+        return std::make_unique<UnitAwareFieldGroup>(group, values, onChange, textFields, tracker);
     }
     auto block = makeColumnBox(6);
     const vistral::ui::Size headerSize = block.add(makeGroupHeader(groupHeaderText(group, std::nullopt), *tracker))->sizeHint();

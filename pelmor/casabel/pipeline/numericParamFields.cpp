@@ -1,22 +1,16 @@
 #include "pelmor/casabel/pipeline/numericParamFields.hpp"
 
-#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "pelmor/casabel/pipeline/flexBox.hpp"
 #include "pelmor/casabel/pipeline/invalidFieldStyle.hpp"
-#include "pelmor/casabel/pipeline/paramLabels.hpp"
 #include "pelmor/casabel/pipeline/paramText.hpp"
-#include "pelmor/casabel/widgets/segmented.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/validation.hpp"
-#include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/textField.hpp"
 
 namespace pelmor::casabel::detail {
@@ -147,86 +141,6 @@ std::unique_ptr<vistral::ui::Widget> buildUnitAwareNumericField(const ParamMeta&
             commitNumericText(*raw, meta, isIntegerForUnit(meta, *currentUnit), commit, *invalid, *tracker);
         });
     return field;
-}
-
-std::unique_ptr<vistral::ui::Widget> buildUnitAwareFieldGroup(const ParamGroup& members,
-                                                              const pelmor::image::ParamMap& values,
-                                                              const ParamChange& onChange,
-                                                              TextFieldList* textFields,
-                                                              const std::shared_ptr<ValidityTracker>& tracker) {
-    const auto valueOf = [&values](const std::string& name) -> const ParamValue* {
-        const auto entry = values.find(name);
-        return entry == values.end() ? nullptr : &entry->second;
-    };
-    const ParamMeta* selector = findUnitParam(members);
-    ParamGroup numbers;
-    for (const ParamMeta* member : members) {
-        if (!member->unitSelector) {
-            numbers.push_back(member);
-        }
-    }
-    std::vector<Unit> choices;
-    if (!numbers.empty()) {
-        choices.push_back(numbers.front()->unit);
-        for (const auto& alternative : numbers.front()->unitAlternatives) {
-            choices.push_back(alternative.unit);
-        }
-    }
-    // A selector value that is no text (a stored preset can bring one) names no unit.
-    const ParamValue* selectorValue = selector ? valueOf(selector->name) : nullptr;
-    const auto* unitText = selectorValue ? std::get_if<std::string>(selectorValue) : nullptr;
-    auto currentUnit = std::make_shared<Unit>(unitText ? parseUnitName(*unitText) : Unit::None);
-
-    auto block = makeColumnBox(6);
-    vistral::ui::Label* header = block.add(makeGroupHeader(groupHeaderText(members, *currentUnit), *tracker));
-    const vistral::ui::Size headerSize = header->sizeHint();
-
-    auto row = makeRowBox(8);
-    auto fields = std::make_shared<std::vector<UnitAwareField>>(numbers.size());
-    std::int32_t items = 0;
-    std::int32_t itemWidths = 0;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (i > 0) {
-            itemWidths += row.add(makeTimesSeparator(*tracker))->sizeHint().width;
-            ++items;
-        }
-        auto field = buildUnitAwareNumericField(*numbers[i], valueOf(numbers[i]->name), onChange, currentUnit,
-                                                textFields, tracker, (*fields)[i]);
-        itemWidths += row.add(std::move(field))->sizeHint().width;
-        ++items;
-    }
-
-    std::vector<std::string> labels;
-    for (const Unit choice : choices) {
-        labels.emplace_back(unitSuffix(choice));
-    }
-    const auto found = std::find(choices.begin(), choices.end(), *currentUnit);
-    const auto selected = static_cast<std::size_t>(found - choices.begin());
-    auto onUnit = [choices, currentUnit, fields, header, members, onChange,
-                   selectorName = selector ? selector->name : std::string{}](std::size_t index) {
-        if (index >= choices.size() || choices[index] == *currentUnit) {
-            return;
-        }
-        const Unit next = choices[index];
-        *currentUnit = next;
-        if (onChange) {
-            onChange(selectorName, ParamValue{std::string(pelmor::image::unitName(next))});
-        }
-        header->setText(groupHeaderText(members, next));
-        // Numbers are not converted: each unit brings back its own last value, or its default.
-        for (const UnitAwareField& entry : *fields) {
-            const auto remembered = entry.valuesByUnit->find(next);
-            const ParamValue shown =
-                remembered != entry.valuesByUnit->end() ? remembered->second : defaultForUnit(*entry.meta, next);
-            (*entry.valuesByUnit)[next] = shown;
-            entry.field->setText(formatValue(&shown));
-        }
-    };
-    auto* unitChoice = row.add(makeSegmented(std::move(labels), selected, std::move(onUnit), 30));
-
-    const std::int32_t rowWidth = unitChoice->sizeHint().width + 8 * items + itemWidths;
-    block.add(row.finish({rowWidth, 30}));
-    return block.finish({std::max(headerSize.width, rowWidth), headerSize.height + 36});
 }
 
 }  // namespace pelmor::casabel::detail

@@ -4,7 +4,6 @@
 #include <unordered_map>
 
 #include "pelmor/casabel/pipeline/paramControlRecords.hpp"
-#include "pelmor/casabel/pipeline/paramGroup.hpp"
 #include "pelmor/image/params.hpp"
 #include "vistral/ui/widget.hpp"
 
@@ -43,12 +42,5 @@ std::unique_ptr<vistral::ui::Widget> buildUnitAwareNumericField(
     const pelmor::image::ParamMeta& meta, const pelmor::image::ParamValue* value, const ParamChange& onChange,
     const std::shared_ptr<pelmor::image::Unit>& currentUnit, TextFieldList* textFields,
     const std::shared_ptr<ValidityTracker>& tracker, UnitAwareField& entry);
-
-// The whole block of a group with a unit selector: header, fields with "x" between them, unit choice.
-std::unique_ptr<vistral::ui::Widget> buildUnitAwareFieldGroup(const ParamGroup& members,
-                                                              const pelmor::image::ParamMap& values,
-                                                              const ParamChange& onChange,
-                                                              TextFieldList* textFields,
-                                                              const std::shared_ptr<ValidityTracker>& tracker);
 
 }  // namespace pelmor::casabel::detail

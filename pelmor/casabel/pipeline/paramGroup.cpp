@@ -23,4 +23,9 @@ std::vector<ParamGroup> groupParams(const std::vector<pelmor::image::ParamMeta>&
     return groups;
 }
 
+const pelmor::image::ParamValue* valueOf(const pelmor::image::ParamMap& values, const std::string& name) {
+    const auto entry = values.find(name);
+    return entry == values.end() ? nullptr : &entry->second;
+}
+
 }  // namespace pelmor::casabel::detail

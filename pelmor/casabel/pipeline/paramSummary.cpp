@@ -17,11 +17,6 @@ using pelmor::image::Unit;
 
 namespace {
 
-const ParamValue* valueOf(const pelmor::image::ParamMap& values, const std::string& name) {
-    const auto entry = values.find(name);
-    return entry == values.end() ? nullptr : &entry->second;
-}
-
 // A preset may bring a value of another type than its parameter's; each alternative has its text.
 std::string memberText(const pelmor::image::ParamMeta& member, const ParamValue& value) {
     if (const auto* flag = std::get_if<bool>(&value)) {
@@ -40,7 +35,7 @@ std::string paramSummary(const pelmor::image::ActionMeta& meta, const pelmor::im
     for (const auto& group : detail::groupParams(meta.params)) {
         Unit unit = group.front()->unit;
         if (const auto* selector = detail::findUnitParam(group)) {
-            const auto* value = valueOf(values, selector->name);
+            const auto* value = detail::valueOf(values, selector->name);
             const auto* name = value ? std::get_if<std::string>(value) : nullptr;
             unit = name ? detail::parseUnitName(*name) : Unit::None;
         }
@@ -49,7 +44,7 @@ std::string paramSummary(const pelmor::image::ActionMeta& meta, const pelmor::im
             if (member->unitSelector) {
                 continue;
             }
-            const auto* value = valueOf(values, member->name);
+            const auto* value = detail::valueOf(values, member->name);
             if (value == nullptr) {
                 continue;
             }

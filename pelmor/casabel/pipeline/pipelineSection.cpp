@@ -235,17 +235,11 @@ void PipelineSection::afterCardSignal(std::function<void()> change) {
     if (app == nullptr) {
         return;
     }
-    app->post([alive = std::weak_ptr<int>(alive_), generation = cardsGeneration_, this,
-               change = std::move(change)] {
-        if (alive.expired() || generation != cardsGeneration_) {
-            return;
-        }
-        change();
-    });
+    app->post(cardsAlive_.guard(std::move(change)));
 }
 
 void PipelineSection::rebuildStepCards() {
-    ++cardsGeneration_;
+    cardsAlive_.renew();
     // A drag in progress belongs to cards that are going away.
     dragFrom_.reset();
     dragTarget_.reset();

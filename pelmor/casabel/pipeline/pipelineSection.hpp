@@ -13,6 +13,7 @@
 #include "pelmor/casabel/data/presets.hpp"
 #include "pelmor/image/action.hpp"
 #include "pelmor/image/params.hpp"
+#include "trellin/async/lifetime.hpp"
 #include "vistral/ui/signal.hpp"
 #include "vistral/ui/point.hpp"
 #include "vistral/ui/rect.hpp"
@@ -96,9 +97,8 @@ private:
     std::optional<std::size_t> dragTarget_;
     std::vector<vistral::ui::Rect> dragRects_;
     std::int32_t dragStartY_ = 0;
-    // Counts rebuilds, so that a deferred change made for one set of cards never meets another.
-    std::uint64_t cardsGeneration_ = 0;
-    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+    // Renewed by every rebuild, so that a deferred change made for one set of cards never meets another.
+    trellin::Lifetime cardsAlive_;
     vistral::ui::Signal<> changed_;
     vistral::ui::Signal<> heightChanged_;
 };

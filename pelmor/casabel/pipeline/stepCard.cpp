@@ -172,7 +172,19 @@ void StepCard::build(const PipelineStep& step) {
     enabled_ = step.enabled;
 
     auto root = makeFlexLayout(Direction::Column, 0);
+    root->addWidget(buildHeader(), kFixedItem);
+    if (!meta_.params.empty()) {
+        addPanel(*root);
+    }
+    setLayout(std::move(root));
+    if (panel_ != nullptr) {
+        panel_->setVisible(false);
+        divider_->setVisible(false);
+    }
+    updateSummary();
+}
 
+std::unique_ptr<vistral::ui::Widget> StepCard::buildHeader() {
     auto header = std::make_unique<vistral::ui::Widget>(vistral::ui::Rect());
     header->setPreferredSize({0, kHeaderHeight});
     auto row = makeFlexLayout(Direction::Row, 12, {0, 14, 0, 14}, FlexLayout::Align::Center);
@@ -184,21 +196,7 @@ void StepCard::build(const PipelineStep& step) {
     grip_ = row->addWidget(std::move(grip), kFixedItem);
 
     badge_ = row->addWidget(std::make_unique<detail::ActionIconBadge>(meta_.icon), kFixedItem);
-
-    auto texts = std::make_unique<vistral::ui::Widget>(vistral::ui::Rect());
-    texts->setPreferredSize({320, kHeaderHeight});
-    auto column = makeFlexLayout(Direction::Column, 2, {}, FlexLayout::Align::Stretch, FlexLayout::Justify::Center);
-    const auto titleLook = detail::titleStyle(enabled_);
-    auto title = makeLabel(meta_.name, titleLook, titleLook->font);
-    title->setPreferredSize({320, title->sizeHint().height});
-    title_ = column->addWidget(std::move(title), kFixedItem);
-    const auto summaryLook = detail::summaryStyle(enabled_);
-    auto summary = makeLabel(std::string(), summaryLook, summaryLook->font);
-    summary->setPreferredSize({320, summary->sizeHint().height});
-    summary_ = column->addWidget(std::move(summary), kFixedItem);
-    texts->setLayout(std::move(column));
-    row->addWidget(std::move(texts), kFixedItem);
-
+    row->addWidget(buildTexts(), kFixedItem);
     row->addWidget(std::make_unique<vistral::ui::Widget>(vistral::ui::Rect()), detail::kStretchItem);
 
     toggle_ = row->addWidget(makeTogglePill(enabled_, std::string(),
@@ -225,41 +223,50 @@ void StepCard::build(const PipelineStep& step) {
     removeButton_ = row->addWidget(std::move(remove), kFixedItem);
 
     header->setLayout(std::move(row));
-    root->addWidget(std::move(header), kFixedItem);
+    return header;
+}
 
-    if (!meta_.params.empty()) {
-        divider_ = root->addWidget(std::make_unique<Divider>(), kFixedItem);
-        auto panel = buildActionParamsPanel(
-            meta_, values_,
-            [this](std::string_view name, pelmor::image::ParamValue value) {
-                values_.insert_or_assign(std::string(name), std::move(value));
-                valuesChanged_.emit(values_);
-                updateSummary();
-            },
-            &paramFields_,
-            [this](bool invalid) {
-                // Reports may come while the panel is built, before anyone listens.
-                if (invalid == invalidField_) {
-                    return;
-                }
-                invalidField_ = invalid;
-                validityChanged_.emit();
-            },
-            &paramButtons_);
-        panel_ = root->addWidget(std::move(panel), kFixedItem);
-        sizeChanged().connect([this](vistral::ui::SizeChangedEvent&) {
-            if (expanded_) {
-                panel_->layoutForWidth(width());
+std::unique_ptr<vistral::ui::Widget> StepCard::buildTexts() {
+    auto texts = std::make_unique<vistral::ui::Widget>(vistral::ui::Rect());
+    texts->setPreferredSize({320, kHeaderHeight});
+    auto column = makeFlexLayout(Direction::Column, 2, {}, FlexLayout::Align::Stretch, FlexLayout::Justify::Center);
+    const auto titleLook = detail::titleStyle(enabled_);
+    auto title = makeLabel(meta_.name, titleLook, titleLook->font);
+    title->setPreferredSize({320, title->sizeHint().height});
+    title_ = column->addWidget(std::move(title), kFixedItem);
+    const auto summaryLook = detail::summaryStyle(enabled_);
+    auto summary = makeLabel(std::string(), summaryLook, summaryLook->font);
+    summary->setPreferredSize({320, summary->sizeHint().height});
+    summary_ = column->addWidget(std::move(summary), kFixedItem);
+    texts->setLayout(std::move(column));
+    return texts;
+}
+
+void StepCard::addPanel(vistral::ui::FlexLayout& root) {
+    divider_ = root.addWidget(std::make_unique<Divider>(), kFixedItem);
+    auto panel = buildActionParamsPanel(
+        meta_, values_,
+        [this](std::string_view name, pelmor::image::ParamValue value) {
+            values_.insert_or_assign(std::string(name), std::move(value));
+            valuesChanged_.emit(values_);
+            updateSummary();
+        },
+        &paramFields_,
+        [this](bool invalid) {
+            // Reports may come while the panel is built, before anyone listens.
+            if (invalid == invalidField_) {
+                return;
             }
-        });
-    }
-
-    setLayout(std::move(root));
-    if (panel_ != nullptr) {
-        panel_->setVisible(false);
-        divider_->setVisible(false);
-    }
-    updateSummary();
+            invalidField_ = invalid;
+            validityChanged_.emit();
+        },
+        &paramButtons_);
+    panel_ = root.addWidget(std::move(panel), kFixedItem);
+    sizeChanged().connect([this](vistral::ui::SizeChangedEvent&) {
+        if (expanded_) {
+            panel_->layoutForWidth(width());
+        }
+    });
 }
 
 std::optional<std::string> StepCard::invalidFieldFault() const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 namespace vistral::ui {
 class CheckBox;
+class FlexLayout;
 class Label;
 class PushButton;
 class TextField;
@@ -80,6 +82,12 @@ public:
 
 private:
     void build(const PipelineStep& step);
+    // The row of grip, badge, texts, toggle, chevron and "Remove".
+    std::unique_ptr<vistral::ui::Widget> buildHeader();
+    // The title over the value summary.
+    std::unique_ptr<vistral::ui::Widget> buildTexts();
+    // The divider and the parameters panel below the header.
+    void addPanel(vistral::ui::FlexLayout& root);
     void toggleExpanded();
     void refreshEnabledLook();
     void refreshChevronIcon();

@@ -1,11 +1,13 @@
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "pelmor/casabel/pipeline/numericParamFields.hpp"
+#include "pelmor/casabel/pipeline/unitAwareFieldGroup.hpp"
 #include "pelmor/casabel/tests/paramPanelFixture.hpp"
 #include "pelmor/image/actions/paramBuilder.hpp"
 #include "vistral/ui/controls/label.hpp"
@@ -283,9 +285,9 @@ TEST_F(UnitGroup, WithoutACallbackFieldsAreStillJudgedButNothingIsReported) {
     auto tracker = std::make_shared<detail::ValidityTracker>();
     std::vector<bool> told;
     tracker->onValidity = [&](bool invalid) { told.push_back(invalid); };
-    auto* block = window.addChild(detail::buildUnitAwareFieldGroup(
-        group, {{"width", 800}, {"height", 600}, {"dimensionsUnit", std::string{"Pixels"}}}, {}, &textFields,
-        tracker));
+    auto* block = window.addChild(std::make_unique<detail::UnitAwareFieldGroup>(
+        group, pelmor::image::ParamMap{{"width", 800}, {"height", 600}, {"dimensionsUnit", std::string{"Pixels"}}},
+        detail::ParamChange{}, &textFields, tracker));
     block->setGeometry(vistral::ui::Rect(0, 0, block->sizeHint().width, block->sizeHint().height));
     window.setVisible(true);
     testsupport::pump();

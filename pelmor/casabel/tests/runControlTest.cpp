@@ -225,7 +225,7 @@ TEST_F(RunControlTest, TheFailuresBoxShowsEveryLineAndItsButton) {
 }
 
 TEST_F(RunControlTest, ProgressShowsOncePerWholePercentOnTheWindow) {
-    const auto alive = std::make_shared<bool>(true);
+    const trellin::Lifetime alive;
     const auto executor = trellin::UiExecutionContext::Executor(&app.uiExecutionContext);
     loop.statuses = {status()};
     std::vector<double> values;
@@ -251,8 +251,8 @@ TEST_F(RunControlTest, ProgressShowsOncePerWholePercentOnTheWindow) {
     }
     EXPECT_EQ(loop.statuses, (std::vector<std::string>{"running — 1 of 3 files", "running — 2 of 3 files",
                                                        "running — 3 of 3 files"}));
-    // A run that is over (its flag gone) shows nothing more.
-    std::weak_ptr<bool> expired = std::make_shared<bool>(true);
+    // A run that is over (its lifetime ended) shows nothing more.
+    const trellin::Lifetime::Observer expired;
     postRunProgress(window.get(), expired, executor, 1, 1);
     testsupport::pump();
     EXPECT_EQ(status(), "running — 3 of 3 files");
