@@ -45,11 +45,11 @@ public:
     using App::App;
 
     vistral::ui::Window* createMainWindow() override {
-        vistral::ui::Window* window = App::createMainWindow();
+        vistral::ui::Window* shown = App::createMainWindow();
         std::printf("%lld\n", monotonicNanoseconds());
         std::fflush(stdout);
         post([this] { quit(); });
-        return window;
+        return shown;
     }
 };
 

@@ -26,11 +26,11 @@ namespace po = boost::program_options;
 
 std::size_t workerCountFor(unsigned hardwareThreads) { return hardwareThreads > 2 ? hardwareThreads : 2; }
 
-Application::Application(int argc, char** argv, std::optional<std::string> name, crash::CrashReporter* crashReporter)
+Application::Application(int argc, char** argv, std::optional<std::string> name, crash::CrashReporter* reporter)
     : vistral::ui::Application(argc, argv, std::move(name)),
       uiExecutionContext([this](std::function<void()> task) { post(std::move(task)); }),
       threadPool(workerCountFor(std::thread::hardware_concurrency())),
-      crashReporter(crashReporter) {}
+      crashReporter(reporter) {}
 
 Application::~Application() { updateTimerConnection.disconnect(); }
 

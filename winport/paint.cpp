@@ -65,7 +65,7 @@ void presentShown(HWND window, const RECT* area) {
     if (isEmpty(box)) return;
     if (SDL_LockSurface(target) != 0) return;
     const int bytes = target->format->BytesPerPixel;
-    const std::uint32_t* from = state->shown.pixels.data() + static_cast<std::size_t>(box.top) * state->shown.width + box.left;
+    const std::uint32_t* from = state->shown.pixels.data() + static_cast<std::size_t>(box.top) * static_cast<std::size_t>(state->shown.width) + static_cast<std::size_t>(box.left);
     auto* to = static_cast<std::uint8_t*>(target->pixels) + static_cast<std::ptrdiff_t>(box.top) * target->pitch +
                static_cast<std::ptrdiff_t>(box.left) * bytes;
     SDL_ConvertPixels(box.right - box.left, box.bottom - box.top, SDL_PIXELFORMAT_ARGB8888, from,
@@ -87,7 +87,7 @@ void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, 
     if (shown.width != data->width || shown.height != data->height) {
         shown.width = data->width;
         shown.height = data->height;
-        shown.pixels.assign(static_cast<std::size_t>(std::max(0, shown.width)) * std::max(0, shown.height), 0);
+        shown.pixels.assign(static_cast<std::size_t>(std::max(0, shown.width)) * static_cast<std::size_t>(std::max(0, shown.height)), 0);
         whole = true;
     }
     const int w = std::min(width, shown.width), h = std::min(height, shown.height);
@@ -96,8 +96,8 @@ void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, 
     if (isEmpty(box)) return;
     // Whole words: RGBA in memory is 0xAABBGGRR, the shown 0xAARRGGBB, so red and blue swap.
     for (int y = box.top; y < box.bottom; ++y) {
-        const std::uint8_t* in = pixels + (static_cast<std::size_t>(y) * width + box.left) * 4;
-        std::uint32_t* out = shown.pixels.data() + static_cast<std::size_t>(y) * shown.width + box.left;
+        const std::uint8_t* in = pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(box.left)) * 4;
+        std::uint32_t* out = shown.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(shown.width) + static_cast<std::size_t>(box.left);
         for (int x = box.left; x < box.right; ++x, in += 4, ++out) {
             std::uint32_t word;
             std::memcpy(&word, in, 4);
@@ -177,7 +177,7 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
     if (shown.width != data->width || shown.height != data->height) {
         shown.width = data->width;
         shown.height = data->height;
-        shown.pixels.assign(static_cast<std::size_t>(std::max(0, shown.width)) * std::max(0, shown.height), 0);
+        shown.pixels.assign(static_cast<std::size_t>(std::max(0, shown.width)) * static_cast<std::size_t>(std::max(0, shown.height)), 0);
     }
     const auto* source = static_cast<const std::uint32_t*>(bits);
     const int rows = static_cast<int>(std::min<UINT>(lines, height));
@@ -188,8 +188,8 @@ int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, i
         for (int col = 0; col < static_cast<int>(width); ++col) {
             const int sx = xSrc + col, dx = xDest + col;
             if (sx < 0 || sx >= srcWidth || dx < 0 || dx >= shown.width) continue;
-            shown.pixels[static_cast<std::size_t>(dy) * shown.width + dx] =
-                source[static_cast<std::size_t>(sy) * srcWidth + sx];
+            shown.pixels[static_cast<std::size_t>(dy) * static_cast<std::size_t>(shown.width) + static_cast<std::size_t>(dx)] =
+                source[static_cast<std::size_t>(sy) * static_cast<std::size_t>(srcWidth) + static_cast<std::size_t>(sx)];
         }
         ++copied;
     }

@@ -61,19 +61,19 @@ std::string signatureUrl(std::string_view appcastUrl) {
     return std::string(appcastUrl.substr(0, pathEnd)) + ".sig" + std::string(appcastUrl.substr(pathEnd));
 }
 
-UpdateController::UpdateController(UpdateControllerConfig config, std::shared_ptr<IHttpClient> httpClient,
-                                   std::shared_ptr<ISignatureVerifier> verifier,
-                                   std::shared_ptr<IUpdateInstaller> installer,
-                                   std::shared_ptr<IUpdateSettings> settings, IUpdatePrompt* prompt,
-                                   boost::asio::any_io_executor workExecutor, boost::asio::any_io_executor uiExecutor)
-    : config(std::move(config)),
-      httpClient(std::move(httpClient)),
-      verifier(std::move(verifier)),
-      installer(std::move(installer)),
-      settings(std::move(settings)),
-      prompt(prompt),
-      workExecutor(std::move(workExecutor)),
-      uiExecutor(std::move(uiExecutor)) {}
+UpdateController::UpdateController(UpdateControllerConfig configIn, std::shared_ptr<IHttpClient> httpClientIn,
+                                   std::shared_ptr<ISignatureVerifier> verifierIn,
+                                   std::shared_ptr<IUpdateInstaller> installerIn,
+                                   std::shared_ptr<IUpdateSettings> settingsIn, IUpdatePrompt* promptIn,
+                                   boost::asio::any_io_executor workExecutorIn, boost::asio::any_io_executor uiExecutorIn)
+    : config(std::move(configIn)),
+      httpClient(std::move(httpClientIn)),
+      verifier(std::move(verifierIn)),
+      installer(std::move(installerIn)),
+      settings(std::move(settingsIn)),
+      prompt(promptIn),
+      workExecutor(std::move(workExecutorIn)),
+      uiExecutor(std::move(uiExecutorIn)) {}
 
 UpdateController::~UpdateController() {
     if (cancelFlag) cancelFlag->store(true);

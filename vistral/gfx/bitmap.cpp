@@ -16,7 +16,7 @@ bool Bitmap::tryAllocPixels(int width, int height) {
 
 Color Bitmap::getColor(int x, int y) const {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
-    const std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * width_ + x) * 4;
+    const std::uint8_t* p = pixels_.data() + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x)) * 4;
     return makeColor(p[3], p[0], p[1], p[2]);
 }
 

@@ -12,7 +12,7 @@ void Canvas::drawImageRect(const Image& image, const Rect& dst) {
     cairo_rectangle(cr_, dst.left, dst.top, dst.width(), dst.height());
     cairo_clip(cr_);
     cairo_translate(cr_, dst.left, dst.top);
-    cairo_scale(cr_, dst.width() / image.width(), dst.height() / image.height());
+    cairo_scale(cr_, dst.width() / static_cast<float>(image.width()), dst.height() / static_cast<float>(image.height()));
     cairo_set_source_surface(cr_, image.cairoSurface(), 0, 0);
     cairo_pattern_set_filter(cairo_get_source(cr_), CAIRO_FILTER_BILINEAR);
     cairo_pattern_set_extend(cairo_get_source(cr_), CAIRO_EXTEND_PAD);

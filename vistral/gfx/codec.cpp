@@ -52,7 +52,7 @@ std::shared_ptr<const Image> toImage(VipsImage* decoded) {
     if (memory == nullptr) return nullptr;
     const int w = vips_image_get_width(current.image);
     const int h = vips_image_get_height(current.image);
-    auto image = size >= static_cast<std::size_t>(w) * h * 4
+    auto image = size >= static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4
                      ? Image::fromRgba(static_cast<const std::uint8_t*>(memory), w, h, w * 4)
                      : nullptr;
     g_free(memory);

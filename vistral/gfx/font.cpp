@@ -69,15 +69,16 @@ float Font::measureText(std::string_view utf8, Rect* bounds) const {
     Rect ink;
     bool any = false;
     const Typeface* face = effectiveTypeface();
-    for (int i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < characters.size(); ++i) {
         if (bounds != nullptr && face != nullptr &&
             FT_Load_Glyph(face->ftFace(), glyphs[i], FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) {
             const FT_Glyph_Metrics& gm = face->ftFace()->glyph->metrics;
             const float scale = size_ / static_cast<float>(face->unitsPerEm());
             if (gm.width > 0 && gm.height > 0) {
-                const Rect glyph = Rect::makeLTRB(x + gm.horiBearingX * scale, -gm.horiBearingY * scale,
-                                                  x + (gm.horiBearingX + gm.width) * scale,
-                                                  (gm.height - gm.horiBearingY) * scale);
+                const auto units = [scale](FT_Pos value) { return static_cast<float>(value) * scale; };
+                const Rect glyph = Rect::makeLTRB(x + units(gm.horiBearingX), -units(gm.horiBearingY),
+                                                  x + units(gm.horiBearingX + gm.width),
+                                                  units(gm.height - gm.horiBearingY));
                 ink = any ? Rect::makeLTRB(std::min(ink.left, glyph.left), std::min(ink.top, glyph.top),
                                            std::max(ink.right, glyph.right), std::max(ink.bottom, glyph.bottom))
                           : glyph;

@@ -48,8 +48,9 @@ bool setWeight(FT_Face face, float weight) {
         std::vector<FT_Fixed> coords(mm->num_axis);
         if (FT_Get_Var_Design_Coordinates(face, mm->num_axis, coords.data()) != 0)
             for (FT_UInt i = 0; i < mm->num_axis; ++i) coords[i] = mm->axis[i].def;
-        const double wanted = std::lround(static_cast<double>(weight) * 65536.0);
-        coords[axis] = std::clamp(static_cast<FT_Fixed>(wanted), mm->axis[axis].minimum, mm->axis[axis].maximum);
+        const FT_Fixed wanted = std::lround(static_cast<double>(weight) * 65536.0);
+        const auto at = static_cast<std::size_t>(axis);
+        coords[at] = std::clamp(wanted, mm->axis[axis].minimum, mm->axis[axis].maximum);
         done = FT_Set_Var_Design_Coordinates(face, mm->num_axis, coords.data()) == 0;
     }
     FT_Done_MM_Var(detail::freetypeLibrary(), mm);
@@ -65,9 +66,9 @@ int currentWeight(FT_Face face) {
     if (const int axis = weightAxis(mm); axis >= 0) {
         std::vector<FT_Fixed> coords(mm->num_axis);
         if (FT_Get_Var_Design_Coordinates(face, mm->num_axis, coords.data()) == 0)
-            weight = static_cast<int>(std::lround(coords[axis] / 65536.0));
+            weight = static_cast<int>(std::lround(static_cast<double>(coords[static_cast<std::size_t>(axis)]) / 65536.0));
         else
-            weight = static_cast<int>(std::lround(mm->axis[axis].def / 65536.0));
+            weight = static_cast<int>(std::lround(static_cast<double>(mm->axis[axis].def) / 65536.0));
     }
     FT_Done_MM_Var(detail::freetypeLibrary(), mm);
     return weight;

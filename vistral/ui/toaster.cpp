@@ -77,13 +77,14 @@ void Toaster::layout() {
     const bool left = position_ == ToastPosition::BottomLeft || position_ == ToastPosition::TopLeft;
     const bool bottom = position_ == ToastPosition::BottomRight || position_ == ToastPosition::BottomLeft;
     const auto x = static_cast<std::int32_t>(left ? style->margin()
-                                                  : window_.width() - style->margin() - style->width());
-    float y = bottom ? window_.height() - style->margin() : style->margin();
+                                                  : static_cast<float>(window_.width()) - style->margin() - style->width());
+    float y = bottom ? static_cast<float>(window_.height()) - style->margin() : style->margin();
     for (const auto& toast : toasts_) {
         const Rect before = toast->rect();
-        if (bottom) y -= toast->height();
+        const auto height = static_cast<float>(toast->height());
+        if (bottom) y -= height;
         toast->move(Point{x, static_cast<std::int32_t>(y)});
-        y += bottom ? -style->stackGap() : toast->height() + style->stackGap();
+        y += bottom ? -style->stackGap() : height + style->stackGap();
         if (before.width() > 0 && before.height() > 0) window_.update(before);
         window_.update(toast->rect());
     }
@@ -148,7 +149,7 @@ bool Toaster::handleMouseRelease(const Point& windowPoint) {
         // Dismissed before the callback runs: the callback may clear the toaster or close the
         // window, and must not find the toast it came from still there.
         std::function<void()> callback;
-        if (static_cast<std::size_t>(part) < pressed->actions().size()) callback = pressed->actions()[part].callback;
+        if (static_cast<std::size_t>(part) < pressed->actions().size()) callback = pressed->actions()[static_cast<std::size_t>(part)].callback;
         dismiss(pressed->id());
         if (callback) callback();
     } else if (pressed->isCloseButtonAt(local)) {

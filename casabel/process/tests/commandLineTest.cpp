@@ -101,7 +101,7 @@ TEST(CommandLine, TheProgramComesBackAsWrittenByTheRuleForTheFirstWord) {
 
 TEST(CommandLine, AProgramTheFirstWordCannotCarryIsRefused) {
     const std::error_code invalid(ERROR_INVALID_PARAMETER, std::system_category());
-    for (const std::string program : {std::string("a\"b.exe"), std::string("\""), std::string("C:\\x\"", 5),
+    for (const std::string& program : {std::string("a\"b.exe"), std::string("\""), std::string("C:\\x\"", 5),
                                       std::string("a\0b", 3)}) {
         SCOPED_TRACE(program);
         const auto line = casabel::buildCommandLine(program, {"x"});

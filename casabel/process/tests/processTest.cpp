@@ -58,7 +58,7 @@ TEST_F(ProcessHelpers, RunAndWaitReturnsTheExitCodeOfAChildThatGotEveryArgument)
 // name, its folder or any argument.
 TEST_F(ProcessHelpers, ArgumentsThatAreNoUtf8PassByteForByte) {
     const std::vector<std::string> bytes{"bad\xff\xfe", "\xed\xb2\x80", "caf\xc3", "\xc0\xaf", "ok \xe6\x97\xa5"};
-    const fs::path folder = folder_ / "b\xffd";
+    const fs::path folder = folder_ / "b\xff" "d";
     fs::create_directories(folder);
     fs::copy_file(PROCESS_PROBE, folder / "probe\xfe");
     fs::permissions(folder / "probe\xfe", fs::perms::owner_all);

@@ -22,7 +22,7 @@ TEST(Appcast, RejectsDocumentsThatAreNotAFeed) {
 }
 
 TEST(Appcast, RejectsNestingDeeperThan32Levels) {
-    const auto nested = [](int depth) {
+    const auto nested = [](std::size_t depth) {
         return R"({"entries":[],"x":)" + std::string(depth, '[') + std::string(depth, ']') + "}";
     };
     EXPECT_TRUE(Appcast::parse(nested(30)));  // 31 levels with the root

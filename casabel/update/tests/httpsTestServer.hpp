@@ -19,8 +19,8 @@ struct Request {
 };
 
 struct Response {
-    Response(int status = 200, std::vector<std::pair<std::string, std::string>> headers = {}, std::string body = {})
-        : status(status), headers(std::move(headers)), body(std::move(body)) {}
+    Response(int statusIn = 200, std::vector<std::pair<std::string, std::string>> headersIn = {}, std::string bodyIn = {})
+        : status(statusIn), headers(std::move(headersIn)), body(std::move(bodyIn)) {}
 
     int status = 200;
     std::vector<std::pair<std::string, std::string>> headers;

@@ -57,7 +57,7 @@ private:
     void skipString() {
         ++at_;
         while (at_ < text_.size() && text_[at_] != '"') {
-            at_ += text_[at_] == '\\' ? 2 : 1;
+            at_ += text_[at_] == '\\' ? 2u : 1u;
         }
         at_ = at_ < text_.size() ? at_ + 1 : text_.size();
     }

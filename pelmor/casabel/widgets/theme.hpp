@@ -12,7 +12,7 @@ namespace pelmor::casabel {
 // keep the toolkit's light look in both modes.
 class Theme : public vistral::ui::Theme {
 public:
-    explicit Theme(const Palette& palette) : palette(palette) {}
+    explicit Theme(const Palette& colours) : palette(colours) {}
     ~Theme() override;
 
     const Palette palette;

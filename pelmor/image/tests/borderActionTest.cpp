@@ -52,7 +52,7 @@ INSTANTIATE_TEST_SUITE_P(
         BorderCase{"rightAndBottom", 0, 0, 5, 7, "#00FF00", 105, 57, 3, {0, 255, 0}},
         BorderCase{"negativeCountsAsZero", -5, 3, 0, 0, "#0000FF", 100, 53, 3, {0, 0, 255}},
         BorderCase{"translucentAddsAlpha", 4, 4, 4, 4, "#FF000080", 108, 58, 4, {255, 0, 0, 128}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(BorderAction, ZeroOnAllSidesLeavesTheImageAsItIs) {
     ensureVipsStarted();

@@ -146,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {65535, 65535, 65535}},
         FlattenCase{"greyAlpha", [] { return solidImage(4, 4, {0, 0}, VIPS_FORMAT_UCHAR, VIPS_INTERPRETATION_B_W); },
                     {255}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 TEST(ConvertAction, OnlyJpegTouchesThePixels) {
     ensureVipsStarted();

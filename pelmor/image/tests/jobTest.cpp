@@ -392,11 +392,11 @@ TEST_F(JobTest, NamesLeavingTheOutputFolderAreRefused) {
         {"./{name}", {}},
     };
     for (const auto& [pattern, expected] : cases) {
-        Recorder recorder;
+        Recorder attempt;
         Job job({a}, {}, out, pattern, ConflictPolicy::Overwrite, pool.poolExecutor());
-        job.start(recorder.fileCallback(), recorder.summaryCallback());
-        recorder.wait();
-        EXPECT_EQ(recorder.resultFor(a).error, expected) << pattern;
+        job.start(attempt.fileCallback(), attempt.summaryCallback());
+        attempt.wait();
+        EXPECT_EQ(attempt.resultFor(a).error, expected) << pattern;
     }
     EXPECT_FALSE(fs::exists(dir / "a.png"));
     EXPECT_FALSE(fs::exists(dir / "abs-a.png"));
@@ -747,11 +747,11 @@ TEST_F(JobTest, EveryFailureCarriesItsOwnReason) {
 TEST_F(JobTest, OutputNameTooLongFailsWithItsReason) {
     const fs::path a = input("a.png");
     for (const std::string& pattern : {std::string(247, 'a') + "{date}", std::string(247, 'a') + "{width}{date}"}) {
-        Recorder recorder;
+        Recorder attempt;
         Job job({a}, {}, out, pattern, ConflictPolicy::Skip, pool.poolExecutor());
-        job.start(recorder.fileCallback(), recorder.summaryCallback());
-        expectSummary(recorder.wait(), 0, 1, 0);
-        const JobFileResult result = recorder.resultFor(a);
+        job.start(attempt.fileCallback(), attempt.summaryCallback());
+        expectSummary(attempt.wait(), 0, 1, 0);
+        const JobFileResult result = attempt.resultFor(a);
         EXPECT_EQ(result.error, code(ErrorCode::SaveFailed)) << pattern;
         ASSERT_EQ(result.output.parent_path(), out) << pattern;
         const std::string name = result.output.filename().string();
@@ -808,11 +808,11 @@ TEST_F(JobTest, AFileCreatedAfterTheClaimIsReplacedOnlyUnderOverwrite) {
     const fs::path a = input("a.png");
     for (const auto& c : cases) {
         fs::remove_all(out);
-        Recorder recorder;
+        Recorder attempt;
         Job job({a}, pipeline(std::make_unique<PlantAction>(out / "a.png")), out, "{name}", c.policy,
                 pool.poolExecutor());
-        job.start(recorder.fileCallback(), recorder.summaryCallback());
-        recorder.wait();
+        job.start(attempt.fileCallback(), attempt.summaryCallback());
+        attempt.wait();
         const JobFileResult result = recorder.resultFor(a);
         const int policy = static_cast<int>(c.policy);
         EXPECT_EQ(result.error, c.error) << policy;

@@ -290,8 +290,8 @@ void TreeView::keyPressDefault(KeyPressEvent& event) {
         if (const std::optional<std::size_t> r = rowIndexOf(selection_.front())) highlightedRow_ = r;
 
     const auto count = static_cast<std::int32_t>(rows_.size());
-    std::optional<std::size_t> h = highlightedRow_;
-    if (h && *h >= rows_.size()) h.reset();
+    const std::optional<std::size_t> h =
+        highlightedRow_ && *highlightedRow_ < rows_.size() ? highlightedRow_ : std::nullopt;
     const auto last = static_cast<std::size_t>(count - 1);
     const auto selectable = [this](std::size_t row) { return rows_[row].item->isSelectable(); };
     const auto showRow = [this](std::size_t row) {
@@ -350,12 +350,12 @@ void TreeView::keyPressDefault(KeyPressEvent& event) {
             std::size_t goal;
             std::int32_t first, second;
             if (event.key == Key::PageUp) {
-                const std::size_t c = h ? *h : last;
+                const std::size_t c = h.value_or(last);
                 goal = c >= page ? c - page : 0;
                 first = -1;
                 second = +1;
             } else {
-                const std::size_t c = h ? *h : 0;
+                const std::size_t c = h.value_or(0);
                 goal = std::min(last, c + page);
                 first = +1;
                 second = -1;

@@ -96,7 +96,9 @@ TEST_F(DropDownStyles, ElidingCutsAtACodePointAndKeepsTextThatFits) {
         const std::string shortened = elideText(text, font, width);
         const std::string kept = shortened.substr(0, shortened.size() - 3);
         EXPECT_EQ(text.compare(0, kept.size(), kept), 0);
-        if (!kept.empty()) EXPECT_NE(static_cast<unsigned char>(text[kept.size()]) & 0xc0, 0x80) << width;
+        if (!kept.empty()) {
+            EXPECT_NE(static_cast<unsigned char>(text[kept.size()]) & 0xc0, 0x80) << width;
+        }
     }
 }
 

@@ -111,7 +111,9 @@ TEST_F(ListStyles, TabsInBothThemes) {
                         true);
         EXPECT_EQ(s->pixel(150, 28), style->selectedTab());
         // The outline runs up the sides and is open at the bottom.
-        if (style->tabOutline() != style->selectedTab()) EXPECT_NE(s->pixel(100, 20), style->selectedTab());
+        if (style->tabOutline() != style->selectedTab()) {
+            EXPECT_NE(s->pixel(100, 20), style->selectedTab());
+        }
         EXPECT_EQ(s->pixel(150, 31), style->selectedTab());
         // The close cross sits in the right end of the selected tab.
         EXPECT_GT(inkIn(*s, 180, 10, 200, 22, style->selectedTab()), 0);

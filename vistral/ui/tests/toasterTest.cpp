@@ -36,7 +36,7 @@ protected:
     Point actionPoint(Toast& t, int index) {
         const auto rects = t.style()->actionButtonRects({t.actions()[0].label, t.actions()[1].label},
                                                         t.duration() > 0, static_cast<float>(t.height()));
-        const Rect r = rects.at(index);
+        const Rect r = rects.at(static_cast<std::size_t>(index));
         return t.rect().topLeft() + Point{r.left + r.width() / 2, r.top + r.height() / 2};
     }
 

@@ -27,7 +27,7 @@ public:
     void setTitle(const std::string&) override {}
     void setGeometry(const Rect&) override {}
     void update(std::optional<Rect>) override { testing::nativeLog().push_back("update " + title); }
-    void setEnabled(bool enabled) override { this->enabled = enabled; }
+    void setEnabled(bool on) override { enabled = on; }
 
     bool enabled = true;
 };
