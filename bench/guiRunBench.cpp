@@ -25,13 +25,14 @@
 #include "benchCorpus.hpp"
 #include "casabel/application.hpp"
 #include "engineRun.hpp"
-#include "testing/peakMemory.hpp"
 #include "percentile.hpp"
 #include "pelmor/casabel/data/presets.hpp"
 #include "pelmor/casabel/data/settingsStore.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
+#include "testing/peakMemory.hpp"
+#include "testing/shellApplication.hpp"
 #include "testing/windowEvents.hpp"
 #include "trellin/async/threadPool.hpp"
 #include "vistral/ui/controls/label.hpp"
@@ -43,12 +44,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-class BenchApplication : public casabel::Application {
-public:
-    explicit BenchApplication(char** argv) : casabel::Application(1, argv, "pelmorbench", nullptr) {}
-    vistral::ui::Window* createMainWindow() override { return nullptr; }
-};
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -116,9 +111,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < files; ++i) inputs.push_back(bench::corpusFile(corpus, i));
     std::cout << fmt::format("corpus {} files of 4000x3000 in {}, {} cores\n", inputs.size(), corpus.string(), cores());
 
-    std::string program = fs::canonical("/proc/self/exe").string();
-    char* appArgv[2] = {program.data(), nullptr};
-    BenchApplication app(appArgv);
+    testsupport::ShellApplication app("pelmorbench", std::vector<std::string>{fs::canonical("/proc/self/exe").string()});
     pelmor::image::registerBuiltinActions();
 
     pelmor::casabel::SettingsStore store(work / "appdata" / "settings.sqlite");

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         pelmor::casabel::MainWindow window(&settings);
         window.outputFolderField_->setText("/home/ana/Pictures/exports");
         window.setVisible(true);
-        vistral::ui::demo::pumpUntilIdle();
+        testsupport::pump();
         window.sources_.addFolder(holiday);
         window.sources_.addFolder(studio);
 
