@@ -1,17 +1,26 @@
 #pragma once
 
 // Starting other programs from tests and benchmarks: argument words, no shell, the child's
-// descriptors and environment set as asked (no test framework needed).
+// descriptors and environment set as asked (no test framework needed). Waiting for a child is
+// bounded by the hang limit.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "testing/hang.hpp"
 #include "testing/tempDir.hpp"
 
 extern char** environ;
@@ -20,8 +29,8 @@ namespace testsupport {
 
 // One of the child's descriptors: a file opened for it, or a descriptor of this process.
 struct ChildDescriptor {
-    int fd;
-    std::string file;
+    int fd = 0;
+    std::string file{};
     int flags = O_RDONLY;
     int from = -1;
 };
@@ -35,13 +44,13 @@ inline ChildDescriptor appendTo(int fd, const std::filesystem::path& file) {
 inline ChildDescriptor copyOf(int fd, int from) { return {fd, {}, 0, from}; }
 
 struct ChildSpec {
-    std::vector<std::string> argv;  // argv[0] names the program by custom
+    std::vector<std::string> argv{};  // argv[0] names the program by custom
     // The file run; empty: argv[0]. Without a slash it is looked up on the PATH.
-    std::string program;
+    std::string program{};
     // "NAME=value" sets NAME over this process's environment, a bare "NAME" leaves it out.
-    std::vector<std::string> environment;
-    std::string workingDir;  // empty: this process's
-    std::vector<ChildDescriptor> descriptors;  // in order, so a copy may name one set before it
+    std::vector<std::string> environment{};
+    std::string workingDir{};  // empty: this process's
+    std::vector<ChildDescriptor> descriptors{};  // in order, so a copy may name one set before it
 };
 
 // The child's id, or -1 when it could not start.
@@ -82,11 +91,31 @@ inline pid_t spawn(const ChildSpec& spec) {
     return failed ? -1 : pid;
 }
 
-// Waits for the child; its exit code, or -1 when a signal ended it.
-inline int exitCodeOf(pid_t pid) {
+// Waits for the child to end and reaps it; its wait status. A child still running at the hang limit
+// is killed, and the wait throws a Hang.
+inline int waitForExit(pid_t pid, const Awaited& awaited) {
+    if (const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); fd >= 0) {
+        const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(hangLimit()).count();
+        pollfd entry{fd, POLLIN, 0};
+        int ready;
+        while ((ready = ::poll(&entry, 1, static_cast<int>(limit))) < 0 && errno == EINTR) {
+        }
+        ::close(fd);
+        if (ready == 0) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            throw Hang(awaited);
+        }
+    }
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
+}
+
+// Waits for the child; its exit code, or -1 when a signal ended it.
+inline int exitCodeOf(pid_t pid, const Awaited& awaited = {}) {
+    const int status = waitForExit(pid, awaited);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 struct ChildOutcome {
@@ -102,10 +131,28 @@ inline ChildOutcome runToEnd(ChildSpec spec, const std::filesystem::path& folder
     spec.descriptors.push_back(writeTo(1, out));
     spec.descriptors.push_back(writeTo(2, err));
     ChildOutcome outcome;
-    if (const pid_t pid = spawn(spec); pid > 0) outcome.exitCode = exitCodeOf(pid);
+    if (const pid_t pid = spawn(spec); pid > 0) outcome.exitCode = exitCodeOf(pid, "the end of " + (spec.program.empty() ? spec.argv.front() : spec.program));
     outcome.out = readFile(out);
     outcome.err = readFile(err);
     return outcome;
+}
+
+// Runs the body in a forked child; its result (0 to 255) is the child's exit code, 253 when it
+// threw (a hang, say: what it says goes to standard error), 254 when the child did not exit.
+inline int runInChild(const std::function<int()>& body, const Awaited& awaited = {}) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int code = 253;
+        try {
+            code = body() & 0xff;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s\n", e.what());
+        } catch (...) {
+        }
+        ::_exit(code);
+    }
+    const int status = waitForExit(child, awaited);
+    return status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : 254;
 }
 
 // An X server of its own for the object's life, without a window manager; the display is ":N".

@@ -32,6 +32,12 @@ int pump(EachMessage&& each = {}, int most = std::numeric_limits<int>::max()) {
 
 inline int pumpAtMost(int most) { return pump(IgnoreMessages{}, most); }
 
+// Delivers only the pending paints (at most `most`), leaving every other message queued.
+inline void paintPending(int most = std::numeric_limits<int>::max()) {
+    MSG msg;
+    for (int i = 0; i < most && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) DispatchMessageW(&msg);
+}
+
 // Blocks until a message is there; throws a Hang naming the wait when none comes in time.
 inline void waitForMessage(std::chrono::steady_clock::time_point deadline, const Awaited& awaited) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

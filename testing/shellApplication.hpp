@@ -12,8 +12,8 @@ namespace testsupport {
 class ShellApplication : private CommandLine, public ::casabel::Application {
 public:
     explicit ShellApplication(const std::string& name, CommandLine commandLine = std::vector<std::string>{"test"},
-                              ::casabel::crash::CrashReporter* crashReporter = nullptr)
-        : CommandLine(std::move(commandLine)), Application(count(), data(), name, crashReporter) {}
+                              ::casabel::crash::CrashReporter* reporter = nullptr)
+        : CommandLine(std::move(commandLine)), Application(count(), data(), name, reporter) {}
 
     vistral::ui::Window* createMainWindow() override { return nullptr; }
 };
