@@ -5,12 +5,11 @@
 #include <filesystem>
 #include <iostream>
 
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "testing/childProcess.hpp"
 
 namespace bench {
 
@@ -19,28 +18,9 @@ RunStats runAll(const std::vector<Command>& commands) {
     const auto begin = std::chrono::steady_clock::now();
     std::vector<pid_t> children;
     for (const auto& command : commands) {
-        std::vector<char*> argv;
-        for (const auto& argument : command.argv) {
-            argv.push_back(const_cast<char*>(argument.c_str()));
-        }
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (!command.workingDir.empty()) {
-            posix_spawn_file_actions_addchdir_np(&actions, command.workingDir.c_str());
-        }
-        std::vector<char*> envp;
-        for (const auto& entry : command.environment) {
-            envp.push_back(const_cast<char*>(entry.c_str()));
-        }
-        for (char** entry = environ; *entry != nullptr; ++entry) {
-            envp.push_back(*entry);
-        }
-        envp.push_back(nullptr);
-        pid_t pid = 0;
-        const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) {
+        const pid_t pid = testsupport::spawn(
+            {.argv = command.argv, .environment = command.environment, .workingDir = command.workingDir});
+        if (pid < 0) {
             std::cerr << "cannot start " << command.argv.front() << '\n';
             ++stats.failedProcesses;
             continue;

@@ -34,6 +34,7 @@
 #include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "testing/shellApplication.hpp"
 #include "testing/windowEvents.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "winport/windows.hpp"
@@ -43,12 +44,6 @@ namespace {
 namespace fs = std::filesystem;
 using pelmor::casabel::test::probe;
 using Clock = std::chrono::steady_clock;
-
-class BenchApplication : public casabel::Application {
-public:
-    BenchApplication(int argc, char** argv) : casabel::Application(argc, argv, "frame bench", nullptr) {}
-    vistral::ui::Window* createMainWindow() override { return nullptr; }
-};
 
 // The corpus's photos hard-linked under `count` names, so that every file is a real photo.
 fs::path ensureFolder(const fs::path& folder, const std::vector<fs::path>& photos, int count) {
@@ -88,7 +83,7 @@ int main(int argc, char** argv) {
     const fs::path folder = ensureFolder(work / fmt::format("photos-{}", images), photos, images);
     const fs::path settingsFile = work / fmt::format("settings-{}.db", ::getpid());
 
-    BenchApplication app(argc, argv);
+    testsupport::ShellApplication app("frame bench", {argc, argv});
     pelmor::casabel::applyColorMode(vistral::ui::ColorMode::Light);
     std::vector<double> frames;
     std::vector<double> cpu;

@@ -25,7 +25,6 @@
 #include "benchCorpus.hpp"
 #include "casabel/application.hpp"
 #include "engineRun.hpp"
-#include "testing/peakMemory.hpp"
 #include "percentile.hpp"
 #include "pelmor/casabel/data/presets.hpp"
 #include "pelmor/casabel/data/settingsStore.hpp"
@@ -33,6 +32,8 @@
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
+#include "testing/peakMemory.hpp"
+#include "testing/shellApplication.hpp"
 #include "testing/windowEvents.hpp"
 #include "trellin/async/threadPool.hpp"
 #include "vistral/ui/controls/label.hpp"
@@ -45,12 +46,6 @@ namespace {
 namespace fs = std::filesystem;
 using pelmor::casabel::test::probe;
 using Clock = std::chrono::steady_clock;
-
-class BenchApplication : public casabel::Application {
-public:
-    explicit BenchApplication(char** argv) : casabel::Application(1, argv, "pelmorbench", nullptr) {}
-    vistral::ui::Window* createMainWindow() override { return nullptr; }
-};
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -118,9 +113,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < files; ++i) inputs.push_back(bench::corpusFile(corpus, i));
     std::cout << fmt::format("corpus {} files of 4000x3000 in {}, {} cores\n", inputs.size(), corpus.string(), cores());
 
-    std::string program = fs::canonical("/proc/self/exe").string();
-    char* appArgv[2] = {program.data(), nullptr};
-    BenchApplication app(appArgv);
+    testsupport::ShellApplication app("pelmorbench", std::vector<std::string>{fs::canonical("/proc/self/exe").string()});
     pelmor::image::registerBuiltinActions();
 
     pelmor::casabel::SettingsStore store(work / "appdata" / "settings.sqlite");

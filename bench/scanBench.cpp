@@ -20,9 +20,9 @@
 
 #include <re2/re2.h>
 
-#include "benchUiQueue.hpp"
 #include "pelmor/casabel/data/directoryScanner.hpp"
 #include "pelmor/casabel/data/inputScan.hpp"
+#include "testing/uiQueue.hpp"
 #include "trellin/async/threadPool.hpp"
 
 namespace {
@@ -64,7 +64,8 @@ double timeFind(const fs::path& root) {
 }
 
 double timeScan(const fs::path& root, trellin::ThreadPool& pool, std::size_t& found) {
-    bench::UiQueue ui;
+    // As in the program's message loop, a wake-up runs the whole pending batch.
+    testsupport::UiQueue ui(testsupport::UiQueue::Turn::Batch);
     // As the window's sources list sets up a folder scan.
     pelmor::casabel::InputScanOptions options;
     options.batchSize = 12;

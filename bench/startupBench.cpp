@@ -10,7 +10,6 @@
 // that has returned the child prints the monotonic clock and quits. Run it on a display
 // (xvfb-run) or headless.
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,10 +26,9 @@
 #include "casabel/crash/crashReporting.hpp"
 #include "pelmor/casabel/mainWindow/app.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
+#include "testing/childProcess.hpp"
 #include "trellin/app/applicationPaths.hpp"
 #include "vistral/ui/window.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -66,18 +64,11 @@ int child(int argc, char** argv) {
 // Starts `program` with one argument, its standard output going to `output`, and waits for it;
 // the monotonic time it was started at, or -1 when it did not start or did not end with 0.
 long long runToEnd(const std::string& program, const char* argument, const std::filesystem::path& output) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(argument), nullptr};
     const long long started = monotonicNanoseconds();
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? started : -1;
+    const pid_t pid = testsupport::spawn({.argv = {program, argument},
+                                          .descriptors = {testsupport::writeTo(STDOUT_FILENO, output)}});
+    if (pid < 0) return -1;
+    return testsupport::exitCodeOf(pid) == 0 ? started : -1;
 }
 
 // Milliseconds from starting a child to its first frame; negative on failure.

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/colour.hpp"
 #include "vistral/gfx/image.hpp"
 #include "vistral/ui/image.hpp"
 
@@ -22,15 +23,6 @@ inline bool haveTool(const char* name) {
 
 inline bool haveScreenshotTools() {
     return haveTool("xvfb-run") && haveTool("xwd") && std::filesystem::exists("/usr/bin/convert");
-}
-
-// Red, green and blue each within the tolerance of the expected colour; alpha is not compared.
-inline bool near(std::uint32_t argb, std::uint32_t expected, int tolerance = 2) {
-    for (int shift : {0, 8, 16}) {
-        const int a = static_cast<int>((argb >> shift) & 0xff), b = static_cast<int>((expected >> shift) & 0xff);
-        if (std::abs(a - b) > tolerance) return false;
-    }
-    return true;
 }
 
 // The failure names the place and the colour found there.

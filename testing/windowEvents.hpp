@@ -1,9 +1,10 @@
 #pragma once
 
-// The stand-in layer's message queue and the SDL windows behind toolkit windows, for tests, demos
-// and benchmarks alike (no test framework needed).
+// The SDL windows behind toolkit windows and input queued for them, for tests, demos and
+// benchmarks alike (no test framework needed); the message queue is testing/messagePump.hpp.
 #include <SDL.h>
 
+#include "testing/messagePump.hpp"
 #include "vistral/ui/widget.hpp"
 #include "vistral/ui/win32/nativeWindow.hpp"
 #include "vistral/ui/window.hpp"
@@ -12,31 +13,10 @@
 
 namespace testsupport {
 
-// Delivers every queued window-system message, painting included.
-inline void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-// Delivers messages, waiting for more whenever the queue is empty, until `done` holds.
-template <class Done>
-void pumpUntil(Done&& done) {
-    MSG msg;
-    while (!done()) {
-        if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        } else {
-            WaitMessage();
-        }
-    }
-}
-
+// Null while the window has no native window.
 inline HWND hwndOf(vistral::ui::Window& window) {
-    return dynamic_cast<vistral::ui::win32::WindowImpl&>(*window.impl()).hwnd();
+    auto* native = dynamic_cast<vistral::ui::win32::WindowImpl*>(window.impl());
+    return native ? native->hwnd() : nullptr;
 }
 
 // The SDL window behind a toolkit window; 0 while it has none.

@@ -137,9 +137,16 @@ bool MessageQueue::retrieve(MSG* msg, HWND window, UINT filterMin, UINT filterMa
     }
 }
 
-void MessageQueue::waitForMessage() {
+bool MessageQueue::waitForMessage(std::optional<Clock::time_point> until) {
     MSG msg;
-    retrieve(&msg, nullptr, 0, 0, false, true);
+    if (!until) return retrieve(&msg, nullptr, 0, 0, false, true);
+    while (!retrieve(&msg, nullptr, 0, 0, false, false)) {
+        // The bound is wall-clock time even when timers run on the manual clock.
+        if (Clock::now() >= *until) return false;
+        const auto due = nextTimerDue();
+        sleepUntil(due && *due < *until ? *due : *until);
+    }
+    return true;
 }
 
 UINT_PTR MessageQueue::setTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc) {

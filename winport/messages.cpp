@@ -1,6 +1,7 @@
 #include "winport/messages.hpp"
 
 #include <chrono>
+#include <optional>
 
 #include "winport/detail/externalDrop.hpp"
 #include "winport/detail/messageQueue.hpp"
@@ -29,6 +30,16 @@ BOOL PeekMessageW(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
 BOOL WaitMessage() {
     MessageQueue::current()->waitForMessage();
     return TRUE;
+}
+
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD milliseconds, DWORD) {
+    if (count != 0) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return WAIT_FAILED;
+    }
+    std::optional<MessageQueue::Clock::time_point> until;
+    if (milliseconds != INFINITE) until = MessageQueue::Clock::now() + std::chrono::milliseconds(milliseconds);
+    return MessageQueue::current()->waitForMessage(until) ? WAIT_OBJECT_0 : static_cast<DWORD>(WAIT_TIMEOUT);
 }
 
 // Key messages are turned into text by the window procedure itself, so there is nothing to add.

@@ -1,5 +1,6 @@
 #pragma once
 // The thread's message queue: retrieval, dispatch and posting from any thread.
+#include "winport/handle.hpp"
 #include "winport/window.hpp"
 
 struct POINT {
@@ -26,4 +27,9 @@ LRESULT DispatchMessageW(const MSG* msg);
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 BOOL WaitMessage();
+constexpr DWORD QS_ALLINPUT = 0x04FF;
+// The stand-in waits for the thread's queue only (no handles) and counts any message already there,
+// as MWMO_INPUTAVAILABLE asks on Windows: WAIT_OBJECT_0 once there is one, WAIT_TIMEOUT when the
+// time (INFINITE: none) passes first.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds, DWORD wakeMask);
 DWORD GetTickCount();

@@ -16,6 +16,7 @@
 #include <boost/program_options/value_semantic.hpp>
 
 #include "casabel/application.hpp"
+#include "testing/commandLine.hpp"
 #include "testing/tempDir.hpp"
 #include "trellin/common/logging.hpp"
 #include "vistral/ui/window.hpp"
@@ -27,26 +28,10 @@ using ::testing::StartsWith;
 using testsupport::readFile;
 using testsupport::TempDir;
 
-// argv in the C form; the application copies it while it is constructed.
-class Arguments {
-public:
-    explicit Arguments(std::vector<std::string> words) : words_(std::move(words)) {
-        words_.insert(words_.begin(), "/opt/tools/shelltest");
-        for (auto& word : words_) pointers_.push_back(word.data());
-        pointers_.push_back(nullptr);
-    }
-    int count() const { return static_cast<int>(words_.size()); }
-    char** data() { return pointers_.data(); }
-
-private:
-    std::vector<std::string> words_;
-    std::vector<char*> pointers_;
-};
-
 // A plain toolkit window as the main window; records each step the shell calls it for.
 class TestApplication : public casabel::Application {
 public:
-    explicit TestApplication(std::vector<std::string> words) : TestApplication(Arguments(std::move(words)), 0) {}
+    explicit TestApplication(std::vector<std::string> words) : TestApplication(commandLine(std::move(words)), 0) {}
 
     std::string displayName() const override { return "Shell Test"; }
 
@@ -91,7 +76,12 @@ public:
     std::unique_ptr<vistral::ui::Window> window;
 
 private:
-    TestApplication(Arguments&& arguments, int)
+    // The application copies the command line while it is constructed.
+    static testsupport::CommandLine commandLine(std::vector<std::string> words) {
+        words.insert(words.begin(), "/opt/tools/shelltest");
+        return words;
+    }
+    TestApplication(testsupport::CommandLine&& arguments, int)
         : casabel::Application(arguments.count(), arguments.data(), "shelltest", nullptr) {}
 };
 

@@ -10,6 +10,7 @@
 
 #include "casabel/application.hpp"
 #include "casabel/updatePrompt.hpp"
+#include "testing/shellApplication.hpp"
 #include "testing/tempDir.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/messageBox.hpp"
@@ -19,12 +20,6 @@ namespace {
 
 using casabel::update::UpdateChoice;
 using vistral::ui::MessageBox;
-
-class PromptApp : public casabel::Application {
-public:
-    explicit PromptApp(char** argv) : casabel::Application(1, argv, "prompttest", nullptr) {}
-    vistral::ui::Window* createMainWindow() override { return nullptr; }
-};
 
 struct SeenBox {
     std::string title;
@@ -64,9 +59,7 @@ protected:
     }
 
     testsupport::TempDir appData;
-    std::string program = "/opt/tools/prompttest";
-    char* argv[2] = {program.data(), nullptr};
-    PromptApp app{argv};
+    testsupport::ShellApplication app{"prompttest", std::vector<std::string>{"/opt/tools/prompttest"}};
     vistral::ui::Window owner{vistral::ui::Rect(0, 0, 480, 320), "Owner"};
     casabel::UpdatePrompt prompt{&owner, "Tool"};
     std::vector<SeenBox> boxes;

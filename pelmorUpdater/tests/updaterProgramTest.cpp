@@ -1,6 +1,6 @@
 // The updater program end to end, with real processes: the one it waits for, an installer script
 // and the program it starts again.
-#include "trellin/tests/testSupport.hpp"
+#include "testing/childProcess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,31 +8,23 @@
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
+using Outcome = testsupport::ChildOutcome;
 using testsupport::readFile;
 
 void writeScript(const fs::path& file, const std::string& body) {
     std::ofstream(file) << "#!/bin/sh\n" << body;
     fs::permissions(file, fs::perms::owner_all);
 }
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
 
 class UpdaterProgram : public ::testing::Test {
 protected:
@@ -62,26 +54,10 @@ protected:
 
     // The updater run with its output captured; without its own name, argv holds nothing at all.
     Outcome runUpdater(const Args& arguments, bool withOwnName = true) {
-        const auto outFile = folder_ / "stdout", errFile = folder_ / "stderr";
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<char*> argv;
-        if (withOwnName) argv.push_back(const_cast<char*>(UPDATER_PROGRAM));
-        for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        Outcome outcome;
-        if (posix_spawn(&pid, UPDATER_PROGRAM, &actions, nullptr, argv.data(), environ) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        outcome.out = readFile(outFile);
-        outcome.err = readFile(errFile);
-        return outcome;
+        Args argv;
+        if (withOwnName) argv.push_back(UPDATER_PROGRAM);
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        return testsupport::runToEnd({.argv = argv, .program = UPDATER_PROGRAM}, folder_, "updater");
     }
 
     // Blocks until the relaunched program has reported.
@@ -109,13 +85,9 @@ struct Waitee {
     explicit Waitee(const fs::path& log) {
         int input[2];
         EXPECT_EQ(pipe2(input, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, input[0], 0);
         const std::string script = "read x; echo waitee-ended >> '" + log.string() + "'";
-        const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
-        EXPECT_EQ(posix_spawn(&pid, "/bin/sh", &actions, nullptr, const_cast<char**>(argv), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
+        pid = testsupport::spawn({.argv = {"/bin/sh", "-c", script}, .descriptors = {testsupport::copyOf(0, input[0])}});
+        EXPECT_GT(pid, 0);
         close(input[0]);
         release = input[1];
     }

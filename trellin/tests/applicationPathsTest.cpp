@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/childTest.hpp"
 #include "trellin/app/applicationPaths.hpp"
-#include "trellin/tests/testSupport.hpp"
 
 namespace {
 
@@ -143,12 +143,12 @@ TEST(ApplicationPaths, ExecutablePathLongerThanTheFirstBufferIsWhole) {
     fs::create_directories(folder);
     const fs::path program = folder / "trellin_tests_copy";
     std::error_code linkError;
-    fs::create_hard_link(trellin::test::currentProgram(), program, linkError);
-    if (linkError) fs::copy_file(trellin::test::currentProgram(), program);
+    fs::create_hard_link(testsupport::currentProgram(), program, linkError);
+    if (linkError) fs::copy_file(testsupport::currentProgram(), program);
     ASSERT_GT(program.string().size(), 300u);
 
     const fs::path report = dir.path() / "report.txt";
-    const auto child = trellin::test::runChildTest(program, "ExecutablePathChild.DISABLED_Report", dir.path(),
+    const auto child = testsupport::runChildTest(program, "ExecutablePathChild.DISABLED_Report", dir.path(),
                                                    {"TRELLIN_TEST_REPORT=" + report.string()});
     ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
     EXPECT_EQ(testsupport::readFile(report), program.string());

@@ -4,9 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "testing/childTest.hpp"
 #include "trellin/app/application.hpp"
 #include "trellin/common/error.hpp"
-#include "trellin/tests/testSupport.hpp"
 
 namespace {
 
@@ -43,10 +43,10 @@ TEST(ApplicationChild, DISABLED_RunWithDefaultOptions) {
 
 TEST(Application, RunLogsTheLevelToStandardOutputAndReturnsZero) {
     testsupport::TempDir dir;
-    const auto child = trellin::test::runChildTest(trellin::test::currentProgram(),
+    const auto child = testsupport::runChildTest(testsupport::currentProgram(),
                                                    "ApplicationChild.DISABLED_RunWithDefaultOptions", dir.path());
     ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
-    const auto lines = trellin::test::logLines(child.out);
+    const auto lines = testsupport::logLines(child.out);
     ASSERT_EQ(lines.size(), 1u) << child.out;
     EXPECT_THAT(lines[0], ::testing::EndsWith("] [INFO]: Log level: debug"));
 }

@@ -15,8 +15,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "testing/childTest.hpp"
 #include "trellin/common/logging.hpp"
-#include "trellin/tests/testSupport.hpp"
 
 namespace {
 
@@ -317,12 +317,12 @@ TEST(LoggingDisabledChild, DISABLED_UnknownTypeFallsBackToStdout) {
 TEST(LoggingFreshProcess, UnknownTypeOrFileWithoutPathWritesToStdoutAfterAMessage) {
     TempDir dir;
     for (const char* type : {"syslog", "file", "Stdout"}) {
-        const auto child = trellin::test::runChildTest(trellin::test::currentProgram(),
+        const auto child = testsupport::runChildTest(testsupport::currentProgram(),
                                                        "LoggingDisabledChild.DISABLED_UnknownTypeFallsBackToStdout",
                                                        dir.path(), {std::string("TRELLIN_TEST_LOG_TYPE=") + type});
         EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
         EXPECT_THAT(child.err, ::testing::HasSubstr("Unknown logging type; using stdout...\n"));
-        const auto lines = trellin::test::logLines(child.out);
+        const auto lines = testsupport::logLines(child.out);
         ASSERT_EQ(lines.size(), 2u) << child.out;
         EXPECT_THAT(lines[0], ::testing::EndsWith("] [WARNING]: after set-up"));
         EXPECT_THAT(lines[1], ::testing::EndsWith("] [WARNING]: second line"));

@@ -1,9 +1,6 @@
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -15,52 +12,28 @@
 #include <boost/asio/query.hpp>
 #include <gtest/gtest.h>
 
+#include "testing/uiQueue.hpp"
 #include "trellin/async/uiExecutionContext.hpp"
 
 namespace {
 
 using trellin::UiExecutionContext;
 
-// A stand-in UI thread: a locked queue that one thread works through in order.
+// A stand-in UI thread: one thread works through the queue in order until told to end.
 class UiThread {
 public:
-    UiThread() : thread_([this] { loop(); }) {}
+    UiThread() : thread_([this] { queue_.runUntil([this] { return quit_; }); }) {}
     ~UiThread() {
-        {
-            std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        wake_.notify_one();
+        queue_.post([this] { quit_ = true; });
     }
 
-    void post(std::function<void()> task) {
-        {
-            std::lock_guard lock(mutex_);
-            queue_.push_back(std::move(task));
-        }
-        wake_.notify_one();
-    }
+    void post(std::function<void()> task) { queue_.post(std::move(task)); }
 
     std::thread::id id() const { return thread_.get_id(); }
 
 private:
-    void loop() {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return quit_ || !queue_.empty(); });
-            if (queue_.empty()) return;
-            auto task = std::move(queue_.front());
-            queue_.pop_front();
-            lock.unlock();
-            task();
-            lock.lock();
-        }
-    }
-
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::deque<std::function<void()>> queue_;
-    bool quit_ = false;
+    testsupport::UiQueue queue_;
+    bool quit_ = false;  // the UI thread's own
     std::jthread thread_;
 };
 

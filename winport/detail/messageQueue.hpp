@@ -31,7 +31,8 @@ public:
     // Retrieves the next message in Win32 order: posted messages, the quit request, window-system
     // input, then due timers. With wait set, blocks until one is there.
     bool retrieve(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove, bool wait);
-    void waitForMessage();
+    // Blocks until a message is there or the time, when given, has come; says whether one is there.
+    bool waitForMessage(std::optional<Clock::time_point> until = std::nullopt);
 
     UINT_PTR setTimer(HWND window, UINT_PTR id, UINT elapse, TIMERPROC proc);
     bool killTimer(HWND window, UINT_PTR id);

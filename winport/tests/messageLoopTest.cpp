@@ -72,6 +72,21 @@ TEST_F(MessageLoop, DestroyedWindowsTakeNoMoreMessages) {
     EXPECT_TRUE(seen.empty());
 }
 
+TEST_F(MessageLoop, MessageWaitReturnsOnceAMessageIsThereAndTimesOutOnAnEmptyQueue) {
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), static_cast<DWORD>(WAIT_TIMEOUT));
+    std::thread poster([&] { PostMessageW(window, WM_APP, 0, 0); });
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    poster.join();
+    // The wait leaves the message in the queue, so a second one returns at once.
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_OBJECT_0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_APP);
+    HANDLE handle = nullptr;
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, 0, QS_ALLINPUT), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SUPPORTED);
+}
+
 std::vector<UINT_PTR> fired;
 void CALLBACK recordTimer(HWND, UINT, UINT_PTR id, DWORD) { fired.push_back(id); }
 

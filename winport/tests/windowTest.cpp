@@ -1,19 +1,14 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "testing/childProcess.hpp"
+#include "testing/messagePump.hpp"
 #include "winport/windows.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -87,35 +82,26 @@ TEST_F(TopLevelWindows, PostsFromAnotherThreadWakeALoopThatAlsoWaitsForWindowEve
     DestroyWindow(window);
 }
 
-// Runs the loop until the procedure recorded the event or a few seconds passed.
+// Runs the loop until the procedure recorded the event; false, with the reason on standard error,
+// when it never comes.
 bool pumpUntil(const std::string& event) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        if (!events.empty() && events.back() == event) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    try {
+        testsupport::pumpUntil([&] { return !events.empty() && events.back() == event; }, "the event " + event);
+        return true;
+    } catch (const testsupport::Hang& hang) {
+        std::fprintf(stderr, "%s\n", hang.what());
+        return false;
     }
-    return false;
 }
 
 // On an X server of its own without a window manager: the owner and then the owned window take
 // the keyboard as they are shown; hiding the owned one must hand it back to the owner. Exits 0
 // when it does.
 [[noreturn]] void hideOwnedWindowUnderX() {
-    int fds[2];
-    if (::pipe(fds) != 0) std::_Exit(2);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", nullptr};
-    pid_t server = -1;
-    if (posix_spawnp(&server, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ) != 0) std::_Exit(2);
-    ::close(fds[1]);
-    std::string display = ":";
-    for (char c; ::read(fds[0], &c, 1) == 1 && c != '\n';) display += c;
-    ::setenv("DISPLAY", display.c_str(), 1);
+    // Ended by hand below: std::_Exit runs no destructors.
+    auto* server = new testsupport::VirtualDisplay;
+    if (server->display().empty()) std::_Exit(2);
+    ::setenv("DISPLAY", server->display().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
 
     WNDCLASSEXW cls{};
@@ -136,7 +122,7 @@ bool pumpUntil(const std::string& event) {
     ShowWindow(owned, SW_HIDE);
     ok = ok && pumpUntil("focus 1");
     for (const auto& event : events) std::fprintf(stderr, "%s\n", event.c_str());
-    ::kill(server, SIGTERM);
+    delete server;
     std::_Exit(ok ? 0 : 1);
 }
 

@@ -2,20 +2,17 @@
 // and how it keeps what it writes.
 #include "casabel/crash/crashDatabase.hpp"
 #include "casabel/crash/crashMessage.hpp"
-#include "trellin/tests/testSupport.hpp"
+#include "testing/childProcess.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -43,10 +40,8 @@ protected:
         std::vector<std::string> words{CRASHPAD_HANDLER, "--database=" + database_.string(),
                                        "--client-fd=" + std::to_string(ends[1])};
         words.insert(words.end(), extra.begin(), extra.end());
-        std::vector<char*> argv;
-        for (auto& word : words) argv.push_back(word.data());
-        argv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&handler_, CRASHPAD_HANDLER, nullptr, nullptr, argv.data(), environ), 0);
+        handler_ = testsupport::spawn({.argv = words});
+        ASSERT_GT(handler_, 0);
         close(ends[1]);
         connection_ = ends[0];
         char answer = 0;

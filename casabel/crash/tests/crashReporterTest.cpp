@@ -1,7 +1,7 @@
 #include "casabel/crash/crashReporter.hpp"
 
+#include "testing/tempDir.hpp"
 #include "trellin/common/logging.hpp"
-#include "trellin/tests/testSupport.hpp"
 
 #include <gtest/gtest.h>
 

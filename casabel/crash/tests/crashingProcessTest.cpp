@@ -4,7 +4,7 @@
 #include "casabel/crash/crashReporter.hpp"
 #include "casabel/process/process.hpp"
 #include "casabel/version/version.hpp"
-#include "trellin/tests/testSupport.hpp"
+#include "testing/tempDir.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "casabel/process/process.hpp"
 
-#include "trellin/tests/testSupport.hpp"
+#include "testing/childProcess.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,10 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace {
 
@@ -94,13 +91,9 @@ TEST_F(ProcessHelpers, StartDetachedStartsTheChildWithoutWaitingForIt) {
 TEST_F(ProcessHelpers, WaitForProcessExitReturnsOnceTheProcessHasEnded) {
     int input[2];
     ASSERT_EQ(pipe2(input, O_CLOEXEC), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
-    const char* argv[] = {PROCESS_PROBE, "--until-eof", nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, PROCESS_PROBE, &actions, nullptr, const_cast<char**>(argv), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t pid = testsupport::spawn({.argv = {PROCESS_PROBE, "--until-eof"},
+                                          .descriptors = {testsupport::copyOf(0, input[0])}});
+    ASSERT_GT(pid, 0);
     close(input[0]);
 
     bool endedWhenReturned = false;
@@ -122,9 +115,8 @@ TEST_F(ProcessHelpers, WaitForProcessExitReturnsOnceTheProcessHasEnded) {
 
 TEST_F(ProcessHelpers, WaitForProcessExitReturnsForIdsOfNoProcessOrAnEndedOneAndReapsNothing) {
     const auto out = folder_ / "words";
-    const char* argv[] = {PROCESS_PROBE, out.c_str(), "4", nullptr};
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, PROCESS_PROBE, nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+    const pid_t pid = testsupport::spawn({.argv = {PROCESS_PROBE, out.string(), "4"}});
+    ASSERT_GT(pid, 0);
     // Ended but not yet reaped: its exit status still waits for this process.
     siginfo_t info{};
     ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);

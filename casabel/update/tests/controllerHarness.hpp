@@ -4,8 +4,6 @@
 
 #include <array>
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,58 +14,14 @@
 #include "casabel/update/checksums.hpp"
 #include "casabel/update/updateController.hpp"
 #include "testing/tempDir.hpp"
+#include "testing/uiQueue.hpp"
 #include "trellin/async/threadPool.hpp"
 #include "trellin/async/uiExecutionContext.hpp"
 
 namespace casabel::update::test {
 
-// The test thread plays the UI thread: tasks posted from anywhere wait here until it runs them.
-class UiQueue {
-public:
-    void post(std::function<void()> task) {
-        {
-            std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-            ++posted_;
-        }
-        ready_.notify_all();
-    }
-
-    // Runs posted tasks until `done` holds; false when it does not within a minute.
-    bool runUntil(const std::function<bool()>& done) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-        while (true) {
-            runPending();
-            if (done()) return true;
-            std::unique_lock lock(mutex_);
-            if (!ready_.wait_until(lock, deadline, [this] { return !tasks_.empty(); })) return done();
-        }
-    }
-
-    void runPending() {
-        while (true) {
-            std::function<void()> task;
-            {
-                std::lock_guard lock(mutex_);
-                if (tasks_.empty()) return;
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-    }
-
-    std::size_t posted() {
-        std::lock_guard lock(mutex_);
-        return posted_;
-    }
-
-private:
-    std::size_t posted_ = 0;
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::function<void()>> tasks_;
-};
+// The test thread plays the UI thread; a wait runs every task queued before it asks again.
+inline constexpr auto kUiTurn = testsupport::UiQueue::Turn::AllPending;
 
 struct SigningKey {
     std::array<std::uint8_t, crypto_sign_PUBLICKEYBYTES> publicKey{};

@@ -60,7 +60,7 @@ public:
         return controller;
     }
 
-    UiQueue ui;
+    testsupport::UiQueue ui{kUiTurn};
     trellin::UiExecutionContext uiContext{[this](std::function<void()> task) { ui.post(std::move(task)); }};
     trellin::ThreadPool pool{2};
     TempDir dir;
@@ -86,8 +86,8 @@ TEST_F(EndToEndTest, ChecksOffersDownloadsVerifiesAndHandsOver) {
 
     auto controller = makeController(std::make_shared<CurlHttpClient>(dir / "ca.pem"));
     controller->checkIfDue();
-    ASSERT_TRUE(ui.runUntil([&] { return controller->currentState() == UpdateState::Installing ||
-                                         controller->currentState() == UpdateState::Failed; }));
+    ui.runUntil([&] { return controller->currentState() == UpdateState::Installing ||
+                             controller->currentState() == UpdateState::Failed; });
     EXPECT_TRUE(prompt.errors.empty()) << prompt.errors.front();
     EXPECT_EQ(controller->currentState(), UpdateState::Installing);
     EXPECT_EQ(prompt.offers, std::vector<std::string>{"1.4.0"});
@@ -114,7 +114,7 @@ TEST_F(EndToEndTest, ChecksOffersDownloadsVerifiesAndHandsOver) {
 TEST_F(EndToEndTest, RefusesTheServerWithoutItsAuthority) {
     auto controller = makeController(std::make_shared<CurlHttpClient>());
     controller->check(true);
-    ASSERT_TRUE(ui.runUntil([&] { return states.size() >= 2; }));
+    ui.runUntil([&] { return states.size() >= 2; });
     EXPECT_EQ(states, (std::vector<UpdateState>{UpdateState::Checking, UpdateState::Failed}));
     ASSERT_EQ(prompt.errors.size(), 1u);
     EXPECT_TRUE(prompt.errors[0].starts_with("Update check failed: could not fetch appcast: ")) << prompt.errors[0];

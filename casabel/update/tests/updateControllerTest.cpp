@@ -63,12 +63,12 @@ public:
 
     // Runs the UI side until `count` state changes have been seen.
     void settle(std::size_t count) {
-        ASSERT_TRUE(ui.runUntil([&] { return states.size() >= count; })) << "states seen: " << states.size();
+        ui.runUntil([&] { return states.size() >= count; }, std::to_string(count) + " state changes");
     }
 
     std::filesystem::path expectedDownload() const { return dir / "updates" / "1.4.0" / "setup.msi"; }
 
-    UiQueue ui;
+    testsupport::UiQueue ui{kUiTurn};
     trellin::UiExecutionContext uiContext{[this](std::function<void()> task) { ui.post(std::move(task)); }};
     trellin::ThreadPool pool{2};
     TempDir dir;
@@ -611,7 +611,7 @@ TEST_F(UpdateControllerTest, GoesQuietWhenDestroyedDuringADownload) {
     const std::size_t postedBefore = ui.posted();
     controller.reset();
     // The transfer sees its cancel flag; its outcome still reaches the UI queue, and is dropped there.
-    ASSERT_TRUE(ui.runUntil([&] { return ui.posted() > postedBefore; }));
+    ui.runUntil([&] { return ui.posted() > postedBefore; });
     ui.runPending();
     EXPECT_TRUE(sawCancel);
     EXPECT_TRUE(prompt.errors.empty());

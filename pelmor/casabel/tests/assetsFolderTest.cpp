@@ -3,7 +3,7 @@
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/tests/testSupport.hpp"
 #include "pelmor/casabel/widgets/assetsFolder.hpp"
-#include "trellin/tests/testSupport.hpp"
+#include "testing/childTest.hpp"
 
 namespace pelmor::casabel {
 namespace {
@@ -34,11 +34,11 @@ TEST(AssetsFolder, AProgramPathThatFillsTheFirstBufferGivesTheSameFolder) {
     const fs::path program = folder / std::string(nameLength, 'p');
     ASSERT_EQ(program.string().size(), 260u);
     std::error_code linkError;
-    fs::create_hard_link(trellin::test::currentProgram(), program, linkError);
-    if (linkError) fs::copy_file(trellin::test::currentProgram(), program);
+    fs::create_hard_link(testsupport::currentProgram(), program, linkError);
+    if (linkError) fs::copy_file(testsupport::currentProgram(), program);
 
     const fs::path report = dir / "report.txt";
-    const auto child = trellin::test::runChildTest(program, "AssetsFolderChild.DISABLED_Report", dir.path(),
+    const auto child = testsupport::runChildTest(program, "AssetsFolderChild.DISABLED_Report", dir.path(),
                                                    {"PELMOR_TEST_REPORT=" + report.string()});
     ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
     EXPECT_EQ(testsupport::readFile(report), (folder / "assets").string());

@@ -265,8 +265,7 @@ TEST(DirectoryScanner, ExceptionFromTheCallbackReachesTheCaller) {
 // Runs the body in a child process that has only `spare` descriptors left under its limit; the
 // body's result is the child's exit code.
 int withSpareDescriptors(rlim_t spare, const std::function<int()>& body) {
-    const pid_t child = ::fork();
-    if (child == 0) {
+    return testsupport::runInChild([&] {
         // The undefined-behaviour checker opens a pipe the first time it checks a virtual call on
         // a type; with no descriptor to spare it would fail the child. Running the body once with
         // every descriptor lets it remember each type the body uses, and one comparison of the
@@ -282,14 +281,8 @@ int withSpareDescriptors(rlim_t spare, const std::function<int()>& body) {
         ::getrlimit(RLIMIT_NOFILE, &limit);
         // The listing's own descriptor is closed again.
         limit.rlim_cur = open - 1 + spare;
-        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
-            ::_exit(255);
-        }
-        ::_exit(body() & 0xff);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+        return ::setrlimit(RLIMIT_NOFILE, &limit) != 0 ? 255 : body();
+    });
 }
 
 // A tree deeper than the walk may hold folders open, with a picture every ten levels: the walk

@@ -8,6 +8,7 @@
 #include "pelmor/casabel/widgets/svgIcon.hpp"
 #include "pelmor/image/actionRegistry.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
+#include "testing/colour.hpp"
 #include "vistral/gfx/image.hpp"
 
 namespace pelmor::casabel {
@@ -50,13 +51,7 @@ int inkedPixels(const vistral::ui::Image& icon) {
 }
 
 // Equal but for rounding where anti-aliased edges overlap.
-bool nearColour(std::uint32_t a, std::uint32_t b) {
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
-        if (d < -2 || d > 2) return false;
-    }
-    return true;
-}
+bool nearColour(std::uint32_t a, std::uint32_t b) { return testsupport::near(a, b, 2, 2); }
 
 TEST_F(IconFiles, EveryIconTheFrontEndNamesHasAFileThatTakesTheColour) {
     const auto keys = everyIconKey();

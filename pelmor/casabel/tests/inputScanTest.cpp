@@ -65,7 +65,7 @@ protected:
     void finishAll() { test::settle(*pool, ui); }
 
     TempDir dir;
-    test::UiLoop ui;
+    testsupport::UiQueue ui;
     std::unique_ptr<trellin::ThreadPool> pool = std::make_unique<trellin::ThreadPool>(2);
 };
 

@@ -24,9 +24,9 @@
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/scrollPane.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
+#include "testing/childTest.hpp"
 #include "testing/tempDir.hpp"
 #include "testing/windowInput.hpp"
-#include "trellin/tests/testSupport.hpp"
 #include "winport/timers.hpp"
 #include "winport/windows.hpp"
 #include "vistral/ui/application.hpp"
@@ -196,9 +196,9 @@ TEST(MainWindowAssetsMissing, TheWindowStillOpens) {
     testsupport::TempDir dir{"no-assets"};
     const fs::path program = dir / "pelmor_casabel_tests";
     std::error_code linkError;
-    fs::create_hard_link(trellin::test::currentProgram(), program, linkError);
-    if (linkError) fs::copy_file(trellin::test::currentProgram(), program);
-    const auto child = trellin::test::runChildTest(program, "MainWindowFrame.DISABLED_OpensWithoutAnAssetsFolder",
+    fs::create_hard_link(testsupport::currentProgram(), program, linkError);
+    if (linkError) fs::copy_file(testsupport::currentProgram(), program);
+    const auto child = testsupport::runChildTest(program, "MainWindowFrame.DISABLED_OpensWithoutAnAssetsFolder",
                                                    dir.path());
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
     EXPECT_NE(child.out.find("[  PASSED  ] 1 test"), std::string::npos) << child.out;

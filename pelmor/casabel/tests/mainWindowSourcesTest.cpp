@@ -24,10 +24,12 @@
 #include "pelmor/casabel/mainWindow/thumbnailMoreWidget.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailWidget.hpp"
 #include "pelmor/casabel/tests/mainWindowProbe.hpp"
+#include "pelmor/casabel/tests/mainWindowTestSupport.hpp"
 #include "pelmor/casabel/tests/testSupport.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "testing/fonts.hpp"
+#include "testing/messagePump.hpp"
 #include "testing/tempDir.hpp"
 #include "testing/windowInput.hpp"
 #include "vistral/gfx/fontStyle.hpp"
@@ -48,28 +50,10 @@ using test::probe;
 namespace ui = vistral::ui;
 using test::makeFile;
 
-class PanelApp : public ::casabel::Application {
-public:
-    explicit PanelApp(char** argv) : ::casabel::Application(1, argv, "sourcespaneltest", nullptr) {
-        fontRegistry().registerTypefaceFile(testsupport::assetFont("Inter-Variable.ttf"), fontRegistry().uiFamily(),
-                                            vistral::gfx::FontStyle(), 0);
-        fontRegistry().registerTypefaceFile(testsupport::assetFont("JetBrainsMono-Regular.ttf"), "JetBrainsMono",
-                                            vistral::gfx::FontStyle(), 0);
-    }
-    ui::Window* createMainWindow() override { return nullptr; }
-};
-
-// Dispatches messages, waiting for the next one, until done() holds: results of the pool reach
-// the UI thread as posted messages.
-void pumpUntil(const std::function<bool()>& done) {
-    testsupport::pump();
-    while (!done()) {
-        MSG msg;
-        if (GetMessageW(&msg, nullptr, 0, 0) <= 0) return;
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-        testsupport::pump();
-    }
+// Dispatches messages, waiting for the next one, until done() holds once the queue has run dry:
+// results of the pool reach the UI thread as posted messages.
+void pumpUntil(const std::function<bool()>& done, testsupport::Awaited awaited = {}) {
+    testsupport::pumpUntil(done, std::move(awaited), testsupport::IgnoreMessages{}, testsupport::Check::WhenIdle);
 }
 
 ui::Point centreOf(const ui::Widget& widget) {
@@ -215,7 +199,7 @@ protected:
     testsupport::TempDir dir{"main-window-sources"};
     std::string program = "/opt/tools/sourcespaneltest";
     char* argv[2] = {program.data(), nullptr};
-    PanelApp app{argv};
+    test::ShellApplication app{argv, "sourcespaneltest"};
     Chooser chooser{dir.path()};
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<MainWindow> window;

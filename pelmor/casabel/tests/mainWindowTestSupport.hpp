@@ -19,8 +19,10 @@
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
 #include "pelmor/image/imageIo.hpp"
-#include "testing/fonts.hpp"
+#include "testing/messagePump.hpp"
+#include "testing/shellApplication.hpp"
 #include "testing/tempDir.hpp"
+#include "uiTestSupport.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/messageBox.hpp"
@@ -31,17 +33,15 @@ namespace pelmor::casabel::test {
 
 namespace fs = std::filesystem;
 
-// The application shell without its message loop: the test drives the loop itself.
-class ShellApplication : public ::casabel::Application {
+// The application shell without its message loop, with the front end's fonts and actions: the
+// test drives the loop itself.
+class ShellApplication : public testsupport::ShellApplication {
 public:
-    explicit ShellApplication(char** argv) : ::casabel::Application(1, argv, "pelmortest", nullptr) {
-        fontRegistry().registerTypefaceFile(testsupport::assetFont("Inter-Variable.ttf"), fontRegistry().uiFamily(),
-                                            vistral::gfx::FontStyle(), 0);
-        fontRegistry().registerTypefaceFile(testsupport::assetFont("JetBrainsMono-Regular.ttf"), "JetBrainsMono",
-                                            vistral::gfx::FontStyle(), 0);
+    explicit ShellApplication(char** argv, const std::string& name = "pelmortest")
+        : testsupport::ShellApplication(name, {1, argv}) {
+        registerFrontEndFonts(fontRegistry(), FontWeights::RegularOnly);
         pelmor::image::registerBuiltinActions();
     }
-    vistral::ui::Window* createMainWindow() override { return nullptr; }
 };
 
 // Real pictures for a run: gradients written by libvips as JPEG.
@@ -74,17 +74,8 @@ class Loop {
 public:
     explicit Loop(vistral::ui::Application& app) : app_(app) {}
 
-    void until(const std::function<bool()>& done) {
-        MSG msg;
-        while (!done()) {
-            if (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-                noteStatus();
-            } else {
-                WaitMessage();
-            }
-        }
+    void until(const std::function<bool()>& done, testsupport::Awaited awaited = {}) {
+        testsupport::pumpUntil(done, std::move(awaited), [this](const MSG&) { noteStatus(); });
     }
 
     // Waits until every worker of the pool is idle and the UI thread has run what came back,
@@ -95,14 +86,7 @@ public:
             for (std::size_t i = 0; i < pool.size(); ++i)
                 boost::asio::post(pool.executor(i), [&marker = markers[i]] { marker.set_value(); });
             for (auto& marker : markers) marker.get_future().wait();
-            more = false;
-            MSG msg;
-            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-                noteStatus();
-                more = true;
-            }
+            more = testsupport::pump([this](const MSG&) { noteStatus(); }) > 0;
         }
     }
 

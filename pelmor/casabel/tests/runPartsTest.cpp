@@ -112,7 +112,7 @@ TEST(RunProgress, OneStepPerWholePercentAndTheLastFile) {
 class RunInputs : public testing::Test {
 protected:
     testsupport::TempDir dir;
-    test::UiLoop ui;
+    testsupport::UiQueue ui;
     std::unique_ptr<trellin::ThreadPool> pool = std::make_unique<trellin::ThreadPool>(2);
     std::unique_ptr<Sources> sources = std::make_unique<Sources>(pool->poolExecutor(), ui.executor());
 

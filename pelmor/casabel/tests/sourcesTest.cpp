@@ -73,7 +73,7 @@ protected:
     void finishAll() { test::settle(*pool, ui); }
 
     TempDir dir;
-    test::UiLoop ui;
+    testsupport::UiQueue ui;
     std::unique_ptr<trellin::ThreadPool> pool = std::make_unique<trellin::ThreadPool>(2);
     std::unique_ptr<Sources> sources = std::make_unique<Sources>(pool->poolExecutor(), ui.executor());
     int changes = 0;
@@ -275,7 +275,7 @@ TEST_F(SourcesTest, CardTellsOfFoldersThatCouldNotBeRead) {
     makeFile(dir / "locked/b.jpg");
     fs::permissions(dir / "locked", fs::perms::none);
     const int result = test::runUnprivileged([&] {
-        test::UiLoop childUi;
+        testsupport::UiQueue childUi;
         trellin::ThreadPool childPool(1);
         Sources list(childPool.poolExecutor(), childUi.executor());
         bool sized = false;

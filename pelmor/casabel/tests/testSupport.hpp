@@ -5,28 +5,24 @@
 #include <unistd.h>
 
 #include <cctype>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include <boost/asio/any_io_executor.hpp>
-
 #include <boost/asio/post.hpp>
 
-#include "trellin/async/threadPool.hpp"
-#include "trellin/async/uiExecutionContext.hpp"
-#include "trellin/common/logging.hpp"
+#include "testing/childProcess.hpp"
 #include "testing/processLog.hpp"
 #include "testing/tempDir.hpp"
+#include "testing/uiQueue.hpp"
+#include "trellin/async/threadPool.hpp"
+#include "trellin/common/logging.hpp"
 
 namespace pelmor::casabel::test {
 
@@ -39,66 +35,9 @@ inline void makeFile(const fs::path& path, std::uintmax_t size = 1) {
     fs::resize_file(path, size);
 }
 
-// The test thread plays the UI thread: the real UI execution context posts into this queue,
-// and the test runs the queued tasks.
-class UiLoop {
-public:
-    UiLoop()
-        : context_([this](std::function<void()> task) {
-              {
-                  std::lock_guard lock(mutex_);
-                  tasks_.push_back(std::move(task));
-              }
-              ready_.notify_one();
-          }) {}
-
-    boost::asio::any_io_executor executor() { return trellin::UiExecutionContext::Executor(&context_); }
-
-    // Waits for the next task and runs it.
-    void runOne() {
-        std::function<void()> task;
-        {
-            std::unique_lock lock(mutex_);
-            ready_.wait(lock, [this] { return !tasks_.empty(); });
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
-        }
-        task();
-    }
-
-    // Runs tasks until done() holds.
-    void runUntil(const std::function<bool()>& done) {
-        while (!done()) {
-            runOne();
-        }
-    }
-
-    // Runs every task queued so far (and those they queue) without waiting; returns how many ran.
-    std::size_t drain() {
-        for (std::size_t ran = 0;; ++ran) {
-            std::function<void()> task;
-            {
-                std::lock_guard lock(mutex_);
-                if (tasks_.empty()) {
-                    return ran;
-                }
-                task = std::move(tasks_.front());
-                tasks_.pop_front();
-            }
-            task();
-        }
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::function<void()>> tasks_;
-    trellin::UiExecutionContext context_;
-};
-
 // Waits until every worker of the pool has finished what was posted to it and the UI thread
 // has run everything that came back, repeatedly, until nothing new arrives.
-inline void settle(trellin::ThreadPool& pool, UiLoop& ui) {
+inline void settle(trellin::ThreadPool& pool, testsupport::UiQueue& ui) {
     do {
         std::vector<std::promise<void>> markers(pool.size());
         for (std::size_t i = 0; i < pool.size(); ++i) {
@@ -107,7 +46,7 @@ inline void settle(trellin::ThreadPool& pool, UiLoop& ui) {
         for (auto& marker : markers) {
             marker.get_future().wait();
         }
-    } while (ui.drain() > 0);
+    } while (ui.runPending() > 0);
 }
 
 // The process's log goes to one file; tests read the lines written since they started.
@@ -130,16 +69,8 @@ inline int runUnprivileged(const std::function<int()>& body) {
     if (::geteuid() != 0) {
         return body();
     }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
-            ::_exit(255);
-        }
-        ::_exit(body() & 0xff);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 254;
+    return testsupport::runInChild([&] { return ::setgid(65534) != 0 || ::setuid(65534) != 0 ? 255 : body(); },
+                                   "the unprivileged child");
 }
 
 }  // namespace pelmor::casabel::test

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <vector>
 
+#include "testing/toolkitApplication.hpp"
 #include "vistral/ui/animation.hpp"
 #include "vistral/ui/tests/testWindowImpl.hpp"
 
@@ -18,7 +19,7 @@ class Animations : public ::testing::Test {
 protected:
     void frame(double seconds) { app.onFrameTick().emit(seconds); }
 
-    vistral::ui::testing::TestApplication app;
+    testsupport::ToolkitApplication app{"test", {}, std::make_shared<vistral::ui::Theme>()};
     Animation animation;
     std::vector<double> values;
     int finished = 0;

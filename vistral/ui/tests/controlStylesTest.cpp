@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/colour.hpp"
+#include "testing/toolkitApplication.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/controls/checkBox.hpp"
 #include "vistral/ui/controls/progressIndicator.hpp"
@@ -39,17 +41,11 @@ std::unique_ptr<GfxSurface> surface(int width, int height) {
     return s;
 }
 
-int distance(Color a, Color b) {
-    int worst = 0;
-    for (int shift : {0, 8, 16}) worst = std::max(worst, std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)));
-    return worst;
-}
-
 // The pixel of the area closest to a colour: text is anti-aliased, its stems reach the full colour.
 int closestIn(GfxSurface& s, int left, int top, int right, int bottom, Color wanted) {
     int best = 255;
     for (int x = left; x < right; ++x)
-        for (int y = top; y < bottom; ++y) best = std::min(best, distance(s.pixel(x, y), wanted));
+        for (int y = top; y < bottom; ++y) best = std::min(best, testsupport::colourDistance(s.pixel(x, y), wanted));
     return best;
 }
 
@@ -60,13 +56,13 @@ struct Probe {
 
 void expectProbes(GfxSurface& s, const std::vector<Probe>& probes, int tolerance = 0) {
     for (const Probe& p : probes)
-        EXPECT_LE(distance(s.pixel(p.x, p.y), p.color), tolerance)
+        EXPECT_LE(testsupport::colourDistance(s.pixel(p.x, p.y), p.color), tolerance)
             << "at " << p.x << "," << p.y << ": " << std::hex << s.pixel(p.x, p.y) << " wanted " << p.color;
 }
 
 class ControlStyles : public ::testing::Test {
 protected:
-    vistral::ui::testing::TestApplication app;
+    testsupport::ToolkitApplication app{"test", {}, std::make_shared<vistral::ui::Theme>()};
 };
 
 void enter(Button& b) {
@@ -168,7 +164,7 @@ TEST_F(ControlStyles, RoundedCheckBoxLeavesTheOutlineOutWhileChecked) {
     CheckBox box(Rect(0, 0, 60, 20), "", style);
     auto off = surface(60, 20);
     box.paint(off->canvas(), Rect());
-    EXPECT_LE(distance(off->pixel(8, 2), 0xffff0000), 60);
+    EXPECT_LE(testsupport::colourDistance(off->pixel(8, 2), 0xffff0000), 60);
     box.setChecked(true);
     auto on = surface(60, 20);
     box.paint(on->canvas(), Rect());
@@ -210,7 +206,7 @@ TEST_F(ControlStyles, RadioButtonProbesInBothModes) {
         auto off = surface(60, 20);
         style->paint(button, &off->canvas());
         expectProbes(*off, {{8, 10, m.background}, {13, 10, m.background}});
-        EXPECT_LE(distance(off->pixel(0, 10), m.border), 40);
+        EXPECT_LE(testsupport::colourDistance(off->pixel(0, 10), m.border), 40);
         button.setChecked(true);
         auto on = surface(60, 20);
         style->paint(button, &on->canvas());
@@ -365,8 +361,8 @@ TEST_F(ControlStyles, LabelProbesInBothModes) {
         // Ink above and below the middle line, none far from it; lines start at the left edge.
         EXPECT_LE(closestIn(*lf, 0, 14, 30, 30, color), 24);
         EXPECT_LE(closestIn(*lf, 0, 30, 30, 46, color), 24);
-        EXPECT_EQ(closestIn(*lf, 0, 0, 60, 10, color), distance(kCanvas, color));
-        EXPECT_EQ(closestIn(*lf, 40, 0, 60, 60, color), distance(kCanvas, color));
+        EXPECT_EQ(closestIn(*lf, 0, 0, 60, 10, color), testsupport::colourDistance(kCanvas, color));
+        EXPECT_EQ(closestIn(*lf, 40, 0, 60, 60, color), testsupport::colourDistance(kCanvas, color));
     }
     EXPECT_EQ(LabelStyle::defaultStyle()->textColor, 0xff000000u);
     EXPECT_EQ(LabelStyle::defaultStyle(), LabelStyle::defaultStyle());

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "testing/toolkitApplication.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/progressIndicator.hpp"
@@ -29,7 +30,7 @@ protected:
         return n;
     }
 
-    vistral::ui::testing::TestApplication app;
+    testsupport::ToolkitApplication app{"test", {}, std::make_shared<vistral::ui::Theme>()};
     Window window{Rect(0, 0, 300, 200), "controls"};
 };
 

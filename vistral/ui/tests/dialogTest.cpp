@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/toolkitApplication.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/dialog.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
@@ -18,7 +19,7 @@ namespace {
 // clicks would arrive while the dialog waits.
 class DialogTest : public ::testing::Test {
 protected:
-    vistral::ui::testing::TestApplication app;
+    testsupport::ToolkitApplication app{"test", {}, std::make_shared<vistral::ui::Theme>()};
     Window owner{Rect(0, 0, 300, 200), "owner"};
     Window other{Rect(0, 0, 100, 100), "other"};
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <memory>
 
+#include "testing/colour.hpp"
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/canvasRect.hpp"
@@ -36,11 +37,8 @@ Color blend(Color over, Color under) {
                                    channel(vistral::gfx::colorBlue(over), vistral::gfx::colorBlue(under)));
 }
 
-bool near(Color a, Color b) {
-    using namespace vistral::gfx;
-    return std::abs(colorRed(a) - colorRed(b)) <= 2 && std::abs(colorGreen(a) - colorGreen(b)) <= 2 &&
-           std::abs(colorBlue(a) - colorBlue(b)) <= 2 && colorAlpha(a) == colorAlpha(b);
-}
+// Within rounding of the blend, and as opaque as expected.
+bool near(Color a, Color b) { return testsupport::near(a, b, 2, 0); }
 
 // For looking at the probes' pictures by eye.
 void writePpm(GfxSurface& s, const std::string& path) {

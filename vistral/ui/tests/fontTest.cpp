@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "testing/fonts.hpp"
+#include "testing/toolkitApplication.hpp"
 #include "vistral/ui/tests/testWindowImpl.hpp"
 #include "vistral/ui/text/font.hpp"
 
@@ -53,7 +54,7 @@ TEST(FontDescription, WithoutAnApplicationUsesTheDefaultFaceWithSubpixelAntiAlia
 }
 
 TEST(FontDescription, EmptyFamilyTakesTheRegistrysUiFamily) {
-    vistral::ui::testing::TestApplication app;
+    testsupport::ToolkitApplication app{"test", {}, std::make_shared<vistral::ui::Theme>()};
     auto& registry = app.fontRegistry();
     EXPECT_FALSE(Font().toSkFont().typeface());  // "Segoe UI" is not installed here
     auto inter = registry.registerTypefaceFile(testsupport::assetFont("Inter-Variable.ttf"), "Segoe UI", FontStyle(), 0);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/colour.hpp"
 #include "vistral/gfx/image.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/image.hpp"
@@ -62,14 +63,6 @@ protected:
     std::filesystem::path dir_;
 };
 
-bool near(std::uint32_t argb, std::uint32_t expected, int tolerance) {
-    for (int shift : {0, 8, 16, 24}) {
-        const int a = static_cast<int>((argb >> shift) & 0xff), b = static_cast<int>((expected >> shift) & 0xff);
-        if (std::abs(a - b) > tolerance) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 TEST_F(ImageFiles, EveryRasterFormatDecodesFromFileAndFromBytes) {
@@ -86,7 +79,7 @@ TEST_F(ImageFiles, EveryRasterFormatDecodesFromFileAndFromBytes) {
             ASSERT_TRUE(image->isValid());
             EXPECT_EQ(image->width(), 12);
             EXPECT_EQ(image->height(), 7);
-            EXPECT_TRUE(near(image->gfxImage()->pixel(5, 3), 0xffc82814, c.tolerance))
+            EXPECT_TRUE(testsupport::near(image->gfxImage()->pixel(5, 3), 0xffc82814, c.tolerance, c.tolerance))
                 << std::hex << image->gfxImage()->pixel(5, 3);
         }
     }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "testing/toolkitApplication.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/styles/sidebarStyle.hpp"
 #include "vistral/ui/styles/styleText.hpp"
@@ -23,7 +24,7 @@ constexpr Color kBlack = 0xff000000;
 
 class ListStyles : public ::testing::Test {
 protected:
-    vistral::ui::testing::TestApplication app;
+    testsupport::ToolkitApplication app{"test", {}, std::make_shared<vistral::ui::Theme>()};
 };
 
 }  // namespace

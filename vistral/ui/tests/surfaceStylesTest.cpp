@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "testing/toolkitApplication.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/tests/blackSurface.hpp"
 #include "vistral/ui/dialog.hpp"
@@ -185,7 +186,7 @@ TEST(SurfaceStyles, CardTextLinesAreDrawnInTheirColoursOnTheBaseline) {
 
 class DialogStylePaint : public ::testing::Test {
 protected:
-    vistral::ui::testing::TestApplication app;
+    testsupport::ToolkitApplication app{"test", {}, std::make_shared<vistral::ui::Theme>()};
     Dialog dialog{nullptr, Rect(0, 0, 40, 30), "dialog"};
 };
 

@@ -50,12 +50,4 @@ public:
 
 inline RecordingImpl& recording(Window& w) { return *static_cast<RecordingImpl*>(w.impl()); }
 
-// The toolkit application over the real platform half, with a theme of its own.
-class TestApplication : public Application {
-public:
-    TestApplication() : Application(0, nullptr, std::string("test")) { setTheme(std::make_shared<Theme>()); }
-
-    const std::vector<Window*>& windows = Application::windows();
-};
-
 }  // namespace vistral::ui::testing

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/fonts.hpp"
+#include "testing/toolkitApplication.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/tests/testWindowImpl.hpp"
 #include "vistral/ui/text/textCache.hpp"
@@ -29,7 +30,7 @@ protected:
         return width;
     }
 
-    vistral::ui::testing::TestApplication app;
+    testsupport::ToolkitApplication app{"test", {}, std::make_shared<vistral::ui::Theme>()};
     std::shared_ptr<vistral::gfx::Typeface> ui;
     TextCache cache{2048};
 };
@@ -155,12 +156,12 @@ TEST(TextCacheWithoutApplication, MakesOneRunInTheDefaultFace) {
 TEST(TextCacheAcrossApplications, ALaterApplicationDoesNotSeeTheFacesOfAnEarlierOne) {
     std::shared_ptr<vistral::gfx::Typeface> inter;
     {
-        vistral::ui::testing::TestApplication first;
+        testsupport::ToolkitApplication first{"test", {}, std::make_shared<vistral::ui::Theme>()};
         inter = first.fontRegistry().registerTypefaceFile(testsupport::assetFont("Inter-Variable.ttf"), "Segoe UI",
                                                           FontStyle(), 0);
         ASSERT_TRUE(inter);
         EXPECT_EQ(first.platform().textCache()->blob("x", Font())->runs()[0].font.typeface(), inter);
     }
-    vistral::ui::testing::TestApplication second;  // the platform object and its cache live on
+    testsupport::ToolkitApplication second{"test", {}, std::make_shared<vistral::ui::Theme>()};  // the platform object and its cache live on
     EXPECT_NE(second.platform().textCache()->blob("x", Font())->runs()[0].font.typeface(), inter);
 }

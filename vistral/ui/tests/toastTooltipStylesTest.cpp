@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "testing/toolkitApplication.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/styles/toastStyle.hpp"
 #include "vistral/ui/styles/tooltipStyle.hpp"
@@ -67,7 +68,7 @@ TEST(ToastStyles, LightAndDarkValues) {
 
 class ToastGeometry : public ::testing::Test {
 protected:
-    vistral::ui::testing::TestApplication app;
+    testsupport::ToolkitApplication app{"test", {}, std::make_shared<vistral::ui::Theme>()};
     std::shared_ptr<ToastStyle> style = Theme::light()->toastStyle();
 };
 

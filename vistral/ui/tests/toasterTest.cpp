@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 
+#include "testing/toolkitApplication.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/styles/toastStyle.hpp"
 #include "vistral/ui/styles/windowStyle.hpp"
@@ -40,7 +41,7 @@ protected:
         return t.rect().topLeft() + Point{r.left + r.width() / 2, r.top + r.height() / 2};
     }
 
-    vistral::ui::testing::TestApplication app;
+    testsupport::ToolkitApplication app{"test", {}, std::make_shared<vistral::ui::Theme>()};
     std::unique_ptr<Window> window = std::make_unique<Window>(Rect(0, 0, 800, 600), "toasts");
     std::chrono::steady_clock::time_point now{};
 };

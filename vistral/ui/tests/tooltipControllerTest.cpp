@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "testing/toolkitApplication.hpp"
 #include "vistral/ui/colorMode.hpp"
 #include "vistral/ui/styles/tooltipStyle.hpp"
 #include "vistral/ui/tests/testWindowImpl.hpp"
@@ -28,7 +29,7 @@ protected:
     TooltipController& controller() { return *window->tooltipController(); }
     void rest() { controller().hoverTimer().onExpired().emit(); }
 
-    vistral::ui::testing::TestApplication app;
+    testsupport::ToolkitApplication app{"test", {}, std::make_shared<vistral::ui::Theme>()};
     std::unique_ptr<Window> window = std::make_unique<Window>(Rect(0, 0, 800, 600), "tips");
     Widget* panel = nullptr;
     Widget* child = nullptr;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "testing/toolkitApplication.hpp"
 #include "vistral/ui/tests/testWindowImpl.hpp"
 #include "vistral/ui/widget.hpp"
 #include "vistral/ui/window.hpp"
@@ -25,7 +26,7 @@ protected:
         return parent->addChild(std::make_unique<T>(r));
     }
 
-    TestApplication app;
+    testsupport::ToolkitApplication app{"test", {}, std::make_shared<Theme>()};
     std::unique_ptr<Window> window;
 };
 

@@ -246,7 +246,7 @@ TEST_F(WidgetTree, WindowTeardownWithFocusedChildrenAndDropTarget) {
     ASSERT_EQ(window->dragDispatcher()->currentTarget(), panel);
     // Destruction must not read members that are already gone (checked by the sanitizers).
     window.reset();
-    EXPECT_TRUE(app.windows.empty());
+    EXPECT_TRUE(app.windows().empty());
 }
 
 TEST_F(WidgetTree, CollectFocusableSkipsHiddenSubtrees) {

@@ -408,7 +408,7 @@ TEST_F(WindowTest, ShowingTwiceCallsTheNativeHalfOnceAndThemeChangeReplacesStyle
     EXPECT_EQ(own.style()->background(), 0xff1e1e1eu);
     own.propagateThemeChanged();
     EXPECT_EQ(own.style()->background(), 0xffffffffu);
-    EXPECT_EQ(app.windows.size(), 2u);
+    EXPECT_EQ(app.windows().size(), 2u);
 }
 
 TEST_F(WindowTest, MovesAndResizesFollowTheNativeReports) {

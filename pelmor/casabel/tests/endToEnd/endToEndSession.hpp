@@ -4,7 +4,6 @@
 // settings in a temporary application-data folder, a scripted file chooser, screenshots by xwd.
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,12 +20,11 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/childProcess.hpp"
 #include "testing/screenshot.hpp"
 #include "testing/tempDir.hpp"
 #include "vistral/gfx/image.hpp"
 #include "vistral/ui/image.hpp"
-
-extern char** environ;
 
 namespace pelmor::casabel::endtoend {
 
@@ -49,19 +47,8 @@ inline bool waitFor(const std::function<bool()>& condition, std::chrono::millise
 }
 
 inline pid_t spawn(const std::vector<std::string>& words, const fs::path& output = "/dev/null") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::vector<std::string> copy = words;
-    std::vector<char*> argv;
-    for (auto& w : copy) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
+    using namespace testsupport;
+    return testsupport::spawn({.argv = words, .descriptors = {readFrom(0, "/dev/null"), appendTo(1, output), copyOf(2, 1)}});
 }
 
 inline bool exited(pid_t pid, int* status = nullptr) {
@@ -92,7 +79,8 @@ public:
                                "#!/bin/sh\nd='" + root_.path().string() +
                                    "'\nif [ -f \"$d/answer\" ]; then cat \"$d/answer\"; rm \"$d/answer\"; exit 0; fi\nexit 1\n");
         fs::permissions(root_ / "chooser", fs::perms::owner_all);
-        startDisplay();
+        EXPECT_FALSE(display_.display().empty()) << "Xvfb did not start";
+        ::setenv("DISPLAY", display_.display().c_str(), 1);
         ::setenv("APPDATA", (root_ / "appdata").c_str(), 1);
         ::setenv("HOME", (root_ / "home").c_str(), 1);
         ::setenv("WINPORT_FILE_CHOOSER", (root_ / "chooser").c_str(), 1);
@@ -101,7 +89,6 @@ public:
     }
     ~Session() {
         stop(program_);
-        stop(xvfb_);
     }
     Session(const Session&) = delete;
     Session& operator=(const Session&) = delete;
@@ -262,32 +249,11 @@ public:
     }
 
 private:
-    void startDisplay() {
-        const fs::path number = root_ / "display";
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        // Without -noreset the server resets whenever its last client leaves (an xdotool call, say),
-        // and a program that connects during the reset is refused and starts without a window.
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-noreset", nullptr};
-        ASSERT_EQ(posix_spawnp(&xvfb_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        std::string display;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') display += c;
-        ::close(fds[0]);
-        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-        ::setenv("DISPLAY", (":" + display).c_str(), 1);
-    }
-
     std::string name_;
     testsupport::TempDir root_{"pelmor-e2e"};
-    pid_t xvfb_ = -1;
+    // Without -noreset the server resets whenever its last client leaves (an xdotool call, say),
+    // and a program that connects during the reset is refused and starts without a window.
+    testsupport::VirtualDisplay display_{{"-screen", "0", "1280x800x24", "-noreset"}};
     pid_t program_ = -1;
 };
 

@@ -10,7 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "testing/tempDir.hpp"
+#include "testing/childProcess.hpp"
 
 namespace {
 
@@ -19,42 +19,21 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using testsupport::readFile;
 
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using Outcome = testsupport::ChildOutcome;
 
 // Runs the program with the arguments, its APPDATA pointing at appData; headless unless a display
 // is named.
 Outcome runProgram(const std::vector<std::string>& words, const fs::path& appData, const fs::path& scratch,
                    const char* display = nullptr, const std::string& program = PELMOR_PROGRAM) {
-    const fs::path out = scratch / "stdout.txt";
-    const fs::path err = scratch / "stderr.txt";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setenv("APPDATA", appData.c_str(), 1);
-        if (display) {
-            ::setenv("DISPLAY", display, 1);
-            ::unsetenv("SDL_VIDEODRIVER");
-            ::unsetenv("WAYLAND_DISPLAY");
-        } else {
-            ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        }
-        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) ::_exit(120);
-        std::vector<char*> argv{const_cast<char*>(program.c_str())};
-        for (const auto& word : words) argv.push_back(const_cast<char*>(word.c_str()));
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(121);
+    std::vector<std::string> environment{"APPDATA=" + appData.string()};
+    if (display) {
+        environment.insert(environment.end(), {std::string("DISPLAY=") + display, "SDL_VIDEODRIVER", "WAYLAND_DISPLAY"});
+    } else {
+        environment.push_back("SDL_VIDEODRIVER=offscreen");
     }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    Outcome outcome;
-    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.out = readFile(out);
-    outcome.err = readFile(err);
-    return outcome;
+    std::vector<std::string> argv{program};
+    argv.insert(argv.end(), words.begin(), words.end());
+    return testsupport::runToEnd({.argv = argv, .environment = environment}, scratch, "program");
 }
 
 class ProgramEntry : public ::testing::Test {

@@ -19,6 +19,7 @@
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "testing/shellApplication.hpp"
 #include "testing/tempDir.hpp"
 #include "testing/windowEvents.hpp"
 #include "vistral/ui/controls/label.hpp"
@@ -31,16 +32,9 @@ namespace {
 namespace fs = std::filesystem;
 using pelmor::casabel::test::probe;
 
-class DemoApplication : public casabel::Application {
-public:
-    explicit DemoApplication(char** argv) : casabel::Application(1, argv, "pelmor run demo", nullptr) {}
-    vistral::ui::Window* createMainWindow() override { return nullptr; }
-};
-
 // Paints what is pending, then holds the UI thread while the screen is photographed.
 void shot(const char* name) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) DispatchMessageW(&msg);
+    testsupport::paintPending();
     std::cout << "shot " << name << std::endl;
     std::string line;
     std::getline(std::cin, line);
@@ -68,9 +62,7 @@ int main(int argc, char** argv) {
     ::setenv("APPDATA", (dir / "appdata").c_str(), 1);
     makePictures(dir / "Holiday 2026", 48);
 
-    std::string program = fs::canonical("/proc/self/exe").string();
-    char* appArgv[2] = {program.data(), nullptr};
-    DemoApplication app(appArgv);
+    testsupport::ShellApplication app("pelmor run demo", std::vector<std::string>{fs::canonical("/proc/self/exe").string()});
     pelmor::image::registerBuiltinActions();
     pelmor::casabel::applyColorMode(dark ? vistral::ui::ColorMode::Dark : vistral::ui::ColorMode::Light);
 

@@ -20,6 +20,7 @@
 #include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "testing/shellApplication.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/win32/tests/screenshot/demoSupport.hpp"
@@ -30,12 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using pelmor::casabel::test::probe;
 namespace ui = vistral::ui;
-
-class DemoApplication : public casabel::Application {
-public:
-    DemoApplication(int argc, char** argv) : casabel::Application(argc, argv, "sources demo", nullptr) {}
-    ui::Window* createMainWindow() override { return nullptr; }
-};
 
 // A folder of `count` pictures: a few distinct gradients, hard-linked under many names, so that
 // the walk takes a while and every file decodes. Made once and kept.
@@ -66,7 +61,7 @@ fs::path ensureFolder(const fs::path& folder, int count, double hue) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    DemoApplication app(argc, argv);
+    testsupport::ShellApplication app("sources demo", {argc, argv});
     const bool dark = argc > 1 && std::string(argv[1]) == "dark";
     pelmor::casabel::applyColorMode(dark ? ui::ColorMode::Dark : ui::ColorMode::Light);
 
@@ -81,7 +76,7 @@ int main(int argc, char** argv) {
         const auto inside = probe(window);
         inside.outputFolderField()->setText("/home/ana/Pictures/exports");
         window.setVisible(true);
-        vistral::ui::demo::pumpUntilIdle();
+        testsupport::pump();
         inside.sources().addFolder(holiday);
         inside.sources().addFolder(studio);
 
@@ -95,18 +90,12 @@ int main(int argc, char** argv) {
                 if (card->infoLabel()->text().empty()) return false;
             return true;
         };
-        MSG msg;
-        while (!ready() && GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        testsupport::pumpUntil(ready);
         // The cards were just rebuilt: their switches finish sliding to where they stand.
         app.onFrameTick().emit(1.0);
         window.update();
         // Only the repaint: the scans' later results stay queued, so the picture shows them running.
-        for (int i = 0; i < 10 && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i) {
-            DispatchMessageW(&msg);
-        }
+        testsupport::paintPending(10);
         std::cerr << "cards: " << inside.sourceCards()[0]->infoLabel()->text() << " | "
                   << inside.sourceCards()[1]->infoLabel()->text() << (inside.sources().isScanning() ? " (scanning)" : "")
                   << "\n";

@@ -185,10 +185,10 @@ int main(int argc, char** argv) {
     text(*status, dark ? "Dark palette" : "Light palette", statusLabelStyle(), 20, 9);
 
     window.setVisible(true);
-    vistral::ui::demo::pumpUntilIdle();
+    testsupport::pump();
     window.update();
-    vistral::ui::demo::pumpUntilIdle();
-    if (vistral::ui::demo::hwndOf(window) == nullptr) return 1;
+    testsupport::pump();
+    if (testsupport::hwndOf(window) == nullptr) return 1;
     std::thread stdinWatch = vistral::ui::demo::announceReadyAndCloseAtEndOfInput(window);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {

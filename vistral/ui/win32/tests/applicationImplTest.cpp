@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/messagePump.hpp"
 #include "vistral/ui/win32/applicationImpl.hpp"
 #include "vistral/ui/window.hpp"
 #include "winport/windows.hpp"
@@ -15,11 +16,7 @@ using vistral::ui::win32::ApplicationImpl;
 // Dispatches what is queued now; counts the wake-up messages among it.
 int pumpCountingWakeUps() {
     int wakeUps = 0;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        if (msg.message == WM_APP) ++wakeUps;
-        DispatchMessageW(&msg);
-    }
+    testsupport::pump([&wakeUps](const MSG& msg) { wakeUps += msg.message == WM_APP; });
     return wakeUps;
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/messagePump.hpp"
+#include "testing/toolkitApplication.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/theme.hpp"
 #include "vistral/ui/timer.hpp"
@@ -22,27 +24,12 @@ using vistral::ui::ColorMode;
 using vistral::ui::Rect;
 using vistral::ui::Window;
 
-class TestApplication : public Application {
-public:
-    explicit TestApplication(const char* program = "tests", std::optional<std::string> name = std::nullopt)
-        : Application(1, argv(program), std::move(name)) {}
-
-private:
-    static char** argv(const char* program) {
-        static std::string storage;
-        static char* args[2];
-        storage = program;
-        args[0] = storage.data();
-        args[1] = nullptr;
-        return args;
-    }
-};
+using testsupport::ToolkitApplication;
+// The command line of a program started as "tests".
+const std::vector<std::string> kTests{"tests"};
 
 // Dispatches everything that is due now, wake-ups and tasks posted meanwhile included.
-void pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
+using testsupport::pump;
 
 bool timerDue() {
     MSG msg;
@@ -67,7 +54,7 @@ protected:
         pump();
         winport::useManualTimerClock(false);
     }
-    TestApplication app;
+    ToolkitApplication app{std::nullopt, kTests};
 };
 
 TEST_F(ApplicationTicks, FrameTickStartsOnAccessAndStopsAtTheFirstExpiryWithoutListeners) {
@@ -151,7 +138,7 @@ TEST_F(ApplicationTicks, TimersOfOneIntervalShareOneNativeTimer) {
 TEST(ApplicationObject, IsTheProcessWideInstanceWhileItLives) {
     EXPECT_EQ(Application::instance(), nullptr);
     {
-        TestApplication app;
+        ToolkitApplication app{std::nullopt, kTests};
         EXPECT_EQ(Application::instance(), &app);
         EXPECT_NE(app.clipboard(), nullptr);
     }
@@ -162,10 +149,10 @@ TEST(ApplicationObject, NamesItselfAfterTheProgramFile) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\x\\prog.exe", "prog.exe"}, {"prog", "prog"}, {"/usr/local/bin/tool", "tool"}, {"D:tool.exe", "tool.exe"}};
     for (const auto& [argv0, name] : cases) {
-        TestApplication app(argv0);
+        ToolkitApplication app(std::nullopt, {{argv0}});
         EXPECT_EQ(app.name(), name) << argv0;
     }
-    TestApplication named("ignored", "Given");
+    ToolkitApplication named("Given", {{"ignored"}});
     EXPECT_EQ(named.name(), "Given");
 }
 
@@ -176,7 +163,7 @@ TEST(ApplicationObject, ReadsTheSystemColourModeOnceAtConstruction) {
     for (const auto& [value, mode] : cases) {
         SCOPED_TRACE(value ? std::to_string(*value) : "no value");
         winport::setRegistryDword(key, L"AppsUseLightTheme", value);
-        TestApplication app;
+        ToolkitApplication app{std::nullopt, kTests};
         EXPECT_EQ(app.colorMode(), mode);
         winport::setRegistryDword(key, L"AppsUseLightTheme", 1 - value.value_or(1));
         EXPECT_EQ(app.colorMode(), mode);  // not read again
@@ -201,7 +188,7 @@ private:
 TEST(ApplicationObject, AColourModeChangeRethemesAndRepaintsEveryWindowOnce) {
     winport::setRegistryDword(L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
                               L"AppsUseLightTheme", std::nullopt);
-    TestApplication app;
+    ToolkitApplication app{std::nullopt, kTests};
     auto& log = vistral::ui::testing::nativeLog();
     RecordingWindow one("one", log);
     RecordingWindow two("two", log);
@@ -224,7 +211,7 @@ TEST(ApplicationObject, AColourModeChangeRethemesAndRepaintsEveryWindowOnce) {
 }
 
 TEST(ApplicationObject, EnablingAllWindowsAlsoEnablesOnesAnOuterDialogDisabled) {
-    TestApplication app;
+    ToolkitApplication app{std::nullopt, kTests};
     Window main(Rect(0, 0, 10, 10), "main");
     Window outer(Rect(0, 0, 10, 10), "outer");
     Window inner(Rect(0, 0, 10, 10), "inner");
@@ -244,7 +231,7 @@ TEST(ApplicationObject, EnablingAllWindowsAlsoEnablesOnesAnOuterDialogDisabled) 
 
 // Closes the process's task queue: under CTest every test runs in a process of its own.
 TEST(ApplicationRun, RunsTheLoopThenThePendingTasksAndDropsLaterPosts) {
-    TestApplication app;
+    ToolkitApplication app{std::nullopt, kTests};
     std::vector<std::string> ran;
     app.post([&] {
         app.post([&] { ran.push_back("queued before the loop ended"); });
@@ -272,7 +259,7 @@ LRESULT CALLBACK throwingProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 
 // Closes the process's task queue, as above.
 TEST(ApplicationRun, ALoopThatThrowsStillRunsThePendingTasksFirst) {
-    TestApplication app;
+    ToolkitApplication app{std::nullopt, kTests};
     WNDCLASSEXW cls{};
     cls.cbSize = sizeof(cls);
     cls.lpfnWndProc = throwingProc;

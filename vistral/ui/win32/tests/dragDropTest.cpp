@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/toolkitApplication.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/dragDispatcher.hpp"
 #include "vistral/ui/window.hpp"
@@ -261,11 +262,6 @@ protected:
     WidgetDragDrop() { vistral::ui::testing::realNativeWindows() = true; }
     ~WidgetDragDrop() override { vistral::ui::testing::realNativeWindows() = false; }
 
-    static char** args() {
-        static char name[] = "tests";
-        static char* list[] = {name, nullptr};
-        return list;
-    }
     std::unique_ptr<Window> window(const Rect& r) {
         auto w = std::make_unique<Window>(r, "drag");
         w->setVisible(true);
@@ -293,9 +289,7 @@ protected:
         push(e);
     }
 
-    struct TestApplication : Application {
-        TestApplication() : Application(1, args(), std::string("tests")) {}
-    } app;
+    testsupport::ToolkitApplication app{"tests", std::vector<std::string>{"tests"}};
 };
 
 TEST_F(WidgetDragDrop, FileFromTheDesktopReachesTheWidgetUnderThePointer) {

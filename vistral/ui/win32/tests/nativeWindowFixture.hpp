@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/messagePump.hpp"
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/gfx/paint.hpp"
 #include "vistral/ui/win32/nativeWindow.hpp"
@@ -91,15 +92,9 @@ protected:
     // code when the loop was asked to quit.
     std::optional<int> pump() {
         std::optional<int> quit;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) {
-                quit = static_cast<int>(msg.wParam);
-                continue;
-            }
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        testsupport::pump([&quit](const MSG& msg) {
+            if (msg.message == WM_QUIT) quit = static_cast<int>(msg.wParam);
+        });
         return quit;
     }
 

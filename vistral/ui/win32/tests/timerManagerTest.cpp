@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/messagePump.hpp"
 #include "vistral/ui/timerManager.hpp"
 #include "vistral/ui/win32/timerManager.hpp"
 #include "winport/windows.hpp"
@@ -105,11 +106,6 @@ TEST(TimerManager, AThrowingCallbackDoesNotStopTheOthers) {
     EXPECT_EQ(timers.dispatch(16ms), 1u);
 }
 
-void pumpAll() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-}
-
 TEST(Win32TimerManager, ExpiriesArriveAsThreadTimerMessages) {
     winport::useManualTimerClock(true);
     int a = 0, b = 0;
@@ -118,18 +114,18 @@ TEST(Win32TimerManager, ExpiriesArriveAsThreadTimerMessages) {
         timers.start(&ownerA, 16ms, [&] { ++a; });
         timers.start(&ownerB, 16ms, [&] { ++b; });
         winport::advanceManualTimerClock(16ms);
-        pumpAll();
+        testsupport::pump();
         EXPECT_EQ(a, 1);
         EXPECT_EQ(b, 1);
 
         // A late timer fires once, not once per missed interval.
         winport::advanceManualTimerClock(160ms);
-        pumpAll();
+        testsupport::pump();
         EXPECT_EQ(a, 2);
 
         timers.stop(&ownerA);
         winport::advanceManualTimerClock(16ms);
-        pumpAll();
+        testsupport::pump();
         EXPECT_EQ(a, 2);
         EXPECT_EQ(b, 3);
 

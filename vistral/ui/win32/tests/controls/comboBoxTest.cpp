@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/toolkitApplication.hpp"
+#include "testing/windowInput.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/controls/comboBox.hpp"
 #include "vistral/ui/controls/comboBoxDropdown.hpp"
@@ -12,15 +14,12 @@
 #include "vistral/ui/styles/comboBoxStyle.hpp"
 #include "vistral/ui/styles/textFieldStyle.hpp"
 #include "vistral/ui/theme.hpp"
-#include "testing/windowInput.hpp"
-#include "vistral/ui/win32/tests/controls/controlsApplication.hpp"
 
 namespace {
 
 using namespace vistral::ui;
 using Input = testsupport::WindowInput;
 using testsupport::pump;
-using vistral::ui::testing::TestApplication;
 using Indices = std::vector<std::size_t>;
 
 // A shown 300 x 400 window with a 200 x 36 combo box at (20, top) holding Apple, grape and Banana.
@@ -55,7 +54,7 @@ protected:
         return {r.left + 100, r.top + static_cast<int>(i) * 36 + 18};
     }
 
-    TestApplication app;
+    testsupport::ToolkitApplication app{"controls tests"};
     Window window{Rect(0, 0, 300, 400), "combo"};
     Input input{window};
     ComboBox* box = nullptr;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/toolkitApplication.hpp"
+#include "testing/windowInput.hpp"
 #include "vistral/gfx/font.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/checkBox.hpp"
@@ -14,15 +16,12 @@
 #include "vistral/ui/window.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/windows.hpp"
-#include "testing/windowInput.hpp"
-#include "vistral/ui/win32/tests/controls/controlsApplication.hpp"
 
 namespace {
 
 using namespace vistral::ui;
 using Input = testsupport::WindowInput;
 using testsupport::pump;
-using vistral::ui::testing::TestApplication;
 
 
 // A shown window with one push button at (20, 20, 100, 30).
@@ -44,7 +43,7 @@ protected:
         winport::useManualTimerClock(false);
     }
 
-    TestApplication app;
+    testsupport::ToolkitApplication app{"controls tests"};
     Window window{Rect(0, 0, 300, 200), "controls"};
     Input input{window};
     PushButton* button = nullptr;
@@ -212,7 +211,7 @@ protected:
         return box.exec();
     }
 
-    TestApplication app;
+    testsupport::ToolkitApplication app{"controls tests"};
     Window owner{Rect(100, 50, 600, 400), "owner"};
 };
 

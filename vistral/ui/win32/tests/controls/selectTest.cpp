@@ -5,21 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "testing/toolkitApplication.hpp"
+#include "testing/windowInput.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/controls/scrollView.hpp"
 #include "vistral/ui/controls/select.hpp"
 #include "vistral/ui/controls/selectDropdown.hpp"
 #include "vistral/ui/styles/selectStyle.hpp"
 #include "vistral/ui/theme.hpp"
-#include "testing/windowInput.hpp"
-#include "vistral/ui/win32/tests/controls/controlsApplication.hpp"
 
 namespace {
 
 using namespace vistral::ui;
 using Input = testsupport::WindowInput;
 using testsupport::pump;
-using vistral::ui::testing::TestApplication;
 using Selection = std::vector<std::optional<std::size_t>>;
 
 // A shown 300 x 400 window with a 200 x 40 select at (20, top) holding ten items "Item 0" to "Item 9".
@@ -45,7 +44,7 @@ protected:
         return {r.left + 100, r.top + static_cast<int>(i) * 36 + 18};
     }
 
-    TestApplication app;
+    testsupport::ToolkitApplication app{"controls tests"};
     Window window{Rect(0, 0, 300, 400), "select"};
     Input input{window};
     Select* select = nullptr;

@@ -4,21 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "testing/toolkitApplication.hpp"
+#include "testing/windowInput.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/controls/scrollView.hpp"
 #include "vistral/ui/controls/treeView.hpp"
 #include "vistral/ui/controls/treeViewContent.hpp"
 #include "vistral/ui/styles/treeViewStyle.hpp"
 #include "vistral/ui/theme.hpp"
-#include "testing/windowInput.hpp"
-#include "vistral/ui/win32/tests/controls/controlsApplication.hpp"
 
 namespace {
 
 using namespace vistral::ui;
 using Input = testsupport::WindowInput;
 using testsupport::pump;
-using vistral::ui::testing::TestApplication;
 using Items = std::vector<TreeItem*>;
 using Names = std::vector<std::string>;
 
@@ -67,7 +66,7 @@ protected:
         pump();
     }
 
-    TestApplication app;
+    testsupport::ToolkitApplication app{"controls tests"};
     Window window{Rect(0, 0, 300, 400), "tree"};
     Input input{window};
     TreeView* tree = nullptr;

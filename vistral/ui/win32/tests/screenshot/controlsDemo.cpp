@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "testing/toolkitApplication.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/checkBox.hpp"
 #include "vistral/ui/controls/label.hpp"
@@ -20,11 +21,6 @@
 
 namespace {
 
-class DemoApplication : public vistral::ui::Application {
-public:
-    DemoApplication(int argc, char** argv) : Application(argc, argv, std::string("controls demo")) {}
-};
-
 // The turning spinner keeps a frame tick due at all times.
 constexpr int kMessagesPerPump = 200;
 
@@ -32,7 +28,7 @@ constexpr int kMessagesPerPump = 200;
 
 int main(int argc, char** argv) {
     using namespace vistral::ui;
-    DemoApplication app(argc, argv);
+    testsupport::ToolkitApplication app("controls demo", {argc, argv});
     const bool dark = argc > 1 && std::string(argv[1]) == "dark";
     app.setColorMode(dark ? ColorMode::Dark : ColorMode::Light);
 
@@ -50,9 +46,9 @@ int main(int argc, char** argv) {
     window.addChild(std::make_unique<Spinner>(Rect(460, 306, 120, 100), "Processing", nullptr));
     window.setVisible(true);
     app.onFrameTick().emit(1.0);  // the switch at rest in its on position
-    demo::pumpUntilIdle(kMessagesPerPump);
+    testsupport::pumpAtMost(kMessagesPerPump);
     window.update();
-    demo::pumpUntilIdle(kMessagesPerPump);
+    testsupport::pumpAtMost(kMessagesPerPump);
 
     MessageBox box(&window, "Overwrite files?",
                    "Overwrite the 24 existing files in the output folder? Files that are replaced cannot be "
@@ -60,9 +56,9 @@ int main(int argc, char** argv) {
                    MessageBox::Buttons::YesNoCancel);
     std::thread stdinWatch;
     app.post([&] {
-        demo::pumpUntilIdle(kMessagesPerPump);
+        testsupport::pumpAtMost(kMessagesPerPump);
         box.update();  // once more now that the box is mapped
-        demo::pumpUntilIdle(kMessagesPerPump);
+        testsupport::pumpAtMost(kMessagesPerPump);
         stdinWatch = demo::announceReadyAndCloseAtEndOfInput(box);
     });
     const int result = box.exec();

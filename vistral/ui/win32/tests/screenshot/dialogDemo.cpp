@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "testing/toolkitApplication.hpp"
 #include "vistral/gfx/font.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/currentTheme.hpp"
@@ -15,13 +16,6 @@
 #include "vistral/ui/window.hpp"
 
 namespace {
-
-using vistral::ui::demo::pumpUntilIdle;
-
-class DemoApplication : public vistral::ui::Application {
-public:
-    DemoApplication(int argc, char** argv) : Application(argc, argv, std::string("dialog demo")) {}
-};
 
 // A card drawn by the theme's card style, with room around it for its shadow.
 class Card final : public vistral::ui::Widget {
@@ -54,7 +48,7 @@ private:
 
 int main(int argc, char** argv) {
     using vistral::ui::Rect;
-    DemoApplication app(argc, argv);
+    testsupport::ToolkitApplication app("dialog demo", {argc, argv});
     const bool dark = argc > 1 && std::string(argv[1]) == "dark";
     app.setColorMode(dark ? vistral::ui::ColorMode::Dark : vistral::ui::ColorMode::Light);
 
@@ -63,15 +57,15 @@ int main(int argc, char** argv) {
     dialog.addChild(std::make_unique<Card>(Rect(16, 16, 368, 136), "Resize to 1920 px",
                                            "Longest edge, keeping the aspect ratio"));
     window.setVisible(true);
-    pumpUntilIdle();
+    testsupport::pump();
     window.update();
-    pumpUntilIdle();
+    testsupport::pump();
 
     std::thread stdinWatch;
     app.post([&] {
-        pumpUntilIdle();
+        testsupport::pump();
         dialog.update();  // once more now that the dialog is mapped
-        pumpUntilIdle();
+        testsupport::pump();
         stdinWatch = vistral::ui::demo::announceReadyAndCloseAtEndOfInput(dialog);
     });
     const int result = dialog.exec();

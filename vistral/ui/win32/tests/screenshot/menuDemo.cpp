@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "testing/toolkitApplication.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/menus/menu.hpp"
 #include "vistral/ui/menus/menuBar.hpp"
@@ -19,12 +20,6 @@ using vistral::ui::Key;
 using vistral::ui::KeyModifier;
 using vistral::ui::Menu;
 using vistral::ui::Shortcut;
-using vistral::ui::demo::pumpUntilIdle;
-
-class DemoApplication : public vistral::ui::Application {
-public:
-    DemoApplication(int argc, char** argv) : Application(argc, argv, std::string("menu demo")) {}
-};
 
 // File: Open, Save, separator, Recent ▸, Show grid (checked), Export (disabled), separator, Quit.
 std::unique_ptr<vistral::ui::MenuBar> demoBar() {
@@ -52,14 +47,14 @@ std::unique_ptr<vistral::ui::MenuBar> demoBar() {
 
 int main(int argc, char** argv) {
     using vistral::ui::Rect;
-    DemoApplication app(argc, argv);
+    testsupport::ToolkitApplication app("menu demo", {argc, argv});
     const bool dark = argc > 1 && std::string(argv[1]) == "dark";
     app.setColorMode(dark ? vistral::ui::ColorMode::Dark : vistral::ui::ColorMode::Light);
 
     vistral::ui::Window window(Rect(0, 0, 640, 420), "Pelmor");
     window.setMenuBar(demoBar());
     window.setVisible(true);
-    pumpUntilIdle();
+    testsupport::pump();
 
     // As after Alt+F, Down to "Recent folders", Right and Down in the submenu.
     vistral::ui::MenuBarWidget* bar = window.menuBarWidget();
@@ -70,11 +65,11 @@ int main(int argc, char** argv) {
     if (!file->submenu()) return 1;
     file->submenu()->selectNext();
     window.update();
-    pumpUntilIdle();
+    testsupport::pump();
 
     std::thread stdinWatch;
     app.post([&] {
-        pumpUntilIdle();
+        testsupport::pump();
         stdinWatch = vistral::ui::demo::announceReadyAndCloseAtEndOfInput(window);
     });
     const auto result = app.run();

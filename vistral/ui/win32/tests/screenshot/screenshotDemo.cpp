@@ -27,7 +27,6 @@ private:
     vistral::gfx::Color color_;
 };
 
-using vistral::ui::demo::pumpUntilIdle;
 
 }  // namespace
 
@@ -39,11 +38,11 @@ int main() {
     background->addChild(std::make_unique<Block>(Rect(20, 80, 360, 24), 0xff2060d0));    // a blue bar
     background->addChild(std::make_unique<Block>(Rect(220, 140, 120, 120), 0xff30a040));  // a green card
     window->setVisible(true);
-    pumpUntilIdle();
+    testsupport::pump();
     window->update();  // once more now that the window is mapped
-    pumpUntilIdle();
+    testsupport::pump();
 
-    if (vistral::ui::demo::hwndOf(*window) == nullptr) return 1;
+    if (testsupport::hwndOf(*window) == nullptr) return 1;
     std::thread stdinWatch = vistral::ui::demo::announceReadyAndCloseAtEndOfInput(*window);
     MSG msg;
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
