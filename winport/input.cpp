@@ -235,6 +235,131 @@ void translateKey(const SDL_KeyboardEvent& key) {
     post(window, message, static_cast<WPARAM>(vk), lParam);
 }
 
+// The text belongs to the key press just before it.
+void attachText(const SDL_TextInputEvent& text) {
+    auto& in = input();
+    for (auto it = in.pendingKeys.rbegin(); it != in.pendingKeys.rend(); ++it)
+        if (it->state[it->virtualKey] & 0x80) {
+            it->text += text.text;
+            break;
+        }
+}
+
+void translateMouseMotion(const SDL_MouseMotionEvent& motion) {
+    POINT client{};
+    HWND target = mouseTarget(motion.windowID, motion.x, motion.y, &client);
+    if (auto under = windowState(windowForSdlId(motion.windowID))) under->pointerInside = true;
+    if (target && inputAllowed(target))
+        post(target, WM_MOUSEMOVE, mouseKeyFlags(motion.state), MAKELPARAM(client.x, client.y));
+}
+
+void translateMouseButton(const SDL_MouseButtonEvent& button) {
+    POINT client{};
+    HWND target = mouseTarget(button.windowID, button.x, button.y, &client);
+    if (!target || !inputAllowed(target)) return;
+    const bool down = button.type == SDL_MOUSEBUTTONDOWN;
+    UINT message = 0;
+    WORD xButton = 0;
+    switch (button.button) {
+    case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
+    case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
+    case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
+    case SDL_BUTTON_X1: message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; xButton = XBUTTON1; break;
+    case SDL_BUTTON_X2: message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; xButton = XBUTTON2; break;
+    default: return;
+    }
+    const WPARAM wParam = mouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)) | (static_cast<WPARAM>(xButton) << 16);
+    post(target, message, wParam, MAKELPARAM(client.x, client.y));
+}
+
+void translateMouseWheel(const SDL_MouseWheelEvent& wheel) {
+    POINT client{};
+    HWND target = mouseTarget(wheel.windowID, wheel.mouseX, wheel.mouseY, &client);
+    if (!target || !inputAllowed(target)) return;
+    const int flip = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+    const POINT screen = input().cursor;
+    const WPARAM flags = mouseKeyFlags(SDL_GetMouseState(nullptr, nullptr));
+    if (wheel.y != 0) {
+        const auto delta = static_cast<WORD>(static_cast<short>(wheel.y * flip * WHEEL_DELTA));
+        post(target, WM_MOUSEWHEEL, flags | (static_cast<WPARAM>(delta) << 16), MAKELPARAM(screen.x, screen.y));
+    }
+    if (wheel.x != 0) {
+        const auto delta = static_cast<WORD>(static_cast<short>(wheel.x * flip * WHEEL_DELTA));
+        post(target, WM_MOUSEHWHEEL, flags | (static_cast<WPARAM>(delta) << 16), MAKELPARAM(screen.x, screen.y));
+    }
+}
+
+// The user resized the window to the reported size: the window may keep its rectangle or limit the size.
+void resizeByUser(HWND window, WindowData& data, int reportedWidth, int reportedHeight) {
+    RECT proposed{data.x, data.y, data.x + reportedWidth, data.y + reportedHeight};
+    SendMessageW(window, WM_SIZING, 8 /* WMSZ_BOTTOMRIGHT */, reinterpret_cast<LPARAM>(&proposed));
+    int w = proposed.right - proposed.left;
+    int h = proposed.bottom - proposed.top;
+    MINMAXINFO limits{};
+    limits.ptMaxSize = POINT{1 << 15, 1 << 15};
+    limits.ptMinTrackSize = POINT{1, 1};
+    limits.ptMaxTrackSize = POINT{1 << 15, 1 << 15};
+    SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    w = std::clamp<int>(w, limits.ptMinTrackSize.x, std::max(limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x));
+    h = std::clamp<int>(h, limits.ptMinTrackSize.y, std::max(limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y));
+    if (w != reportedWidth || h != reportedHeight) SDL_SetWindowSize(data.sdlWindow, w, h);
+    applyClientSize(window, w, h, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+// False for a window that is not ours and for the events a window does not take.
+bool translateWindowEvent(const SDL_WindowEvent& event) {
+    HWND window = windowForSdlId(event.windowID);
+    auto data = findWindow(window);
+    auto state = windowState(window);
+    if (!data || !state) return false;
+    switch (event.event) {
+    case SDL_WINDOWEVENT_MOVED:
+        if (event.data1 != data->x || event.data2 != data->y) {
+            data->x = event.data1;
+            data->y = event.data2;
+            SendMessageW(window, WM_MOVE, 0, MAKELPARAM(data->x, data->y));
+        }
+        return true;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        if (!state->minimized && (event.data1 != data->width || event.data2 != data->height))
+            resizeByUser(window, *data, event.data1, event.data2);
+        return true;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        if (!state->minimized) {
+            state->minimized = true;
+            SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, 0);
+        }
+        return true;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_RESTORED:
+        if (state->minimized || state->maximized != (event.event == SDL_WINDOWEVENT_MAXIMIZED)) {
+            state->minimized = false;
+            state->maximized = event.event == SDL_WINDOWEVENT_MAXIMIZED;
+            SendMessageW(window, WM_SIZE, state->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                         MAKELPARAM(data->width, data->height));
+        }
+        return true;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        post(window, WM_SETFOCUS, 0, 0);
+        return true;
+    case SDL_WINDOWEVENT_ENTER:
+        state->pointerInside = true;
+        return true;
+    case SDL_WINDOWEVENT_LEAVE:
+        state->pointerInside = false;
+        if (state->trackingLeave) {
+            state->trackingLeave = false;
+            post(window, WM_MOUSELEAVE, 0, 0);
+        }
+        return true;
+    case SDL_WINDOWEVENT_EXPOSED:
+        presentShown(window);
+        return true;
+    default:
+        return false;
+    }
+}
+
 }  // namespace
 
 void noteDispatch(const MSG& msg) {
@@ -252,134 +377,16 @@ void noteDispatch(const MSG& msg) {
 }
 
 bool translateWindowInput(const SDL_Event& event) {
-    auto& in = input();
     switch (event.type) {
     case SDL_KEYDOWN:
-    case SDL_KEYUP:
-        translateKey(event.key);
-        return true;
-    case SDL_TEXTINPUT:
-        // The text belongs to the key press just before it.
-        for (auto it = in.pendingKeys.rbegin(); it != in.pendingKeys.rend(); ++it)
-            if (it->state[it->virtualKey] & 0x80) {
-                it->text += event.text.text;
-                break;
-            }
-        return true;
-    case SDL_MOUSEMOTION: {
-        POINT client{};
-        HWND target = mouseTarget(event.motion.windowID, event.motion.x, event.motion.y, &client);
-        if (auto under = windowState(windowForSdlId(event.motion.windowID))) under->pointerInside = true;
-        if (target && inputAllowed(target))
-            post(target, WM_MOUSEMOVE, mouseKeyFlags(event.motion.state), MAKELPARAM(client.x, client.y));
-        return true;
-    }
+    case SDL_KEYUP: translateKey(event.key); return true;
+    case SDL_TEXTINPUT: attachText(event.text); return true;
+    case SDL_MOUSEMOTION: translateMouseMotion(event.motion); return true;
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-        POINT client{};
-        HWND target = mouseTarget(event.button.windowID, event.button.x, event.button.y, &client);
-        if (!target || !inputAllowed(target)) return true;
-        const bool down = event.type == SDL_MOUSEBUTTONDOWN;
-        UINT message = 0;
-        WORD xButton = 0;
-        switch (event.button.button) {
-        case SDL_BUTTON_LEFT: message = down ? WM_LBUTTONDOWN : WM_LBUTTONUP; break;
-        case SDL_BUTTON_RIGHT: message = down ? WM_RBUTTONDOWN : WM_RBUTTONUP; break;
-        case SDL_BUTTON_MIDDLE: message = down ? WM_MBUTTONDOWN : WM_MBUTTONUP; break;
-        case SDL_BUTTON_X1: message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; xButton = XBUTTON1; break;
-        case SDL_BUTTON_X2: message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; xButton = XBUTTON2; break;
-        default: return true;
-        }
-        const WPARAM wParam = mouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)) | (static_cast<WPARAM>(xButton) << 16);
-        post(target, message, wParam, MAKELPARAM(client.x, client.y));
-        return true;
-    }
-    case SDL_MOUSEWHEEL: {
-        POINT client{};
-        HWND target = mouseTarget(event.wheel.windowID, event.wheel.mouseX, event.wheel.mouseY, &client);
-        if (!target || !inputAllowed(target)) return true;
-        const int flip = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
-        const POINT screen = in.cursor;
-        const WPARAM flags = mouseKeyFlags(SDL_GetMouseState(nullptr, nullptr));
-        if (event.wheel.y != 0) {
-            const auto delta = static_cast<WORD>(static_cast<short>(event.wheel.y * flip * WHEEL_DELTA));
-            post(target, WM_MOUSEWHEEL, flags | (static_cast<WPARAM>(delta) << 16), MAKELPARAM(screen.x, screen.y));
-        }
-        if (event.wheel.x != 0) {
-            const auto delta = static_cast<WORD>(static_cast<short>(event.wheel.x * flip * WHEEL_DELTA));
-            post(target, WM_MOUSEHWHEEL, flags | (static_cast<WPARAM>(delta) << 16), MAKELPARAM(screen.x, screen.y));
-        }
-        return true;
-    }
-    case SDL_WINDOWEVENT: {
-        HWND window = windowForSdlId(event.window.windowID);
-        auto data = findWindow(window);
-        auto state = windowState(window);
-        if (!data || !state) return false;
-        switch (event.window.event) {
-        case SDL_WINDOWEVENT_MOVED:
-            if (event.window.data1 != data->x || event.window.data2 != data->y) {
-                data->x = event.window.data1;
-                data->y = event.window.data2;
-                SendMessageW(window, WM_MOVE, 0, MAKELPARAM(data->x, data->y));
-            }
-            return true;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: {
-            int w = event.window.data1, h = event.window.data2;
-            if (state->minimized || (w == data->width && h == data->height)) return true;
-            // The user's resize: the window may keep its rectangle or limit the size.
-            RECT proposed{data->x, data->y, data->x + w, data->y + h};
-            SendMessageW(window, WM_SIZING, 8 /* WMSZ_BOTTOMRIGHT */, reinterpret_cast<LPARAM>(&proposed));
-            w = proposed.right - proposed.left;
-            h = proposed.bottom - proposed.top;
-            MINMAXINFO limits{};
-            limits.ptMaxSize = POINT{1 << 15, 1 << 15};
-            limits.ptMinTrackSize = POINT{1, 1};
-            limits.ptMaxTrackSize = POINT{1 << 15, 1 << 15};
-            SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
-            w = std::clamp<int>(w, limits.ptMinTrackSize.x, std::max(limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x));
-            h = std::clamp<int>(h, limits.ptMinTrackSize.y, std::max(limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y));
-            if (w != event.window.data1 || h != event.window.data2) SDL_SetWindowSize(data->sdlWindow, w, h);
-            applyClientSize(window, w, h, SWP_NOMOVE | SWP_NOZORDER);
-            return true;
-        }
-        case SDL_WINDOWEVENT_MINIMIZED:
-            if (!state->minimized) {
-                state->minimized = true;
-                SendMessageW(window, WM_SIZE, SIZE_MINIMIZED, 0);
-            }
-            return true;
-        case SDL_WINDOWEVENT_MAXIMIZED:
-        case SDL_WINDOWEVENT_RESTORED:
-            if (state->minimized || state->maximized != (event.window.event == SDL_WINDOWEVENT_MAXIMIZED)) {
-                state->minimized = false;
-                state->maximized = event.window.event == SDL_WINDOWEVENT_MAXIMIZED;
-                SendMessageW(window, WM_SIZE, state->maximized ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                             MAKELPARAM(data->width, data->height));
-            }
-            return true;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            post(window, WM_SETFOCUS, 0, 0);
-            return true;
-        case SDL_WINDOWEVENT_ENTER:
-            state->pointerInside = true;
-            return true;
-        case SDL_WINDOWEVENT_LEAVE:
-            state->pointerInside = false;
-            if (state->trackingLeave) {
-                state->trackingLeave = false;
-                post(window, WM_MOUSELEAVE, 0, 0);
-            }
-            return true;
-        case SDL_WINDOWEVENT_EXPOSED:
-            presentShown(window);
-            return true;
-        default:
-            return false;
-        }
-    }
-    default:
-        return false;
+    case SDL_MOUSEBUTTONUP: translateMouseButton(event.button); return true;
+    case SDL_MOUSEWHEEL: translateMouseWheel(event.wheel); return true;
+    case SDL_WINDOWEVENT: return translateWindowEvent(event.window);
+    default: return false;
     }
 }
 

@@ -218,6 +218,68 @@ std::uint64_t existingFileSize(const std::filesystem::path& path) {
     return ec ? 0 : static_cast<std::uint64_t>(size);
 }
 
+// What a download adds to the common options: the sinks, the bounds on size and time, and the
+// resume offset the sinks start from.
+void applyDownloadOptions(Options& options, FileSink& sink, ProgressSink& progress, std::chrono::milliseconds left) {
+    options.set(CURLOPT_WRITEFUNCTION, &writeToFile)
+        .set(CURLOPT_WRITEDATA, &sink)
+        .set(CURLOPT_HEADERFUNCTION, &recordHeader)
+        .set(CURLOPT_HEADERDATA, &sink)
+        // A declared length above the whole file's bound fails at once; the sink holds the file to
+        // it byte for byte, the resumed part included.
+        .set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.limit))
+        .set(CURLOPT_LOW_SPEED_LIMIT, 1L)
+        .set(CURLOPT_LOW_SPEED_TIME, 60L)
+        .set(CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()))
+        .set(CURLOPT_NOPROGRESS, 0L)
+        .set(CURLOPT_XFERINFOFUNCTION, &reportProgress)
+        .set(CURLOPT_XFERINFODATA, &progress);
+    if (progress.offset > 0) options.set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(progress.offset));
+}
+
+// Fills the result from what the finished transfer came to: libcurl's code, the last response's
+// status and what the sinks saw; offset is what the file held before. True when the server would
+// not continue the partial file.
+bool readOutcome(DownloadResult& result, CURLcode code, long status, std::uint64_t offset, FileSink& sink,
+                 bool progressFailed) {
+    const bool resumed = offset > 0;
+    // This libcurl refuses any answer to a range request that lacks the range (CURLE_RANGE_ERROR)
+    // before its body arrives: a whole file is a refused resume, an error status stays an error.
+    const bool rangeMissing = resumed && code == CURLE_RANGE_ERROR;
+    if (rangeMissing && !isSuccess(status) && status != 416) sink.errorStatus = true;
+    if (resumed && (sink.resumeIgnored || (rangeMissing && !sink.errorStatus))) {
+        result.error = "server ignored resume request";
+        return true;
+    }
+    if (resumed && status == 416 && (code == CURLE_OK || sink.errorStatus)) {
+        // Nothing is left to fetch when the server's whole size is what the file already holds.
+        if (unsatisfiedRangeTotal(sink.contentRange) == offset) {
+            result.ok = true;
+            result.status = static_cast<std::int32_t>(status);
+            return false;
+        }
+        result.error = "server ignored resume request";
+        return true;
+    }
+    if (sink.failed || progressFailed) {
+        result.error = kCallbackFailed;
+    } else if (sink.exceeded || code == CURLE_FILESIZE_EXCEEDED) {
+        result.error = "download exceeded the maximum allowed size";
+    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
+        result.error = "cancelled";
+    } else if (sink.errorStatus) {
+        result.status = static_cast<std::int32_t>(status);
+        result.error = statusError(status);
+    } else if (code != CURLE_OK) {
+        result.error = curl_easy_strerror(code);
+    } else {
+        result.status = static_cast<std::int32_t>(status);
+        result.ok = isSuccess(status);
+        if (!result.ok) result.error = statusError(status);
+    }
+    return false;
+}
+
 }  // namespace
 
 CurlHttpClient::CurlHttpClient() { ensureCurlInitialized(); }
@@ -319,63 +381,14 @@ CurlHttpClient::Attempt CurlHttpClient::downloadAttempt(const Transfer& transfer
     ProgressSink progressSink{&transfer.progress, &transfer.cancel, offset};
     Options options(handle.curl);
     applyCommonOptions(options, transfer.url, extraCaFile_ ? &extraCa : nullptr);
-    options.set(CURLOPT_WRITEFUNCTION, &writeToFile)
-        .set(CURLOPT_WRITEDATA, &sink)
-        .set(CURLOPT_HEADERFUNCTION, &recordHeader)
-        .set(CURLOPT_HEADERDATA, &sink)
-        // A declared length above the whole file's bound fails at once; the sink holds the file to
-        // it byte for byte, the resumed part included.
-        .set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(transfer.limit))
-        .set(CURLOPT_LOW_SPEED_LIMIT, 1L)
-        .set(CURLOPT_LOW_SPEED_TIME, 60L)
-        .set(CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()))
-        .set(CURLOPT_NOPROGRESS, 0L)
-        .set(CURLOPT_XFERINFOFUNCTION, &reportProgress)
-        .set(CURLOPT_XFERINFODATA, &progressSink);
-    if (offset > 0) options.set(CURLOPT_RESUME_FROM_LARGE, static_cast<curl_off_t>(offset));
+    applyDownloadOptions(options, sink, progressSink, left);
 
     const CURLcode code = options.result() == CURLE_OK ? curl_easy_perform(handle.curl) : options.result();
     file.flush();
     file.close();
     long status = 0;
     curl_easy_getinfo(handle.curl, CURLINFO_RESPONSE_CODE, &status);
-
-    // This libcurl refuses any answer to a range request that lacks the range (CURLE_RANGE_ERROR)
-    // before its body arrives: a whole file is a refused resume, an error status stays an error.
-    const bool rangeMissing = offset > 0 && code == CURLE_RANGE_ERROR;
-    if (rangeMissing && !isSuccess(status) && status != 416) sink.errorStatus = true;
-    if (offset > 0 && (sink.resumeIgnored || (rangeMissing && !sink.errorStatus))) {
-        attempt.resumeRefused = true;
-        result.error = "server ignored resume request";
-        return attempt;
-    }
-    if (offset > 0 && status == 416 && (code == CURLE_OK || sink.errorStatus)) {
-        // Nothing is left to fetch when the server's whole size is what the file already holds.
-        if (unsatisfiedRangeTotal(sink.contentRange) == offset) {
-            result.ok = true;
-            result.status = static_cast<std::int32_t>(status);
-            return attempt;
-        }
-        attempt.resumeRefused = true;
-        result.error = "server ignored resume request";
-        return attempt;
-    }
-    if (sink.failed || progressSink.failed) {
-        result.error = kCallbackFailed;
-    } else if (sink.exceeded || code == CURLE_FILESIZE_EXCEEDED) {
-        result.error = "download exceeded the maximum allowed size";
-    } else if (code == CURLE_ABORTED_BY_CALLBACK) {
-        result.error = "cancelled";
-    } else if (sink.errorStatus) {
-        result.status = static_cast<std::int32_t>(status);
-        result.error = statusError(status);
-    } else if (code != CURLE_OK) {
-        result.error = curl_easy_strerror(code);
-    } else {
-        result.status = static_cast<std::int32_t>(status);
-        result.ok = isSuccess(status);
-        if (!result.ok) result.error = statusError(status);
-    }
+    attempt.resumeRefused = readOutcome(result, code, status, offset, sink, progressSink.failed);
     return attempt;
 }
 

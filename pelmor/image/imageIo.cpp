@@ -74,13 +74,13 @@ void ensureVipsStarted() {
 
 void vipsLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer /*userData*/) noexcept {
     const auto plain = static_cast<GLogLevelFlags>(level & ~(G_LOG_FLAG_RECURSION | G_LOG_FLAG_FATAL));
-    std::uint8_t logLevel = trellin::detail::Debug;
+    trellin::LogLevel logLevel = trellin::LogLevel::Debug;
     switch (plain) {
     case G_LOG_LEVEL_ERROR:
-    case G_LOG_LEVEL_CRITICAL: logLevel = trellin::detail::Error; break;
-    case G_LOG_LEVEL_WARNING: logLevel = trellin::detail::Warning; break;
+    case G_LOG_LEVEL_CRITICAL: logLevel = trellin::LogLevel::Error; break;
+    case G_LOG_LEVEL_WARNING: logLevel = trellin::LogLevel::Warning; break;
     case G_LOG_LEVEL_MESSAGE:
-    case G_LOG_LEVEL_INFO: logLevel = trellin::detail::Info; break;
+    case G_LOG_LEVEL_INFO: logLevel = trellin::LogLevel::Info; break;
     default: break;
     }
     try {

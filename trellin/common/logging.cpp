@@ -81,6 +81,7 @@ std::atomic<std::shared_ptr<spdlog::logger>> g_logger;
 // Queues the flush signal behind the lines; set and cleared with g_logger.
 std::atomic<std::shared_ptr<spdlog::logger>> g_flushMarker;
 
+// A value outside the six (a cast number) counts as Info.
 spdlog::level::level_enum libraryLevel(LogLevel level) {
     switch (level) {
         case LogLevel::Trace: return spdlog::level::trace;
@@ -90,19 +91,7 @@ spdlog::level::level_enum libraryLevel(LogLevel level) {
         case LogLevel::Error: return spdlog::level::err;
         case LogLevel::Fatal: return spdlog::level::critical;
     }
-    return spdlog::level::trace;
-}
-
-spdlog::level::level_enum recordLevel(std::uint8_t level) {
-    switch (level) {
-        case detail::TraceL1: return spdlog::level::trace;
-        case detail::Debug: return spdlog::level::debug;
-        case detail::Info: return spdlog::level::info;
-        case detail::Warning: return spdlog::level::warn;
-        case detail::Error: return spdlog::level::err;
-        case detail::Critical: return spdlog::level::critical;
-        default: return spdlog::level::info;
-    }
+    return spdlog::level::info;
 }
 
 // Writes what is queued and stops the logging thread before static destruction begins.
@@ -235,7 +224,7 @@ namespace detail {
 QuillStream::~QuillStream() {
     const auto logger = g_logger.load(std::memory_order_acquire);
     if (!logger) return;
-    const auto level = recordLevel(level_);
+    const auto level = libraryLevel(level_);
     if (!logger->should_log(level)) return;
     logger->log(level, "{}", text_.str());
 }

@@ -40,21 +40,12 @@ void shutdownLogging();
 
 namespace detail {
 
-// The logging library's level numbering, which QuillStream carries.
-enum QuillLevel : std::uint8_t {
-    TraceL1 = 2,
-    Debug = 3,
-    Info = 4,
-    Warning = 6,
-    Error = 7,
-    Critical = 8,
-};
-
 // One log line, handed to the logger when the full expression ends:
-//   trellin::detail::QuillStream(trellin::detail::Error) << "Job::run: " << ec;
+//   trellin::detail::QuillStream(trellin::LogLevel::Error) << "Job::run: " << ec;
+// A level outside the six is logged as Info.
 class QuillStream {
 public:
-    explicit QuillStream(std::uint8_t level) : level_(level) {}
+    explicit QuillStream(LogLevel level) : level_(level) {}
     QuillStream(const QuillStream&) = delete;
     QuillStream& operator=(const QuillStream&) = delete;
     ~QuillStream();
@@ -66,16 +57,16 @@ public:
     }
 
 private:
-    std::uint8_t level_;
+    LogLevel level_;
     std::ostringstream text_;
 };
 
 }  // namespace detail
 }  // namespace trellin
 
-#define TRELLIN_LOG_TRACE ::trellin::detail::QuillStream(::trellin::detail::TraceL1)
-#define TRELLIN_LOG_DEBUG ::trellin::detail::QuillStream(::trellin::detail::Debug)
-#define TRELLIN_LOG_INFO ::trellin::detail::QuillStream(::trellin::detail::Info)
-#define TRELLIN_LOG_WARNING ::trellin::detail::QuillStream(::trellin::detail::Warning)
-#define TRELLIN_LOG_ERROR ::trellin::detail::QuillStream(::trellin::detail::Error)
-#define TRELLIN_LOG_FATAL ::trellin::detail::QuillStream(::trellin::detail::Critical)
+#define TRELLIN_LOG_TRACE ::trellin::detail::QuillStream(::trellin::LogLevel::Trace)
+#define TRELLIN_LOG_DEBUG ::trellin::detail::QuillStream(::trellin::LogLevel::Debug)
+#define TRELLIN_LOG_INFO ::trellin::detail::QuillStream(::trellin::LogLevel::Info)
+#define TRELLIN_LOG_WARNING ::trellin::detail::QuillStream(::trellin::LogLevel::Warning)
+#define TRELLIN_LOG_ERROR ::trellin::detail::QuillStream(::trellin::LogLevel::Error)
+#define TRELLIN_LOG_FATAL ::trellin::detail::QuillStream(::trellin::LogLevel::Fatal)

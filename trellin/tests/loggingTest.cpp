@@ -197,16 +197,16 @@ TEST_F(LoggingTest, LevelFiltersLinesAndUnknownLevelsCountAsInfo) {
         std::vector<std::string> written;
     };
     const Case cases[] = {
-        {"info", {"INFO 4", "WARNING 6", "ERROR 7", "CRITICAL 8", "INFO 5", "INFO 0"}},
-        {"warn", {"WARNING 6", "ERROR 7", "CRITICAL 8"}},
-        {"fatal", {"CRITICAL 8"}},
+        {"info", {"INFO 2", "WARNING 3", "ERROR 4", "CRITICAL 5", "INFO 6", "INFO 255"}},
+        {"warn", {"WARNING 3", "ERROR 4", "CRITICAL 5"}},
+        {"fatal", {"CRITICAL 5"}},
     };
     for (const auto& c : cases) {
         trellin::setupLogging("file", c.level, logFile_);
         trellin::flushLogging();
         offset_ = testsupport::readFile(logFile_).size();
-        for (std::uint8_t level : {2, 3, 4, 6, 7, 8, 5, 0}) {
-            trellin::detail::QuillStream(level) << static_cast<int>(level);
+        for (std::uint8_t level : {0, 1, 2, 3, 4, 5, 6, 255}) {
+            trellin::detail::QuillStream(static_cast<LogLevel>(level)) << static_cast<int>(level);
         }
         std::vector<std::string> seen;
         for (const auto& line : parseRecords(written())) seen.push_back(line.level + " " + line.message);

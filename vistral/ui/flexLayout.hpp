@@ -42,6 +42,14 @@ public:
 private:
     void attach(std::unique_ptr<Widget> child);
 
+    // The steps of apply, in order; each fills the pass vectors that the next one reads. measure
+    // returns the sum of the bases; grow and shrink share out free room or a deficit.
+    std::int32_t measure(Widget* const* children, std::size_t count, bool reverse, bool row);
+    void grow(std::int32_t free);
+    void shrink(std::int32_t deficit, bool row);
+    void justifyPositions(std::int32_t remaining);
+    void place(const Point& origin, std::int32_t crossSize, bool row);
+
     std::unordered_map<const Widget*, FlexItem> items_;
     std::vector<std::unique_ptr<Widget>> pending_;
     std::vector<Widget*> passChildren_;

@@ -25,6 +25,7 @@
 #include "vistral/ui/styles/treeViewStyle.hpp"
 #include "vistral/ui/styles/windowStyle.hpp"
 #include "vistral/ui/text/font.hpp"
+#include "vistral/ui/themeValues.hpp"
 
 namespace vistral::ui {
 
@@ -40,126 +41,181 @@ std::shared_ptr<Theme> Theme::dark() {
     return theme;
 }
 
+const ThemeValues& Theme::values() const {
+    static const ThemeValues light = lightThemeValues();
+    return light;
+}
+
 std::shared_ptr<WindowStyle> Theme::createWindowStyle() {
-    return std::make_shared<WindowStyle>(0xffffffff, 0xffdcdcdc, 0xff323232);
+    const auto& v = values().window;
+    return std::make_shared<WindowStyle>(v.background, v.second, v.third);
 }
 
 std::shared_ptr<ProgressIndicatorStyle> Theme::createProgressIndicatorStyle() {
-    return std::make_shared<ProgressIndicatorStyle>(0xffdcdcdc, 0xff007aff, 0xffb4b4b4, 1.0f, 4.0f);
+    const auto& v = values().progressIndicator;
+    return std::make_shared<ProgressIndicatorStyle>(v.track, v.bar, v.border, v.borderWidth, v.cornerRadius);
 }
 
 std::shared_ptr<PushButtonStyle> Theme::createPushButtonStyle() {
-    auto style = std::make_shared<PushButtonStyle>(0xfff0f0f0, 0xff000000, 0xffb4b4b4, Font(), 1.0f, 4.0f, 12.0f, 20.0f, 8.0f);
-    style->hoverBackground = 0xffdcdcdc;
-    style->pressedBackground = 0xffc8c8c8;
-    style->disabledBackground = 0xfffafafa;
-    style->disabledText = 0xffa0a0a0;
+    const auto& v = values().pushButton;
+    auto style = std::make_shared<PushButtonStyle>(v.background, v.text, v.border, v.font, v.borderWidth,
+                                                   v.cornerRadius, v.horizontalPadding, v.iconSize, v.iconGap);
+    style->hoverBackground = v.hoverBackground;
+    style->pressedBackground = v.pressedBackground;
+    style->disabledBackground = v.disabledBackground;
+    style->disabledText = v.disabledText;
     return style;
 }
 
+namespace {
+
+void setStateColors(ButtonStyle& style, const ThemeValues::ToggleColors& colors) {
+    style.hoverBackground = colors.hoverBackground;
+    style.pressedBackground = colors.pressedBackground;
+    style.disabledBackground = colors.disabledBackground;
+    style.disabledText = colors.disabledText;
+}
+
+}  // namespace
+
 std::shared_ptr<CheckBoxStyle> Theme::createCheckBoxStyle() {
-    auto style = std::make_shared<CheckBoxStyle>(0xffffffff, 0xff000000, 0xff000000, 0xffb4b4b4, 1.0f, 16.0f, 8.0f);
-    style->hoverBackground = 0xfff0f0f0;
-    style->pressedBackground = 0xffdcdcdc;
-    style->disabledBackground = 0xfffafafa;
-    style->disabledText = 0xffa0a0a0;
+    const auto& v = values().checkBox;
+    const auto& c = v.colors;
+    auto style = std::make_shared<CheckBoxStyle>(c.background, c.mark, c.text, c.border, v.borderWidth, v.boxSize,
+                                                 v.labelGap);
+    setStateColors(*style, c);
     return style;
 }
 
 std::shared_ptr<RadioButtonStyle> Theme::createRadioButtonStyle() {
-    auto style = std::make_shared<RadioButtonStyle>(0xffffffff, 0xff000000, 0xff000000, 0xffb4b4b4, 1.0f, 8.0f, 4.0f, 8.0f);
-    style->hoverBackground = 0xfff0f0f0;
-    style->pressedBackground = 0xffdcdcdc;
-    style->disabledBackground = 0xfffafafa;
-    style->disabledText = 0xffa0a0a0;
+    const auto& v = values().radioButton;
+    const auto& c = v.colors;
+    auto style = std::make_shared<RadioButtonStyle>(c.background, c.mark, c.text, c.border, v.borderWidth,
+                                                    v.circleRadius, v.dotRadius, v.labelGap);
+    setStateColors(*style, c);
     return style;
 }
 
 std::shared_ptr<TextFieldStyle> Theme::createTextFieldStyle() {
-    return std::make_shared<TextFieldStyle>(0xffffffff, 0xff000000, 0xff0078d7, 0xff000000, 0xffb4b4b4, 0xff0078d7,
-                                            1.0f, 2.0f, 4.0f, Font("", 400, 0, 5, 14));
+    const auto& v = values().textField;
+    return std::make_shared<TextFieldStyle>(v.background, v.text, v.selection, v.caret, v.border, v.focusBorder,
+                                            v.borderWidth, v.cornerRadius, v.inset, v.font);
 }
 
 std::shared_ptr<SliderStyle> Theme::createSliderStyle() {
-    return std::make_shared<SliderStyle>(0xffd1d1d6, 0xff007aff, 0xffffffff, 0xffd1d1d6, 0x40000000, 4.0f, 2.0f, 10.0f,
-                                         0.5f, 1.0f);
+    const auto& v = values().slider;
+    return std::make_shared<SliderStyle>(v.track, v.fill, v.knob, v.knobBorder, v.knobShadow, v.trackThickness,
+                                         v.trackRadius, v.knobRadius, v.knobBorderWidth, v.shadowOffset);
 }
 
 std::shared_ptr<SpinnerStyle> Theme::createSpinnerStyle() {
-    return std::make_shared<SpinnerStyle>(0xffffffff, 0xff323232, 3.0f, 0xff646464, Font("", 400, 0, 5, 16));
+    const auto& v = values().spinner;
+    return std::make_shared<SpinnerStyle>(v.lead, v.tail, v.spokeWidth, v.text, v.font);
 }
 
 std::shared_ptr<SelectStyle> Theme::createSelectStyle() {
-    return std::make_shared<SelectStyle>(0xffffffff, 0xff000000, 0xff999999, 0xffe5e5e5, 0xfff0f0f0, 0xffe5e5e5,
-                                         0xff000000, 0xffffffff, 0x40000000, 1.0f, 6.0f, 40.0f, 36.0f, 12.0f,
-                                         Font("", 400, 0, 5, 14), 20.0f, 8.0f, 8);
+    const auto& v = values().select;
+    return std::make_shared<SelectStyle>(v.background, v.text, v.placeholder, v.border, v.hover, v.selected,
+                                         v.focusBorder, v.dropdownBackground, v.dropdownShadow, v.borderWidth,
+                                         v.cornerRadius, v.fieldHeight, v.itemHeight, v.horizontalPadding, v.font,
+                                         v.iconSize, v.iconGap, v.maxVisibleRows);
 }
 
 std::shared_ptr<ComboBoxStyle> Theme::createComboBoxStyle() {
-    return std::make_shared<ComboBoxStyle>(0xffffffff, 0xff000000, 0xff999999, 0xffe5e5e5, 0xff000000, 0xffffffff,
-                                           0x40000000, 0xfff0f0f0, 0xff000000, 1.0f, 6.0f, 36.0f, 10.0f,
-                                           Font("", 400, 0, 5, 14), 32.0f, 0xff888888, 8);
+    const auto& v = values().comboBox;
+    return std::make_shared<ComboBoxStyle>(v.background, v.text, v.placeholder, v.border, v.focusBorder,
+                                           v.dropdownBackground, v.dropdownShadow, v.hover, v.itemText, v.borderWidth,
+                                           v.cornerRadius, v.itemHeight, v.horizontalPadding, v.font, v.buttonWidth,
+                                           v.arrow, v.maxVisibleRows);
 }
 
 std::shared_ptr<LabelStyle> Theme::createLabelStyle() {
-    return std::make_shared<LabelStyle>(0xff000000, Font("", 400, 0, 5, 13));
+    const auto& v = values().label;
+    return std::make_shared<LabelStyle>(v.text, v.font);
 }
 
 std::shared_ptr<BadgeStyle> Theme::createBadgeStyle() {
-    return std::make_shared<BadgeStyle>(0xff1a1a1a, 0xffffffff, 0x00000000, 0.0f, 4.0f, Font("", 400, 0, 5, 12), 10, 2,
-                                        12, 4);
+    const auto& v = values().badge;
+    return std::make_shared<BadgeStyle>(v.background, v.text, v.border, v.borderWidth, v.cornerRadius, v.font,
+                                        v.horizontalPadding, v.verticalPadding, v.closeSize, v.closeGap);
 }
 
 std::shared_ptr<KbdStyle> Theme::createKbdStyle() {
-    return std::make_shared<KbdStyle>(0xfff3f4f6, 0xff6b7280, 0xffd1d5db, 0xffd1d5db, 4.0f, Font("", 400, 0, 5, 11), 6,
-                                      2, 1.0f);
+    const auto& v = values().kbd;
+    return std::make_shared<KbdStyle>(v.background, v.text, v.border, v.shadow, v.cornerRadius, v.font,
+                                      v.horizontalPadding, v.verticalPadding, v.borderWidth);
 }
 
 std::shared_ptr<ScrollViewStyle> Theme::createScrollViewStyle() {
-    return std::make_shared<ScrollViewStyle>(0x00000000, 0x80888888, 0xa0888888, 0xc0666666, 8.0f, 4.0f, 20.0f, 2.0f);
+    const auto& v = values().scrollView;
+    return std::make_shared<ScrollViewStyle>(v.track, v.thumb, v.thumbHover, v.thumbActive, v.thickness,
+                                             v.thumbRadius, v.minThumbLength, v.margin);
 }
 
-std::shared_ptr<SidebarStyle> Theme::createSidebarStyle() { return std::make_shared<SidebarStyle>(); }
+std::shared_ptr<SidebarStyle> Theme::createSidebarStyle() {
+    const auto& v = values().sidebar;
+    return std::make_shared<SidebarStyle>(v.background, v.border, v.thirdColor, v.fourthColor, v.text, v.hover,
+                                          v.selected, v.selectedText, v.headerText, v.separator, v.accent, v.chevron,
+                                          v.borderWidth, v.firstMetric, v.secondMetric, v.thirdMetric,
+                                          v.fourthMetric, v.horizontalPadding, v.indicatorWidth, v.chevronSize,
+                                          v.iconSize, v.iconGap, v.itemFont, v.headerFont);
+}
 
-std::shared_ptr<TableStyle> Theme::createTableStyle() { return std::make_shared<TableStyle>(); }
+std::shared_ptr<TableStyle> Theme::createTableStyle() {
+    const auto& v = values().table;
+    return std::make_shared<TableStyle>(v.background, v.headerBackground, v.headerText, v.row, v.alternateRow,
+                                        v.hoverRow, v.selectedRow, v.cellText, v.grid, v.firstMetric, v.secondMetric,
+                                        v.thirdMetric, v.cellPadding, v.headerFont, v.cellFont);
+}
 
 std::shared_ptr<TabViewStyle> Theme::createTabViewStyle() {
-    return std::make_shared<TabViewStyle>(0xfff0f0f0, 0xffe0e0e0, 0xffe8e8e8, 0xffffffff, 0xff666666, 0xff000000,
-                                          0xffd0d0d0, 0xffffffff, 0xffd0d0d0, 1.0f, 0xff999999, 0xff333333, 12.0f,
-                                          4.0f, 32.0f, 12.0f, 6.0f, 1.0f, 4.0f, 16.0f, 6.0f, Font("", 400, 0, 5, 13));
+    const auto& v = values().tabView;
+    return std::make_shared<TabViewStyle>(v.tabBarBackground, v.tab, v.hoveredTab, v.selectedTab, v.text,
+                                          v.selectedText, v.tabOutline, v.contentBackground, v.contentBorder,
+                                          v.contentBorderWidth, v.close, v.closeHover, v.closeSize, v.closeGap,
+                                          v.tabHeight, v.tabPadding, v.firstMetric, v.secondMetric,
+                                          v.tabCornerRadius, v.leadingWidth, v.leadingGap, v.font);
 }
 
 std::shared_ptr<TreeViewStyle> Theme::createTreeViewStyle() {
-    return std::make_shared<TreeViewStyle>(0xffffffff, 0xff000000, 0xff0078d7, 0xffffffff, 0xfff0f0f0, 0xff666666,
-                                           28.0f, 20.0f, 16.0f, 6.0f, 8.0f, 6.0f, Font("", 400, 0, 5, 14));
+    const auto& v = values().treeView;
+    return std::make_shared<TreeViewStyle>(v.background, v.text, v.selection, v.selectedText, v.dropTarget,
+                                           v.expander, v.rowHeight, v.indent, v.iconSize, v.gap, v.expanderSize,
+                                           v.leftPadding, v.font);
 }
 
 std::shared_ptr<MenuStyle> Theme::createMenuStyle() {
-    return std::make_shared<MenuStyle>(0xffffffff, 0xff000000, 0xff999999, 0xff0078d7, 0xffffffff, 0xffe0e0e0,
-                                       0x40000000, 0xff666666, 0xff000000, 0xfff0f0f0, 0xff000000, 0xffe0e0e0,
-                                       0xffd0d0d0, 28.0f, 9.0f, 8.0f, 16.0f, 8.0f, 40.0f, 8.0f, 6.0f, 28.0f, 10.0f,
-                                       Font("", 400, 0, 5, 13));
+    const auto& v = values().menu;
+    return std::make_shared<MenuStyle>(v.popupBackground, v.text, v.disabledText, v.highlight, v.highlightedText,
+                                       v.separator, v.popupShadow, v.shortcut, v.check, v.menuBarBackground,
+                                       v.menuBarText, v.menuBarHover, v.menuBarOpen, v.itemHeight, v.separatorHeight,
+                                       v.horizontalPadding, v.iconColumnWidth, v.iconGap, v.shortcutGap, v.arrowSize,
+                                       v.popupCornerRadius, v.menuBarHeight, v.menuBarPadding, v.font);
 }
 
 std::shared_ptr<CardStyle> Theme::createCardStyle() {
-    return std::make_shared<CardStyle>(0xffffffff, 0xffe5e5e5, 1.0f, 8.0f, 0xff000000, 0xff737373,
-                                       Font("", 700, 0, 5, 16), Font("", 400, 0, 5, 14), 24.0f, 4.0f, 16.0f,
-                                       0x1a000000, 1.0f, 2.0f);
+    const auto& v = values().card;
+    return std::make_shared<CardStyle>(v.background, v.border, v.borderWidth, v.cornerRadius, v.title, v.body,
+                                       v.titleFont, v.bodyFont, v.padding, v.spacing, v.thirdMetric, v.shadow,
+                                       v.shadowOffset, v.shadowBlur);
 }
 
 std::shared_ptr<DialogStyle> Theme::createDialogStyle() {
-    return std::make_shared<DialogStyle>(0xffffffff, 0xff000000, 0xffc8c8c8, 1.0f, 0.0f);
+    const auto& v = values().dialog;
+    return std::make_shared<DialogStyle>(v.background, v.text, v.border, v.borderWidth, v.cornerRadius);
 }
 
 std::shared_ptr<ToastStyle> Theme::createToastStyle() {
-    return std::make_shared<ToastStyle>(0xffffffff, 0xffe2e2e2, 1.0f, 8.0f, 0xff111111, 0xff555555,
-                                        Font("", 600, 0, 5, 14), Font("", 400, 0, 5, 13), 16.0f, 4.0f, 12.0f,
-                                        356.0f, 10.0f, 16.0f, 0x33000000, 4.0f, 12.0f);
+    const auto& v = values().toast;
+    return std::make_shared<ToastStyle>(v.background, v.border, v.borderWidth, v.cornerRadius, v.title, v.message,
+                                        v.titleFont, v.messageFont, v.padding, v.titleSpacing, v.actionSpacing,
+                                        v.width, v.stackGap, v.margin, v.shadow, v.shadowOffset, v.shadowBlur);
 }
 
 std::shared_ptr<TooltipStyle> Theme::createTooltipStyle() {
-    return std::make_shared<TooltipStyle>(0xff303030, 0xffffffff, 0x00000000, 0.0f, 6.0f, 0x40000000, 10.0f, 6.0f,
-                                          Font("", 400, 0, 5, 12), 500);
+    const auto& v = values().tooltip;
+    return std::make_shared<TooltipStyle>(v.background, v.text, v.border, v.borderWidth, v.cornerRadius, v.shadow,
+                                          v.horizontalPadding, v.verticalPadding, v.font, v.showDelayMs);
 }
 
 }  // namespace vistral::ui

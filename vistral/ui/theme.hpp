@@ -29,6 +29,7 @@ class ToastStyle;
 class TooltipStyle;
 class TreeViewStyle;
 class WindowStyle;
+struct ThemeValues;
 
 // The source of looks: one style object per widget kind, made by a virtual factory on first request
 // and then shared with every later asker. Style objects are not changed after their factory returns.
@@ -105,7 +106,10 @@ public:
     std::shared_ptr<TooltipStyle> tooltipStyle() { return cached(Kind::Tooltip, &Theme::createTooltipStyle); }
 
 protected:
-    // The light look; a derived theme overrides any subset.
+    // The values the factories below build from: the light look's here, the dark look's in DarkTheme.
+    virtual const ThemeValues& values() const;
+
+    // Built from values(); a derived theme overrides any subset.
     virtual std::shared_ptr<WindowStyle> createWindowStyle();
     virtual std::shared_ptr<ProgressIndicatorStyle> createProgressIndicatorStyle();
     virtual std::shared_ptr<PushButtonStyle> createPushButtonStyle();

@@ -25,7 +25,7 @@ protected:
     void TearDown() override { installTheme(ui::ColorMode::Light); }
     Palette palette() const { return GetParam() == ui::ColorMode::Dark ? darkPalette() : lightPalette(); }
     static std::pair<std::uint32_t, std::uint32_t> colours(const ui::PushButtonStyle& s, State state) {
-        return s.stateColors(static_cast<int>(state));
+        return s.stateColors(state);
     }
 
     test::TestApplication app;

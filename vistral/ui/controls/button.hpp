@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "vistral/ui/controls/buttonState.hpp"
 #include "vistral/ui/event.hpp"
 #include "vistral/ui/signal.hpp"
 #include "vistral/ui/widget.hpp"
@@ -13,7 +14,7 @@ namespace vistral::ui {
 // It draws nothing itself.
 class Button : public Control {
 public:
-    enum class State : std::int32_t { Normal = 0, Hovered = 1, Pressed = 2, Disabled = 3 };
+    using State = ButtonState;
 
     Button(const Rect& rect, const std::string& text);
     Button(std::int32_t x, std::int32_t y, std::int32_t width, std::int32_t height, const std::string& text)

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "vistral/gfx/color.hpp"
+#include "vistral/ui/controls/buttonState.hpp"
 #include "vistral/ui/text/font.hpp"
 
 namespace vistral::ui {
@@ -17,8 +18,8 @@ public:
           cornerRadius(cornerRadius), font(font), antiAlias(antiAlias) {}
     virtual ~ButtonStyle() = default;
 
-    // Fill and text colours of a state (Normal 0, Hovered 1, Pressed 2, Disabled 3).
-    std::pair<gfx::Color, gfx::Color> stateColors(int state) const;
+    // Fill and text colours of a state.
+    std::pair<gfx::Color, gfx::Color> stateColors(ButtonState state) const;
 
     gfx::Color backgroundColor;
     gfx::Color textColor;

@@ -22,7 +22,7 @@ void paintButtonLabel(gfx::Canvas& canvas, const ButtonStyle& style, const std::
 
 void CheckBoxStyle::paint(const CheckBox& box, gfx::Canvas* canvas, const Rect&) const {
     if (!canvas) return;
-    auto [fill, text] = stateColors(static_cast<int>(box.state()));
+    auto [fill, text] = stateColors(box.state());
     const bool checked = box.isChecked();
     if (checked && isSet(checkedBackground)) fill = checkedBackground;
     const float height = static_cast<float>(box.height());

@@ -16,7 +16,7 @@ void PushButtonStyle::paint(const PushButton& button, gfx::Canvas* canvas, const
     const bool focused = button.hasFocus();
     Button::State state = button.state();
     if (state == Button::State::Normal && focused) state = Button::State::Hovered;
-    const auto [fill, text] = stateColors(static_cast<int>(state));
+    const auto [fill, text] = stateColors(state);
     const float width = static_cast<float>(button.width()), height = static_cast<float>(button.height());
 
     const auto bounds = gfx::Rect::makeLTRB(0, 0, width, height);

@@ -9,7 +9,7 @@ namespace vistral::ui {
 
 void RadioButtonStyle::paint(const CheckBox& button, gfx::Canvas* canvas) const {
     if (!canvas) return;
-    const auto [fill, text] = stateColors(static_cast<int>(button.state()));
+    const auto [fill, text] = stateColors(button.state());
     const float height = static_cast<float>(button.height());
     const float cx = circleRadius, cy = height / 2;
     canvas->drawCircle(cx, cy, circleRadius, gfx::Paint(fill));

@@ -7,7 +7,7 @@
 
 namespace vistral::ui {
 
-gfx::Color ToggleSwitchStyle::trackColor(float progress, int state) const {
+gfx::Color ToggleSwitchStyle::trackColor(float progress, ButtonState state) const {
     std::uint32_t channels[4];
     for (int i = 0; i < 4; ++i) {
         const int shift = 24 - 8 * i;
@@ -17,7 +17,7 @@ gfx::Color ToggleSwitchStyle::trackColor(float progress, int state) const {
     const auto shade = [&](float factor) {
         for (int i = 1; i < 4; ++i) channels[i] = static_cast<std::uint32_t>(static_cast<float>(channels[i]) * factor);
     };
-    switch (static_cast<Button::State>(state)) {
+    switch (state) {
     case Button::State::Hovered: shade(0.9f); break;
     case Button::State::Pressed: shade(0.8f); break;
     case Button::State::Disabled:
@@ -32,12 +32,11 @@ gfx::Color ToggleSwitchStyle::trackColor(float progress, int state) const {
 void ToggleSwitchStyle::paint(const CheckBox& box, gfx::Canvas* canvas, const Rect&) const {
     if (!canvas) return;
     const float progress = box.checkProgress();
-    const int state = static_cast<int>(box.state());
     const float height = static_cast<float>(box.height());
     const float top = (height - trackHeight) / 2;
     const float half = trackHeight / 2;
     canvas->drawRRect(gfx::RRect::MakeRectXY(gfx::Rect::makeLTRB(0, top, trackWidth, top + trackHeight), half, half),
-                      gfx::Paint(trackColor(progress, state)));
+                      gfx::Paint(trackColor(progress, box.state())));
 
     const float r = (trackHeight - 2 * knobInset) / 2;
     const float left = knobInset + r, right = trackWidth - knobInset - r;

@@ -15,8 +15,8 @@ public:
 
     void paint(const CheckBox& box, gfx::Canvas* canvas, const Rect& clip) const override;
 
-    // The track colour at a progress, shaded by the state (Normal 0, Hovered 1, Pressed 2, Disabled 3).
-    gfx::Color trackColor(float progress, int state) const;
+    // The track colour at a progress, shaded by the state.
+    gfx::Color trackColor(float progress, ButtonState state) const;
 
     gfx::Color offTrackColor;
     gfx::Color onTrackColor;

@@ -173,10 +173,10 @@ TEST_F(ControlStyles, RoundedCheckBoxLeavesTheOutlineOutWhileChecked) {
 
 TEST_F(ControlStyles, ToggleSwitchBlendsItsTrackAndSlidesItsKnob) {
     const ToggleSwitchStyle black(0xff000000, 0xffffffff, 0xffff0000, 0xff000000, Font(), 36, 20, 2, 8);
-    EXPECT_EQ(black.trackColor(0.5f, 0), 0xff7f7f7fu);
-    EXPECT_EQ(black.trackColor(0.5f, 1), 0xff727272u);
-    EXPECT_EQ(black.trackColor(0.5f, 2), 0xff656565u);
-    EXPECT_EQ(black.trackColor(0.5f, 3), 0x80bfbfbfu);
+    EXPECT_EQ(black.trackColor(0.5f, Button::State::Normal), 0xff7f7f7fu);
+    EXPECT_EQ(black.trackColor(0.5f, Button::State::Hovered), 0xff727272u);
+    EXPECT_EQ(black.trackColor(0.5f, Button::State::Pressed), 0xff656565u);
+    EXPECT_EQ(black.trackColor(0.5f, Button::State::Disabled), 0x80bfbfbfu);
 
     auto style = std::make_shared<ToggleSwitchStyle>(0xff202020, 0xff2040e0, 0xffff0000, 0xff000000, Font(), 36, 20, 2, 8);
     CheckBox box(Rect(0, 0, 100, 20), "", style);
