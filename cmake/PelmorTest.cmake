@@ -7,6 +7,8 @@ function(pelmor_add_test)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Tests may use anything: every header by its path from the repository root.
+  target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_SOURCE_DIR})
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # Tests find the fonts of the assets folder (testing/fonts.hpp).
   target_compile_definitions(${ARG_NAME} PRIVATE PELMOR_ASSETS_DIR="${PELMOR_ASSETS_DIR}")

@@ -6,6 +6,7 @@
 
 #include "trellin/app/applicationPaths.hpp"
 #include "trellin/common/logging.hpp"
+#include "vistral/ui/error.hpp"
 #include "vistral/ui/text/textCache.hpp"
 #include "vistral/ui/theme.hpp"
 #include "vistral/ui/window.hpp"
@@ -14,6 +15,11 @@ namespace vistral::ui {
 namespace {
 
 Application* current = nullptr;
+
+Application::Impl::Maker& platformMaker() {
+    static Application::Impl::Maker maker = nullptr;
+    return maker;
+}
 
 std::shared_ptr<Theme> themeFor(ColorMode mode) { return mode == ColorMode::Dark ? Theme::dark() : Theme::light(); }
 
@@ -51,6 +57,13 @@ void runGuarded(std::function<void()>& task, const char* origin) {
 
 Application::Impl::Impl() = default;
 Application::Impl::~Impl() = default;
+
+std::shared_ptr<Application::Impl> Application::Impl::instance() {
+    if (Maker maker = platformMaker()) return maker();
+    throw std::system_error(make_error_code(Error::InitializationFailed), "no platform half is linked");
+}
+
+void Application::Impl::installMaker(Maker maker) { platformMaker() = maker; }
 
 std::size_t Application::Impl::enqueueTask(std::function<void()> task) {
     std::unique_lock lock(taskMutex_);

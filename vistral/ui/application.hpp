@@ -19,6 +19,7 @@
 #include "vistral/ui/rect.hpp"
 #include "vistral/ui/size.hpp"
 #include "vistral/ui/text/fontRegistry.hpp"
+#include "vistral/ui/windowImpl.hpp"
 
 namespace vistral::gfx {
 class FontManager;
@@ -118,11 +119,21 @@ public:
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    // The process-wide platform object, created on the first call. The first call fixes the UI
-    // thread. No lock: it must not race with itself.
+    // Gives the process-wide platform object, creating it on the first call.
+    using Maker = std::shared_ptr<Impl> (*)();
+
+    // The process-wide platform object, from the maker the platform half installed when the
+    // program started. The first call fixes the UI thread. No lock: it must not race with itself.
+    // Throws std::system_error when the program has no platform half.
     static std::shared_ptr<Impl> instance();
+    // The platform half installs its maker this way, once, before main runs; the toolkit's core
+    // thus links without it.
+    static void installMaker(Maker maker);
 
     virtual std::expected<int, std::error_code> run() = 0;
+    // A hidden native window for `window`. Throws std::system_error when the platform refuses.
+    virtual std::unique_ptr<Window::Impl> createWindow(Window* window, const Rect& geometry, const std::string& title,
+                                                       Window::Impl::Callbacks&& callbacks) = 0;
     virtual ColorMode colorMode() { return ColorMode::Light; }
     virtual Size primaryScreenSize() { return Size{0, 0}; }
     virtual Rect primaryWorkArea() { return Rect(); }

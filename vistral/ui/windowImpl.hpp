@@ -49,10 +49,15 @@ public:
         std::function<bool(const Point&, DataTransfer, DropAction)> onDrop;
     };
 
-    // The platform factory: creates a hidden native window. Throws std::system_error when the
-    // platform refuses.
+    using Factory = std::function<std::unique_ptr<Impl>(Window*, const Rect&, const std::string&, Callbacks&&)>;
+
+    // A hidden native window, from the installed factory or else from the platform object. Throws
+    // std::system_error when the platform refuses.
     static std::unique_ptr<Impl> create(Window* window, const Rect& geometry, const std::string& title,
                                         Callbacks&& callbacks);
+    // Windows of the caller's own making in place of the platform's (tests bring native halves of
+    // their own); an empty factory gives the platform's back.
+    static void setFactory(Factory factory);
 
     Impl(Window* w, const Rect& g, const std::string& t, Callbacks&& c)
         : window(w), geometry(g), title(t), callbacks(std::move(c)) {}

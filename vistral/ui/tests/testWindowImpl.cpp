@@ -1,11 +1,16 @@
 #include "vistral/ui/tests/testWindowImpl.hpp"
 
-namespace vistral::ui {
+namespace vistral::ui::testing {
+namespace {
 
-// The tests stand in for the platform backend.
-std::unique_ptr<Window::Impl> Window::Impl::create(Window* window, const Rect& geometry, const std::string& title,
-                                                   Callbacks&& callbacks) {
-    return std::make_unique<testing::RecordingImpl>(window, geometry, title, std::move(callbacks));
-}
+// The tests stand in for the platform's windows, from before the first test.
+[[maybe_unused]] const bool recordingWindows = [] {
+    Window::Impl::setFactory([](Window* window, const Rect& geometry, const std::string& title,
+                                Window::Impl::Callbacks&& callbacks) -> std::unique_ptr<Window::Impl> {
+        return std::make_unique<RecordingImpl>(window, geometry, title, std::move(callbacks));
+    });
+    return true;
+}();
 
-}  // namespace vistral::ui
+}  // namespace
+}  // namespace vistral::ui::testing

@@ -9,6 +9,7 @@
 #include "vistral/gfx/fontManager.hpp"
 #include "vistral/ui/text/textCache.hpp"
 #include "vistral/ui/win32/clipboard.hpp"
+#include "vistral/ui/win32/nativeWindow.hpp"
 
 namespace vistral::ui::win32 {
 namespace {
@@ -66,6 +67,12 @@ ApplicationImpl::~ApplicationImpl() {
     UnregisterClassW(kMessageWindowClass, GetModuleHandleW(nullptr));
     OleUninitialize();
     // The timer manager and the renderer go with the members, in this order.
+}
+
+std::unique_ptr<Window::Impl> ApplicationImpl::createWindow(Window* window, const Rect& geometry,
+                                                            const std::string& title,
+                                                            Window::Impl::Callbacks&& callbacks) {
+    return createWindowImpl(window, geometry, title, std::move(callbacks));
 }
 
 std::expected<int, std::error_code> ApplicationImpl::run() {
@@ -176,9 +183,3 @@ LRESULT CALLBACK ApplicationImpl::messageWindowProc(HWND window, UINT message, W
 }
 
 }  // namespace vistral::ui::win32
-
-namespace vistral::ui {
-
-std::shared_ptr<Application::Impl> Application::Impl::instance() { return win32::ApplicationImpl::instance(); }
-
-}  // namespace vistral::ui

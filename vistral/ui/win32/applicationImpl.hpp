@@ -28,6 +28,8 @@ public:
     D3D12Renderer* renderer() const { return renderer_.get(); }
 
     std::expected<int, std::error_code> run() override;
+    std::unique_ptr<Window::Impl> createWindow(Window* window, const Rect& geometry, const std::string& title,
+                                               Window::Impl::Callbacks&& callbacks) override;
     ColorMode colorMode() override;
     Size primaryScreenSize() override;
     Rect primaryWorkArea() override;

@@ -32,12 +32,16 @@ public:
     bool enabled = true;
 };
 
-}  // namespace
+// Installed from before the first test, in place of the platform's windows.
+[[maybe_unused]] const bool countingWindows = [] {
+    Window::Impl::setFactory([](Window* window, const Rect& geometry, const std::string& title,
+                                Window::Impl::Callbacks&& callbacks) -> std::unique_ptr<Window::Impl> {
+        if (testing::realNativeWindows()) return win32::createWindowImpl(window, geometry, title, std::move(callbacks));
+        return std::make_unique<CountingImpl>(window, geometry, title, std::move(callbacks));
+    });
+    return true;
+}();
 
-std::unique_ptr<Window::Impl> Window::Impl::create(Window* window, const Rect& geometry, const std::string& title,
-                                                   Callbacks&& callbacks) {
-    if (testing::realNativeWindows()) return win32::createWindowImpl(window, geometry, title, std::move(callbacks));
-    return std::make_unique<CountingImpl>(window, geometry, title, std::move(callbacks));
-}
+}  // namespace
 
 }  // namespace vistral::ui

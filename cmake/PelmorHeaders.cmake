@@ -1,0 +1,37 @@
+# pelmor_headers(target folder [EXCLUDE subfolder...])
+# Headers are included by their path from the repository root ("trellin/common/logging.hpp"), and
+# each library offers only its own: the headers of `folder` are linked one by one into an include
+# folder of the target's (build/include/<target>/<folder>/...), which the target hands on to what
+# links it. A header of a library that a target does not link is thus not found. Test folders and
+# the subfolders that are libraries of their own stay out.
+function(pelmor_headers target folder)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  set(source ${CMAKE_SOURCE_DIR}/${folder})
+  set(root ${CMAKE_BINARY_DIR}/include/${target})
+  # Rebuilt at each configure, so that a header removed or moved leaves no link behind.
+  file(REMOVE_RECURSE ${root})
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS RELATIVE ${source} ${source}/*.hpp)
+  foreach(header IN LISTS headers)
+    if(header MATCHES "(^|/)tests/")
+      continue()
+    endif()
+    set(excluded FALSE)
+    foreach(subfolder IN LISTS ARG_EXCLUDE)
+      if(header MATCHES "^${subfolder}/")
+        set(excluded TRUE)
+      endif()
+    endforeach()
+    if(excluded)
+      continue()
+    endif()
+    get_filename_component(directory ${root}/${folder}/${header} DIRECTORY)
+    file(MAKE_DIRECTORY ${directory})
+    file(CREATE_LINK ${source}/${header} ${root}/${folder}/${header} SYMBOLIC COPY_ON_ERROR)
+  endforeach()
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    target_include_directories(${target} INTERFACE ${root})
+  else()
+    target_include_directories(${target} PUBLIC ${root})
+  endif()
+endfunction()
