@@ -813,7 +813,7 @@ TEST_F(JobTest, AFileCreatedAfterTheClaimIsReplacedOnlyUnderOverwrite) {
                 pool.poolExecutor());
         job.start(attempt.fileCallback(), attempt.summaryCallback());
         attempt.wait();
-        const JobFileResult result = recorder.resultFor(a);
+        const JobFileResult result = attempt.resultFor(a);
         const int policy = static_cast<int>(c.policy);
         EXPECT_EQ(result.error, c.error) << policy;
         EXPECT_EQ(result.output, out / c.written) << policy;
