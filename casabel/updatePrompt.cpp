@@ -9,8 +9,8 @@ namespace casabel {
 
 using vistral::ui::MessageBox;
 
-UpdatePrompt::UpdatePrompt(vistral::ui::Window* parent, std::string productName)
-    : parent(parent), productName(std::move(productName)) {}
+UpdatePrompt::UpdatePrompt(vistral::ui::Window* parentIn, std::string productNameIn)
+    : parent(parentIn), productName(std::move(productNameIn)) {}
 
 void UpdatePrompt::promptAvailable(const update::AppcastEntry& entry, bool /*mandatory*/,
                                    std::function<void(update::UpdateChoice)> onChoice) {

@@ -7,7 +7,7 @@ shift || true
 case "$flavour" in
   release) args=(-DCMAKE_BUILD_TYPE=Release -DPELMOR_TESTS=OFF -DPELMOR_BENCH=ON) ;;
   # -O1 with line tables only: sanitizer reports keep file and line, and the build stays quick.
-  test)    args=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DPELMOR_SANITIZE=ON -DPELMOR_TESTS=ON) ;;
+  test)    args=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "-DCMAKE_C_FLAGS_DEBUG=-O1 -g1" -DPELMOR_SANITIZE=ON -DPELMOR_TESTS=ON -DPELMOR_WERROR=ON) ;;
   *) echo "usage: build.sh release|test [cmake --build arguments]" >&2; exit 2 ;;
 esac
 build="$root/build/$flavour"

@@ -104,12 +104,12 @@ int virtualKeyFor(SDL_Keycode key) {
 
 // The character a key gives on a US layout, without and with Shift.
 std::pair<char32_t, char32_t> keyCharacters(int virtualKey) {
-    if (virtualKey >= 'A' && virtualKey <= 'Z') return {U'a' + (virtualKey - 'A'), U'A' + (virtualKey - 'A')};
+    if (virtualKey >= 'A' && virtualKey <= 'Z') return {static_cast<char32_t>('a' + (virtualKey - 'A')), static_cast<char32_t>('A' + (virtualKey - 'A'))};
     static constexpr char shiftedDigits[] = ")!@#$%^&*(";
     if (virtualKey >= '0' && virtualKey <= '9')
         return {static_cast<char32_t>(virtualKey), static_cast<char32_t>(shiftedDigits[virtualKey - '0'])};
     if (virtualKey >= VK_NUMPAD0 && virtualKey <= VK_NUMPAD0 + 9) {
-        const char32_t digit = U'0' + (virtualKey - VK_NUMPAD0);
+        const auto digit = static_cast<char32_t>('0' + (virtualKey - VK_NUMPAD0));
         return {digit, digit};
     }
     switch (virtualKey) {
@@ -136,9 +136,9 @@ std::pair<char32_t, char32_t> keyCharacters(int virtualKey) {
 
 void setDown(std::array<BYTE, 256>& keys, int vk, bool down) {
     if (down)
-        keys[vk] |= 0x80;
+        keys[static_cast<std::size_t>(vk)] |= 0x80;
     else
-        keys[vk] &= 0x7f;
+        keys[static_cast<std::size_t>(vk)] &= 0x7f;
 }
 
 // Brings the modifier entries in line with what the window system says is held.
@@ -239,7 +239,7 @@ void translateKey(const SDL_KeyboardEvent& key) {
 void attachText(const SDL_TextInputEvent& text) {
     auto& in = input();
     for (auto it = in.pendingKeys.rbegin(); it != in.pendingKeys.rend(); ++it)
-        if (it->state[it->virtualKey] & 0x80) {
+        if (it->state[static_cast<std::size_t>(it->virtualKey)] & 0x80) {
             it->text += text.text;
             break;
         }

@@ -253,12 +253,12 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
     }
     std::optional<std::filesystem::path> candidate;
     if (!nameAfterActions) {
-        auto claimed = claimOutputFor(input, index, 0, result.output, result.reason);
-        if (!claimed) {
-            result.error = claimed.error();
+        auto claim = claimOutputFor(input, index, 0, result.output, result.reason);
+        if (!claim) {
+            result.error = claim.error();
             return result;
         }
-        candidate = std::move(*claimed);
+        candidate = std::move(*claim);
     }
 
     const int threads = cores.take();
@@ -378,11 +378,11 @@ std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool
         }
     }
     if (!candidate) {
-        auto claimed = claimOutputFor(input, index, image->width(), output, reason);
-        if (!claimed) {
-            return claimed.error();
+        auto claim = claimOutputFor(input, index, image->width(), output, reason);
+        if (!claim) {
+            return claim.error();
         }
-        candidate = std::move(*claimed);
+        candidate = std::move(*claim);
     }
     // The number of libvips threads that compute this image's pixels.
     vips::VImage final = image->copy();

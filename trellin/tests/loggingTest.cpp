@@ -205,7 +205,7 @@ TEST_F(LoggingTest, LevelFiltersLinesAndUnknownLevelsCountAsInfo) {
         trellin::setupLogging("file", c.level, logFile_);
         trellin::flushLogging();
         offset_ = testsupport::readFile(logFile_).size();
-        for (std::uint8_t level : {0, 1, 2, 3, 4, 5, 6, 255}) {
+        for (const int level : {0, 1, 2, 3, 4, 5, 6, 255}) {
             trellin::detail::QuillStream(static_cast<LogLevel>(level)) << static_cast<int>(level);
         }
         std::vector<std::string> seen;

@@ -131,7 +131,7 @@ void MainWindow::updatePresetsButton() {
     const auto& style = presetsButton_->style();
     const float textWidth = style->font.toSkFont().measureText(caption);
     const int width = static_cast<int>(std::lround(2 * style->horizontalPadding + style->iconSize + style->iconGap +
-                                                    std::lround(textWidth)));
+                                                    std::round(textWidth)));
     presetsButton_->setPreferredSize(vistral::ui::Size(width, 30));
     presetsButton_->setIcon(loadSvgIcon(assetsDir() / "bookmark.svg", 15, 15, currentPalette().accent));
     presetsButton_->update();

@@ -158,7 +158,7 @@ void ThumbnailWidget::paint(vistral::gfx::Canvas& canvas, const vistral::ui::Rec
     const vistral::gfx::Paint grip = stroke(palette.border, 1.2f);
     const float w = r.width();
     const float h = r.height();
-    for (int i = 1; i <= 3; ++i) {
+    for (float i = 1; i <= 3; ++i) {
         canvas.drawLine(w - 5 - 4.0f * i, h - 5, w - 5, h - 5 - 4.0f * i, grip);
     }
 }

@@ -189,8 +189,8 @@ TEST_F(ParamsPanel, EveryCatalogueActionGetsAWorkingPanelFromItsOwnParameters) {
                                 std::holds_alternative<DoubleRange>(p.constraint);
             const bool text = std::holds_alternative<std::string>(p.defaultValue) &&
                               !std::holds_alternative<EnumOptions>(p.constraint);
-            fields += number || text ? 1 : 0;
-            files += text && p.file && !std::holds_alternative<ColorOptions>(p.constraint) ? 1 : 0;
+            fields += number || text ? 1u : 0u;
+            files += text && p.file && !std::holds_alternative<ColorOptions>(p.constraint) ? 1u : 0u;
             startsInvalid |= pelmor::image::isParamEnabled(p, defaults) &&
                              pelmor::image::isRequiredAndEmpty(p, &defaults.at(p.name));
         }

@@ -316,7 +316,7 @@ TEST_P(FrontEndThemeStyles, FactoriesUseTheModePalette) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, FrontEndThemeStyles, ::testing::Values(ui::ColorMode::Light, ui::ColorMode::Dark),
-                         [](const auto& info) { return info.param == ui::ColorMode::Dark ? "Dark" : "Light"; });
+                         [](const auto& testInfo) { return testInfo.param == ui::ColorMode::Dark ? "Dark" : "Light"; });
 
 }  // namespace
 }  // namespace pelmor::casabel

@@ -103,12 +103,12 @@ TEST_F(IconFiles, SheetOfEveryIconInLightAndDark) {
     };
     const Mode modes[] = {{0xFFFAFAF9, 0xFF44403C}, {0xFF1C1917, 0xFFC9C5C2}};
     const int width = perRow * cell, height = 2 * rows * cell;
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * height * 3);
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     for (int m = 0; m < 2; ++m)
         for (int y = m * rows * cell; y < (m + 1) * rows * cell; ++y)
             for (int x = 0; x < width; ++x)
                 for (int c = 0; c < 3; ++c)
-                    rgb[(static_cast<std::size_t>(y) * width + x) * 3 + c] =
+                    rgb[static_cast<std::size_t>((y * width + x) * 3 + c)] =
                         static_cast<std::uint8_t>(modes[m].ground >> (16 - 8 * c));
     for (int m = 0; m < 2; ++m)
         for (std::size_t i = 0; i <= keys.size(); ++i) {
@@ -123,7 +123,7 @@ TEST_F(IconFiles, SheetOfEveryIconInLightAndDark) {
                 for (int x = 0; x < image.width(); ++x) {
                     const auto pixel = image.gfxImage()->pixel(x, y);
                     const unsigned alpha = pixel >> 24;
-                    auto* out = &rgb[(static_cast<std::size_t>(top + y) * width + left + x) * 3];
+                    auto* out = &rgb[static_cast<std::size_t>(((top + y) * width + left + x) * 3)];
                     for (int c = 0; c < 3; ++c) {
                         const unsigned ink = (pixel >> (16 - 8 * c)) & 0xFF;
                         out[c] = static_cast<std::uint8_t>((ink * alpha + out[c] * (255 - alpha) + 127) / 255);

@@ -59,7 +59,12 @@ void fillFolder(const fs::path& folder, int images) {
 
 class InputScanTest : public testing::Test {
 protected:
-    InputScanOptions options(bool recursive = true) { return {recursive, 12}; }
+    InputScanOptions options(bool recursive = true) {
+        InputScanOptions chosen;
+        chosen.recursive = recursive;
+        chosen.batchSize = 12;
+        return chosen;
+    }
 
     // Lets every walk end and runs what it posted to the UI thread.
     void finishAll() { test::settle(*pool, ui); }

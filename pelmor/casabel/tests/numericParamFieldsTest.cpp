@@ -253,7 +253,7 @@ TEST_F(UnitGroup, ANumberAnyUnitAcceptsIsTaken) {
 }
 
 TEST_F(UnitGroup, EachUnitParsesInItsOwnNumberType) {
-    const ActionMeta meta{"Sharpen",
+    const ActionMeta sharpen{"Sharpen",
                           {param("amount", 50.0, DoubleRange{0, 100, {}})
                                .unit(Unit::Percent)
                                .alternatives({UnitAlternative{Unit::Pixels, IntRange{0, 500, {}}, 10}})
@@ -262,7 +262,7 @@ TEST_F(UnitGroup, EachUnitParsesInItsOwnNumberType) {
                                .unitSelector()
                                .group("amount")},
                           "", "", ""};
-    show(meta, {{"amount", 50.0}, {"amountUnit", std::string{"Percent"}}});
+    show(sharpen, {{"amount", 50.0}, {"amountUnit", std::string{"Percent"}}});
     const std::string dash = "\xE2\x80\x93";
     EXPECT_EQ(header().text(), "AMOUNT (%, 0" + dash + "100)");
     clear(width());
@@ -280,8 +280,8 @@ TEST_F(UnitGroup, EachUnitParsesInItsOwnNumberType) {
 }
 
 TEST_F(UnitGroup, WithoutACallbackFieldsAreStillJudgedButNothingIsReported) {
-    const ActionMeta meta = resizeLike();
-    const detail::ParamGroup group = {&meta.params[0], &meta.params[1], &meta.params[2]};
+    const ActionMeta resize = resizeLike();
+    const detail::ParamGroup group = {&resize.params[0], &resize.params[1], &resize.params[2]};
     auto tracker = std::make_shared<detail::ValidityTracker>();
     std::vector<bool> told;
     tracker->onValidity = [&](bool invalid) { told.push_back(invalid); };

@@ -9,7 +9,8 @@ namespace {
 
 TEST(ValidityTracker, OwnerHearsOnlyFlipsAndWhetherAnyFieldIsStillInvalid) {
     std::vector<bool> told;
-    ValidityTracker tracker{0, [&](bool anyInvalid) { told.push_back(anyInvalid); }, {}};
+    ValidityTracker tracker;
+    tracker.onValidity = [&](bool anyInvalid) { told.push_back(anyInvalid); };
     bool first = false;
     bool second = false;
 
@@ -43,7 +44,8 @@ TEST(ValidityTracker, CountFollowsFlagsWithoutOwner) {
 
 TEST(ValidityTracker, FieldCountedAtBuildTimeLeavesTheOwnerToThePanel) {
     std::vector<bool> told;
-    ValidityTracker tracker{0, [&](bool anyInvalid) { told.push_back(anyInvalid); }, {}};
+    ValidityTracker tracker;
+    tracker.onValidity = [&](bool anyInvalid) { told.push_back(anyInvalid); };
     bool startsInvalid = true;
     ++tracker.invalidCount;
     updateValidity(startsInvalid, tracker, true);

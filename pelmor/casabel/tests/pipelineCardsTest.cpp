@@ -195,7 +195,7 @@ TEST_F(PipelineCardsTest, DraggingShiftsThePassedCardsAndTheDropMovesTheStep) {
         const bool moved = c.order != c.steps;
         EXPECT_EQ(log, moved ? (std::vector<std::string>{"height", "changed"}) : std::vector<std::string>{});
         const std::vector<std::int32_t> stacked{0, 66, 132};
-        EXPECT_EQ(cardTops(), std::vector<std::int32_t>(stacked.begin(), stacked.begin() + c.steps.size()));
+        EXPECT_EQ(cardTops(), std::vector<std::int32_t>(stacked.begin(), stacked.begin() + static_cast<std::ptrdiff_t>(c.steps.size())));
         for (const StepCard* card : section->cards()) EXPECT_FALSE(card->isDragging());
     }
 }

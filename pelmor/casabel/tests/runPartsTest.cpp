@@ -49,7 +49,7 @@ TEST(JobFailureLog, KeepsFifteenLinesCountsAllAndLogsEach) {
             log.record(failed("f" + std::to_string(i) + ".png", ErrorCode::LoadFailed, "not a known file format"));
         }
         EXPECT_EQ(log.failedCount, static_cast<std::uint64_t>(count));
-        EXPECT_EQ(log.lines.size(), std::min<std::size_t>(count, 15));
+        EXPECT_EQ(log.lines.size(), std::min<std::size_t>(static_cast<std::size_t>(count), 15));
         const std::string text = formatFailureList(log);
         EXPECT_TRUE(text.ends_with(tail)) << count << ": " << text;
         if (count <= 15) {

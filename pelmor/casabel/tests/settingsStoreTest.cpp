@@ -313,7 +313,7 @@ TEST_F(SettingsStoreTest, TheFileIsForItsOwnerOnly) {
 TEST_F(SettingsStoreTest, FileWithDamagedPagesFailsConstructionAndIsLeftAsItIs) {
     {
         SettingsStore store(file);
-        for (int i = 0; i < 200; ++i) store.setString("key" + std::to_string(i), std::string(300, 'a' + i % 26));
+        for (int i = 0; i < 200; ++i) store.setString("key" + std::to_string(i), std::string(300, static_cast<char>('a' + i % 26)));
     }
     const std::string damaged = test::zeroPages(file, 6, 10);
     try {

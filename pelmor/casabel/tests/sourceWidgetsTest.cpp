@@ -77,7 +77,7 @@ TEST_F(Tiles, DraggingTheGripResizesWithinItsLimitsAndAnnouncesEachNewSide) {
     std::vector<ThumbnailWidget*> tiles;
     std::vector<int> announced;
     for (int i = 0; i < 3; ++i) {
-        tiles.push_back(layout->addWidget(std::make_unique<ThumbnailWidget>("jpg"), ui::FlexItem{0, 0}));
+        tiles.push_back(layout->addWidget(std::make_unique<ThumbnailWidget>("jpg"), ui::FlexItem{0, 0, std::nullopt, ui::FlexItem::AlignSelf::Auto}));
     }
     holder->setLayout(std::move(layout));
     tiles[1]->tileSizeChanged.connect([&](int side) { announced.push_back(side); });
@@ -151,8 +151,8 @@ TEST_F(Cards, AFolderCardHasItsToggleBeforeTheCloseButtonAndAFileCardHasNone) {
     layout->gap = 8;
     SourceEntry folder{"/photos/" + std::string(200, 'x'), true, true, ""};
     SourceEntry file{"/photos/a.jpg", false, false, "2.0 KB"};
-    auto* folderCard = layout->addWidget(std::make_unique<SourceCard>(folder), ui::FlexItem{0, 0});
-    auto* fileCard = layout->addWidget(std::make_unique<SourceCard>(file), ui::FlexItem{0, 0});
+    auto* folderCard = layout->addWidget(std::make_unique<SourceCard>(folder), ui::FlexItem{0, 0, std::nullopt, ui::FlexItem::AlignSelf::Auto});
+    auto* fileCard = layout->addWidget(std::make_unique<SourceCard>(file), ui::FlexItem{0, 0, std::nullopt, ui::FlexItem::AlignSelf::Auto});
     holder->setLayout(std::move(layout));
     pump();
 

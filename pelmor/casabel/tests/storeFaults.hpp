@@ -79,7 +79,7 @@ private:
 // holds.
 inline std::string zeroPages(const std::filesystem::path& file, std::size_t first, std::size_t last) {
     std::string bytes = testsupport::readFile(file);
-    const std::size_t field = (static_cast<unsigned char>(bytes.at(16)) << 8) | static_cast<unsigned char>(bytes.at(17));
+    const std::size_t field = (std::size_t{static_cast<unsigned char>(bytes.at(16))} << 8) | static_cast<unsigned char>(bytes.at(17));
     const std::size_t pageSize = field == 1 ? 65536 : field;
     for (std::size_t at = (first - 1) * pageSize; at < last * pageSize && at < bytes.size(); ++at) bytes[at] = '\0';
     testsupport::writeFile(file, bytes);

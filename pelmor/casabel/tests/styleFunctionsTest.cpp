@@ -108,7 +108,7 @@ TEST_P(StyleFunctions, Labels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothModes, StyleFunctions, ::testing::Values(ui::ColorMode::Light, ui::ColorMode::Dark),
-                         [](const auto& info) { return info.param == ui::ColorMode::Dark ? "Dark" : "Light"; });
+                         [](const auto& testInfo) { return testInfo.param == ui::ColorMode::Dark ? "Dark" : "Light"; });
 
 TEST(StyleFunctionsAcrossCalls, EachCallBuildsANewEqualStyle) {
     test::TestApplication app;

@@ -79,11 +79,11 @@ inline std::unique_ptr<vistral::gfx::Surface> renderWindow(vistral::ui::Window& 
 inline void writePng(vistral::gfx::Surface& surface, const std::filesystem::path& path) {
     const int w = surface.width();
     const int h = surface.height();
-    std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * h * 4);
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const std::uint32_t argb = surface.pixel(x, y);
-            unsigned char* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
+            unsigned char* p = &rgba[static_cast<std::size_t>((y * w + x) * 4)];
             p[0] = static_cast<unsigned char>(argb >> 16);
             p[1] = static_cast<unsigned char>(argb >> 8);
             p[2] = static_cast<unsigned char>(argb);
@@ -102,7 +102,7 @@ inline const vistral::ui::Tooltip* tooltipAfterResting(testsupport::WindowInput&
     input.move(origin.x + widget->width() / 2, origin.y + widget->height() / 2);
     testsupport::pump();
     auto* theme = vistral::ui::currentTheme();
-    const int delay = theme ? theme->tooltipStyle()->showDelayMs() : 500;
+    const std::int64_t delay = theme ? theme->tooltipStyle()->showDelayMs() : 500;
     winport::advanceManualTimerClock(std::chrono::milliseconds(delay));
     testsupport::pump();
     return window.tooltipController() ? window.tooltipController()->tooltip() : nullptr;

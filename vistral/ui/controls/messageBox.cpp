@@ -133,7 +133,7 @@ void MessageBox::setupButtons(Buttons set) {
     // The row is centred and keeps its distance from the bottom edge however large the box is.
     const int top = height() - kBelowText + 10;
     for (int i = 0; i < n; ++i)
-        buttons_[i]->setGeometry(Rect((width() + 10 - n * 90) / 2 + i * 90, top, 80, 30));
+        buttons_[static_cast<std::size_t>(i)]->setGeometry(Rect((width() + 10 - n * 90) / 2 + i * 90, top, 80, 30));
 }
 
 std::vector<std::string> MessageBox::wrappedLines() const {

@@ -24,11 +24,11 @@ public:
         gfx::Color border;
     };
 
-    BadgeStyle(gfx::Color background, gfx::Color text, gfx::Color border, float borderWidth, float cornerRadius,
-               const Font& font, int horizontalPadding, int verticalPadding, int closeSize, int closeGap)
-        : backgroundColor(background), textColor(text), borderColor(border), borderWidth(borderWidth),
-          cornerRadius(cornerRadius), font(font), horizontalPadding(horizontalPadding),
-          verticalPadding(verticalPadding), closeSize(closeSize), closeGap(closeGap) {}
+    BadgeStyle(gfx::Color background, gfx::Color text, gfx::Color border, float borderWidthIn, float cornerRadiusIn,
+               const Font& fontIn, int horizontalPaddingIn, int verticalPaddingIn, int closeSizeIn, int closeGapIn)
+        : backgroundColor(background), textColor(text), borderColor(border), borderWidth(borderWidthIn),
+          cornerRadius(cornerRadiusIn), font(fontIn), horizontalPadding(horizontalPaddingIn),
+          verticalPadding(verticalPaddingIn), closeSize(closeSizeIn), closeGap(closeGapIn) {}
     virtual ~BadgeStyle() = default;
 
     virtual void paint(gfx::Canvas* canvas, const Rect& rect, const std::string& text, unsigned variant,

@@ -12,10 +12,10 @@ namespace vistral::ui {
 // 0; an unset override leaves the base colour in force. Factories assign fields after construction.
 class ButtonStyle {
 public:
-    ButtonStyle(gfx::Color background, gfx::Color text, gfx::Color border, const Font& font, bool antiAlias,
-                float borderWidth, float cornerRadius)
-        : backgroundColor(background), textColor(text), borderColor(border), borderWidth(borderWidth),
-          cornerRadius(cornerRadius), font(font), antiAlias(antiAlias) {}
+    ButtonStyle(gfx::Color background, gfx::Color text, gfx::Color border, const Font& fontIn, bool antiAliasIn,
+                float borderWidthIn, float cornerRadiusIn)
+        : backgroundColor(background), textColor(text), borderColor(border), borderWidth(borderWidthIn),
+          cornerRadius(cornerRadiusIn), font(fontIn), antiAlias(antiAliasIn) {}
     virtual ~ButtonStyle() = default;
 
     // Fill and text colours of a state.

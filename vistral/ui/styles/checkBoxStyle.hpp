@@ -14,10 +14,10 @@ class CheckBox;
 // A square box at the left edge, a check mark while checked, and the label after it.
 class CheckBoxStyle : public ButtonStyle {
 public:
-    CheckBoxStyle(gfx::Color background, gfx::Color checkMark, gfx::Color text, gfx::Color border, float borderWidth,
-                  float boxSize, float labelGap, const Font& font = Font(), gfx::Color checkedBackground = 0)
-        : ButtonStyle(background, text, border, font, true, borderWidth, 0), checkMarkColor(checkMark),
-          boxSize(boxSize), labelGap(labelGap), checkedBackground(checkedBackground) {}
+    CheckBoxStyle(gfx::Color background, gfx::Color checkMark, gfx::Color text, gfx::Color border, float borderWidthIn,
+                  float boxSizeIn, float labelGapIn, const Font& fontIn = Font(), gfx::Color checkedBackgroundIn = 0)
+        : ButtonStyle(background, text, border, fontIn, true, borderWidthIn, 0), checkMarkColor(checkMark),
+          boxSize(boxSizeIn), labelGap(labelGapIn), checkedBackground(checkedBackgroundIn) {}
 
     // Nothing without a canvas; the dirty rectangle is not used.
     virtual void paint(const CheckBox& box, gfx::Canvas* canvas, const Rect& clip) const;

@@ -17,11 +17,11 @@ namespace vistral::ui {
 // A keyboard key's caption drawn as a raised key: a face over a one-pixel lower edge.
 class KbdStyle {
 public:
-    KbdStyle(gfx::Color background, gfx::Color text, gfx::Color border, gfx::Color shadow, float cornerRadius,
-             const Font& font, int horizontalPadding, int verticalPadding, float borderWidth)
+    KbdStyle(gfx::Color background, gfx::Color text, gfx::Color border, gfx::Color shadow, float cornerRadiusIn,
+             const Font& fontIn, int horizontalPaddingIn, int verticalPaddingIn, float borderWidthIn)
         : backgroundColor(background), textColor(text), borderColor(border), shadowColor(shadow),
-          cornerRadius(cornerRadius), font(font), horizontalPadding(horizontalPadding),
-          verticalPadding(verticalPadding), borderWidth(borderWidth) {}
+          cornerRadius(cornerRadiusIn), font(fontIn), horizontalPadding(horizontalPaddingIn),
+          verticalPadding(verticalPaddingIn), borderWidth(borderWidthIn) {}
     virtual ~KbdStyle() = default;
 
     virtual void paint(gfx::Canvas* canvas, const Rect& rect, const std::string& text) const;

@@ -16,7 +16,7 @@ namespace vistral::ui {
 // Colour and font of label text: lines split at "\n", left-aligned, the block centred vertically.
 class LabelStyle {
 public:
-    LabelStyle(gfx::Color text, const Font& font) : textColor(text), font(font) {}
+    LabelStyle(gfx::Color text, const Font& fontIn) : textColor(text), font(fontIn) {}
     virtual ~LabelStyle() = default;
 
     virtual void paint(gfx::Canvas* canvas, const Rect& rect, const std::string& text) const;

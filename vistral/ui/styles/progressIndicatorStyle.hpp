@@ -14,8 +14,8 @@ class ProgressIndicator;
 // A horizontal bar filled from the left in proportion to the value within its range.
 class ProgressIndicatorStyle {
 public:
-    ProgressIndicatorStyle(gfx::Color track, gfx::Color bar, gfx::Color border, float borderWidth, float cornerRadius)
-        : trackColor(track), barColor(bar), borderColor(border), borderWidth(borderWidth), cornerRadius(cornerRadius) {}
+    ProgressIndicatorStyle(gfx::Color track, gfx::Color bar, gfx::Color border, float borderWidthIn, float cornerRadiusIn)
+        : trackColor(track), barColor(bar), borderColor(border), borderWidth(borderWidthIn), cornerRadius(cornerRadiusIn) {}
 
     // Nothing without a canvas; the dirty rectangle is not used.
     void paint(const ProgressIndicator& indicator, gfx::Canvas* canvas, const Rect& clip) const;

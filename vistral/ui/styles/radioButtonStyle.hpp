@@ -13,10 +13,10 @@ class CheckBox;
 // A round mark with a dot while checked and the label after it; it reads the fields a check box keeps.
 class RadioButtonStyle : public ButtonStyle {
 public:
-    RadioButtonStyle(gfx::Color background, gfx::Color dot, gfx::Color text, gfx::Color border, float borderWidth,
-                     float circleRadius, float dotRadius, float labelGap, const Font& font = Font())
-        : ButtonStyle(background, text, border, font, true, borderWidth, 0), dotColor(dot),
-          circleRadius(circleRadius), dotRadius(dotRadius), labelGap(labelGap) {}
+    RadioButtonStyle(gfx::Color background, gfx::Color dot, gfx::Color text, gfx::Color border, float borderWidthIn,
+                     float circleRadiusIn, float dotRadiusIn, float labelGapIn, const Font& fontIn = Font())
+        : ButtonStyle(background, text, border, fontIn, true, borderWidthIn, 0), dotColor(dot),
+          circleRadius(circleRadiusIn), dotRadius(dotRadiusIn), labelGap(labelGapIn) {}
 
     void paint(const CheckBox& button, gfx::Canvas* canvas) const;
 

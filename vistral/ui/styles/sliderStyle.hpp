@@ -23,10 +23,10 @@ struct SliderValues {
 class SliderStyle {
 public:
     SliderStyle(gfx::Color track, gfx::Color fill, gfx::Color knob, gfx::Color knobBorder, gfx::Color knobShadow,
-                float trackThickness, float trackRadius, float knobRadius, float knobBorderWidth, float shadowOffset)
+                float trackThicknessIn, float trackRadiusIn, float knobRadiusIn, float knobBorderWidthIn, float shadowOffsetIn)
         : trackColor(track), fillColor(fill), knobColor(knob), knobBorderColor(knobBorder),
-          knobShadowColor(knobShadow), trackThickness(trackThickness), trackRadius(trackRadius),
-          knobRadius(knobRadius), knobBorderWidth(knobBorderWidth), shadowOffset(shadowOffset) {}
+          knobShadowColor(knobShadow), trackThickness(trackThicknessIn), trackRadius(trackRadiusIn),
+          knobRadius(knobRadiusIn), knobBorderWidth(knobBorderWidthIn), shadowOffset(shadowOffsetIn) {}
 
     void paint(const SliderValues& slider, gfx::Canvas* canvas) const;
     // Where the value stands, 0 at the minimum and 1 at the maximum; values outside the range

@@ -17,8 +17,8 @@ class Spinner;
 // caption below.
 class SpinnerStyle {
 public:
-    SpinnerStyle(gfx::Color lead, gfx::Color tail, float spokeWidth, gfx::Color text, const Font& font)
-        : leadColor(lead), tailColor(tail), spokeWidth(spokeWidth), textColor(text), font(font) {}
+    SpinnerStyle(gfx::Color lead, gfx::Color tail, float spokeWidthIn, gfx::Color text, const Font& fontIn)
+        : leadColor(lead), tailColor(tail), spokeWidth(spokeWidthIn), textColor(text), font(fontIn) {}
 
     // Nothing without a canvas; the dirty rectangle is not used. Painting changes nothing in the
     // style, which every spinner of its theme shares.

@@ -54,7 +54,7 @@ std::vector<std::string> ToastStyle::wrapMessage(std::string_view message, float
                 break;
             }
             auto widthBefore = [&](std::size_t byte) {
-                return prefix[std::lower_bound(ends.begin(), ends.end(), byte) - ends.begin()];
+                return prefix[static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), byte) - ends.begin())];
             };
             std::size_t space = std::string_view::npos;
             for (std::size_t at = rest.find(' '); at != std::string_view::npos; at = rest.find(' ', at + 1)) {
@@ -81,7 +81,7 @@ Size ToastStyle::measure(std::string_view, std::string_view message, bool hasIco
     float h = title.descent - title.ascent;
     if (!message.empty()) {
         const gfx::FontMetrics m = fontMetrics(messageFont_);
-        h += titleSpacing_ + wrapMessage(message, textWidth(hasIcon)).size() * (m.descent - m.ascent + m.leading);
+        h += titleSpacing_ + static_cast<float>(wrapMessage(message, textWidth(hasIcon)).size()) * (m.descent - m.ascent + m.leading);
     }
     if (hasIcon) h = std::max(h, iconSize_);
     if (actionCount > 0) h += actionSpacing_ + kActionHeight;

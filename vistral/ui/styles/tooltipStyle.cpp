@@ -18,7 +18,7 @@ Size TooltipStyle::sizeFor(std::string_view text) const {
     const gfx::FontMetrics m = fontMetrics(font_);
     const float lineHeight = m.descent - m.ascent + m.leading;
     return {static_cast<std::int32_t>(std::ceil(2 * horizontalPadding_ + widest)),
-            static_cast<std::int32_t>(std::ceil(2 * verticalPadding_ + lines.size() * lineHeight))};
+            static_cast<std::int32_t>(std::ceil(2 * verticalPadding_ + static_cast<float>(lines.size()) * lineHeight))};
 }
 
 void TooltipStyle::paint(gfx::Canvas* canvas, const Rect& rect, std::string_view text) const {
@@ -40,7 +40,7 @@ void TooltipStyle::paint(gfx::Canvas* canvas, const Rect& rect, std::string_view
     const auto lines = splitLines(text);
     for (std::size_t i = 0; i < lines.size(); ++i)
         drawStyleText(canvas, lines[i], font_, text_, bounds.left + horizontalPadding_,
-                      bounds.top + verticalPadding_ - m.ascent + i * lineHeight);
+                      bounds.top + verticalPadding_ - m.ascent + static_cast<float>(i) * lineHeight);
 }
 
 }  // namespace vistral::ui

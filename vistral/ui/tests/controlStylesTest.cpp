@@ -309,7 +309,8 @@ TEST_F(ControlStyles, SpinnerSpokesSitOnTheRingAndFadeBehindTheLead) {
         const Color tenth = style->spokeColor(11, 0);
         for (int shift : {0, 8, 16})
             EXPECT_EQ(int((tenth >> shift) & 0xff),
-                      int(((m.tail >> shift) & 0xff) + (int((m.lead >> shift) & 0xff) - int((m.tail >> shift) & 0xff)) * 0.1f));
+                      int(static_cast<float>((m.tail >> shift) & 0xff) +
+                          static_cast<float>(int((m.lead >> shift) & 0xff) - int((m.tail >> shift) & 0xff)) * 0.1f));
         expectProbes(*s, {spokeAt(24, 24, 0, 20, m.lead), spokeAt(24, 24, 1, 20, style->spokeColor(1, 0)),
                           spokeAt(24, 24, 11, 20, tenth), spokeAt(24, 24, 6, 20, style->spokeColor(6, 0)),
                           {24, 24, kCanvas}, {24, 12, kCanvas}},

@@ -5,7 +5,7 @@
 namespace vistral::ui::win32 {
 
 std::vector<std::uint8_t> dragImagePixels(const gfx::Bitmap& bitmap) {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(bitmap.width()) * bitmap.height() * 4);
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(bitmap.width()) * static_cast<std::size_t>(bitmap.height()) * 4);
     if (bitmap.empty()) return out;
     const std::uint8_t* in = bitmap.pixels();
     auto fade = [](std::uint8_t v) {

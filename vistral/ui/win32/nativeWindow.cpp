@@ -120,8 +120,8 @@ KeyModifier currentModifiers() {
     return modifiers;
 }
 
-WindowImpl::WindowImpl(Window* window, const Rect& geometry, const std::string& title, Callbacks&& callbacks)
-    : Window::Impl(window, geometry, title, std::move(callbacks)) {
+WindowImpl::WindowImpl(Window* windowIn, const Rect& geometryIn, const std::string& titleIn, Callbacks&& callbacksIn)
+    : Window::Impl(windowIn, geometryIn, titleIn, std::move(callbacksIn)) {
     registerClass();
     RECT r{0, 0, geometry.width(), geometry.height()};
     AdjustWindowRectEx(&r, kStyle, FALSE, kExStyle);
@@ -365,16 +365,16 @@ void WindowImpl::keyRelease(WPARAM wParam, LPARAM lParam) {
     callbacks.onKeyRelease(key, modifiers, text);
 }
 
-LRESULT WindowImpl::handleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT WindowImpl::handleMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE: return 0;
     case WM_DESTROY:
         // Closing any window without an owner ends the message loop.
-        if (GetWindow(window, GW_OWNER) == nullptr) PostQuitMessage(0);
+        if (GetWindow(hwnd, GW_OWNER) == nullptr) PostQuitMessage(0);
         return 0;
     case WM_MOVE: {
         POINT origin{0, 0};
-        ClientToScreen(window, &origin);
+        ClientToScreen(hwnd, &origin);
         callbacks.onMove(Point{origin.x, origin.y});
         return 0;
     }
@@ -382,7 +382,7 @@ LRESULT WindowImpl::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         const int w = LOWORD(static_cast<DWORD_PTR>(lParam)), h = HIWORD(static_cast<DWORD_PTR>(lParam));
         if (handleResize(w, h) && w != 0 && h != 0) {
             paint(Rect::fromEdges(0, 0, w, h));
-            ValidateRect(window, nullptr);
+            ValidateRect(hwnd, nullptr);
         }
         return 0;
     }
@@ -390,13 +390,13 @@ LRESULT WindowImpl::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         if (callbacks.onFocus) callbacks.onFocus();
         return 0;
     case WM_PAINT: {
-        if (!surfaceReady_ || IsIconic(window)) {
-            ValidateRect(window, nullptr);
+        if (!surfaceReady_ || IsIconic(hwnd)) {
+            ValidateRect(hwnd, nullptr);
             return 0;
         }
         RECT r{};
-        GetUpdateRect(window, &r, FALSE);
-        ValidateRect(window, nullptr);
+        GetUpdateRect(hwnd, &r, FALSE);
+        ValidateRect(hwnd, nullptr);
         if (r.right != r.left && r.bottom != r.top) paint(Rect::fromEdges(r.left, r.top, r.right, r.bottom));
         return 0;
     }
@@ -409,14 +409,14 @@ LRESULT WindowImpl::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
             SetCursor(cursor_);
             return 1;
         }
-        return DefWindowProcW(window, message, wParam, lParam);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_GETMINMAXINFO: {
-        if (ownerEnabled()) return DefWindowProcW(window, message, wParam, lParam);
+        if (ownerEnabled()) return DefWindowProcW(hwnd, message, wParam, lParam);
         RECT client{};
-        GetClientRect(window, &client);
+        GetClientRect(hwnd, &client);
         RECT r{0, 0, client.right - client.left, client.bottom - client.top};
-        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)), FALSE,
-                           static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)));
+        AdjustWindowRectEx(&r, static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE)), FALSE,
+                           static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE)));
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         const POINT size{r.right - r.left, r.bottom - r.top};
         info->ptMaxSize = size;
@@ -426,15 +426,15 @@ LRESULT WindowImpl::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     }
     case WM_WINDOWPOSCHANGING:
         reinterpret_cast<WINDOWPOS*>(lParam)->flags |= SWP_NOCOPYBITS;
-        return DefWindowProcW(window, message, wParam, lParam);
+        return DefWindowProcW(hwnd, message, wParam, lParam);
     case WM_NCCALCSIZE: {
-        const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+        const LRESULT result = DefWindowProcW(hwnd, message, wParam, lParam);
         if (wParam != 0 && surfaceReady_) {
             const RECT& r = reinterpret_cast<NCCALCSIZE_PARAMS*>(lParam)->rgrc[0];
             const int w = r.right - r.left, h = r.bottom - r.top;
             if (w > 0 && h > 0 && handleResize(w, h)) {
                 paint(Rect::fromEdges(0, 0, w, h));
-                ValidateRect(window, nullptr);
+                ValidateRect(hwnd, nullptr);
             }
         }
         return result;
@@ -445,7 +445,7 @@ LRESULT WindowImpl::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_SYSKEYDOWN:
         keyPress(wParam, lParam);
         // Alt+F4 goes on to the default handling, which asks the window to close.
-        if (wParam == static_cast<WPARAM>(VK_F4)) return DefWindowProcW(window, message, wParam, lParam);
+        if (wParam == static_cast<WPARAM>(VK_F4)) return DefWindowProcW(hwnd, message, wParam, lParam);
         return 0;
     case WM_KEYUP:
     case WM_SYSKEYUP:
@@ -454,7 +454,7 @@ LRESULT WindowImpl::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_MOUSEMOVE: {
         const Point p = pointFromLParam(lParam);
         if (!trackingMouse_) {
-            TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, window, 0};
+            TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, hwnd, 0};
             TrackMouseEvent(&track);
             trackingMouse_ = true;
             callbacks.onMouseEnter(p);
@@ -466,7 +466,7 @@ LRESULT WindowImpl::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
     case WM_XBUTTONDOWN:
-        SetCapture(window);
+        SetCapture(hwnd);
         callbacks.onMouseButtonPress(pointFromLParam(lParam), buttonOf(message, wParam), KeyModifier::None);
         return message == WM_XBUTTONDOWN ? 1 : 0;
     case WM_LBUTTONUP:
@@ -479,7 +479,7 @@ LRESULT WindowImpl::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
     case WM_MOUSEWHEEL:
     case WM_MOUSEHWHEEL: {
         POINT p{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        ScreenToClient(window, &p);
+        ScreenToClient(hwnd, &p);
         const double d = GET_WHEEL_DELTA_WPARAM(wParam);
         if (message == WM_MOUSEWHEEL)
             callbacks.onMouseWheel(Point{p.x, p.y}, 0.0, -d / 120.0);
@@ -488,20 +488,20 @@ LRESULT WindowImpl::handleMessage(HWND window, UINT message, WPARAM wParam, LPAR
         return 0;
     }
     case WM_SIZING:
-        if (!ownerEnabled()) GetWindowRect(window, reinterpret_cast<RECT*>(lParam));
+        if (!ownerEnabled()) GetWindowRect(hwnd, reinterpret_cast<RECT*>(lParam));
         return 1;
     case WM_MOUSELEAVE: {
         trackingMouse_ = false;
         POINT p{};
         GetCursorPos(&p);
-        ScreenToClient(window, &p);
+        ScreenToClient(hwnd, &p);
         callbacks.onMouseLeave(Point{p.x, p.y});
         return 0;
     }
     case kCreateSurface:
         createSurface();
         return 0;
-    default: return DefWindowProcW(window, message, wParam, lParam);
+    default: return DefWindowProcW(hwnd, message, wParam, lParam);
     }
 }
 

@@ -56,7 +56,7 @@ std::vector<int> ringed(const vistral::ui::Image& shot) {
 // Waits until exactly the control at that place of the chain shows its ring; with no box there,
 // until none does.
 vistral::ui::Image focusAt(Session& s, int place) {
-    const std::vector<int> expected = kChain[place] ? std::vector<int>{place} : std::vector<int>{};
+    const std::vector<int> expected = kChain[static_cast<std::size_t>(place)] ? std::vector<int>{place} : std::vector<int>{};
     vistral::ui::Image shot;
     const bool reached = waitFor([&] {
         shot = s.screenshot();

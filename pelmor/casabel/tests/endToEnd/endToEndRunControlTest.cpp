@@ -63,7 +63,8 @@ TEST_F(EndToEnd, RunControl) {
     for (int i = 2; i < kPictures; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "pic%03d", i);
-        fs::copy_file(made[i % 2], folder / (name + made[i % 2].extension().string()));
+        const fs::path& from = made[static_cast<std::size_t>(i % 2)];
+        fs::copy_file(from, folder / (name + from.extension().string()));
     }
     std::map<fs::path, std::size_t> before;
     for (const auto& file : filesIn(folder)) before[file] = std::hash<std::string>{}(testsupport::readFile(file));

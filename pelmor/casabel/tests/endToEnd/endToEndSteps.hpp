@@ -54,7 +54,7 @@ inline std::vector<fs::path> makePictures(const fs::path& folder, int count, con
     for (int i = 0; i < count; ++i) {
         char number[16];
         std::snprintf(number, sizeof number, "%03d", i);
-        paths.push_back(folder / (prefix + number + extensions[i % extensions.size()]));
+        paths.push_back(folder / (prefix + number + extensions[static_cast<std::size_t>(i) % extensions.size()]));
         picture.write_to_file(paths.back().c_str());
     }
     return paths;

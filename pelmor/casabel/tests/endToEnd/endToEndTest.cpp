@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(EndToEnd, Conflicts,
                          ::testing::Values(ConflictCase{"Skip", 589, "run: done \u2014 0 succeeded, 0 failed, 5 skipped", 5},
                                            ConflictCase{"Rename", 732, "run: done \u2014 5 succeeded, 0 failed, 0 skipped", 10},
                                            ConflictCase{"Overwrite", 655, "run: done \u2014 5 succeeded, 0 failed, 0 skipped", 5}),
-                         [](const auto& info) { return std::string(info.param.policy); });
+                         [](const auto& testInfo) { return std::string(testInfo.param.policy); });
 
 // The theme button's choice outlives the program: the next start comes up dark.
 TEST_F(EndToEnd, DarkModeIsKept) {

@@ -133,7 +133,9 @@ void AppRun::startOverUnreadableSettings(Unreadable kind) {
     EXPECT_THAT(readFile(folder() / "pelmor.log"), HasSubstr("cannot be read"));
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(fs::is_directory(file), isFolder);
-    if (!isFolder) EXPECT_EQ(readFile(file), before);
+    if (!isFolder) {
+            EXPECT_EQ(readFile(file), before);
+        }
 }
 
 TEST_F(AppRun, ASettingsFileThatIsNoDatabaseIsLeftAsItIs) { startOverUnreadableSettings(Unreadable::NoDatabase); }

@@ -22,14 +22,14 @@ public:
     using App::App;
 
     vistral::ui::Window* createMainWindow() override {
-        vistral::ui::Window* window = App::createMainWindow();
-        window->paintRequested().connect([this](vistral::ui::PaintEvent&) {
+        vistral::ui::Window* shown = App::createMainWindow();
+        shown->paintRequested().connect([this](vistral::ui::PaintEvent&) {
             if (announced_) return;
             announced_ = true;
             // Runs after the paint's frame was presented.
             post([] { std::cout << "ready" << std::endl; });
         });
-        return window;
+        return shown;
     }
 
 private:

@@ -35,15 +35,15 @@ TEST(ApplicationImpl, PostsFromManyThreadsRunOnceInOrderAfterOneWakeUp) {
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t)
         threads.emplace_back([&, t] {
-            for (int i = 0; i < kPosts; ++i) platform->post([&ran, t, i] { ran[t].push_back(i); });
+            for (int i = 0; i < kPosts; ++i) platform->post([&ran, t, i] { ran[static_cast<std::size_t>(t)].push_back(i); });
         });
     for (auto& thread : threads) thread.join();
     platform->post({});  // an empty task queues nothing
 
     EXPECT_EQ(pumpCountingWakeUps(), 1);
     for (int t = 0; t < kThreads; ++t) {
-        ASSERT_EQ(ran[t].size(), static_cast<std::size_t>(kPosts)) << "thread " << t;
-        for (int i = 0; i < kPosts; ++i) EXPECT_EQ(ran[t][i], i);
+        ASSERT_EQ(ran[static_cast<std::size_t>(t)].size(), static_cast<std::size_t>(kPosts)) << "thread " << t;
+        for (int i = 0; i < kPosts; ++i) EXPECT_EQ(ran[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)], i);
     }
 }
 
@@ -155,7 +155,7 @@ TEST(ApplicationImplWithoutWindow, PostsFromWorkerThreadsWakeNoOtherThread) {
             // A wake-up sent to a null window would have landed in this thread's own queue.
             MSG msg;
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-                if (msg.message == WM_APP) ++strayWakeUps[t];
+                if (msg.message == WM_APP) ++strayWakeUps[static_cast<std::size_t>(t)];
         });
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(strayWakeUps, std::vector<int>(kThreads, 0));

@@ -180,11 +180,11 @@ TEST_F(NativeWindowTest, MouseMessagesMapButtonsWheelAndTracking) {
     push(e);
     e.motion.x = 7;
     push(e);
-    for (Uint8 button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2}) {
+    for (const int button : {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2}) {
         SDL_Event b{};
         b.type = SDL_MOUSEBUTTONDOWN;
         b.button.windowID = sdlId();
-        b.button.button = button;
+        b.button.button = static_cast<Uint8>(button);
         b.button.x = 8;
         b.button.y = 9;
         push(b);
