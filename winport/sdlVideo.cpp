@@ -23,14 +23,7 @@ bool ensureVideo() {
         const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
         const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
         if (!hasDisplay && !driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        // With no session bus named, SDL's optional bus use (input methods) makes the bus library
-        // fork a helper to start one, which can leave the start hanging on a pipe. Windows have no
-        // such bus: an address of no known kind makes that attempt fail at once, and the
-        // environment is left as it was for the programs this one starts.
-        const bool noSessionBus = std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr;
-        if (noSessionBus) ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
         started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-        if (noSessionBus) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         // A display that is named but cannot be opened stays an error: SDL's own fall-back to a
         // headless driver would leave a program running with windows nobody can see.
         if (started && hasDisplay && !driverChosen) {
