@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -7,6 +10,7 @@
 
 #include "pelmor/casabel/data/sources.hpp"
 #include "testSupport.hpp"
+#include "testing/childTest.hpp"
 #include "trellin/async/threadPool.hpp"
 
 namespace pelmor::casabel {
@@ -270,22 +274,35 @@ TEST_F(SourcesTest, ContainsPath) {
     finishAll();
 }
 
+// The child half: a fresh process (forking the many-threaded test process could inherit a lock
+// another thread held) that gives up root where it has it, so folder permissions hold.
+TEST(SourcesChild, DISABLED_CardOfAFolderWithAnUnreadableSubfolder) {
+    const char* folder = std::getenv("PELMOR_TEST_FOLDER");
+    ASSERT_NE(folder, nullptr);
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::setgid(65534), 0);
+        ASSERT_EQ(::setuid(65534), 0);
+    }
+    testsupport::UiQueue childUi;
+    trellin::ThreadPool childPool(1);
+    Sources list(childPool.poolExecutor(), childUi.executor());
+    bool sized = false;
+    list.onEntryUpdated = [&](std::size_t, SourceUpdateKind kind) { sized = sized || kind == Kind::Size; };
+    list.addFolder(folder);
+    childUi.runUntil([&] { return sized; });
+    const std::string text = list.summaryText(0);
+    EXPECT_TRUE(text.starts_with("1 image \u00B7 ")) << text;
+    EXPECT_TRUE(text.ends_with(" \u00B7 some folders could not be read")) << text;
+}
+
 TEST_F(SourcesTest, CardTellsOfFoldersThatCouldNotBeRead) {
     makeFile(dir / "a.jpg");
     makeFile(dir / "locked/b.jpg");
     fs::permissions(dir / "locked", fs::perms::none);
-    const int result = test::runUnprivileged([&] {
-        testsupport::UiQueue childUi;
-        trellin::ThreadPool childPool(1);
-        Sources list(childPool.poolExecutor(), childUi.executor());
-        bool sized = false;
-        list.onEntryUpdated = [&](std::size_t, SourceUpdateKind kind) { sized = sized || kind == Kind::Size; };
-        list.addFolder(dir.path());
-        childUi.runUntil([&] { return sized; });
-        const std::string text = list.summaryText(0);
-        return text.starts_with("1 image \u00B7 ") && text.ends_with(" \u00B7 some folders could not be read") ? 0 : 1;
-    });
-    EXPECT_EQ(result, 0);
+    const auto child =
+        testsupport::runChildTest(testsupport::currentProgram(), "SourcesChild.DISABLED_CardOfAFolderWithAnUnreadableSubfolder",
+                                  dir.path(), {"PELMOR_TEST_FOLDER=" + dir.path().string()});
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
 }
 
 }  // namespace
