@@ -440,11 +440,17 @@ TEST_F(RunControlTest, PressingRunAgainPausesNoResumesYesStops) {
     setOutput(dir / "out2");
     clickRun();
     loop.until([&] { return running(); });
-    loop.answerBoxes({0});
+    whilePaused.clear();
+    stateWhilePaused = {};
+    loop.answerBoxes({0}, [&](const test::SeenBox&) {
+        whilePaused = status();
+        stateWhilePaused = probe(*window).job()->state();
+    });
     clickRun();
     loop.until([&] { return !running() && loop.answeredAll(); });
-    const auto cancelledAt = std::find(loop.statuses.rbegin(), loop.statuses.rend(), "paused — stop this run?");
-    EXPECT_NE(cancelledAt, loop.statuses.rend());
+    // The box is looked for by a timer, so a file that reported first may have replaced the text.
+    EXPECT_TRUE(whilePaused == "paused — stop this run?" || whilePaused.starts_with("running — ")) << whilePaused;
+    EXPECT_EQ(stateWhilePaused, pelmor::image::JobState::Paused);
     // A stopped run is no finished one: it names the files it never reached, and the bar shows
     // the share it processed.
     const std::size_t written = filesIn(dir / "out2");
