@@ -89,7 +89,7 @@ double timeWalk(const fs::path& root) {
     const pelmor::casabel::DirectoryScanner scanner(
         options, {std::make_shared<re2::RE2>(R"(\.(?i:jpe?g|png|gif|tiff?|webp)$)")}, {});
     const auto start = Clock::now();
-    scanner.scan(root, [](std::vector<fs::path>) {}, {});
+    scanner.scan(root, [](const pelmor::casabel::PathList&) {}, {});
     return seconds(Clock::now() - start);
 }
 

@@ -20,9 +20,9 @@ namespace pelmor::casabel {
 // The finish task runs on the UI thread after the liveness check and is the only code outside
 // the class that touches a scan's state.
 struct InputScanAccess {
-    static void finish(InputScan& scan, std::vector<fs::path> found, bool someFoldersUnread) {
+    static void finish(InputScan& scan, std::shared_ptr<const PathList> found, bool someFoldersUnread) {
         scan.running_ = false;
-        scan.paths_ = std::make_shared<const std::vector<fs::path>>(std::move(found));
+        scan.paths_ = std::move(found);
         scan.someFoldersUnread_ = someFoldersUnread;
     }
 };
@@ -57,13 +57,14 @@ void scan(fs::path root, InputScanOptions options, trellin::Lifetime::Observer a
     scannerOptions.batchSize = walkBatchSize;
     const DirectoryScanner scanner(scannerOptions, {imageFilePattern()}, {temporaryFilePattern()});
 
-    std::vector<fs::path> found;
+    // Filled here and handed over whole: the UI thread receives the list, not a copy of it.
+    auto found = std::make_shared<PathList>();
     bool firstBatchSent = false;
     std::size_t reported = 0;
     std::optional<std::chrono::steady_clock::time_point> lastReport;
 
     const auto postProgress = [&] {
-        reported = found.size();
+        reported = found->size();
         boost::asio::post(uiExecutor, alive.guard([count = reported, onProgress] { onProgress(count); }));
     };
     // Every batch without an interval; with one, a batch only once the interval has passed
@@ -80,11 +81,15 @@ void scan(fs::path root, InputScanOptions options, trellin::Lifetime::Observer a
         return true;
     };
 
-    const auto sink = [&](std::vector<fs::path> batch) {
-        found.insert(found.end(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
-        if (!firstBatchSent && found.size() >= options.batchSize) {
+    const auto sink = [&](const PathList& batch) {
+        found->append(batch);
+        if (!firstBatchSent && found->size() >= options.batchSize) {
             firstBatchSent = true;
-            std::vector<fs::path> first(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(options.batchSize));
+            std::vector<fs::path> first;
+            first.reserve(options.batchSize);
+            for (std::size_t i = 0; i < options.batchSize; ++i) {
+                first.push_back(found->path(i));
+            }
             boost::asio::post(uiExecutor, alive.guard([first = std::move(first), onFirstBatch]() mutable {
                 if (onFirstBatch) {
                     onFirstBatch(std::move(first));
@@ -103,16 +108,17 @@ void scan(fs::path root, InputScanOptions options, trellin::Lifetime::Observer a
         TRELLIN_LOG_ERROR << "InputScan::scan: " << root << ": " << e.what();
     }
     // The count held back by the interval: the last report is the total.
-    if (onProgress && found.size() > reported) {
+    if (onProgress && found->size() > reported) {
         postProgress();
     }
 
-    boost::asio::post(uiExecutor, alive.guard([owner, found = std::move(found), firstBatchSent, someFoldersUnread,
+    boost::asio::post(uiExecutor, alive.guard([owner, found = std::shared_ptr<const PathList>(std::move(found)),
+                                               firstBatchSent, someFoldersUnread,
                                                onFirstBatch = std::move(onFirstBatch),
                                                onDone = std::move(onDone)]() mutable {
         InputScanAccess::finish(*owner, std::move(found), someFoldersUnread);
         if (!firstBatchSent && onFirstBatch) {
-            onFirstBatch(owner->paths());
+            onFirstBatch(owner->paths().paths());
         }
         if (onDone) {
             onDone(owner->paths().size());
@@ -127,7 +133,7 @@ InputScan::InputScan(InputScanOptions options, boost::asio::any_io_executor work
     : options_(options),
       workExecutor_(std::move(workExecutor)),
       uiExecutor_(std::move(uiExecutor)),
-      paths_(std::make_shared<const std::vector<fs::path>>()) {}
+      paths_(std::make_shared<const PathList>()) {}
 
 InputScan::~InputScan() { cancel(); }
 

@@ -11,6 +11,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include "pelmor/casabel/data/pathList.hpp"
 #include "trellin/async/lifetime.hpp"
 
 namespace pelmor::casabel {
@@ -50,9 +51,9 @@ public:
     void cancel();
 
     bool isRunning() const { return running_; }
-    const std::vector<std::filesystem::path>& paths() const { return *paths_; }
+    const PathList& paths() const { return *paths_; }
     // The same list, shared: work on another thread reads the paths without copying them.
-    std::shared_ptr<const std::vector<std::filesystem::path>> sharedPaths() const { return paths_; }
+    std::shared_ptr<const PathList> sharedPaths() const { return paths_; }
     // Once done: some folders below the root could not be read and their images are missing.
     bool someFoldersUnread() const { return someFoldersUnread_; }
 
@@ -66,7 +67,7 @@ private:
     trellin::Lifetime alive_;
     std::stop_source stopSource_;
     // Never null. Replaced, not changed, by a finished scan: a holder of the old list keeps it.
-    std::shared_ptr<const std::vector<std::filesystem::path>> paths_;
+    std::shared_ptr<const PathList> paths_;
     bool running_ = false;
     bool someFoldersUnread_ = false;
 };

@@ -1,5 +1,7 @@
 #include "pelmor/casabel/data/sources.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <system_error>
 #include <utility>
@@ -16,13 +18,13 @@ namespace {
 constexpr std::uint64_t kBatchSize = 12;
 constexpr std::size_t kPreviewLimit = 12;
 
-std::optional<std::uint64_t> fileSize(const fs::path& path) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) {
+// A regular file's size, following links; none for anything else or a file that cannot be read.
+std::optional<std::uint64_t> fileSize(const char* path) {
+    struct stat status {};
+    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;
     }
-    return size;
+    return static_cast<std::uint64_t>(status.st_size);
 }
 
 // Element-wise prefix test: "pics" contains "pics/a" but not "pics2".
@@ -76,7 +78,7 @@ Sources::~Sources() {
 void Sources::addFiles(std::vector<fs::path> paths) {
     for (fs::path& path : paths) {
         SourceEntry entry;
-        if (const auto size = fileSize(path)) {
+        if (const auto size = fileSize(path.c_str())) {
             entry.info = formatSize(*size);
         }
         entry.path = std::move(path);
@@ -134,7 +136,8 @@ std::vector<fs::path> Sources::collectFiles() const {
         if (!entryList_[i].isFolder) {
             files.push_back(entryList_[i].path);
         } else if (scanStates_[i].scan) {
-            const auto& found = scanStates_[i].scan->paths();
+            const PathList& found = scanStates_[i].scan->paths();
+            files.reserve(files.size() + found.size());
             files.insert(files.end(), found.begin(), found.end());
         }
     }
@@ -258,13 +261,12 @@ void Sources::computeSizes(std::size_t index) {
     state.sizeAlive.renew();
 
     // Shared, not copied: a large folder's list would cost the UI thread a copy per path.
-    std::shared_ptr<const std::vector<fs::path>> paths =
-        state.scan ? state.scan->sharedPaths() : std::make_shared<const std::vector<fs::path>>();
+    std::shared_ptr<const PathList> paths = state.scan ? state.scan->sharedPaths() : std::make_shared<const PathList>();
     boost::asio::post(workExecutor_, [self = this, alive = trellin::Lifetime::Observer(state.sizeAlive),
                                       ui = uiExecutor_, paths = std::move(paths), id = state.id] {
         std::uint64_t total = 0;
-        for (const fs::path& path : *paths) {
-            total += fileSize(path).value_or(0);
+        for (std::size_t i = 0; i < paths->size(); ++i) {
+            total += fileSize(paths->c_str(i)).value_or(0);
         }
         boost::asio::post(ui, alive.guard([self, id, total] { self->onSizesComputed(id, total); }));
     });

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,6 +166,29 @@ TEST_F(SourcesTest, PreviewAndRunInputsAcrossEntries) {
     const auto files = sources->collectFiles();
     ASSERT_EQ(files.size(), 28u);
     EXPECT_EQ(files.back(), dir / "single.gif");
+}
+
+// The card counts and sums every picture whatever bytes its name is made of, and the run gets
+// each path as the folder has it.
+TEST_F(SourcesTest, PicturesWhoseNamesAreNoTextAreCountedSummedAndRun) {
+    const fs::path folder = dir / "mixed";
+    const std::vector<std::pair<fs::path, std::uintmax_t>> pictures = {
+        {folder / "caf\xe9.jpg", 1000},
+        {folder / "\xff\xfe.png", 2000},
+        {folder / "sub" / "\xe9\xe9" / (std::string(240, 'n') + ".webp"), 3000},
+        {folder / "plain.gif", 144},
+    };
+    std::set<fs::path> expected;
+    for (const auto& [path, size] : pictures) {
+        makeFile(path, size);
+        expected.insert(path);
+    }
+    sources->addFolder(folder);
+    runUntilSized(0);
+    EXPECT_EQ(sources->summaryText(0), "4 images \u00B7 6.0 KB");
+    const std::vector<fs::path> files = sources->collectFiles();
+    EXPECT_EQ(std::set<fs::path>(files.begin(), files.end()), expected);
+    EXPECT_EQ(files.size(), expected.size());
 }
 
 TEST_F(SourcesTest, SameFolderTwiceIsScannedTwice) {
