@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 #include <utility>
 
@@ -17,6 +18,8 @@ namespace {
 
 constexpr std::uint64_t kBatchSize = 12;
 constexpr std::size_t kPreviewLimit = 12;
+// Files per task of a folder's size count.
+constexpr std::size_t kSizePart = 1024;
 
 // A regular file's size, following links; none for anything else or a file that cannot be read.
 std::optional<std::uint64_t> fileSize(const char* path) {
@@ -262,14 +265,35 @@ void Sources::computeSizes(std::size_t index) {
 
     // Shared, not copied: a large folder's list would cost the UI thread a copy per path.
     std::shared_ptr<const PathList> paths = state.scan ? state.scan->sharedPaths() : std::make_shared<const PathList>();
-    boost::asio::post(workExecutor_, [self = this, alive = trellin::Lifetime::Observer(state.sizeAlive),
-                                      ui = uiExecutor_, paths = std::move(paths), id = state.id] {
-        std::uint64_t total = 0;
-        for (std::size_t i = 0; i < paths->size(); ++i) {
-            total += fileSize(paths->c_str(i)).value_or(0);
-        }
-        boost::asio::post(ui, alive.guard([self, id, total] { self->onSizesComputed(id, total); }));
-    });
+    // A status query per file is slower than the walk that found them: the files are summed in
+    // parts on as many workers as are free, and the part that ends last posts the total.
+    struct Count {
+        std::atomic<std::uint64_t> total{0};
+        std::atomic<std::size_t> partsLeft{0};
+    };
+    const std::size_t parts = std::max<std::size_t>(1, (paths->size() + kSizePart - 1) / kSizePart);
+    auto count = std::make_shared<Count>();
+    count->partsLeft.store(parts, std::memory_order_relaxed);
+    const trellin::Lifetime::Observer alive = state.sizeAlive;
+    for (std::size_t part = 0; part < parts; ++part) {
+        boost::asio::post(workExecutor_, [self = this, alive, ui = uiExecutor_, paths, count, part, id = state.id] {
+            // A count the list has dropped is not finished: its result would be dropped too.
+            if (alive.expired()) {
+                return;
+            }
+            const std::size_t end = std::min(paths->size(), (part + 1) * kSizePart);
+            std::uint64_t sum = 0;
+            for (std::size_t i = part * kSizePart; i < end; ++i) {
+                sum += fileSize(paths->c_str(i)).value_or(0);
+            }
+            count->total.fetch_add(sum, std::memory_order_relaxed);
+            // The last part sees every other part's sum: each one added before it counted down.
+            if (count->partsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                const std::uint64_t total = count->total.load(std::memory_order_relaxed);
+                boost::asio::post(ui, alive.guard([self, id, total] { self->onSizesComputed(id, total); }));
+            }
+        });
+    }
 }
 
 void Sources::onSizesComputed(std::uint64_t id, std::uint64_t total) {

@@ -191,6 +191,25 @@ TEST_F(SourcesTest, PicturesWhoseNamesAreNoTextAreCountedSummedAndRun) {
     EXPECT_EQ(files.size(), expected.size());
 }
 
+// A folder large enough that its size is summed in several parts on several workers: the total
+// is every file's size, none lost or counted twice (under a kilobyte, the card tells it in bytes).
+TEST_F(SourcesTest, SizeOfALargeFolderIsExact) {
+    const fs::path folder = dir / "large";
+    std::uintmax_t expected = 0;
+    for (int i = 0; i < 2600; ++i) {
+        const std::uintmax_t size = i % 3 == 0 ? 1 : 0;
+        makeFile(folder / ("s" + std::to_string(i / 300)) / ("img" + std::to_string(i) + ".png"), size);
+        expected += size;
+    }
+    sources->addFolder(folder);
+    runUntilSized(0);
+    ASSERT_EQ(expected, 867u);
+    EXPECT_EQ(sources->summaryText(0), "2600 images \u00B7 867 B");
+    EXPECT_EQ(countOf(0, Kind::Size), 1u);
+    finishAll();
+    EXPECT_EQ(countOf(0, Kind::Size), 1u);
+}
+
 TEST_F(SourcesTest, SameFolderTwiceIsScannedTwice) {
     const fs::path a = folderWith("a", 3);
     sources->addFolder(a);
