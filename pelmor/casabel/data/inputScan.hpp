@@ -39,6 +39,7 @@ class InputScan {
 public:
     using FirstBatchCallback = std::function<void(std::vector<std::filesystem::path>)>;
     using CountCallback = std::function<void(std::size_t)>;
+    using SizeCallback = std::function<void(std::uint64_t)>;
 
     InputScan(InputScanOptions options, boost::asio::any_io_executor workExecutor,
               boost::asio::any_io_executor uiExecutor);
@@ -46,8 +47,10 @@ public:
     InputScan(const InputScan&) = delete;
     InputScan& operator=(const InputScan&) = delete;
 
+    // With onSized, the found files' sizes are summed while the walk goes on and their total,
+    // following links and counting what cannot be read as empty, arrives after onDone.
     void launch(std::filesystem::path root, FirstBatchCallback onFirstBatch, CountCallback onDone,
-                CountCallback onProgress);
+                CountCallback onProgress, SizeCallback onSized = {});
     void cancel();
 
     bool isRunning() const { return running_; }

@@ -1,13 +1,11 @@
 #include "pelmor/casabel/data/sources.hpp"
 
-#include <sys/stat.h>
+#include "pelmor/casabel/data/fileSize.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <system_error>
 #include <utility>
 
-#include <boost/asio/post.hpp>
 #include <fmt/format.h>
 
 namespace fs = std::filesystem;
@@ -18,17 +16,6 @@ namespace {
 
 constexpr std::uint64_t kBatchSize = 12;
 constexpr std::size_t kPreviewLimit = 12;
-// Files per task of a folder's size count.
-constexpr std::size_t kSizePart = 1024;
-
-// A regular file's size, following links; none for anything else or a file that cannot be read.
-std::optional<std::uint64_t> fileSize(const char* path) {
-    struct stat status {};
-    if (::stat(path, &status) != 0 || !S_ISREG(status.st_mode)) {
-        return std::nullopt;
-    }
-    return static_cast<std::uint64_t>(status.st_size);
-}
 
 // Element-wise prefix test: "pics" contains "pics/a" but not "pics2".
 bool isPrefixOf(const fs::path& folder, const fs::path& path) {
@@ -81,7 +68,7 @@ Sources::~Sources() {
 void Sources::addFiles(std::vector<fs::path> paths) {
     for (fs::path& path : paths) {
         SourceEntry entry;
-        if (const auto size = fileSize(path.c_str())) {
+        if (const auto size = regularFileSize(path.c_str())) {
             entry.info = formatSize(*size);
         }
         entry.path = std::move(path);
@@ -215,14 +202,14 @@ void Sources::startScan(std::size_t index) {
     state.preview.clear();
     state.imageCount = 0;
     state.totalBytes.reset();
-    state.sizeAlive.end();
 
     const std::uint64_t id = state.id;
     state.scan->launch(
         entryList_[index].path,
         [this, id](std::vector<fs::path> paths) { onScanFirstBatch(id, std::move(paths)); },
         [this, id](std::size_t count) { onScanDone(id, count); },
-        [this, id](std::size_t count) { onScanProgress(id, count); });
+        [this, id](std::size_t count) { onScanProgress(id, count); },
+        [this, id](std::uint64_t total) { onSizesComputed(id, total); });
 }
 
 std::size_t Sources::indexOf(std::uint64_t id) const {
@@ -255,45 +242,7 @@ void Sources::onScanDone(std::uint64_t id, std::size_t count) {
         return;
     }
     scanStates_[index].imageCount = count;
-    computeSizes(index);
     notifyEntry(index, SourceUpdateKind::Done);
-}
-
-void Sources::computeSizes(std::size_t index) {
-    SourceScanState& state = scanStates_[index];
-    state.sizeAlive.renew();
-
-    // Shared, not copied: a large folder's list would cost the UI thread a copy per path.
-    std::shared_ptr<const PathList> paths = state.scan ? state.scan->sharedPaths() : std::make_shared<const PathList>();
-    // A status query per file is slower than the walk that found them: the files are summed in
-    // parts on as many workers as are free, and the part that ends last posts the total.
-    struct Count {
-        std::atomic<std::uint64_t> total{0};
-        std::atomic<std::size_t> partsLeft{0};
-    };
-    const std::size_t parts = std::max<std::size_t>(1, (paths->size() + kSizePart - 1) / kSizePart);
-    auto count = std::make_shared<Count>();
-    count->partsLeft.store(parts, std::memory_order_relaxed);
-    const trellin::Lifetime::Observer alive = state.sizeAlive;
-    for (std::size_t part = 0; part < parts; ++part) {
-        boost::asio::post(workExecutor_, [self = this, alive, ui = uiExecutor_, paths, count, part, id = state.id] {
-            // A count the list has dropped is not finished: its result would be dropped too.
-            if (alive.expired()) {
-                return;
-            }
-            const std::size_t end = std::min(paths->size(), (part + 1) * kSizePart);
-            std::uint64_t sum = 0;
-            for (std::size_t i = part * kSizePart; i < end; ++i) {
-                sum += fileSize(paths->c_str(i)).value_or(0);
-            }
-            count->total.fetch_add(sum, std::memory_order_relaxed);
-            // The last part sees every other part's sum: each one added before it counted down.
-            if (count->partsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-                const std::uint64_t total = count->total.load(std::memory_order_relaxed);
-                boost::asio::post(ui, alive.guard([self, id, total] { self->onSizesComputed(id, total); }));
-            }
-        });
-    }
 }
 
 void Sources::onSizesComputed(std::uint64_t id, std::uint64_t total) {
