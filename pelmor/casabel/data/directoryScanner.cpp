@@ -410,7 +410,7 @@ DirectoryScanner::Result DirectoryScanner::walk(const fs::path& root, const Batc
 bool DirectoryScanner::accepts(std::string_view name) const {
     const re2::StringPiece text(name.data(), name.size());
     const auto matches = [&text](const std::shared_ptr<re2::RE2>& pattern) {
-        return re2::RE2::PartialMatch(text, *pattern);
+        return pattern->Match(text, 0, text.size(), re2::RE2::UNANCHORED, nullptr, 0);
     };
     if (!includePatterns_.empty() && std::none_of(includePatterns_.begin(), includePatterns_.end(), matches)) {
         return false;
