@@ -1,12 +1,12 @@
 #include "pelmor/casabel/data/sources.hpp"
 
-#include "pelmor/casabel/data/fileSize.hpp"
-
 #include <algorithm>
 #include <system_error>
 #include <utility>
 
 #include <fmt/format.h>
+
+#include "pelmor/casabel/data/fileSize.hpp"
 
 namespace fs = std::filesystem;
 
@@ -127,7 +127,6 @@ std::vector<fs::path> Sources::collectFiles() const {
             files.push_back(entryList_[i].path);
         } else if (scanStates_[i].scan) {
             const PathList& found = scanStates_[i].scan->paths();
-            files.reserve(files.size() + found.size());
             files.insert(files.end(), found.begin(), found.end());
         }
     }
