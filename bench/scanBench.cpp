@@ -5,7 +5,9 @@
 //
 // Prints "ratio scan find X": find's best time over ours (above 1: ours is faster), for the whole
 // scan as a folder source runs it (walk, kept paths, progress posted to a UI queue), and the same
-// for the walk alone ("ratio walk find X"), which keeps nothing and posts nothing.
+// for the walk alone ("ratio walk find X"), which keeps nothing and posts nothing, and for a
+// folder source until its card shows the total size too ("ratio card find X"), which adds a
+// status query per picture.
 
 #include <algorithm>
 #include <chrono>
@@ -20,8 +22,10 @@
 
 #include <re2/re2.h>
 
+#include "casabel/application.hpp"
 #include "pelmor/casabel/data/directoryScanner.hpp"
 #include "pelmor/casabel/data/inputScan.hpp"
+#include "pelmor/casabel/data/sources.hpp"
 #include "testing/uiQueue.hpp"
 #include "trellin/async/threadPool.hpp"
 
@@ -81,6 +85,21 @@ double timeScan(const fs::path& root, trellin::ThreadPool& pool, std::size_t& fo
     return seconds(Clock::now() - start);
 }
 
+// A folder source as the window adds it, until its card shows the count and the size.
+double timeCard(const fs::path& root, trellin::ThreadPool& pool) {
+    testsupport::UiQueue ui(testsupport::UiQueue::Turn::Batch);
+    pelmor::casabel::Sources sources(pool.poolExecutor(), ui.executor());
+    sources.scanProgressInterval = pelmor::casabel::kScanProgressInterval;
+    bool sized = false;
+    sources.onEntryUpdated = [&](std::size_t, pelmor::casabel::SourceUpdateKind kind) {
+        sized = sized || kind == pelmor::casabel::SourceUpdateKind::Size;
+    };
+    const auto start = Clock::now();
+    sources.addFolder(root);
+    ui.runUntil([&] { return sized; });
+    return seconds(Clock::now() - start);
+}
+
 // The directory scanner as the input scan sets it up, its batches dropped.
 double timeWalk(const fs::path& root) {
     pelmor::casabel::DirectoryScanner::Options options;
@@ -89,7 +108,7 @@ double timeWalk(const fs::path& root) {
     const pelmor::casabel::DirectoryScanner scanner(
         options, {std::make_shared<re2::RE2>(R"(\.(?i:jpe?g|png|gif|tiff?|webp)$)")}, {});
     const auto start = Clock::now();
-    scanner.scan(root, [](std::vector<fs::path>) {}, {});
+    scanner.scan(root, [](const pelmor::casabel::PathList&) {}, {});
     return seconds(Clock::now() - start);
 }
 
@@ -104,17 +123,20 @@ int main(int argc, char** argv) {
         else if (option == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
     }
     ensureTree(tree);
-    trellin::ThreadPool pool(2);
+    // As many workers as the program has: the size count is spread over them.
+    trellin::ThreadPool pool(casabel::workerCountFor(std::thread::hardware_concurrency()));
 
     double bestFind = 1e9;
     double bestScan = 1e9;
     double bestWalk = 1e9;
+    double bestCard = 1e9;
     std::size_t found = 0;
     timeFind(tree);  // warms the cache for both
     for (int run = 0; run < runs; ++run) {
         bestFind = std::min(bestFind, timeFind(tree));
         bestScan = std::min(bestScan, timeScan(tree, pool, found));
         bestWalk = std::min(bestWalk, timeWalk(tree));
+        bestCard = std::min(bestCard, timeCard(tree, pool));
     }
     std::cout << fmt::format("tree {} folders, {} files; scan found {} images\n", kFolders,
                              kFolders * kFilesPerFolder, found);
@@ -122,5 +144,7 @@ int main(int argc, char** argv) {
                              bestScan * 1e3, bestWalk * 1e3, runs);
     std::cout << fmt::format("ratio scan find {:.2f}\n", bestFind / bestScan);
     std::cout << fmt::format("ratio walk find {:.2f}\n", bestFind / bestWalk);
+    std::cout << fmt::format("card with sizes {:.1f} ms, ratio card find {:.2f}\n", bestCard * 1e3,
+                             bestFind / bestCard);
     return found == static_cast<std::size_t>(kFolders * kFilesPerFolder * 3 / 4) ? 0 : 1;
 }

@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,55 +31,67 @@ namespace {
 // closed at once: however deep the tree, the walk holds a bounded number of descriptors.
 constexpr std::size_t kHeldFolders = 32;
 
-struct Listed {
-    std::string name;
-    unsigned char type = DT_UNKNOWN;
-};
+// Room for one listing call: a folder of several hundred entries comes in one call.
+constexpr std::size_t kListingBytes = 32 * 1024;
 
-// One folder of the walk: open and read entry by entry, or read whole (dir null) with its
-// entries kept. An open folder's entries are addressed relative to its descriptor, which saves
-// building and resolving a full path per entry; a folder read whole addresses them by path.
+// The listing's records are read field by field: a record is shorter than a whole dirent64.
+std::uint16_t recordLength(const char* record) {
+    std::uint16_t length = 0;
+    std::memcpy(&length, record + offsetof(struct dirent64, d_reclen), sizeof length);
+    return length;
+}
+
+// One folder of the walk: open and listed in batches of records, or read whole (fd closed) with
+// its records kept. An open folder's entries are addressed relative to its descriptor, which
+// saves building and resolving a full path per entry; a folder read whole addresses them by path.
 struct OpenFolder {
-    DIR* dir = nullptr;
-    fs::path path;
-    // The path's text ready for an entry's name, so an accepted path is built in one go.
+    int fd = -1;
+    // The folder's text followed by a separator, so an entry's path is this and its name.
     std::string prefix;
+    // The length of the folder's own text at the start of prefix.
+    std::size_t pathLength = 0;
     // Set once the folder has been found removed: the entries the listing still hands out are
     // then checked one by one, so that they are skipped as vanished.
     bool removed = false;
-    std::vector<Listed> listed;
+    // Listing records, those from next to end not yet visited.
+    std::unique_ptr<char[]> records;
+    std::size_t capacity = 0;
     std::size_t next = 0;
+    std::size_t end = 0;
 
-    OpenFolder(DIR* d, fs::path p) : dir(d), path(std::move(p)), prefix(path.native()) {
-        // As path / name joins them.
-        if (!prefix.empty() && prefix.back() != fs::path::preferred_separator) {
-            prefix += fs::path::preferred_separator;
-        }
-    }
+    OpenFolder(int descriptor, std::string text, std::size_t length)
+        : fd(descriptor),
+          prefix(std::move(text)),
+          pathLength(length),
+          records(std::make_unique_for_overwrite<char[]>(kListingBytes)),
+          capacity(kListingBytes) {}
     OpenFolder(OpenFolder&& other) noexcept
-        : dir(std::exchange(other.dir, nullptr)),
-          path(std::move(other.path)),
+        : fd(std::exchange(other.fd, -1)),
           prefix(std::move(other.prefix)),
+          pathLength(other.pathLength),
           removed(other.removed),
-          listed(std::move(other.listed)),
-          next(other.next) {}
-
-    fs::path entryPath(std::string_view name) const {
-        std::string text;
-        text.reserve(prefix.size() + name.size());
-        text.append(prefix).append(name);
-        return fs::path(std::move(text));
-    }
-    int fd() const { return dir != nullptr ? ::dirfd(dir) : AT_FDCWD; }
-    // The entry as the *at calls take it together with fd().
-    std::string at(std::string_view name) const { return dir != nullptr ? std::string(name) : entryPath(name).native(); }
-
+          records(std::move(other.records)),
+          capacity(other.capacity),
+          next(other.next),
+          end(other.end) {}
     OpenFolder& operator=(OpenFolder&&) = delete;
     ~OpenFolder() { close(); }
+
+    std::string_view text() const { return std::string_view(prefix).substr(0, pathLength); }
+    fs::path path() const { return fs::path(text()); }
+    int dirFd() const { return fd >= 0 ? fd : AT_FDCWD; }
+    // The entry as the *at calls take it together with dirFd(); scratch holds a built path.
+    const char* at(const char* name, std::string& scratch) const {
+        if (fd >= 0) {
+            return name;
+        }
+        scratch.assign(prefix).append(name);
+        return scratch.c_str();
+    }
     void close() {
-        if (dir != nullptr) {
-            ::closedir(dir);
-            dir = nullptr;
+        if (fd >= 0) {
+            ::close(fd);
+            fd = -1;
         }
     }
 };
@@ -88,49 +102,48 @@ bool isDotOrDotDot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
-// Reads the rest of an open folder's entries and closes it; false when the listing failed, with
-// the entries read until then kept.
+// Reads the rest of an open folder's records and closes it; false when the listing failed, with
+// the records read until then kept. The records it had not visited yet stay first.
 bool readWhole(OpenFolder& folder, std::error_code& ec) {
+    std::size_t kept = folder.end - folder.next;
+    std::size_t capacity = kept + kListingBytes;
+    auto records = std::make_unique_for_overwrite<char[]>(capacity);
+    std::memcpy(records.get(), folder.records.get() + folder.next, kept);
     bool complete = true;
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(folder.dir);
-        if (entry == nullptr) {
-            if (errno != 0) {
+        if (capacity - kept < kListingBytes) {
+            capacity *= 2;
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity);
+            std::memcpy(larger.get(), records.get(), kept);
+            records = std::move(larger);
+        }
+        const ssize_t read = ::getdents64(folder.fd, records.get() + kept, capacity - kept);
+        if (read <= 0) {
+            if (read < 0) {
                 ec = lastError();
                 complete = false;
             }
             break;
         }
-        if (!isDotOrDotDot(entry->d_name)) {
-            folder.listed.push_back({entry->d_name, entry->d_type});
-        }
+        kept += static_cast<std::size_t>(read);
     }
+    // Only what was listed is kept: a deep tree has many folders read whole at once.
+    folder.records = std::make_unique_for_overwrite<char[]>(std::max<std::size_t>(kept, 1));
+    std::memcpy(folder.records.get(), records.get(), kept);
+    folder.capacity = kept;
+    folder.next = 0;
+    folder.end = kept;
     folder.close();
     return complete;
 }
 
-// Opens a folder without following a link in its place.
-DIR* openFolder(int parentFd, const char* name, std::error_code& ec) {
-    const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        ec = lastError();
-        return nullptr;
-    }
-    DIR* dir = ::fdopendir(fd);
-    if (dir == nullptr) {
-        ec = lastError();
-        ::close(fd);
-    }
-    return dir;
-}
-
 bool folderRemoved(const OpenFolder& folder) {
     struct stat status {};
-    if (folder.dir != nullptr) {
-        return ::fstat(::dirfd(folder.dir), &status) == 0 && status.st_nlink == 0;
+    if (folder.fd >= 0) {
+        return ::fstat(folder.fd, &status) == 0 && status.st_nlink == 0;
     }
-    return ::stat(folder.path.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    const std::string text(folder.text());
+    return ::stat(text.c_str(), &status) != 0 && (errno == ENOENT || errno == ENOTDIR);
 }
 
 bool outOfDescriptors(const std::error_code& ec) {
@@ -159,7 +172,8 @@ public:
           onBatch_(onBatch),
           stop_(std::move(stop)),
           batchSize_(std::max<std::uint64_t>(scanner.options_.batchSize, 1)) {
-        batch_.reserve(batchSize_);
+        batch_.reserve(batchSize_, batchSize_ * 64);
+        folders_.reserve(kHeldFolders + 1);
     }
 
     Result run() {
@@ -195,8 +209,8 @@ private:
     // A root that may not be read gives no entries and no log line, as with skipped subfolders.
     // The root itself may be a link to a folder; only links below it are not entered.
     bool openRoot() {
-        DIR* dir = ::opendir(root_.c_str());
-        if (dir == nullptr) {
+        const int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
             const std::error_code ec = lastError();
             if (ec != std::errc::permission_denied) {
                 TRELLIN_LOG_ERROR << "DirectoryScanner::scan: " << root_ << ": " << ec.message();
@@ -208,29 +222,37 @@ private:
             }
             return false;
         }
-        folders_.emplace_back(dir, root_);
+        // As path / name joins them.
+        std::string prefix = root_.native();
+        const std::size_t length = prefix.size();
+        if (!prefix.empty() && prefix.back() != fs::path::preferred_separator) {
+            prefix += fs::path::preferred_separator;
+        }
+        folders_.emplace_back(fd, std::move(prefix), length);
         return true;
     }
 
     // The folder's next entry; none once it has no more.
     std::optional<Entry> nextEntry(OpenFolder& folder) {
-        if (folder.dir != nullptr) {
-            errno = 0;
-            const dirent* entry = ::readdir(folder.dir);
-            if (entry == nullptr) {
-                if (errno != 0) {
+        if (folder.next == folder.end) {
+            if (folder.fd < 0) {
+                return std::nullopt;
+            }
+            const ssize_t read = ::getdents64(folder.fd, folder.records.get(), folder.capacity);
+            if (read <= 0) {
+                if (read < 0) {
                     // The rest of this folder is lost; the walk goes on with the next one.
-                    unreadFolder(folder.path, lastError());
+                    unreadFolder(folder.path(), lastError());
                 }
                 return std::nullopt;
             }
-            return Entry{entry->d_name, entry->d_type};
+            folder.next = 0;
+            folder.end = static_cast<std::size_t>(read);
         }
-        if (folder.next < folder.listed.size()) {
-            const Listed& entry = folder.listed[folder.next++];
-            return Entry{entry.name.c_str(), entry.type};
-        }
-        return std::nullopt;
+        const char* record = folder.records.get() + folder.next;
+        folder.next += recordLength(record);
+        return Entry{record + offsetof(struct dirent64, d_name),
+                     static_cast<unsigned char>(record[offsetof(struct dirent64, d_type)])};
     }
 
     void leaveFolder() {
@@ -258,9 +280,10 @@ private:
             return listedType;
         }
         struct stat status {};
-        if (::fstatat(folder.fd(), folder.at(name).c_str(), &status, 0) != 0) {
+        if (::fstatat(folder.dirFd(), folder.at(name, scratch_), &status, 0) != 0) {
             const std::error_code statusError = lastError();
-            TRELLIN_LOG_WARNING << "DirectoryScanner::scan: " << (folder.path / name) << ": " << statusError.message();
+            TRELLIN_LOG_WARNING << "DirectoryScanner::scan: " << (folder.path() / name) << ": "
+                                << statusError.message();
             return std::nullopt;
         }
         const unsigned char type = S_ISREG(status.st_mode) ? DT_REG : S_ISDIR(status.st_mode) ? DT_DIR : DT_UNKNOWN;
@@ -271,11 +294,13 @@ private:
         return type;
     }
 
+    // The name is matched as the listing's bytes; only an accepted one is copied, into the batch.
     void visitFile(OpenFolder& folder, const char* name) {
-        if (!scanner_.accepts(name)) {
+        const std::string_view text(name, std::strlen(name));
+        if (!scanner_.accepts(text)) {
             return;
         }
-        batch_.push_back(folder.entryPath(name));
+        batch_.append(folder.prefix, text);
         ++result_.accepted;
         if (batch_.size() >= batchSize_) {
             deliver();
@@ -291,46 +316,53 @@ private:
             return;
         }
         // Links to folders are listed but not entered: O_NOFOLLOW refuses them on open. The name
-        // is copied first: making room for the open may read on in this very folder.
-        const std::string subName = name;
+        // is copied first: making room for the open may read this very folder whole.
+        std::string prefix;
+        prefix.reserve(folder.prefix.size() + std::strlen(name) + 1);
+        prefix.append(folder.prefix).append(name);
+        const std::size_t length = prefix.size();
+        const char* subName = prefix.c_str() + folder.prefix.size();
         std::error_code openError;
-        DIR* sub = openSubfolder(folder, subName.c_str(), openError);
-        if (sub == nullptr) {
+        const int sub = openSubfolder(folder, subName, openError);
+        if (sub < 0) {
             if (openError == std::errc::too_many_symbolic_link_levels || openError == std::errc::not_a_directory) {
                 return;
             }
             // A folder that vanished since it was listed is skipped like any vanished entry.
             if (openError == std::errc::no_such_file_or_directory) {
-                TRELLIN_LOG_WARNING << "DirectoryScanner::scan: " << (folder.path / subName) << ": "
-                                    << openError.message();
+                TRELLIN_LOG_WARNING << "DirectoryScanner::scan: " << fs::path(prefix) << ": " << openError.message();
                 return;
             }
             // Any other failure leaves this branch out, never the rest of the walk.
-            unreadFolder(folder.path / subName, openError);
+            unreadFolder(fs::path(prefix), openError);
             return;
         }
-        fs::path subPath = folder.path / subName;
+        prefix += fs::path::preferred_separator;
         // Invalidates `folder`: nothing of it is touched from here on.
-        folders_.emplace_back(sub, std::move(subPath));
+        folders_.emplace_back(sub, std::move(prefix), length);
         if (folders_.size() > kHeldFolders) {
             readWholeOrCount(folders_.back());
         }
     }
 
-    // Opens a subfolder, closing held folders from the root down (their entries read whole) as
-    // long as the process has no descriptor left.
-    DIR* openSubfolder(OpenFolder& parent, const char* name, std::error_code& ec) {
+    // Opens a subfolder without following a link in its place, closing held folders from the
+    // root down (their entries read whole) as long as the process has no descriptor left.
+    int openSubfolder(const OpenFolder& parent, const char* name, std::error_code& ec) {
         for (std::size_t released = 0;;) {
-            ec.clear();
-            DIR* sub = openFolder(parent.fd(), parent.at(name).c_str(), ec);
-            if (sub != nullptr || !outOfDescriptors(ec)) {
-                return sub;
+            const int fd = ::openat(parent.dirFd(), parent.at(name, scratch_),
+                                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                return fd;
             }
-            while (released < folders_.size() && folders_[released].dir == nullptr) {
+            ec = lastError();
+            if (!outOfDescriptors(ec)) {
+                return -1;
+            }
+            while (released < folders_.size() && folders_[released].fd < 0) {
                 ++released;
             }
             if (released == folders_.size()) {
-                return nullptr;
+                return -1;
             }
             readWholeOrCount(folders_[released]);
         }
@@ -339,7 +371,7 @@ private:
     void readWholeOrCount(OpenFolder& folder) {
         std::error_code listError;
         if (!readWhole(folder, listError)) {
-            unreadFolder(folder.path, listError);
+            unreadFolder(folder.path(), listError);
         }
     }
 
@@ -354,10 +386,8 @@ private:
         if (batch_.empty()) {
             return;
         }
-        std::vector<fs::path> out = std::move(batch_);
-        batch_ = {};
-        batch_.reserve(batchSize_);
-        onBatch_(std::move(out));
+        onBatch_(batch_);
+        batch_.clear();
     }
 
     const DirectoryScanner& scanner_;
@@ -365,8 +395,10 @@ private:
     const BatchCallback& onBatch_;
     std::stop_token stop_;
     const std::size_t batchSize_;
-    std::vector<fs::path> batch_;
+    PathList batch_;
     std::vector<OpenFolder> folders_;
+    // An entry's full path for the *at calls of a folder read whole.
+    std::string scratch_;
     Result result_;
 };
 
@@ -378,7 +410,7 @@ DirectoryScanner::Result DirectoryScanner::walk(const fs::path& root, const Batc
 bool DirectoryScanner::accepts(std::string_view name) const {
     const re2::StringPiece text(name.data(), name.size());
     const auto matches = [&text](const std::shared_ptr<re2::RE2>& pattern) {
-        return re2::RE2::PartialMatch(text, *pattern);
+        return pattern->Match(text, 0, text.size(), re2::RE2::UNANCHORED, nullptr, 0);
     };
     if (!includePatterns_.empty() && std::none_of(includePatterns_.begin(), includePatterns_.end(), matches)) {
         return false;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "pelmor/casabel/data/pathList.hpp"
+
 namespace re2 {
 class RE2;
 }
@@ -28,7 +30,9 @@ public:
         std::uint64_t batchSize = 1;
     };
 
-    using BatchCallback = std::function<void(std::vector<std::filesystem::path>)>;
+    // The batch is the walk's own and filled again after the call: a callee that keeps its paths
+    // appends them to a list of its own.
+    using BatchCallback = std::function<void(const PathList&)>;
 
     struct Result {
         // Accepted files, the total size of the delivered batches.

@@ -11,6 +11,7 @@
 
 #include <boost/asio/any_io_executor.hpp>
 
+#include "pelmor/casabel/data/pathList.hpp"
 #include "trellin/async/lifetime.hpp"
 
 namespace pelmor::casabel {
@@ -38,6 +39,7 @@ class InputScan {
 public:
     using FirstBatchCallback = std::function<void(std::vector<std::filesystem::path>)>;
     using CountCallback = std::function<void(std::size_t)>;
+    using SizeCallback = std::function<void(std::uint64_t)>;
 
     InputScan(InputScanOptions options, boost::asio::any_io_executor workExecutor,
               boost::asio::any_io_executor uiExecutor);
@@ -45,14 +47,16 @@ public:
     InputScan(const InputScan&) = delete;
     InputScan& operator=(const InputScan&) = delete;
 
+    // With onSized, the found files' sizes are summed while the walk goes on and their total,
+    // following links and counting what cannot be read as empty, arrives after onDone.
     void launch(std::filesystem::path root, FirstBatchCallback onFirstBatch, CountCallback onDone,
-                CountCallback onProgress);
+                CountCallback onProgress, SizeCallback onSized = {});
     void cancel();
 
     bool isRunning() const { return running_; }
-    const std::vector<std::filesystem::path>& paths() const { return *paths_; }
+    const PathList& paths() const { return *paths_; }
     // The same list, shared: work on another thread reads the paths without copying them.
-    std::shared_ptr<const std::vector<std::filesystem::path>> sharedPaths() const { return paths_; }
+    std::shared_ptr<const PathList> sharedPaths() const { return paths_; }
     // Once done: some folders below the root could not be read and their images are missing.
     bool someFoldersUnread() const { return someFoldersUnread_; }
 
@@ -66,7 +70,7 @@ private:
     trellin::Lifetime alive_;
     std::stop_source stopSource_;
     // Never null. Replaced, not changed, by a finished scan: a holder of the old list keeps it.
-    std::shared_ptr<const std::vector<std::filesystem::path>> paths_;
+    std::shared_ptr<const PathList> paths_;
     bool running_ = false;
     bool someFoldersUnread_ = false;
 };

@@ -4,8 +4,9 @@
 #include <system_error>
 #include <utility>
 
-#include <boost/asio/post.hpp>
 #include <fmt/format.h>
+
+#include "pelmor/casabel/data/fileSize.hpp"
 
 namespace fs = std::filesystem;
 
@@ -15,15 +16,6 @@ namespace {
 
 constexpr std::uint64_t kBatchSize = 12;
 constexpr std::size_t kPreviewLimit = 12;
-
-std::optional<std::uint64_t> fileSize(const fs::path& path) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    return size;
-}
 
 // Element-wise prefix test: "pics" contains "pics/a" but not "pics2".
 bool isPrefixOf(const fs::path& folder, const fs::path& path) {
@@ -76,7 +68,7 @@ Sources::~Sources() {
 void Sources::addFiles(std::vector<fs::path> paths) {
     for (fs::path& path : paths) {
         SourceEntry entry;
-        if (const auto size = fileSize(path)) {
+        if (const auto size = regularFileSize(path.c_str())) {
             entry.info = formatSize(*size);
         }
         entry.path = std::move(path);
@@ -134,7 +126,7 @@ std::vector<fs::path> Sources::collectFiles() const {
         if (!entryList_[i].isFolder) {
             files.push_back(entryList_[i].path);
         } else if (scanStates_[i].scan) {
-            const auto& found = scanStates_[i].scan->paths();
+            const PathList& found = scanStates_[i].scan->paths();
             files.insert(files.end(), found.begin(), found.end());
         }
     }
@@ -209,14 +201,14 @@ void Sources::startScan(std::size_t index) {
     state.preview.clear();
     state.imageCount = 0;
     state.totalBytes.reset();
-    state.sizeAlive.end();
 
     const std::uint64_t id = state.id;
     state.scan->launch(
         entryList_[index].path,
         [this, id](std::vector<fs::path> paths) { onScanFirstBatch(id, std::move(paths)); },
         [this, id](std::size_t count) { onScanDone(id, count); },
-        [this, id](std::size_t count) { onScanProgress(id, count); });
+        [this, id](std::size_t count) { onScanProgress(id, count); },
+        [this, id](std::uint64_t total) { onSizesComputed(id, total); });
 }
 
 std::size_t Sources::indexOf(std::uint64_t id) const {
@@ -249,25 +241,7 @@ void Sources::onScanDone(std::uint64_t id, std::size_t count) {
         return;
     }
     scanStates_[index].imageCount = count;
-    computeSizes(index);
     notifyEntry(index, SourceUpdateKind::Done);
-}
-
-void Sources::computeSizes(std::size_t index) {
-    SourceScanState& state = scanStates_[index];
-    state.sizeAlive.renew();
-
-    // Shared, not copied: a large folder's list would cost the UI thread a copy per path.
-    std::shared_ptr<const std::vector<fs::path>> paths =
-        state.scan ? state.scan->sharedPaths() : std::make_shared<const std::vector<fs::path>>();
-    boost::asio::post(workExecutor_, [self = this, alive = trellin::Lifetime::Observer(state.sizeAlive),
-                                      ui = uiExecutor_, paths = std::move(paths), id = state.id] {
-        std::uint64_t total = 0;
-        for (const fs::path& path : *paths) {
-            total += fileSize(path).value_or(0);
-        }
-        boost::asio::post(ui, alive.guard([self, id, total] { self->onSizesComputed(id, total); }));
-    });
 }
 
 void Sources::onSizesComputed(std::uint64_t id, std::uint64_t total) {

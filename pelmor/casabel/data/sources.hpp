@@ -13,7 +13,6 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "pelmor/casabel/data/inputScan.hpp"
-#include "trellin/async/lifetime.hpp"
 
 namespace pelmor::casabel {
 
@@ -76,12 +75,9 @@ private:
         std::vector<std::filesystem::path> preview;
         std::uint64_t imageCount = 0;
         std::optional<std::uint64_t> totalBytes;
-        // Renewed by every size count, ended by a new scan: a count reaches only the scan it summed.
-        trellin::Lifetime sizeAlive;
     };
 
     void startScan(std::size_t index);
-    void computeSizes(std::size_t index);
     std::size_t indexOf(std::uint64_t id) const;
     void notifyChanged();
     void notifyEntry(std::size_t index, SourceUpdateKind kind);

@@ -38,7 +38,7 @@ Walk walk(const fs::path& root, DirectoryScanner::Options options,
     const DirectoryScanner scanner(options, std::move(include), std::move(exclude));
     w.result = scanner.scan(
         root,
-        [&w](std::vector<fs::path> batch) {
+        [&w](const PathList& batch) {
             w.batchSizes.push_back(batch.size());
             w.paths.insert(w.paths.end(), batch.begin(), batch.end());
         },
@@ -105,6 +105,43 @@ TEST(DirectoryScanner, ImagePatternTestsOnlyTheEndingAndRecursionEntersFolders) 
     }
 }
 
+// Paths come in the order of a depth-first walk through each folder's listing, a subfolder's
+// files before the entries listed after it, with every byte of their names as the folder has
+// them: names that are no UTF-8 and paths of thousands of bytes included.
+TEST(DirectoryScanner, PathsKeepTheListingsOrderAndTheirBytes) {
+    TempDir dir;
+    fs::path longFolder = dir / "long";
+    while (longFolder.native().size() < 3500) {
+        longFolder /= std::string(200, 'd');
+    }
+    const std::vector<fs::path> files = {
+        dir / "caf\xe9.jpg",
+        dir / "\xff\xfe\x80.png",
+        dir / "\xc3\xa9t\xc3\xa9.webp",
+        longFolder / (std::string(250, 'n') + ".jpg"),
+        dir / "b" / "one.gif",
+        dir / "b" / "c" / "two.tif",
+        dir / "b" / "\xe9\xe9" / "three.jpeg",
+        dir / "z.png",
+        dir / "notes.txt",
+    };
+    for (const fs::path& file : files) {
+        makeFile(file);
+    }
+    std::vector<fs::path> expected;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir.path())) {
+        if (entry.is_regular_file() && entry.path().extension() != ".txt") {
+            expected.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(expected.size(), files.size() - 1);
+    for (const std::uint64_t batchSize : {1u, 3u, 100u}) {
+        SCOPED_TRACE(batchSize);
+        const Walk w = walk(dir.path(), deep(std::nullopt, batchSize));
+        EXPECT_EQ(w.paths, expected);
+    }
+}
+
 TEST(DirectoryScanner, DepthLimitListsButDoesNotEnterDeepFolders) {
     TempDir dir;
     makeFile(dir / "top.jpg");
@@ -149,7 +186,7 @@ TEST(DirectoryScanner, StopRequests) {
     const DirectoryScanner scanner(flat(2), {imagePattern()}, {});
     const std::size_t result = scanner.scan(
         dir.path(),
-        [&](std::vector<fs::path> batch) {
+        [&](const PathList& batch) {
             delivered += batch.size();
             midway.request_stop();
         },
@@ -197,7 +234,7 @@ TEST(DirectoryScanner, FolderRemovedDuringTheWalk) {
     const DirectoryScanner scanner(deep(std::nullopt, 1), {imagePattern()}, {});
     const std::size_t result = scanner.scan(
         dir.path(),
-        [&](std::vector<fs::path> batch) {
+        [&](const PathList& batch) {
             delivered += batch.size();
             fs::remove_all(dir / "doomed");
         },
@@ -222,7 +259,7 @@ TEST(DirectoryScanner, TreeRemovedDuringTheWalk) {
     std::size_t delivered = 0;
     const std::size_t result = scanner.scan(
         dir.path(),
-        [&](std::vector<fs::path> batch) {
+        [&](const PathList& batch) {
             delivered += batch.size();
             fs::remove_all(dir / "tree");
         },
@@ -258,7 +295,7 @@ TEST(DirectoryScanner, ExceptionFromTheCallbackReachesTheCaller) {
     TempDir dir;
     makeFile(dir / "a.jpg");
     const DirectoryScanner scanner(flat(1), {imagePattern()}, {});
-    EXPECT_THROW(scanner.scan(dir.path(), [](std::vector<fs::path>) { throw std::runtime_error("full"); }, {}),
+    EXPECT_THROW(scanner.scan(dir.path(), [](const PathList&) { throw std::runtime_error("full"); }, {}),
                  std::runtime_error);
 }
 
@@ -305,7 +342,7 @@ TEST(DirectoryScanner, DeepTreeWithFewDescriptorsIsWalkedWhole) {
     const DirectoryScanner scanner(deep(std::nullopt, 4), {imagePattern()}, {});
     for (const rlim_t spare : {rlim_t{1}, rlim_t{4}}) {
         const int result = withSpareDescriptors(spare, [&] {
-            return static_cast<int>(scanner.scan(dir.path(), [](std::vector<fs::path>) {}, {}));
+            return static_cast<int>(scanner.scan(dir.path(), [](const PathList&) {}, {}));
         });
         EXPECT_EQ(result, pictures) << spare << " spare descriptors";
     }
@@ -320,7 +357,7 @@ TEST(DirectoryScanner, FoldersThatCannotBeReadAreCounted) {
     fs::permissions(dir / "open/locked too", fs::perms::none);
     const int result = test::runUnprivileged([&] {
         const DirectoryScanner scanner(deep(), {imagePattern()}, {});
-        const DirectoryScanner::Result found = scanner.walk(dir.path(), [](std::vector<fs::path>) {}, {});
+        const DirectoryScanner::Result found = scanner.walk(dir.path(), [](const PathList&) {}, {});
         return static_cast<int>(found.accepted) + 10 * static_cast<int>(found.unreadFolders);
     });
     EXPECT_EQ(result, 1 + 10 * 2);

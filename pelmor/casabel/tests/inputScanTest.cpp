@@ -27,10 +27,11 @@ struct Recorder {
     std::vector<std::string> events;
     std::vector<fs::path> firstBatch;
     bool done = false;
+    bool sized = false;
     bool runningAtDone = true;
     std::size_t pathsAtDone = 0;
 
-    void launch(InputScan& scan, const fs::path& root, bool withProgress = true) {
+    void launch(InputScan& scan, const fs::path& root, bool withProgress = true, bool withSizes = false) {
         scan.launch(
             root,
             [this](std::vector<fs::path> paths) {
@@ -46,7 +47,12 @@ struct Recorder {
             withProgress ? InputScan::CountCallback([this](std::size_t count) {
                 events.push_back("progress:" + std::to_string(count));
             })
-                         : InputScan::CountCallback());
+                         : InputScan::CountCallback(),
+            withSizes ? InputScan::SizeCallback([this](std::uint64_t total) {
+                events.push_back("size:" + std::to_string(total));
+                sized = true;
+            })
+                      : InputScan::SizeCallback());
     }
 };
 
@@ -151,6 +157,36 @@ TEST_F(InputScanTest, SharedPathsOutliveARelaunch) {
     ui.runUntil([&] { return second.done; });
     EXPECT_EQ(shared->size(), 3u);
     EXPECT_EQ(scan.paths().size(), 2u);
+}
+
+// The sizes are summed in parts while the walk goes on; their exact total arrives once, after
+// the end, and a scan relaunched before its total arrived never reports one.
+TEST_F(InputScanTest, SizesArriveOnceAfterTheEnd) {
+    std::uintmax_t expected = 0;
+    for (int i = 0; i < 2500; ++i) {
+        const std::uintmax_t size = i % 3 == 0 ? 1 : 0;
+        makeFile(dir / "big" / ("s" + std::to_string(i / 250)) / ("img" + std::to_string(i) + ".jpg"), size);
+        expected += size;
+    }
+    // A link counts its target's size; a folder with a picture's name is no picture.
+    makeFile(dir / "small/a.png", 7);
+    fs::create_symlink(dir / "small/a.png", dir / "small/link.png");
+    fs::create_directories(dir / "small/folder.png");
+    InputScan scan(options(), pool->poolExecutor(), ui.executor());
+    Recorder recorder;
+    recorder.launch(scan, dir / "big", false, true);
+    ui.runUntil([&] { return recorder.sized; });
+    finishAll();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"first:12", "done:2500", "size:" + std::to_string(expected)}));
+
+    Recorder dropped;
+    dropped.launch(scan, dir / "big", false, true);
+    Recorder kept;
+    kept.launch(scan, dir / "small", false, true);
+    ui.runUntil([&] { return kept.sized; });
+    finishAll();
+    EXPECT_TRUE(dropped.events.empty());
+    EXPECT_EQ(kept.events, (std::vector<std::string>{"first:2", "done:2", "size:14"}));
 }
 
 TEST_F(InputScanTest, RecursiveFlagDecidesOnSubfolders) {

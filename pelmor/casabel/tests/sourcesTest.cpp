@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -165,6 +166,48 @@ TEST_F(SourcesTest, PreviewAndRunInputsAcrossEntries) {
     const auto files = sources->collectFiles();
     ASSERT_EQ(files.size(), 28u);
     EXPECT_EQ(files.back(), dir / "single.gif");
+}
+
+// The card counts and sums every picture whatever bytes its name is made of, and the run gets
+// each path as the folder has it.
+TEST_F(SourcesTest, PicturesWhoseNamesAreNoTextAreCountedSummedAndRun) {
+    const fs::path folder = dir / "mixed";
+    const std::vector<std::pair<fs::path, std::uintmax_t>> pictures = {
+        {folder / "caf\xe9.jpg", 1000},
+        {folder / "\xff\xfe.png", 2000},
+        {folder / "sub" / "\xe9\xe9" / (std::string(240, 'n') + ".webp"), 3000},
+        {folder / "plain.gif", 144},
+    };
+    std::set<fs::path> expected;
+    for (const auto& [path, size] : pictures) {
+        makeFile(path, size);
+        expected.insert(path);
+    }
+    sources->addFolder(folder);
+    runUntilSized(0);
+    EXPECT_EQ(sources->summaryText(0), "4 images \u00B7 6.0 KB");
+    const std::vector<fs::path> files = sources->collectFiles();
+    EXPECT_EQ(std::set<fs::path>(files.begin(), files.end()), expected);
+    EXPECT_EQ(files.size(), expected.size());
+}
+
+// A folder large enough that its size is summed in several parts on several workers: the total
+// is every file's size, none lost or counted twice (under a kilobyte, the card tells it in bytes).
+TEST_F(SourcesTest, SizeOfALargeFolderIsExact) {
+    const fs::path folder = dir / "large";
+    std::uintmax_t expected = 0;
+    for (int i = 0; i < 2600; ++i) {
+        const std::uintmax_t size = i % 3 == 0 ? 1 : 0;
+        makeFile(folder / ("s" + std::to_string(i / 300)) / ("img" + std::to_string(i) + ".png"), size);
+        expected += size;
+    }
+    sources->addFolder(folder);
+    runUntilSized(0);
+    ASSERT_EQ(expected, 867u);
+    EXPECT_EQ(sources->summaryText(0), "2600 images \u00B7 867 B");
+    EXPECT_EQ(countOf(0, Kind::Size), 1u);
+    finishAll();
+    EXPECT_EQ(countOf(0, Kind::Size), 1u);
 }
 
 TEST_F(SourcesTest, SameFolderTwiceIsScannedTwice) {
