@@ -50,6 +50,9 @@ void presentShown(HWND window, const RECT* area) {
     auto data = findWindow(window);
     auto state = windowState(window);
     if (!data || !state || data->sdlWindow == nullptr || state->shown.pixels.empty()) return;
+    // A hidden window keeps its pixels for the show, which puts them on screen: the window system
+    // drops what is drawn into an unmapped window anyway.
+    if (!state->visible) return;
     // Pixels go straight into the window system's framebuffer; a GPU texture in between would only
     // add a renderer (and, headless, a software GL stack) for a plain copy.
     static const bool plainFramebuffer = SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
