@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 
+#include <future>
 #include <system_error>
 #include <utility>
 
@@ -53,12 +54,16 @@ std::string App::displayName() const { return "Pelmor - Batch image processing";
 std::string App::productName() const { return "Pelmor"; }
 
 vistral::ui::Window* App::createMainWindow() {
+    // The font files are read on a worker while this thread starts the display for the window.
+    std::packaged_task<FontFiles()> readFonts([assets = MainWindow::assetsDir()] { return loadFontFiles(assets); });
+    std::shared_future<FontFiles> fonts = readFonts.get_future().share();
+    boost::asio::post(threadPool.poolExecutor(), std::move(readFonts));
     if (const auto mode = settings->colorMode())
         applyColorMode(*mode);
     else
         installThemeForCurrentMode();
     window.reset();
-    window = std::make_unique<MainWindow>(settings.get(), windowExecutors(*this));
+    window = std::make_unique<MainWindow>(settings.get(), windowExecutors(*this), fonts);
     window->setVisible(true);
     // The first frame needs no libvips: it starts on a worker once that frame is shown, since its
     // module loading beside the display's start held both back. Every use goes through
