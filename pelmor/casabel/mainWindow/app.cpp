@@ -2,7 +2,6 @@
 
 #include <stdlib.h>
 
-#include <future>
 #include <system_error>
 #include <utility>
 
@@ -54,20 +53,17 @@ std::string App::displayName() const { return "Pelmor - Batch image processing";
 std::string App::productName() const { return "Pelmor"; }
 
 vistral::ui::Window* App::createMainWindow() {
-    // The font files are read on a worker while this thread starts the display for the window.
-    std::packaged_task<FontFiles()> readFonts([assets = MainWindow::assetsDir()] { return loadFontFiles(assets); });
-    std::shared_future<FontFiles> fonts = readFonts.get_future().share();
-    boost::asio::post(threadPool.poolExecutor(), std::move(readFonts));
     if (const auto mode = settings->colorMode())
         applyColorMode(*mode);
     else
         installThemeForCurrentMode();
     window.reset();
-    window = std::make_unique<MainWindow>(settings.get(), windowExecutors(*this), fonts);
+    window = std::make_unique<MainWindow>(settings.get(), windowExecutors(*this));
     window->setVisible(true);
-    // The first frame needs no libvips: it starts on a worker once that frame is shown, since its
-    // module loading beside the display's start held both back. Every use goes through
-    // ensureVipsStarted, which waits for that one start.
+    // The first frame needs no libvips: it starts on a worker once that frame is shown. Beside the
+    // display's start its module loading held both back, and that start forks (the session-bus
+    // attempt), which must not find another thread of ours halfway through an allocation. Every
+    // use goes through ensureVipsStarted, which waits for that one start.
     boost::asio::post(threadPool.poolExecutor(), [] { pelmor::image::ensureVipsStarted(); });
     return window.get();
 }

@@ -82,7 +82,7 @@ std::unique_ptr<vistral::ui::PushButton> headerButton(const std::string& text,
 
 }  // namespace
 
-MainWindow::MainWindow(SettingsStore* settings, WindowExecutors executors, std::shared_future<FontFiles> fonts)
+MainWindow::MainWindow(SettingsStore* settings, WindowExecutors executors)
     : vistral::ui::Window(vistral::ui::Rect(0, 0, 960, 720), "Pelmor"),
       settings_(settings),
       executors_(std::move(executors)),
@@ -109,7 +109,7 @@ MainWindow::MainWindow(SettingsStore* settings, WindowExecutors executors, std::
         // A damaged value must not keep the program from starting: no preset is active then.
         startupWarning(std::string("the stored active preset is not valid (") + e.what() + "); no preset is active");
     }
-    registerFonts(fonts.valid() ? fonts.get() : loadFontFiles(assetsDir()));
+    registerFonts();
     buildUi();
     // The caption names the stored preset, so the pipeline starts as applying it gives it; a Save
     // from the popup then keeps what the user sees.
@@ -123,6 +123,60 @@ MainWindow::MainWindow(SettingsStore* settings, WindowExecutors executors, std::
 MainWindow::~MainWindow() {
     closing_ = true;
     if (patternDirty_) saveFilenamePattern();
+}
+
+void registerWeightVariants(vistral::ui::FontRegistry& registry, const std::string& family,
+                            const std::shared_ptr<vistral::gfx::Typeface>& typeface) {
+    if (!typeface) return;
+    for (int weight : {300, 400, 500, 600, 700, 800}) {
+        auto clone = typeface->makeWeightClone(static_cast<float>(weight));
+        if (!clone) continue;
+        registry.registerTypeface(family, vistral::gfx::FontStyle(weight, 5, vistral::gfx::FontStyle::Upright),
+                                  std::move(clone));
+    }
+}
+
+namespace {
+
+// The static instances that stand in for the variable monospace file where only they are installed.
+constexpr std::pair<int, const char*> kMonoInstances[] = {{300, "Light"},    {400, "Regular"}, {500, "Medium"},
+                                                          {600, "SemiBold"}, {700, "Bold"},    {800, "ExtraBold"}};
+
+// Each weight 300..800 gets the instance of the nearest weight that loads.
+void registerStaticWeights(vistral::ui::FontRegistry& registry, const std::string& family,
+                           const std::filesystem::path& folder) {
+    std::vector<std::pair<int, std::shared_ptr<vistral::gfx::Typeface>>> loaded;
+    for (const auto& [weight, name] : kMonoInstances) {
+        const auto file = folder / (family + "-" + name + ".ttf");
+        auto face = registry.registerTypefaceFile(file.string(), family,
+                                                  vistral::gfx::FontStyle(weight, 5, vistral::gfx::FontStyle::Upright), 0);
+        if (face) loaded.emplace_back(weight, std::move(face));
+    }
+    if (loaded.empty()) return;
+    for (const auto& [weight, name] : kMonoInstances) {
+        const auto nearest = std::min_element(loaded.begin(), loaded.end(), [weight](const auto& a, const auto& b) {
+            return std::abs(a.first - weight) < std::abs(b.first - weight);
+        });
+        if (nearest->first != weight)
+            registry.registerTypeface(family, vistral::gfx::FontStyle(weight, 5, vistral::gfx::FontStyle::Upright),
+                                      nearest->second);
+    }
+}
+
+}  // namespace
+
+void registerFonts() {
+    auto& registry = vistral::ui::Application::instance()->fontRegistry();
+    const auto assets = MainWindow::assetsDir();
+    const vistral::gfx::FontStyle regular(400, 5, vistral::gfx::FontStyle::Upright);
+    auto inter = registry.registerTypefaceFile((assets / "Inter-Variable.ttf").string(), "Inter", regular, 0);
+    registerWeightVariants(registry, "Inter", inter);
+    auto mono = registry.registerTypefaceFile((assets / "JetBrainsMono[wght].ttf").string(), "JetBrainsMono", regular, 0);
+    if (mono)
+        registerWeightVariants(registry, "JetBrainsMono", mono);
+    else
+        registerStaticWeights(registry, "JetBrainsMono", assets);
+    if (inter) registry.setUiFamily("Inter");
 }
 
 void MainWindow::buildUi() {

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
-#include <future>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,7 +17,6 @@
 
 #include "pelmor/casabel/data/presets.hpp"
 #include "pelmor/casabel/data/sources.hpp"
-#include "pelmor/casabel/mainWindow/fontFiles.hpp"
 #include "pelmor/casabel/mainWindow/windowExecutors.hpp"
 #include "pelmor/image/conflictPolicy.hpp"
 #include "trellin/async/lifetime.hpp"
@@ -60,6 +58,13 @@ namespace test {
 class MainWindowProbe;
 }
 
+// The application's font families from the assets folder: "Inter" (also the UI family when it
+// loads) and "JetBrainsMono", each with its weights 300 to 800.
+void registerFonts();
+// One registration per weight 300..800 of a variable typeface; nothing for a null typeface.
+void registerWeightVariants(vistral::ui::FontRegistry& registry, const std::string& family,
+                            const std::shared_ptr<vistral::gfx::Typeface>& typeface);
+
 // The check of a file-name pattern, shared by the output section and the run control.
 bool isValidFilenamePattern(const std::string& pattern);
 
@@ -68,10 +73,8 @@ bool isValidFilenamePattern(const std::string& pattern);
 // Its operations are spread over one source file per area (mainWindow*.cpp).
 class MainWindow : public vistral::ui::Window {
 public:
-    // Builds the whole window; does not show it. Needs the running toolkit application. The
-    // application's typefaces come from `fonts` where it is given (read elsewhere while the
-    // display started), else they are read here.
-    MainWindow(SettingsStore* settings, WindowExecutors executors, std::shared_future<FontFiles> fonts = {});
+    // Builds the whole window; does not show it. Needs the running toolkit application.
+    MainWindow(SettingsStore* settings, WindowExecutors executors);
     ~MainWindow() override;
 
     // The folder "assets" beside the running executable, found once per process; empty when the
