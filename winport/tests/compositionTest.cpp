@@ -206,15 +206,16 @@ std::string screenColourAt(const std::string& display, int x, int y) {
         chain->GetBuffer(0, IID_ID3D12Resource, reinterpret_cast<void**>(&buffer)) != S_OK ||
         buffer->Map(0, nullptr, &pixels) != S_OK)
         std::_Exit(3);
-    const std::uint8_t green[4] = {0, 200, 0, 255};
-    for (int i = 0; i < 64 * 48; ++i) std::memcpy(static_cast<std::uint8_t*>(pixels) + i * 4, green, 4);
+    // Red and blue apart, so that a swap of the two shows.
+    const std::uint8_t orange[4] = {200, 40, 0, 255};
+    for (int i = 0; i < 64 * 48; ++i) std::memcpy(static_cast<std::uint8_t*>(pixels) + i * 4, orange, 4);
     buffer->Release();
     chain->Present(1, 0);
     const std::string hidden = screenColourAt(server->display(), 60, 50);
     ShowWindow(window, command);
     const std::string shown = screenColourAt(server->display(), 60, 50);
     std::fprintf(stderr, "hidden %s, shown %s\n", hidden.c_str(), shown.c_str());
-    const bool ok = hidden != "#00C800" && shown == "#00C800";
+    const bool ok = hidden != "#C82800" && shown == "#C82800";
     chain->Release();
     factory->Release();
     delete server;
@@ -231,7 +232,7 @@ TEST_P(HiddenPresent, AFramePresentedWhileHiddenReachesTheScreenWhenTheWindowIsS
         GTEST_SKIP() << "needs Xvfb, xwd and ImageMagick";
     // A fresh process, so that the video driver is the X server's and not the tests' headless one.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(presentHiddenThenShow(GetParam()), ::testing::ExitedWithCode(0), "shown #00C800");
+    EXPECT_EXIT(presentHiddenThenShow(GetParam()), ::testing::ExitedWithCode(0), "shown #C82800");
 }
 
 INSTANTIATE_TEST_SUITE_P(ShowCommands, HiddenPresent, ::testing::Values(SW_SHOW, SW_SHOWNORMAL, SW_RESTORE));
