@@ -123,6 +123,7 @@ BOOL ShowWindow(HWND window, int command) {
             SDL_ShowWindow(sdl);
             SDL_MaximizeWindow(sdl);
         }
+        if (!wasVisible) winport::detail::presentShown(window);
         if (!state->maximized || state->minimized) {
             state->maximized = true;
             state->minimized = false;
@@ -135,6 +136,7 @@ BOOL ShowWindow(HWND window, int command) {
             SDL_ShowWindow(sdl);
             SDL_RestoreWindow(sdl);
         }
+        if (!wasVisible) winport::detail::presentShown(window);
         if (state->minimized || state->maximized) {
             state->minimized = false;
             state->maximized = false;

@@ -50,6 +50,9 @@ void presentShown(HWND window, const RECT* area) {
     auto data = findWindow(window);
     auto state = windowState(window);
     if (!data || !state || data->sdlWindow == nullptr || state->shown.pixels.empty()) return;
+    // A hidden window keeps its pixels for the show, which puts them on screen: the window system
+    // drops what is drawn into an unmapped window anyway.
+    if (!state->visible) return;
     // Pixels go straight into the window system's framebuffer; a GPU texture in between would only
     // add a renderer (and, headless, a software GL stack) for a plain copy.
     static const bool plainFramebuffer = SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -68,8 +71,20 @@ void presentShown(HWND window, const RECT* area) {
     const std::uint32_t* from = state->shown.pixels.data() + static_cast<std::size_t>(box.top) * static_cast<std::size_t>(state->shown.width) + static_cast<std::size_t>(box.left);
     auto* to = static_cast<std::uint8_t*>(target->pixels) + static_cast<std::ptrdiff_t>(box.top) * target->pitch +
                static_cast<std::ptrdiff_t>(box.left) * bytes;
-    SDL_ConvertPixels(box.right - box.left, box.bottom - box.top, SDL_PIXELFORMAT_ARGB8888, from,
-                      state->shown.width * 4, target->format->format, to, target->pitch);
+    // The shown words are 0xAARRGGBB; a screen of the same layout (its top byte unused or alpha)
+    // takes them row by row, where SDL's conversion would go pixel by pixel through the masks.
+    const Uint32 format = target->format->format;
+    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+        const std::size_t rowBytes = static_cast<std::size_t>(box.right - box.left) * 4;
+        for (int y = box.top; y < box.bottom; ++y) {
+            std::memcpy(to, from, rowBytes);
+            from += state->shown.width;
+            to += target->pitch;
+        }
+    } else {
+        SDL_ConvertPixels(box.right - box.left, box.bottom - box.top, SDL_PIXELFORMAT_ARGB8888, from,
+                          state->shown.width * 4, format, to, target->pitch);
+    }
     SDL_UnlockSurface(target);
     state->screenSurface = target;
     state->screenWidth = target->w;

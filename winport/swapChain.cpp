@@ -13,7 +13,7 @@ namespace {
 
 class Buffer final : public ComObject<ID3D12Resource> {
 public:
-    explicit Buffer(std::shared_ptr<std::vector<std::uint8_t>> pixels) : pixels_(std::move(pixels)) {}
+    explicit Buffer(std::shared_ptr<PixelBuffer> pixels) : pixels_(std::move(pixels)) {}
     HRESULT STDMETHODCALLTYPE Map(UINT subresource, const D3D12_RANGE*, void** data) override {
         if (subresource != 0) return E_INVALIDARG;
         if (data != nullptr) *data = pixels_->data();
@@ -25,7 +25,7 @@ protected:
     bool answers(REFIID riid) const override { return riid == IID_ID3D12Resource; }
 
 private:
-    std::shared_ptr<std::vector<std::uint8_t>> pixels_;
+    std::shared_ptr<PixelBuffer> pixels_;
 };
 
 }  // namespace
@@ -37,7 +37,7 @@ SwapChain::SwapChain(HWND window, const DXGI_SWAP_CHAIN_DESC1& desc) : window_(w
 void SwapChain::allocate(UINT count, UINT width, UINT height) {
     buffers_.clear();
     for (UINT i = 0; i < count; ++i)
-        buffers_.push_back(std::make_shared<std::vector<std::uint8_t>>(static_cast<std::size_t>(width) * height * 4));
+        buffers_.push_back(std::make_shared<PixelBuffer>(static_cast<std::size_t>(width) * height * 4));
     desc_.BufferCount = count;
     desc_.Width = width;
     desc_.Height = height;
@@ -83,7 +83,7 @@ HRESULT SwapChain::ResizeBuffers(UINT count, UINT width, UINT height, DXGI_FORMA
 
 void SwapChain::showIn(HWND window) const {
     if (presented_ < 0) return;
-    const auto& pixels = *buffers_[static_cast<std::size_t>(presented_)];
+    const PixelBuffer& pixels = *buffers_[static_cast<std::size_t>(presented_)];
     showPixels(window, pixels.data(), static_cast<int>(desc_.Width), static_cast<int>(desc_.Height),
                desc_.Format == DXGI_FORMAT_B8G8R8A8_UNORM, presentedArea_ ? &*presentedArea_ : nullptr);
 }

@@ -3,6 +3,10 @@
 #include <cairo.h>
 #include <librsvg/rsvg.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 namespace vistral::gfx {
 
 namespace {
@@ -35,10 +39,18 @@ std::unique_ptr<SvgDocument> SvgDocument::fromData(const char* text, std::size_t
 }
 
 std::unique_ptr<SvgDocument> SvgDocument::fromFile(const std::string& path) {
-    GError* error = nullptr;
-    RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &error);
-    if (error) g_error_free(error);
-    return handle ? std::unique_ptr<SvgDocument>(new SvgDocument(handle)) : nullptr;
+    // Read here and parsed as data: librsvg's own file loading goes through GIO's files, whose first
+    // use loads GIO's modules. The document then has no base address, so it refers to no file
+    // beside it; the icons and images drawn here are self-contained.
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    std::string text;
+    try {
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::ios_base::failure&) {
+        return nullptr;
+    }
+    return fromData(text.data(), text.size());
 }
 
 SvgDocument::~SvgDocument() { g_object_unref(handle_); }

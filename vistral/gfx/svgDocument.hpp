@@ -15,6 +15,8 @@ class SvgDocument {
 public:
     // Null when the text is not a valid document.
     static std::unique_ptr<SvgDocument> fromData(const char* text, std::size_t length);
+    // The file's text as fromData takes it; null when it cannot be read. The document has no base
+    // address: it draws nothing from files it names.
     static std::unique_ptr<SvgDocument> fromFile(const std::string& path);
     ~SvgDocument();
     SvgDocument(const SvgDocument&) = delete;

@@ -1,12 +1,33 @@
 #pragma once
 // The simulated swap chain. Internal.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include "winport/swapChain.hpp"
 
 namespace winport::detail {
+
+// A buffer's pixels, zero from the start. Taken from calloc, which gets fresh pages from the
+// system already zero and so leaves them untouched until drawn into: a chain's buffers that are
+// not drawn yet cost no page faults.
+class PixelBuffer {
+public:
+    explicit PixelBuffer(std::size_t bytes) : bytes_(static_cast<std::uint8_t*>(std::calloc(bytes, 1))) {
+        if (bytes_ == nullptr && bytes != 0) throw std::bad_alloc();
+    }
+    std::uint8_t* data() const { return bytes_.get(); }
+
+private:
+    struct Free {
+        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<std::uint8_t, Free> bytes_;
+};
 
 class SwapChain final : public ComObject<IDXGISwapChain3> {
 public:
@@ -33,7 +54,7 @@ private:
 
     HWND window_;
     DXGI_SWAP_CHAIN_DESC1 desc_;
-    std::vector<std::shared_ptr<std::vector<std::uint8_t>>> buffers_;
+    std::vector<std::shared_ptr<PixelBuffer>> buffers_;
     UINT current_ = 0;
     int presented_ = -1;
     // The bounding box of the last present's dirty rectangles; none: the whole buffer.

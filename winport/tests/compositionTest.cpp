@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
 
+#include "testing/childProcess.hpp"
 #include "winport/windows.hpp"
 
 namespace {
@@ -155,3 +160,79 @@ TEST_F(Composition, APresentWithDirtyRectanglesShowsOnlyTheirBoundingBox) {
     EXPECT_EQ(shown.at(3, 1), 0xffff0000u);
     Com::release(chain);
 }
+
+namespace {
+
+// The colour the X server shows at (x, y) of the screen, "#RRGGBB"; empty when it cannot be read.
+std::string screenColourAt(const std::string& display, int x, int y) {
+    const std::string command = "xwd -root -silent -display " + display + " | /usr/bin/convert xwd:- -crop 1x1+" +
+                                std::to_string(x) + "+" + std::to_string(y) + " -depth 8 txt:- 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return {};
+    std::string text;
+    char chunk[256];
+    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr) text += chunk;
+    ::pclose(pipe);
+    const auto hash = text.find("  #");
+    return hash == std::string::npos ? std::string() : text.substr(hash + 2, 7);
+}
+
+// On an X server of its own: a window whose frame is presented while it is still hidden, then
+// shown with `command`, shows that frame on the screen. Exits 0 when it does.
+[[noreturn]] void presentHiddenThenShow(int command) {
+    // Ended by hand below: std::_Exit runs no destructors.
+    auto* server = new testsupport::VirtualDisplay({"-screen", "0", "320x240x24"});
+    if (server->display().empty()) std::_Exit(2);
+    ::setenv("DISPLAY", server->display().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &plainProc;
+    wc.lpszClassName = L"HiddenPresentWindow";
+    RegisterClassExW(&wc);
+    HWND window = CreateWindowExW(0, L"HiddenPresentWindow", L"", WS_OVERLAPPEDWINDOW, 40, 30, 64, 48, nullptr,
+                                  nullptr, nullptr, nullptr);
+    IDXGIFactory4* factory = nullptr;
+    if (window == nullptr || CreateDXGIFactory2(0, IID_IDXGIFactory4, reinterpret_cast<void**>(&factory)) != S_OK)
+        std::_Exit(3);
+    DXGI_SWAP_CHAIN_DESC1 desc{64, 48, DXGI_FORMAT_R8G8B8A8_UNORM, FALSE, {1, 0}, DXGI_USAGE_RENDER_TARGET_OUTPUT,
+                               2, DXGI_SCALING_NONE, DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_ALPHA_MODE_IGNORE, 0};
+    IDXGISwapChain1* chain = nullptr;
+    ID3D12Resource* buffer = nullptr;
+    void* pixels = nullptr;
+    if (factory->CreateSwapChainForHwnd(reinterpret_cast<IUnknown*>(factory), window, &desc, nullptr, nullptr,
+                                        &chain) != S_OK ||
+        chain->GetBuffer(0, IID_ID3D12Resource, reinterpret_cast<void**>(&buffer)) != S_OK ||
+        buffer->Map(0, nullptr, &pixels) != S_OK)
+        std::_Exit(3);
+    // Red and blue apart, so that a swap of the two shows.
+    const std::uint8_t orange[4] = {200, 40, 0, 255};
+    for (int i = 0; i < 64 * 48; ++i) std::memcpy(static_cast<std::uint8_t*>(pixels) + i * 4, orange, 4);
+    buffer->Release();
+    chain->Present(1, 0);
+    const std::string hidden = screenColourAt(server->display(), 60, 50);
+    ShowWindow(window, command);
+    const std::string shown = screenColourAt(server->display(), 60, 50);
+    std::fprintf(stderr, "hidden %s, shown %s\n", hidden.c_str(), shown.c_str());
+    const bool ok = hidden != "#C82800" && shown == "#C82800";
+    chain->Release();
+    factory->Release();
+    delete server;
+    std::_Exit(ok ? 0 : 1);
+}
+
+}  // namespace
+
+class HiddenPresent : public ::testing::TestWithParam<int> {};
+
+TEST_P(HiddenPresent, AFramePresentedWhileHiddenReachesTheScreenWhenTheWindowIsShown) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1") != 0 ||
+        !std::filesystem::exists("/usr/bin/convert"))
+        GTEST_SKIP() << "needs Xvfb, xwd and ImageMagick";
+    // A fresh process, so that the video driver is the X server's and not the tests' headless one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(presentHiddenThenShow(GetParam()), ::testing::ExitedWithCode(0), "shown #C82800");
+}
+
+INSTANTIATE_TEST_SUITE_P(ShowCommands, HiddenPresent, ::testing::Values(SW_SHOW, SW_SHOWNORMAL, SW_RESTORE));

@@ -53,9 +53,6 @@ std::string App::displayName() const { return "Pelmor - Batch image processing";
 std::string App::productName() const { return "Pelmor"; }
 
 vistral::ui::Window* App::createMainWindow() {
-    // The first frame needs no libvips: it starts on a worker while the window is built. Every
-    // use goes through ensureVipsStarted, which waits for that one start.
-    boost::asio::post(threadPool.poolExecutor(), [] { pelmor::image::ensureVipsStarted(); });
     if (const auto mode = settings->colorMode())
         applyColorMode(*mode);
     else
@@ -63,6 +60,11 @@ vistral::ui::Window* App::createMainWindow() {
     window.reset();
     window = std::make_unique<MainWindow>(settings.get(), windowExecutors(*this));
     window->setVisible(true);
+    // The first frame needs no libvips: it starts on a worker once that frame is shown. Beside the
+    // display's start its module loading held both back, and that start forks (the session-bus
+    // attempt), which must not find another thread of ours halfway through an allocation. Every
+    // use goes through ensureVipsStarted, which waits for that one start.
+    boost::asio::post(threadPool.poolExecutor(), [] { pelmor::image::ensureVipsStarted(); });
     return window.get();
 }
 
