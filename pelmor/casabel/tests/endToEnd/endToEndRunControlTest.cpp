@@ -75,7 +75,12 @@ TEST_F(EndToEnd, RunControl) {
     prepareRun(s, out, folder, {}, "{name}");
 
     s.click(kRunX, kHeaderY);
-    ASSERT_TRUE(waitFor([&] { return finishedIn(out) >= 3; })) << s.log();
+    if (!waitFor([&] { return finishedIn(out) >= 3; })) {
+        s.screenshot("e2e-5-no-outputs");
+        std::string names;
+        for (const auto& file : filesIn(out)) names += " " + file.filename().string();
+        FAIL() << "outputs:" << names << "\n" << s.log();
+    }
     s.click(kRunX, kHeaderY);  // it reads Stop now
     ASSERT_TRUE(waitFor(stopBoxShown)) << s.log();
     // Paused: the files in progress end, and then no more appear while the box waits.
