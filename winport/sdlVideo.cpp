@@ -1,10 +1,13 @@
 #include "winport/detail/sdlVideo.hpp"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 
 #include "winport/detail/externalDrop.hpp"
 #include "winport/detail/messageQueue.hpp"
@@ -12,6 +15,31 @@
 #include "winport/detail/windowState.hpp"
 
 namespace winport::detail {
+
+namespace {
+
+// Opening the X input method makes libX11 parse the locale's whole Compose table, a quarter of
+// the video start, unless it may keep the parsed table: in the folder XCOMPOSECACHE names, or in
+// ~/.compose-cache, which nothing creates. The copy is keyed to the table's file and libX11 never
+// keeps one for root. Returns whether the variable was set here, to be taken back after the start.
+bool offerComposeCache() {
+    if (std::getenv("XCOMPOSECACHE") != nullptr || ::geteuid() == 0) return false;
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home != '/') return false;
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (fs::is_directory(fs::path(home) / ".compose-cache", error)) return false;
+    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
+    const fs::path folder =
+        (cacheHome != nullptr && *cacheHome == '/' ? fs::path(cacheHome) : fs::path(home) / ".cache") / "libX11" /
+        "compose";
+    // libX11 writes its copy only into a folder of the user's that others cannot write.
+    if (fs::create_directories(folder, error)) fs::permissions(folder, fs::perms::owner_all, error);
+    if (error || !fs::is_directory(folder, error)) return false;
+    return ::setenv("XCOMPOSECACHE", folder.c_str(), 0) == 0;
+}
+
+}  // namespace
 
 bool ensureVideo() {
     static std::once_flag once;
@@ -23,7 +51,10 @@ bool ensureVideo() {
         const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
         const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
         if (!hasDisplay && !driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
+        const bool composeCacheOffered = offerComposeCache();
         started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        // Programs this one starts choose their own.
+        if (composeCacheOffered) ::unsetenv("XCOMPOSECACHE");
         // A display that is named but cannot be opened stays an error: SDL's own fall-back to a
         // headless driver would leave a program running with windows nobody can see.
         if (started && hasDisplay && !driverChosen) {
