@@ -68,8 +68,16 @@ void presentShown(HWND window, const RECT* area) {
     const std::uint32_t* from = state->shown.pixels.data() + static_cast<std::size_t>(box.top) * static_cast<std::size_t>(state->shown.width) + static_cast<std::size_t>(box.left);
     auto* to = static_cast<std::uint8_t*>(target->pixels) + static_cast<std::ptrdiff_t>(box.top) * target->pitch +
                static_cast<std::ptrdiff_t>(box.left) * bytes;
-    SDL_ConvertPixels(box.right - box.left, box.bottom - box.top, SDL_PIXELFORMAT_ARGB8888, from,
-                      state->shown.width * 4, target->format->format, to, target->pitch);
+    const Uint32 format = target->format->format;
+    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+        // The same words (the window system ignores the pad byte): rows are copied, not converted.
+        const auto rowBytes = static_cast<std::size_t>(box.right - box.left) * 4;
+        for (int y = box.top; y < box.bottom; ++y, from += state->shown.width, to += target->pitch)
+            std::memcpy(to, from, rowBytes);
+    } else {
+        SDL_ConvertPixels(box.right - box.left, box.bottom - box.top, SDL_PIXELFORMAT_ARGB8888, from,
+                          state->shown.width * 4, format, to, target->pitch);
+    }
     SDL_UnlockSurface(target);
     state->screenSurface = target;
     state->screenWidth = target->w;
