@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -22,6 +23,9 @@ constexpr Level kLevels[] = {{THREAD_PRIORITY_IDLE, 19},        {THREAD_PRIORITY
 
 id_t callingThread() { return static_cast<id_t>(gettid()); }
 
+// The nice value of the process's main thread: the normal level.
+int normalNice() { return getpriority(PRIO_PROCESS, static_cast<id_t>(getpid())); }
+
 }  // namespace
 
 HANDLE GetCurrentThread() { return kCurrentThread; }
@@ -33,7 +37,8 @@ BOOL SetThreadPriority(HANDLE thread, int priority) {
     }
     for (const Level& level : kLevels) {
         if (level.priority != priority) continue;
-        if (setpriority(PRIO_PROCESS, callingThread(), level.nice) != 0) {
+        const int nice = std::clamp(normalNice() + level.nice, -20, 19);
+        if (setpriority(PRIO_PROCESS, callingThread(), nice) != 0) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
@@ -49,8 +54,8 @@ int GetThreadPriority(HANDLE thread) {
         return THREAD_PRIORITY_ERROR_RETURN;
     }
     errno = 0;
-    const int nice = getpriority(PRIO_PROCESS, callingThread());
-    if (nice == -1 && errno != 0) return THREAD_PRIORITY_ERROR_RETURN;
+    const int nice = getpriority(PRIO_PROCESS, callingThread()) - normalNice();
+    if (errno != 0) return THREAD_PRIORITY_ERROR_RETURN;
     // The level whose nice value is the nearest at or below the thread's own.
     for (const Level& level : kLevels)
         if (nice >= level.nice) return level.priority;

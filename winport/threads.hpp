@@ -1,8 +1,9 @@
 #pragma once
 
-// Thread priorities: a level of the calling thread becomes its nice value, so that a lowered
-// worker leaves a core to a thread at the normal level. Raising a thread back needs the
-// privilege the system asks for, as raising any nice value does.
+// Thread priorities: a level of the calling thread becomes its nice value, counted from the main
+// thread's as Windows counts levels from the process's class, so that a lowered worker leaves a
+// core to a thread at the normal level. Raising a thread back needs the privilege the system asks
+// for, as raising any nice value does.
 
 #include "winport/base.hpp"
 
