@@ -190,9 +190,20 @@ void MessageQueue::removeWindowTimers(HWND window) {
     std::erase_if(timers_, [&](const Timer& t) { return t.window == window; });
 }
 
+namespace {
+// The queue whose manual clock the calling thread's tick count follows.
+thread_local const MessageQueue* manualClockQueue = nullptr;
+}  // namespace
+
 void MessageQueue::useManualClock(bool manual) {
     if (manual && !manualClock_) manualNow_ = Clock::now();
     manualClock_ = manual;
+    manualClockQueue = manual ? this : nullptr;
+}
+
+std::optional<MessageQueue::Clock::time_point> MessageQueue::manualNowOfThisThread() {
+    if (manualClockQueue == nullptr) return std::nullopt;
+    return manualClockQueue->manualNow_;
 }
 
 void MessageQueue::advanceManualClock(std::chrono::milliseconds step) { manualNow_ += step; }

@@ -82,5 +82,8 @@ void PostQuitMessage(int exitCode) { MessageQueue::current()->postQuit(exitCode)
 
 DWORD GetTickCount() {
     using namespace std::chrono;
+    // A thread on the manual timer clock sees time move as its timers do.
+    if (const auto manual = MessageQueue::manualNowOfThisThread())
+        return static_cast<DWORD>(duration_cast<milliseconds>(manual->time_since_epoch()).count());
     return static_cast<DWORD>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }

@@ -109,14 +109,19 @@ void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, 
     const RECT all{0, 0, w, h};
     const RECT box = whole ? all : intersect(*area, all);
     if (isEmpty(box)) return;
-    // Whole words: RGBA in memory is 0xAABBGGRR, the shown 0xAARRGGBB, so red and blue swap.
+    // Whole words: RGBA in memory is 0xAABBGGRR, the shown 0xAARRGGBB, so red and blue swap;
+    // BGRA is the shown words already and is copied in rows.
     for (int y = box.top; y < box.bottom; ++y) {
         const std::uint8_t* in = pixels + (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(box.left)) * 4;
         std::uint32_t* out = shown.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(shown.width) + static_cast<std::size_t>(box.left);
+        if (bgra) {
+            std::memcpy(out, in, static_cast<std::size_t>(box.right - box.left) * 4);
+            continue;
+        }
         for (int x = box.left; x < box.right; ++x, in += 4, ++out) {
             std::uint32_t word;
             std::memcpy(&word, in, 4);
-            *out = bgra ? word : (word & 0xFF00FF00u) | ((word & 0xFFu) << 16) | ((word >> 16) & 0xFFu);
+            *out = (word & 0xFF00FF00u) | ((word & 0xFFu) << 16) | ((word >> 16) & 0xFFu);
         }
     }
     presentShown(window, whole ? nullptr : &box);

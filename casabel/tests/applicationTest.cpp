@@ -20,6 +20,7 @@
 #include "testing/tempDir.hpp"
 #include "trellin/common/logging.hpp"
 #include "vistral/ui/window.hpp"
+#include "winport/windows.hpp"
 
 namespace {
 
@@ -254,6 +255,20 @@ TEST_F(ShellTest, ThePoolHasOneWorkerPerHardwareThreadButAtLeastTwo) {
     for (const auto& [hardware, workers] : cases) EXPECT_EQ(casabel::workerCountFor(hardware), workers) << hardware;
     TestApplication app({});
     EXPECT_EQ(app.threadPool.size(), casabel::workerCountFor(std::thread::hardware_concurrency()));
+}
+
+// Previews and runs keep every worker busy; the UI thread still gets its core for each frame.
+TEST_F(ShellTest, EveryWorkerRunsBelowTheUiThreadsPriority) {
+    TestApplication app({});
+    std::vector<std::future<int>> levels;
+    for (std::size_t i = 0; i < app.threadPool.size(); ++i) {
+        auto level = std::make_shared<std::promise<int>>();
+        levels.push_back(level->get_future());
+        boost::asio::post(app.threadPool.executor(i),
+                          [level] { level->set_value(GetThreadPriority(GetCurrentThread())); });
+    }
+    for (auto& level : levels) EXPECT_EQ(level.get(), THREAD_PRIORITY_BELOW_NORMAL);
+    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
 }
 
 }  // namespace

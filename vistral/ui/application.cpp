@@ -58,6 +58,8 @@ void runGuarded(std::function<void()>& task, const char* origin) {
 Application::Impl::Impl() = default;
 Application::Impl::~Impl() = default;
 
+std::int64_t Application::Impl::frameClockNanoseconds() { return steadyNanoseconds(); }
+
 std::shared_ptr<Application::Impl> Application::Impl::instance() {
     if (Maker maker = platformMaker()) return maker();
     throw std::system_error(make_error_code(Error::InitializationFailed), "no platform half is linked");
@@ -179,14 +181,14 @@ void Application::dispatchCursorBlinkTick() {
 Signal<double>& Application::onFrameTick() {
     if (!frameTickActive_) {
         frameTickActive_ = true;
-        lastFrameTime_ = steadyNanoseconds();
+        lastFrameTime_ = impl_->frameClockNanoseconds();
         impl_->startFrameTimer(&onFrameTick_, [this] { dispatchFrameTick(); });
     }
     return onFrameTick_;
 }
 
 void Application::dispatchFrameTick() {
-    const std::int64_t now = steadyNanoseconds();
+    const std::int64_t now = impl_->frameClockNanoseconds();
     const double elapsed = static_cast<double>(now - lastFrameTime_) / 1e9;
     lastFrameTime_ = now;
     if (onFrameTick_.hasSlots()) {

@@ -142,6 +142,8 @@ public:
     virtual void startTimer(const void* owner, std::chrono::milliseconds interval, std::function<void()> callback) = 0;
     virtual void stopTimer(const void* owner) = 0;
     virtual void startFrameTimer(const void* owner, std::function<void()> callback) = 0;
+    // The clock the frame ticks measure their intervals by: the one the timers follow.
+    virtual std::int64_t frameClockNanoseconds();
     virtual void stopFrameTimer(const void* owner) = 0;
     virtual void post(std::function<void()> task) = 0;
     virtual void setApplicationName(const std::string&) {}

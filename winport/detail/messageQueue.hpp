@@ -22,6 +22,8 @@ public:
 
     // The queue of the calling thread, created on first use.
     static std::shared_ptr<MessageQueue> current();
+    // The manual clock's time when the calling thread's timers follow one; no queue is made.
+    static std::optional<Clock::time_point> manualNowOfThisThread();
 
     // Any thread: appends a posted message and wakes a waiting retrieval.
     void post(const MSG& msg);

@@ -203,7 +203,7 @@ void MainWindow::refreshIdleState() {
 }
 
 void MainWindow::setStatus(std::string text) {
-    if (!statusLabel_) return;
+    if (!statusLabel_ || statusLabel_->text() == text) return;
     const float width = vistral::ui::styleTextLayout(text, monoFont(12)).width;
     statusLabel_->setText(std::move(text));
     statusLabel_->setPreferredSize({static_cast<std::int32_t>(width + 1.5f), statusLabel_->sizeHint().height});

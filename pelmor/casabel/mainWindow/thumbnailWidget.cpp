@@ -7,8 +7,10 @@
 #include "vistral/ui/styles/styleShapes.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "vistral/gfx/canvas.hpp"
+#include "vistral/gfx/image.hpp"
 #include "vistral/gfx/paint.hpp"
 #include "vistral/gfx/rrect.hpp"
+#include "vistral/gfx/surface.hpp"
 #include "vistral/ui/styles/styleText.hpp"
 #include "vistral/ui/text/font.hpp"
 #include "vistral/ui/window.hpp"
@@ -36,7 +38,48 @@ vistral::gfx::Paint stroke(vistral::gfx::Color color, float width) {
     return paint;
 }
 
+// The striped placeholder of a tile without its picture, clipped to the tile's rounded corners.
+void drawPlaceholder(vistral::gfx::Canvas& canvas, const vistral::gfx::Rect& r, const Palette& palette) {
+    canvas.save();
+    canvas.clipRRect(vistral::gfx::RRect::MakeRectXY(r, 9, 9), true);
+    canvas.drawRect(r, fill(palette.surfaceRaised));
+    canvas.translate(r.width() / 2, r.height() / 2);
+    canvas.rotate(45);
+    const float d = r.width() + r.height();
+    canvas.translate(-d / 2, -d / 2);
+    for (float y = 0; y < d; y += 14) {
+        canvas.drawRect(vistral::gfx::Rect::makeLTRB(0, y, d, y + 7), fill(palette.control));
+    }
+    canvas.restore();
+}
+
 }  // namespace
+
+std::shared_ptr<const vistral::gfx::Image> ThumbnailWidget::placeholder(std::int32_t width, std::int32_t height) {
+    // Every tile of the strip has the same side and colours: its stripes are drawn once, not once
+    // per tile and frame. One entry: a new side or palette replaces it.
+    struct Entry {
+        std::int32_t width = 0;
+        std::int32_t height = 0;
+        vistral::gfx::Color raised = 0;
+        vistral::gfx::Color control = 0;
+        std::shared_ptr<const vistral::gfx::Image> image;
+    };
+    static Entry cached;
+    const Palette& palette = currentPalette();
+    if (cached.image && cached.width == width && cached.height == height && cached.raised == palette.surfaceRaised &&
+        cached.control == palette.control) {
+        return cached.image;
+    }
+    auto surface = vistral::gfx::Surface::makeRaster(width, height);
+    if (!surface) {
+        return nullptr;
+    }
+    drawPlaceholder(surface->canvas(),
+                    vistral::gfx::Rect::makeXYWH(0, 0, static_cast<float>(width), static_cast<float>(height)), palette);
+    cached = Entry{width, height, palette.surfaceRaised, palette.control, vistral::gfx::Image::snapshot(*surface)};
+    return cached.image;
+}
 
 ThumbnailWidget::ThumbnailWidget(std::string caption) : Widget(vistral::ui::Rect()), caption_(std::move(caption)) {}
 
@@ -128,23 +171,15 @@ void ThumbnailWidget::paint(vistral::gfx::Canvas& canvas, const vistral::ui::Rec
     Widget::paint(canvas, clip);
     const auto& palette = currentPalette();
     const vistral::gfx::Rect r = localRect(*this);
-    const auto rounded = vistral::gfx::RRect::MakeRectXY(r, 9, 9);
 
-    canvas.save();
-    canvas.clipRRect(rounded, true);
     if (image_.isValid()) {
+        canvas.save();
+        canvas.clipRRect(vistral::gfx::RRect::MakeRectXY(r, 9, 9), true);
         image_.draw(&canvas, vistral::ui::Rect(0, 0, width(), height()));
-    } else {
-        canvas.drawRect(r, fill(palette.surfaceRaised));
-        canvas.translate(r.width() / 2, r.height() / 2);
-        canvas.rotate(45);
-        const float d = r.width() + r.height();
-        canvas.translate(-d / 2, -d / 2);
-        for (float y = 0; y < d; y += 14) {
-            canvas.drawRect(vistral::gfx::Rect::makeLTRB(0, y, d, y + 7), fill(palette.control));
-        }
+        canvas.restore();
+    } else if (const auto stripes = placeholder(width(), height())) {
+        canvas.drawImage(*stripes, 0, 0);
     }
-    canvas.restore();
 
     strokeRounded(canvas, r.width(), r.height(), 8.5f, palette.border, 1);
 

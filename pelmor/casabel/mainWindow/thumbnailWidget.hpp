@@ -1,12 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "vistral/ui/image.hpp"
 #include "vistral/ui/point.hpp"
 #include "vistral/ui/signal.hpp"
 #include "vistral/ui/widget.hpp"
+
+namespace vistral::gfx {
+class Image;
+}
 
 namespace pelmor::casabel {
 
@@ -44,6 +49,9 @@ public:
     bool isGripHovered() const { return gripHover_; }
 
     vistral::ui::Signal<int> tileSizeChanged;
+
+    // The striped placeholder at that size in the current palette, drawn at the tile's origin.
+    static std::shared_ptr<const vistral::gfx::Image> placeholder(std::int32_t width, std::int32_t height);
 
 private:
     void setGripHover(bool hover);

@@ -1,6 +1,8 @@
 // The sources panel's own widgets on real windows of the stand-in layer, and the pattern check.
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,11 @@
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "testing/windowInput.hpp"
+#include "vistral/gfx/canvas.hpp"
+#include "vistral/gfx/image.hpp"
+#include "vistral/gfx/paint.hpp"
+#include "vistral/gfx/rrect.hpp"
+#include "vistral/gfx/surface.hpp"
 #include "vistral/ui/controls/checkBox.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
@@ -141,6 +148,80 @@ TEST_F(Tiles, TheStripScrollsSidewaysOnly) {
     EXPECT_TRUE(pane->scrollView()->horizontalBarShown());
     EXPECT_FALSE(pane->scrollView()->verticalBarShown());
     EXPECT_EQ(pane->scrollView()->maxScrollX(), 1032 - 200);
+}
+
+// The placeholder as a tile drew it in place: stripes at 45 degrees through the rounded corners.
+void drawStripesInPlace(vistral::gfx::Canvas& canvas, float side) {
+    const auto paint = [](vistral::gfx::Color color) {
+        vistral::gfx::Paint p(color);
+        p.setAntiAlias(true);
+        return p;
+    };
+    const auto r = vistral::gfx::Rect::makeXYWH(0, 0, side, side);
+    canvas.save();
+    canvas.clipRRect(vistral::gfx::RRect::MakeRectXY(r, 9, 9), true);
+    canvas.drawRect(r, paint(currentPalette().surfaceRaised));
+    canvas.translate(side / 2, side / 2);
+    canvas.rotate(45);
+    canvas.translate(-side, -side);
+    for (float y = 0; y < 2 * side; y += 14) canvas.drawRect(vistral::gfx::Rect::makeLTRB(0, y, 2 * side, y + 7), paint(currentPalette().control));
+    canvas.restore();
+}
+
+// An opaque square of the window's background with the drawing on it.
+template <class Draw>
+std::unique_ptr<vistral::gfx::Surface> onBackground(int side, Draw draw) {
+    auto surface = vistral::gfx::Surface::makeRaster(side, side);
+    surface->canvas().clear(currentPalette().windowBackground);
+    draw(surface->canvas());
+    return surface;
+}
+
+// The shared placeholder raster follows each change of side and palette, in any order and back,
+// and shows what drawing in place showed: the same pixels, but for at most two levels of rounding
+// where the anti-aliased corners and edges cover a pixel in part.
+TEST_F(Tiles, ThePlaceholderRasterIsTheStripesDrawnInPlaceForEachSideAndPalette) {
+    const std::pair<ui::ColorMode, int> keys[] = {{ui::ColorMode::Light, 72}, {ui::ColorMode::Light, 101},
+                                                  {ui::ColorMode::Light, 72}, {ui::ColorMode::Dark, 72},
+                                                  {ui::ColorMode::Dark, 48},  {ui::ColorMode::Light, 160}};
+    for (const auto& [mode, side] : keys) {
+        installTheme(mode);
+        const auto raster = ThumbnailWidget::placeholder(side, side);
+        ASSERT_TRUE(raster);
+        ASSERT_EQ(raster->width(), side);
+        ASSERT_EQ(raster->height(), side);
+        const auto expected = onBackground(side, [&](auto& canvas) { drawStripesInPlace(canvas, static_cast<float>(side)); });
+        const auto shown = onBackground(side, [&](auto& canvas) { canvas.drawImage(*raster, 0, 0); });
+        // A tile without its picture draws that raster under its badge, outline and grip.
+        ThumbnailWidget tile("jpg");
+        tile.setGeometry(ui::Rect(0, 0, side, side));
+        const auto painted = onBackground(side, [&](auto& canvas) { tile.paint(canvas, ui::Rect(0, 0, side, side)); });
+        int rounded = 0;
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                const vistral::gfx::Color want = expected->pixel(x, y);
+                const vistral::gfx::Color got = shown->pixel(x, y);
+                const int cx = std::min(x, side - 1 - x);
+                const int cy = std::min(y, side - 1 - y);
+                const bool outline = cx < 1 || cy < 1 || (cx < 9 && cy < 9);
+                if (!outline) {
+                    ASSERT_EQ(got, want) << side << " at " << x << "," << y;
+                } else if (got != want) {
+                    ++rounded;
+                    for (const int shift : {0, 8, 16, 24}) {
+                        const int level = static_cast<int>((got >> shift) & 0xff);
+                        const int wanted = static_cast<int>((want >> shift) & 0xff);
+                        ASSERT_LE(std::abs(level - wanted), 2) << side << " at " << x << "," << y;
+                    }
+                }
+                // Away from the badge, the grip and the outline the tile shows the stripes alone.
+                if (cx >= 22 && cy >= 22) {
+                    ASSERT_EQ(painted->pixel(x, y), want) << side << " at " << x << "," << y;
+                }
+            }
+        }
+        EXPECT_LT(rounded, 4 * side) << side;
+    }
 }
 
 using Cards = OnWindow;

@@ -5,6 +5,8 @@ namespace vistral::ui {
 Button::Button(const Rect& rect, const std::string& text) : Control(rect), text_(text) {}
 
 void Button::setState(State state) {
+    // An unchanged state draws the same: no repaint, which would join distant areas in one box.
+    if (state == state_) return;
     state_ = state;
     update();
 }

@@ -152,6 +152,13 @@ void ApplicationImpl::startFrameTimer(const void* owner, std::function<void()> c
 
 void ApplicationImpl::stopFrameTimer(const void* owner) { timerManager_.stop(owner); }
 
+std::int64_t ApplicationImpl::frameClockNanoseconds() {
+    const DWORD now = GetTickCount();
+    ticks_ += static_cast<DWORD>(now - lastTick_);
+    lastTick_ = now;
+    return ticks_ * 1'000'000;
+}
+
 void ApplicationImpl::post(std::function<void()> task) {
     if (!task) return;
     if (enqueueTask(std::move(task)) == 0) return;

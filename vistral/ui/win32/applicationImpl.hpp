@@ -38,6 +38,8 @@ public:
     void startTimer(const void* owner, std::chrono::milliseconds interval, std::function<void()> callback) override;
     void stopTimer(const void* owner) override;
     void startFrameTimer(const void* owner, std::function<void()> callback) override;
+    // The system's tick count, which the timers follow, run on past its wrap.
+    std::int64_t frameClockNanoseconds() override;
     void stopFrameTimer(const void* owner) override;
     void post(std::function<void()> task) override;
     void quit() override;
@@ -45,6 +47,8 @@ public:
     static LRESULT CALLBACK messageWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 private:
+    DWORD lastTick_ = GetTickCount();
+    std::int64_t ticks_ = 0;
     // Each nested loop has its own exit, so ending an inner dialog leaves the outer ones running.
     struct NestedLoop {
         bool running = true;

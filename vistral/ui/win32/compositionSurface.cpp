@@ -64,7 +64,8 @@ void CompositionSurface::createSwapChain() {
     DXGI_SWAP_CHAIN_DESC1 desc{};
     desc.Width = static_cast<UINT>(width_);
     desc.Height = static_cast<UINT>(height_);
-    desc.Format = DXGI_FORMAT_R8G8B8A8_UNORM;
+    // The drawing layer's native words (BGRA in memory): frames are copied in rows, not pixel by pixel.
+    desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
     desc.Stereo = FALSE;
     desc.SampleDesc = {1, 0};
     desc.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
@@ -168,22 +169,15 @@ void CompositionSurface::present() {
             else if (bufferAreas_[i])
                 bufferAreas_[i] = join(*bufferAreas_[i], frameDirty_);
         }
-        // The drawing layer's native words (BGRA in memory) become the buffer's RGBA bytes.
         void* mapped = nullptr;
         if (!copy.empty() && backBuffer_ && SUCCEEDED(backBuffer_->Map(0, nullptr, &mapped)) && mapped != nullptr) {
             const std::uint8_t* source = frameSurface_->pixels();
             const int stride = frameSurface_->rowBytes();
             auto* target = static_cast<std::uint8_t*>(mapped);
-            for (int y = copy.top; y < copy.bottom; ++y) {
-                const std::uint8_t* in = source + static_cast<std::ptrdiff_t>(y) * stride + copy.left * 4;
-                std::uint8_t* out = target + (static_cast<std::ptrdiff_t>(y) * width_ + copy.left) * 4;
-                for (int x = copy.left; x < copy.right; ++x, in += 4, out += 4) {
-                    std::uint32_t word;
-                    std::memcpy(&word, in, 4);
-                    word = (word & 0xFF00FF00u) | ((word & 0xFFu) << 16) | ((word >> 16) & 0xFFu);
-                    std::memcpy(out, &word, 4);
-                }
-            }
+            const auto rowBytes = static_cast<std::size_t>(copy.width()) * 4;
+            for (int y = copy.top; y < copy.bottom; ++y)
+                std::memcpy(target + (static_cast<std::ptrdiff_t>(y) * width_ + copy.left) * 4,
+                            source + static_cast<std::ptrdiff_t>(y) * stride + copy.left * 4, rowBytes);
             backBuffer_->Unmap(0, nullptr);
         }
         partial = frameDirty_ != all;
