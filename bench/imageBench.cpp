@@ -117,6 +117,8 @@ int runFloor(const std::string& pipeline, const fs::path& outDir, const std::vec
     }
     vips_cache_set_max(0);
     vips_concurrency_set(1);
+    // Everything else as libvips starts, its vector paths on (their code is compiled and freed
+    // under the engine's lock here too, as this program carries it).
     // The engine's own settings for the steps.
     double side = 0;
     std::optional<double> sigma;

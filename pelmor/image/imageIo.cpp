@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pelmor/image/imageError.hpp"
+#include "pelmor/image/vectorCodeLock.hpp"
 #include "trellin/common/logging.hpp"
 
 #include <vips/vector.h>
@@ -32,12 +33,10 @@ public:
             // Each image passes through a pipeline once; caching its operations only pins
             // decoded images and open files across a batch.
             vips_cache_set_max(0);
-            // The run-time code generator libvips uses for its vector paths (orc 0.4.33) frees
-            // generated code without its lock, so workers that build and free resize and
-            // convolution operations at once corrupt its free list and crash the process. Freeing
-            // under that lock is not enough: a stress run crashed that way too. The plain C paths
-            // cost about a fifth more on a resize.
-            vips_vector_set_enabled(FALSE);
+            // libvips' run-time vector code is safe with many workers only while its compiles
+            // and frees are serialised; without that the plain C paths, about a fifth slower on
+            // a resize.
+            vips_vector_set_enabled(vectorCodeLocked() ? TRUE : FALSE);
         }
     }
     ~VipsStartup() {

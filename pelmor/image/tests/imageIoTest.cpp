@@ -11,6 +11,7 @@
 #include "pelmor/image/actions/resizeImage.hpp"
 #include "pelmor/image/imageOps.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "pelmor/image/vectorCodeLock.hpp"
 
 #include <vips/vector.h>
 
@@ -160,11 +161,18 @@ TEST(ImageIo, StartsOnceFromManyThreads) {
     EXPECT_EQ(failures, 0);
 }
 
+// libvips reaches orc's compile and free of its vector code through the program's locked
+// definitions, and only then are its vector paths on.
+TEST(ImageIo, VectorPathsAreOnOnlyUnderTheCodeLock) {
+    ensureVipsStarted();
+    EXPECT_TRUE(vectorCodeLocked());
+    EXPECT_TRUE(vips_vector_isenabled());
+}
+
 // Workers building and freeing resizes of every scale at once, as a run does: the process must
-// survive it (libvips' run-time vector code is freed without a lock in the orc shipped here).
+// survive it (orc, which builds libvips' vector code, frees it without a lock).
 TEST(ImageIo, ManyThreadsResizingAtOnceKeepTheProcessAlive) {
     ensureVipsStarted();
-    EXPECT_FALSE(vips_vector_isenabled());
     std::vector<std::thread> threads;
     std::atomic<int> failures{0};
     for (int t = 0; t < 8; ++t) {
@@ -184,14 +192,14 @@ TEST(ImageIo, ManyThreadsResizingAtOnceKeepTheProcessAlive) {
     EXPECT_EQ(failures, 0);
 }
 
-// Whether libvips' vector paths survive many workers, run by hand to try a way of having them
-// back (--gtest_also_run_disabled_tests, PELMOR_SOAK_ROUNDS rounds per worker): resizes of every
+// Whether libvips' vector paths survive many workers for long, run by hand on a release build
+// (--gtest_also_run_disabled_tests, PELMOR_SOAK_ROUNDS rounds per worker): resizes of every
 // scale and kernel, integer convolutions and morphology, each building and freeing its own
 // vector code while the others do. Under the sanitizers it has survived minutes even where a
-// release build crashes within seconds, so a pass here alone proves little.
+// release build without the code lock crashes within seconds, so a pass there alone proves little.
 TEST(ImageIo, DISABLED_VectorCodeSoak) {
     ensureVipsStarted();
-    vips_vector_set_enabled(TRUE);
+    ASSERT_TRUE(vips_vector_isenabled());
     const char* rounds = std::getenv("PELMOR_SOAK_ROUNDS");
     const int perWorker = rounds != nullptr ? std::max(1, std::atoi(rounds)) : 2000;
     const vips::VImage mask = vips::VImage::new_matrixv(3, 3, 0.0, 255.0, 0.0, 255.0, 255.0, 255.0, 0.0, 255.0, 0.0);
@@ -240,7 +248,6 @@ TEST(ImageIo, DISABLED_VectorCodeSoak) {
     for (auto& thread : threads) {
         thread.join();
     }
-    vips_vector_set_enabled(FALSE);
     EXPECT_EQ(failures, 0);
 }
 
