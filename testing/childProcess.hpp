@@ -137,6 +137,12 @@ inline ChildOutcome runToEnd(ChildSpec spec, const std::filesystem::path& folder
     return outcome;
 }
 
+// For a child that must meet permissions as an ordinary user: root becomes nobody (65534).
+// False when that failed.
+inline bool giveUpRoot() {
+    return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+}
+
 // Runs the body in a forked child; its result (0 to 255) is the child's exit code, 253 when it
 // threw (a hang, say: what it says goes to standard error), 254 when the child did not exit.
 inline int runInChild(const std::function<int()>& body, const Awaited& awaited = {}) {

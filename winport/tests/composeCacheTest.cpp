@@ -18,10 +18,7 @@ namespace {
 TEST(ComposeCacheChild, DISABLED_VideoStartAsAUser) {
     const char* home = std::getenv("PELMOR_TEST_HOME");
     ASSERT_NE(home, nullptr);
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::setgid(65534), 0);
-        ASSERT_EQ(::setuid(65534), 0);
-    }
+    ASSERT_TRUE(testsupport::giveUpRoot());
     const testsupport::VirtualDisplay server;
     ASSERT_FALSE(server.display().empty());
     ::setenv("DISPLAY", server.display().c_str(), 1);

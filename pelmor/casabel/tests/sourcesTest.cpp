@@ -322,10 +322,7 @@ TEST_F(SourcesTest, ContainsPath) {
 TEST(SourcesChild, DISABLED_CardOfAFolderWithAnUnreadableSubfolder) {
     const char* folder = std::getenv("PELMOR_TEST_FOLDER");
     ASSERT_NE(folder, nullptr);
-    if (::geteuid() == 0) {
-        ASSERT_EQ(::setgid(65534), 0);
-        ASSERT_EQ(::setuid(65534), 0);
-    }
+    ASSERT_TRUE(testsupport::giveUpRoot());
     testsupport::UiQueue childUi;
     trellin::ThreadPool childPool(1);
     Sources list(childPool.poolExecutor(), childUi.executor());

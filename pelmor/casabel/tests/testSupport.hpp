@@ -69,7 +69,7 @@ inline int runUnprivileged(const std::function<int()>& body) {
     if (::geteuid() != 0) {
         return body();
     }
-    return testsupport::runInChild([&] { return ::setgid(65534) != 0 || ::setuid(65534) != 0 ? 255 : body(); },
+    return testsupport::runInChild([&] { return testsupport::giveUpRoot() ? body() : 255; },
                                    "the unprivileged child");
 }
 
