@@ -10,7 +10,6 @@
 #include <utility>
 #include <vector>
 
-#include <boost/asio/post.hpp>
 #include <boost/program_options/parsers.hpp>
 #include <boost/program_options/variables_map.hpp>
 
@@ -21,7 +20,6 @@
 #include "casabel/update/updaterPaths.hpp"
 #include "trellin/common/logging.hpp"
 #include "vistral/ui/controls/messageBox.hpp"
-#include "winport/windows.hpp"
 
 namespace casabel {
 namespace po = boost::program_options;
@@ -32,13 +30,7 @@ Application::Application(int argc, char** argv, std::optional<std::string> name,
     : vistral::ui::Application(argc, argv, std::move(name)),
       uiExecutionContext([this](std::function<void()> task) { post(std::move(task)); }),
       threadPool(workerCountFor(std::thread::hardware_concurrency())),
-      crashReporter(reporter) {
-    // The workers take one core each while previews decode or a run goes; below the UI thread they
-    // leave it its core whenever it has a frame to draw. Each one's first task.
-    for (std::size_t i = 0; i < threadPool.size(); ++i)
-        boost::asio::post(threadPool.executor(i),
-                          [] { SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL); });
-}
+      crashReporter(reporter) {}
 
 Application::~Application() { updateTimerConnection.disconnect(); }
 

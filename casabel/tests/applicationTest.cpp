@@ -257,8 +257,9 @@ TEST_F(ShellTest, ThePoolHasOneWorkerPerHardwareThreadButAtLeastTwo) {
     EXPECT_EQ(app.threadPool.size(), casabel::workerCountFor(std::thread::hardware_concurrency()));
 }
 
-// Previews and runs keep every worker busy; the UI thread still gets its core for each frame.
-TEST_F(ShellTest, EveryWorkerRunsBelowTheUiThreadsPriority) {
+// Workers below the normal level starved beside other busy programs: a run then took several
+// times as long. They keep the level the UI thread has.
+TEST_F(ShellTest, EveryWorkerRunsAtTheNormalPriority) {
     TestApplication app({});
     std::vector<std::future<int>> levels;
     for (std::size_t i = 0; i < app.threadPool.size(); ++i) {
@@ -267,7 +268,7 @@ TEST_F(ShellTest, EveryWorkerRunsBelowTheUiThreadsPriority) {
         boost::asio::post(app.threadPool.executor(i),
                           [level] { level->set_value(GetThreadPriority(GetCurrentThread())); });
     }
-    for (auto& level : levels) EXPECT_EQ(level.get(), THREAD_PRIORITY_BELOW_NORMAL);
+    for (auto& level : levels) EXPECT_EQ(level.get(), THREAD_PRIORITY_NORMAL);
     EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
 }
 
