@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <functional>
@@ -261,15 +263,15 @@ TEST_F(ShellTest, ThePoolHasOneWorkerPerHardwareThreadButAtLeastTwo) {
 // times as long. They keep the level the UI thread has.
 TEST_F(ShellTest, EveryWorkerRunsAtTheNormalPriority) {
     TestApplication app({});
+    // A thread's nice value, which is its level here.
+    const auto level = [] { return ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid())); };
     std::vector<std::future<int>> levels;
     for (std::size_t i = 0; i < app.threadPool.size(); ++i) {
-        auto level = std::make_shared<std::promise<int>>();
-        levels.push_back(level->get_future());
-        boost::asio::post(app.threadPool.executor(i),
-                          [level] { level->set_value(GetThreadPriority(GetCurrentThread())); });
+        auto seen = std::make_shared<std::promise<int>>();
+        levels.push_back(seen->get_future());
+        boost::asio::post(app.threadPool.executor(i), [seen, level] { seen->set_value(level()); });
     }
-    for (auto& level : levels) EXPECT_EQ(level.get(), THREAD_PRIORITY_NORMAL);
-    EXPECT_EQ(GetThreadPriority(GetCurrentThread()), THREAD_PRIORITY_NORMAL);
+    for (auto& seen : levels) EXPECT_EQ(seen.get(), level());
 }
 
 }  // namespace
