@@ -1,8 +1,7 @@
 #pragma once
 
-// Photographing a demo program on a virtual display: an X server of its own (numbered by the
-// server, so tests that photograph at once never race for a display), the script waits for the
-// demo's "ready", grabs the screen and lets the demo close.
+// Photographing a demo program on a virtual display: xvfb-run starts an X server, the script
+// waits for the demo's "ready", grabs the screen and lets the demo close.
 #include <unistd.h>
 
 #include <cstdint>
@@ -12,7 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include "testing/childProcess.hpp"
 #include "testing/colour.hpp"
 #include "vistral/gfx/image.hpp"
 #include "vistral/ui/image.hpp"
@@ -24,7 +22,7 @@ inline bool haveTool(const char* name) {
 }
 
 inline bool haveScreenshotTools() {
-    return haveTool("Xvfb") && haveTool("xwd") && std::filesystem::exists("/usr/bin/convert");
+    return haveTool("xvfb-run") && haveTool("xwd") && std::filesystem::exists("/usr/bin/convert");
 }
 
 // The failure names the place and the colour found there.
@@ -37,12 +35,9 @@ inline vistral::ui::Image screenshot(const std::string& script, const std::strin
                                      const std::string& arguments = "") {
     const auto shot = std::filesystem::temp_directory_path() /
                       ("screenshot-" + std::to_string(::getpid()) + ".png");
-    const VirtualDisplay display({"-screen", "0", "1280x800x24"});
-    EXPECT_FALSE(display.display().empty()) << "no X server";
-    if (display.display().empty()) return {};
     // The demo must reach the virtual display, not the headless driver the other tests use.
-    const std::string command = "env -u SDL_VIDEODRIVER DISPLAY=" + display.display() + " " + script + " " + demo +
-                                " " + shot.string() + " " + arguments;
+    const std::string command = std::string("env -u SDL_VIDEODRIVER xvfb-run -a -s \"-screen 0 1280x800x24\" ") +
+                                script + " " + demo + " " + shot.string() + " " + arguments;
     const int status = std::system(command.c_str());
     EXPECT_EQ(status, 0) << command;
     auto image = status == 0 ? vistral::ui::Image::fromFile(shot.string()) : vistral::ui::Image();

@@ -18,7 +18,7 @@ using testsupport::near;
 // a status strip over the last 32 rows ruled at its top, and the icon sheet from (38, 440), its
 // first icon in the secondary text colour and its second in the accent.
 TEST(FrontEndScreenshot, EverySharedWidgetInBothPalettes) {
-    if (!testsupport::haveScreenshotTools()) GTEST_SKIP() << "needs Xvfb, xwd and ImageMagick";
+    if (!testsupport::haveScreenshotTools()) GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
     test::forEachModeScreenshot(PELMOR_SCREENSHOT_SCRIPT, PELMOR_WIDGETS_DEMO, [](const Palette& p, const auto& px) {
         const auto expectNear = [&](int x, int y, std::uint32_t colour) { testsupport::expectPixelNear(px, x, y, colour); };
         expectNear(1000, 300, p.windowBackground);

@@ -25,7 +25,7 @@ using testsupport::near;
 // top; beyond the window the screen stays black.
 TEST(MainWindowScreenshot, FrameInBothModes) {
     if (!testsupport::haveScreenshotTools())
-        GTEST_SKIP() << "needs Xvfb, xwd and ImageMagick";
+        GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
     test::forEachModeScreenshot(PELMOR_SCREENSHOT_SCRIPT, PELMOR_WINDOW_DEMO, [](const Palette& p, const auto& px) {
         const auto expectNear = [&](int x, int y, std::uint32_t colour) { testsupport::expectPixelNear(px, x, y, colour); };
         // The header strip's bottom rule: the first border row below the menu bar's band.

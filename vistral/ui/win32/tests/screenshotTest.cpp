@@ -22,7 +22,7 @@ vistral::ui::Image screenshot(const std::string& demo, const std::string& argume
 
 // The demo window sits at the screen's top-left corner; its widgets are where it put them.
 TEST(Screenshot, ToolkitWindowShowsItsWidgetsOnAVirtualDisplay) {
-    if (!haveScreenshotTools()) GTEST_SKIP() << "needs Xvfb, xwd and ImageMagick";
+    if (!haveScreenshotTools()) GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
     const auto image = screenshot(VISTRAL_SCREENSHOT_DEMO);
     ASSERT_TRUE(image.isValid());
     EXPECT_EQ(image.width(), 1280);
@@ -39,7 +39,7 @@ TEST(Screenshot, ToolkitWindowShowsItsWidgetsOnAVirtualDisplay) {
 // (496, 234); the demo exits with 0 only when closing the dialog ended its exec with 0, enabled
 // the window again and hid the dialog.
 TEST(Screenshot, ADialogWithItsCardShadowOverAWindowInBothThemes) {
-    if (!haveScreenshotTools()) GTEST_SKIP() << "needs Xvfb, xwd and ImageMagick";
+    if (!haveScreenshotTools()) GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
     struct Look {
         const char* mode;
         std::uint32_t window, dialog, frame, card, outline;
@@ -74,7 +74,7 @@ TEST(Screenshot, ADialogWithItsCardShadowOverAWindowInBothThemes) {
 // A 640 x 420 window whose "File" menu hangs below its title at (0, 28), with "Recent folders"
 // (rows from y = 97 to 125) highlighted and its submenu open beside it, its first row highlighted.
 TEST(Screenshot, AMenuAndItsSubmenuOpenInBothThemes) {
-    if (!haveScreenshotTools()) GTEST_SKIP() << "needs Xvfb, xwd and ImageMagick";
+    if (!haveScreenshotTools()) GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
     struct Look {
         const char* mode;
         std::uint32_t window, bar, barLine, openTitle, panel, disabled;
@@ -118,7 +118,7 @@ TEST(Screenshot, AMenuAndItsSubmenuOpenInBothThemes) {
 // its three buttons at (190, 250), (280, 250) and (370, 250), 80 x 30. The demo exits with 0 only
 // when closing the box answered 0 and enabled the window again.
 TEST(Screenshot, AMessageBoxOverEveryControlInBothThemes) {
-    if (!haveScreenshotTools()) GTEST_SKIP() << "needs Xvfb, xwd and ImageMagick";
+    if (!haveScreenshotTools()) GTEST_SKIP() << "needs xvfb-run, xwd and ImageMagick";
     struct Look {
         const char* mode;
         std::uint32_t window, box, button, disabledButton, track, text;
