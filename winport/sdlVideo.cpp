@@ -13,6 +13,7 @@
 #include "winport/detail/messageQueue.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
+#include "winport/detail/x11Errors.hpp"
 
 namespace winport::detail {
 
@@ -64,7 +65,11 @@ bool ensureVideo() {
                 started = false;
             }
         }
-        if (started) wakeEvent = SDL_RegisterEvents(1);
+        if (started) {
+            const char* driver = SDL_GetCurrentVideoDriver();
+            if (driver != nullptr && std::strcmp(driver, "x11") == 0) keepRunningOnXErrors();
+            wakeEvent = SDL_RegisterEvents(1);
+        }
     });
     // The thread that starts video is the one whose loop pumps SDL's events.
     if (started && !MessageQueue::current()->sdlAttached()) {
