@@ -130,6 +130,8 @@ void MainWindow::chooseSourceFolder() {
         return;
     }
     sources_.addFolder(chosen.front());
+    // The list reports the new entry before its scan starts; the status and Run follow the scan.
+    refreshIdleState();
 }
 
 void MainWindow::chooseSourceFiles() {
@@ -155,7 +157,10 @@ void MainWindow::rebuildSourceCards() {
         auto card = std::make_unique<SourceCard>(entry);
         SourceCard* raw = card.get();
         raw->removeClicked.connect([this, raw] { sources_.remove(sourceCardIndex(raw)); });
-        raw->subfoldersToggled.connect([this, raw](bool on) { sources_.setRecursive(sourceCardIndex(raw), on); });
+        raw->subfoldersToggled.connect([this, raw](bool on) {
+            sources_.setRecursive(sourceCardIndex(raw), on);
+            refreshIdleState();
+        });
         sourceCards_.push_back(raw);
         layout->addWidget(std::move(card), kFixed);
     }

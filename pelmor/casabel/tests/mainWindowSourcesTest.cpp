@@ -427,6 +427,25 @@ TEST_F(MainWindowSources, AFolderThatVanishesWhileListedSaysSoOnItsCard) {
     EXPECT_EQ(cardText(3), "not a folder");
 }
 
+// The status names a scan from the moment it starts, also a restarted one, not only once it ends.
+TEST_F(MainWindowSources, TheStatusSaysScanningWhileAnAddedOrRestartedFolderIsWalked) {
+    makeFile(dir / "pics" / "a.jpg");
+    const auto status = [&] { return probe(*window).statusLabel()->text(); };
+    {
+        PoolGate gate(app.threadPool);
+        addFolderThroughButton(dir / "pics");
+        EXPECT_EQ(status(), "scanning sources\u2026");
+    }
+    pumpUntil([&] { return scansDone() && status().starts_with("ready"); });
+    {
+        PoolGate gate(app.threadPool);
+        click(*probe(*window).sourceCards()[0]->subfoldersToggle());
+        EXPECT_EQ(status(), "scanning sources\u2026");
+    }
+    pumpUntil([&] { return scansDone() && status().starts_with("ready"); });
+    EXPECT_EQ(status(), "ready \u2014 0 of 0 steps enabled");
+}
+
 TEST_F(MainWindowSources, NoWidgetOfTheWindowAcceptsDroppedFiles) {
     std::function<bool(const ui::Widget&)> anyAccepts = [&](const ui::Widget& w) {
         if (w.acceptsDrops()) return true;
