@@ -28,12 +28,9 @@ int jpegShrink(const vips::VImage& header) {
     return 1;
 }
 
-// The pixels as stored, orientation tag or not, never enlarged.
+// Turned upright by the orientation tag, as a viewer shows the photo; never enlarged.
 vips::VOption* thumbnailOptions() {
-    return vips::VImage::option()
-        ->set("height", kThumbnailMaxSide)
-        ->set("size", VIPS_SIZE_DOWN)
-        ->set("no_rotate", true);
+    return vips::VImage::option()->set("height", kThumbnailMaxSide)->set("size", VIPS_SIZE_DOWN);
 }
 
 // libvips' thumbnail of the file, a JPEG decoded `shrink` times smaller first; empty on failure.

@@ -8,8 +8,10 @@
 
 #include "pelmor/casabel/mainWindow/thumbnailDecoder.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "testing/colour.hpp"
 #include "testing/peakMemory.hpp"
 #include "testing/tempDir.hpp"
+#include "vistral/gfx/image.hpp"
 
 namespace pelmor::casabel {
 namespace {
@@ -86,6 +88,32 @@ TEST(ThumbnailDecoder, LargePngIsShrunkWhileItLoads) {
     EXPECT_EQ(preview.width(), kThumbnailMaxSide);
     EXPECT_EQ(preview.height(), 267);
     EXPECT_LT(growthMb, 64.0);
+}
+
+// A photo taken on its side shows upright, as every viewer shows it: stored left half red, right
+// half blue, with the EXIF orientation "turn a quarter clockwise" (6), it stands red above blue.
+// Small JPEGs go through libvips' thumbnail of the file, large ones are shrunk while they load.
+TEST(ThumbnailDecoder, APhotoTakenOnItsSideShowsUpright) {
+    testsupport::TempDir dir("thumbnail");
+    pelmor::image::ensureVipsStarted();
+    for (const auto& [width, height] : {std::pair{400, 300}, std::pair{3200, 2400}}) {
+        SCOPED_TRACE(width);
+        const vips::VImage left = (vips::VImage::xyz(width, height)[0] < width / 2);
+        vips::VImage picture = left.ifthenelse(std::vector<double>{220.0, 30.0, 30.0}, std::vector<double>{30.0, 30.0, 220.0})
+                                   .cast(VIPS_FORMAT_UCHAR)
+                                   .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+        picture.set(VIPS_META_ORIENTATION, 6);
+        const auto file = dir / ("side-" + std::to_string(width) + ".jpg");
+        picture.jpegsave(file.c_str());
+        const vistral::ui::Image preview = decodeThumbnailImage(file);
+        ASSERT_TRUE(preview.isValid());
+        EXPECT_EQ(preview.height(), kThumbnailMaxSide);
+        EXPECT_EQ(preview.width(), kThumbnailMaxSide * 3 / 4);
+        const auto& pixels = *preview.gfxImage();
+        EXPECT_TRUE(testsupport::near(pixels.pixel(preview.width() / 2, 20), 0xFFDC1E1E, 12)) << std::hex << pixels.pixel(preview.width() / 2, 20);
+        EXPECT_TRUE(testsupport::near(pixels.pixel(preview.width() / 2, preview.height() - 20), 0xFF1E1EDC, 12))
+            << std::hex << pixels.pixel(preview.width() / 2, preview.height() - 20);
+    }
 }
 
 // Each decode counts the picture's whole decoded size against the shared memory.
