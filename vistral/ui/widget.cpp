@@ -240,8 +240,8 @@ void Widget::setPosition(const Point& p) {
     if (p == rect_.topLeft()) return;
     const Point old = rect_.topLeft();
     rect_ = Rect(p, rect_.size());
-    if (parent_) parent_->invalidateRenderCaches();
     if (parent_) {
+        parent_->invalidateRenderCaches();
         absoluteOrigin_ = parent_->absoluteOrigin_ + p;
         updateChildOrigins(std::nullopt);
     } else {

@@ -346,6 +346,14 @@ TEST_F(MainWindowSources, RepaintsWhileSourcesArriveShowWhatAFullPaintShows) {
     EXPECT_TRUE(showsAFullPaint(*window)) << "dark";
     click(*probe(*window).themeButton());
     EXPECT_TRUE(showsAFullPaint(*window)) << "light again";
+
+    // A tooltip over the cached sections, and the sections again once it goes.
+    ASSERT_NE(test::tooltipAfterResting(*input, *window, probe(*window).clearSourcesButton()), nullptr);
+    EXPECT_TRUE(showsAFullPaint(*window)) << "tooltip";
+    input->move(4, window->height() - 4);
+    testsupport::pump();
+    EXPECT_EQ(window->tooltipController()->tooltip(), nullptr);
+    EXPECT_TRUE(showsAFullPaint(*window)) << "tooltip gone";
 }
 
 TEST_F(MainWindowSources, AThousandImageFolderShowsItsPreviewsWhileTheUiThreadKeepsHandlingInput) {
