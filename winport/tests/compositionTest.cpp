@@ -294,17 +294,19 @@ struct ComposedWindow {
     IDCompositionVisual* visual = nullptr;
 };
 
-// What the window system's surface of the window holds, in 0xAARRGGBB words whatever its layout.
-std::vector<std::uint32_t> screenWords(HWND window, int& width, int& height) {
+// Shows the window and expects the window system's surface to be width × height, every pixel
+// the 0xAARRGGBB word given, whatever the surface's layout.
+void showAndExpectScreenOf(HWND window, int width, int height, std::uint32_t word) {
+    ShowWindow(window, SW_SHOW);
     auto data = winport::detail::findWindow(window);
     SDL_Surface* surface = data && data->sdlWindow ? SDL_GetWindowSurface(data->sdlWindow) : nullptr;
-    if (surface == nullptr) return {};
-    width = surface->w;
-    height = surface->h;
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->w, width);
+    ASSERT_EQ(surface->h, height);
     std::vector<std::uint32_t> words(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
                       SDL_PIXELFORMAT_ARGB8888, words.data(), width * 4);
-    return words;
+    EXPECT_EQ(std::count(words.begin(), words.end(), word), static_cast<std::ptrdiff_t>(words.size()));
 }
 
 }  // namespace
@@ -316,12 +318,7 @@ TEST_F(Composition, TheFirstFramePresentedWhileHiddenFillsTheScreenSurfaceAtTheS
     ComposedWindow composed(factory, 960, 720);
     ASSERT_TRUE(composed.ready());
     composed.presentWord(0xff3366ccu, 960, 720);
-    ShowWindow(composed.window, SW_SHOW);
-    int width = 0, height = 0;
-    const auto words = screenWords(composed.window, width, height);
-    ASSERT_EQ(width, 960);
-    ASSERT_EQ(height, 720);
-    EXPECT_EQ(std::count(words.begin(), words.end(), 0xff3366ccu), static_cast<std::ptrdiff_t>(words.size()));
+    showAndExpectScreenOf(composed.window, 960, 720, 0xff3366ccu);
 }
 
 // A window that goes, or changes size, while its surface is still being written waits for that.
@@ -336,10 +333,5 @@ TEST_F(Composition, AWindowResizedOrDestroyedRightAfterItsTargetIsShownOrGoneWho
     ASSERT_TRUE(SetWindowPos(composed.window, nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER));
     ASSERT_EQ(composed.chain->ResizeBuffers(0, 640, 480, DXGI_FORMAT_UNKNOWN, 0), S_OK);
     composed.presentWord(0xff00aa00u, 640, 480);
-    ShowWindow(composed.window, SW_SHOW);
-    int width = 0, height = 0;
-    const auto words = screenWords(composed.window, width, height);
-    ASSERT_EQ(width, 640);
-    ASSERT_EQ(height, 480);
-    EXPECT_EQ(std::count(words.begin(), words.end(), 0xff00aa00u), static_cast<std::ptrdiff_t>(words.size()));
+    showAndExpectScreenOf(composed.window, 640, 480, 0xff00aa00u);
 }
