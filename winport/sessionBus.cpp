@@ -27,7 +27,8 @@ SessionBusPlaces sessionBusPlaces() {
 }
 
 bool sessionBusOutOfReach(const SessionBusPlaces& places) {
-    if (named(places.address)) return false;
+    // Set, even empty, the variable stays libdbus's to read, and the start leaves it as it is.
+    if (places.address != nullptr) return false;
     if (named(places.runtimeDirectory)) {
         std::error_code error;
         if (std::filesystem::exists(std::filesystem::path(places.runtimeDirectory) / "bus", error)) return false;

@@ -18,7 +18,7 @@ struct SessionBusPlaces {
 // The places of this process.
 SessionBusPlaces sessionBusPlaces();
 
-// True when nothing names a session bus and libdbus's last resort, starting dbus-launch for the
+// True when no session bus is named (the variable is unset) and libdbus's last resort, starting dbus-launch for the
 // display in a forked child, cannot work because no dbus-launch is there: the attempt would only
 // fail, after the fork and a search of every folder of the path.
 bool sessionBusOutOfReach(const SessionBusPlaces& places);

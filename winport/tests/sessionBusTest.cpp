@@ -66,7 +66,7 @@ TEST(SessionBus, ANamedBusTheUsersBusOrNoDisplayAreLeftToLibdbus) {
 
     auto emptyAddress = places;
     emptyAddress.address = "";
-    EXPECT_TRUE(winport::detail::sessionBusOutOfReach(emptyAddress));
+    EXPECT_FALSE(winport::detail::sessionBusOutOfReach(emptyAddress));
 
     auto user = places;
     user.runtimeDirectory = runtime.path().c_str();
