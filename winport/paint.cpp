@@ -67,8 +67,8 @@ void prepareScreenSurface(HWND window) {
     SDL_Surface* target = screenSurface(data->sdlWindow);
     if (target == nullptr || target->pixels == nullptr || target->h <= 0 || target->pitch <= 0) return;
     // A new surface is fresh shared memory, a page fault for each 4 KiB page at its first write: a
-    // window's worth cost the first frame as much as drawing it. Zero is what the memory holds
-    // already, and nothing is shown before the first frame is copied over it.
+    // window's worth cost the first frame as much as drawing it. The zeros are never seen: nothing
+    // is shown before the first frame is copied over them.
     auto* pixels = static_cast<std::uint8_t*>(target->pixels);
     const std::size_t bytes = static_cast<std::size_t>(target->h) * static_cast<std::size_t>(target->pitch);
     state->surfaceAhead = std::jthread([pixels, bytes] { std::memset(pixels, 0, bytes); });
