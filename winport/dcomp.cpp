@@ -79,6 +79,7 @@ public:
         auto* created = new Target(window);
         created->AddRef();  // the device composes it while it lives
         targets_.push_back(created);
+        winport::detail::prepareScreenSurface(window);
         *target = created;
         return S_OK;
     }

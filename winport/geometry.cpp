@@ -49,6 +49,7 @@ void applyClientSize(HWND window, int width, int height, UINT flags) {
     data->width = width;
     data->height = height;
     if (data->sdlWindow != nullptr) {
+        if (auto state = windowState(window)) settleScreenSurface(*state);
         int w = 0, h = 0;
         SDL_GetWindowSize(data->sdlWindow, &w, &h);
         if (w != width || h != height) SDL_SetWindowSize(data->sdlWindow, std::max(1, width), std::max(1, height));

@@ -302,6 +302,7 @@ void resizeByUser(HWND window, WindowData& data, int reportedWidth, int reported
     SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
     w = std::clamp<int>(w, limits.ptMinTrackSize.x, std::max(limits.ptMinTrackSize.x, limits.ptMaxTrackSize.x));
     h = std::clamp<int>(h, limits.ptMinTrackSize.y, std::max(limits.ptMinTrackSize.y, limits.ptMaxTrackSize.y));
+    if (auto state = windowState(window)) settleScreenSurface(*state);
     if (w != reportedWidth || h != reportedHeight) SDL_SetWindowSize(data.sdlWindow, w, h);
     applyClientSize(window, w, h, SWP_NOMOVE | SWP_NOZORDER);
 }

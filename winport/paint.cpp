@@ -46,6 +46,38 @@ bool takePaintMessage(MSG* msg, HWND window, UINT filterMin, UINT filterMax) {
     return false;
 }
 
+namespace {
+
+SDL_Surface* screenSurface(SDL_Window* window) {
+    // Pixels go straight into the window system's framebuffer; a GPU texture in between would only
+    // add a renderer (and, headless, a software GL stack) for a plain copy.
+    static const bool plainFramebuffer = SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    (void)plainFramebuffer;
+    return SDL_GetWindowSurface(window);
+}
+
+}  // namespace
+
+void prepareScreenSurface(HWND window) {
+    auto data = findWindow(window);
+    auto state = windowState(window);
+    if (!data || !state || data->sdlWindow == nullptr || state->screenSurface != nullptr ||
+        state->surfaceAhead.joinable())
+        return;
+    SDL_Surface* target = screenSurface(data->sdlWindow);
+    if (target == nullptr || target->pixels == nullptr || target->h <= 0 || target->pitch <= 0) return;
+    // A new surface is fresh shared memory, a page fault for each 4 KiB page at its first write: a
+    // window's worth cost the first frame as much as drawing it. The zeros are never seen: nothing
+    // is shown before the first frame is copied over them.
+    auto* pixels = static_cast<std::uint8_t*>(target->pixels);
+    const std::size_t bytes = static_cast<std::size_t>(target->h) * static_cast<std::size_t>(target->pitch);
+    state->surfaceAhead = std::jthread([pixels, bytes] { std::memset(pixels, 0, bytes); });
+}
+
+void settleScreenSurface(WindowState& state) {
+    if (state.surfaceAhead.joinable()) state.surfaceAhead.join();
+}
+
 void presentShown(HWND window, const RECT* area) {
     auto data = findWindow(window);
     auto state = windowState(window);
@@ -53,11 +85,8 @@ void presentShown(HWND window, const RECT* area) {
     // A hidden window keeps its pixels for the show, which puts them on screen: the window system
     // drops what is drawn into an unmapped window anyway.
     if (!state->visible) return;
-    // Pixels go straight into the window system's framebuffer; a GPU texture in between would only
-    // add a renderer (and, headless, a software GL stack) for a plain copy.
-    static const bool plainFramebuffer = SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    (void)plainFramebuffer;
-    SDL_Surface* target = SDL_GetWindowSurface(data->sdlWindow);
+    settleScreenSurface(*state);
+    SDL_Surface* target = screenSurface(data->sdlWindow);
     if (target == nullptr) return;
     const int w = std::min(target->w, state->shown.width);
     const int h = std::min(target->h, state->shown.height);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "winport/detail/pixelMemory.hpp"
 #include "winport/monitor.hpp"
 #include "winport/window.hpp"
 
@@ -46,7 +47,7 @@ namespace winport {
 struct WindowPixels {
     int width = 0;
     int height = 0;
-    std::vector<std::uint32_t> pixels;
+    std::vector<std::uint32_t, detail::PixelAllocator<std::uint32_t>> pixels;
     std::uint32_t at(int x, int y) const {
         return x < 0 || y < 0 || x >= width || y >= height ? 0 : pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
     }

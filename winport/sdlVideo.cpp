@@ -11,6 +11,7 @@
 
 #include "winport/detail/externalDrop.hpp"
 #include "winport/detail/messageQueue.hpp"
+#include "winport/detail/sessionBus.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
 #include "winport/detail/x11Errors.hpp"
@@ -53,9 +54,15 @@ bool ensureVideo() {
         const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
         if (!hasDisplay && !driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
         const bool composeCacheOffered = offerComposeCache();
+        // SDL's start connects to the session bus (IBus and Fcitx input go through it) and goes
+        // without it when that fails. Where that can only fail, an address that names no bus
+        // fails it at once, without libdbus's fork.
+        const bool sessionBusRuledOut = sessionBusOutOfReach(sessionBusPlaces()) &&
+                                        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0) == 0;
         started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         // Programs this one starts choose their own.
         if (composeCacheOffered) ::unsetenv("XCOMPOSECACHE");
+        if (sessionBusRuledOut) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         // A display that is named but cannot be opened stays an error: SDL's own fall-back to a
         // headless driver would leave a program running with windows nobody can see.
         if (started && hasDisplay && !driverChosen) {

@@ -181,6 +181,7 @@ BOOL DestroyWindow(HWND window) {
 
     data->proc(window, WM_DESTROY, 0, 0);
     data->queue->removeWindowTimers(window);
+    if (auto state = winport::detail::windowState(window)) winport::detail::settleScreenSurface(*state);
     {
         auto& reg = registry();
         std::lock_guard lock(reg.mutex);

@@ -8,23 +8,24 @@
 #include <optional>
 #include <vector>
 
+#include "winport/detail/pixelMemory.hpp"
 #include "winport/swapChain.hpp"
 
 namespace winport::detail {
 
-// A buffer's pixels, zero from the start. Taken from calloc, which gets fresh pages from the
-// system already zero and so leaves them untouched until drawn into: a chain's buffers that are
-// not drawn yet cost no page faults.
+// A buffer's pixels, zero from the start. Fresh pages come from the system already zero, so a
+// chain's buffers that are not drawn yet cost no page faults.
 class PixelBuffer {
 public:
-    explicit PixelBuffer(std::size_t bytes) : bytes_(static_cast<std::uint8_t*>(std::calloc(bytes, 1))) {
-        if (bytes_ == nullptr && bytes != 0) throw std::bad_alloc();
+    explicit PixelBuffer(std::size_t bytes) : bytes_(static_cast<std::uint8_t*>(allocatePixelMemory(bytes)), Free{bytes}) {
+        if (bytes_ == nullptr) throw std::bad_alloc();
     }
     std::uint8_t* data() const { return bytes_.get(); }
 
 private:
     struct Free {
-        void operator()(std::uint8_t* bytes) const { std::free(bytes); }
+        std::size_t size;
+        void operator()(std::uint8_t* bytes) const { freePixelMemory(bytes, size); }
     };
     std::unique_ptr<std::uint8_t, Free> bytes_;
 };

@@ -3,6 +3,7 @@
 // enabled state, mouse tracking and the pixels on screen. Internal.
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "winport/geometry.hpp"
@@ -28,6 +29,9 @@ struct WindowState {
     const void* screenSurface = nullptr;
     int screenWidth = 0;
     int screenHeight = 0;
+    // Writes the window system's new surface once, ahead of the first frame, so that frame's copy
+    // finds its pages there; joined before that surface is used or goes.
+    std::jthread surfaceAhead;
 };
 
 // The state of a live window (created on first use); null for a handle that names no window.
@@ -52,6 +56,11 @@ void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, 
 // Puts the stored pixels of the window on screen again; with `area`, only that part, unless the
 // window system's surface is not the one shown last.
 void presentShown(HWND window, const RECT* area = nullptr);
+// Makes the window system's surface of a window whose frames are about to be composed, and has
+// its pages written on a thread of their own while the first frame is drawn.
+void prepareScreenSurface(HWND window);
+// Waits for that writing, where it still runs: before the surface is used, resized or destroyed.
+void settleScreenSurface(WindowState& state);
 struct WindowData;
 // Gives the keyboard to the window's owner when the owner is shown and enabled; for a window that
 // is hidden or destroyed while it has the keyboard.

@@ -1,12 +1,17 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "testing/childProcess.hpp"
+#include "winport/detail/windowRegistry.hpp"
 #include "winport/windows.hpp"
 
 namespace {
@@ -236,3 +241,97 @@ TEST_P(HiddenPresent, AFramePresentedWhileHiddenReachesTheScreenWhenTheWindowIsS
 }
 
 INSTANTIATE_TEST_SUITE_P(ShowCommands, HiddenPresent, ::testing::Values(SW_SHOW, SW_SHOWNORMAL, SW_RESTORE));
+
+namespace {
+
+// A window the size of a main window, hidden, with a composition target showing `chain`.
+struct ComposedWindow {
+    explicit ComposedWindow(IDXGIFactory4* factory, int width, int height) {
+        window = CreateWindowExW(0, L"CompositionTestWindow", L"", WS_OVERLAPPEDWINDOW, 0, 0, width, height, nullptr,
+                                 nullptr, nullptr, nullptr);
+        if (window == nullptr) return;
+        DXGI_SWAP_CHAIN_DESC1 desc{static_cast<UINT>(width), static_cast<UINT>(height), DXGI_FORMAT_B8G8R8A8_UNORM,
+                                   FALSE, {1, 0}, DXGI_USAGE_RENDER_TARGET_OUTPUT, 2, DXGI_SCALING_NONE,
+                                   DXGI_SWAP_EFFECT_FLIP_DISCARD, DXGI_ALPHA_MODE_IGNORE, 0};
+        IDXGISwapChain1* chain1 = nullptr;
+        factory->CreateSwapChainForComposition(reinterpret_cast<IUnknown*>(factory), &desc, nullptr, &chain1);
+        if (chain1 != nullptr) chain1->QueryInterface(IID_IDXGISwapChain3, reinterpret_cast<void**>(&chain));
+        Com::release(chain1);
+        DCompositionCreateDevice2(nullptr, IID_IDCompositionDevice, reinterpret_cast<void**>(&device));
+        if (device == nullptr || chain == nullptr) return;
+        device->CreateTargetForHwnd(window, TRUE, &target);
+        device->CreateVisual(&visual);
+        visual->SetContent(chain);
+        target->SetRoot(visual);
+    }
+    ~ComposedWindow() {
+        Com::release(visual);
+        Com::release(target);
+        Com::release(device);
+        Com::release(chain);
+        if (window != nullptr && IsWindow(window)) DestroyWindow(window);
+    }
+    bool ready() const { return window != nullptr && target != nullptr && visual != nullptr; }
+
+    // Fills the back buffer with one 0xAARRGGBB word, presents it and commits.
+    void presentWord(std::uint32_t word, int width, int height) {
+        ID3D12Resource* buffer = nullptr;
+        chain->GetBuffer(chain->GetCurrentBackBufferIndex(), IID_ID3D12Resource, reinterpret_cast<void**>(&buffer));
+        void* pixels = nullptr;
+        buffer->Map(0, nullptr, &pixels);
+        auto* words = static_cast<std::uint32_t*>(pixels);
+        for (int i = 0; i < width * height; ++i) words[i] = word;
+        buffer->Unmap(0, nullptr);
+        buffer->Release();
+        chain->Present(1, 0);
+        device->Commit();
+    }
+
+    HWND window = nullptr;
+    IDXGISwapChain3* chain = nullptr;
+    IDCompositionDevice* device = nullptr;
+    IDCompositionTarget* target = nullptr;
+    IDCompositionVisual* visual = nullptr;
+};
+
+// Shows the window and expects the window system's surface to be width × height, every pixel
+// the 0xAARRGGBB word given, whatever the surface's layout.
+void showAndExpectScreenOf(HWND window, int width, int height, std::uint32_t word) {
+    ShowWindow(window, SW_SHOW);
+    auto data = winport::detail::findWindow(window);
+    SDL_Surface* surface = data && data->sdlWindow ? SDL_GetWindowSurface(data->sdlWindow) : nullptr;
+    ASSERT_NE(surface, nullptr);
+    ASSERT_EQ(surface->w, width);
+    ASSERT_EQ(surface->h, height);
+    std::vector<std::uint32_t> words(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    SDL_ConvertPixels(width, height, surface->format->format, surface->pixels, surface->pitch,
+                      SDL_PIXELFORMAT_ARGB8888, words.data(), width * 4);
+    EXPECT_EQ(std::count(words.begin(), words.end(), word), static_cast<std::ptrdiff_t>(words.size()));
+}
+
+}  // namespace
+
+// The window system's surface is made, and its pages written, when the window gets its target:
+// the frame presented while hidden reaches every pixel of it at the show, and none of that
+// writing comes after.
+TEST_F(Composition, TheFirstFramePresentedWhileHiddenFillsTheScreenSurfaceAtTheShow) {
+    ComposedWindow composed(factory, 960, 720);
+    ASSERT_TRUE(composed.ready());
+    composed.presentWord(0xff3366ccu, 960, 720);
+    showAndExpectScreenOf(composed.window, 960, 720, 0xff3366ccu);
+}
+
+// A window that goes, or changes size, while its surface is still being written waits for that.
+TEST_F(Composition, AWindowResizedOrDestroyedRightAfterItsTargetIsShownOrGoneWhole) {
+    {
+        ComposedWindow composed(factory, 960, 720);
+        ASSERT_TRUE(composed.ready());
+        EXPECT_TRUE(DestroyWindow(composed.window));
+    }
+    ComposedWindow composed(factory, 960, 720);
+    ASSERT_TRUE(composed.ready());
+    ASSERT_TRUE(SetWindowPos(composed.window, nullptr, 0, 0, 640, 480, SWP_NOMOVE | SWP_NOZORDER));
+    ASSERT_EQ(composed.chain->ResizeBuffers(0, 640, 480, DXGI_FORMAT_UNKNOWN, 0), S_OK);
+    composed.presentWord(0xff00aa00u, 640, 480);
+    showAndExpectScreenOf(composed.window, 640, 480, 0xff00aa00u);
+}

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 #include "vistral/gfx/surface.hpp"
 
 using namespace vistral::gfx;
@@ -64,4 +68,21 @@ TEST(Surface, RejectsEmptySizeAndReadsOutsideAsZero) {
     surface->canvas().clear(0xffffffff);
     EXPECT_EQ(surface->pixel(2, 0), 0u);
     EXPECT_EQ(surface->pixel(-1, 0), 0u);
+}
+
+// Small surfaces and window-sized ones (their pixels taken in whole huge pages) start clear to the
+// last row and keep what is drawn into their far corner.
+TEST(Surface, StartsClearAndDrawsToItsLastPixelAtEverySize) {
+    for (auto [width, height] : {std::pair{3, 2}, std::pair{512, 512}, std::pair{960, 720}, std::pair{1921, 1083}}) {
+        auto surface = Surface::makeRaster(width, height);
+        ASSERT_TRUE(surface) << width << "x" << height;
+        const std::uint8_t* pixels = surface->pixels();
+        const std::size_t bytes = static_cast<std::size_t>(surface->rowBytes()) * static_cast<std::size_t>(height);
+        EXPECT_TRUE(std::all_of(pixels, pixels + bytes, [](std::uint8_t b) { return b == 0; })) << width;
+        surface->canvas().drawRect(Rect::makeLTRB(static_cast<float>(width - 1), static_cast<float>(height - 1),
+                                                  static_cast<float>(width), static_cast<float>(height)),
+                                   Paint(0xff00ff00));
+        EXPECT_EQ(surface->pixel(width - 1, height - 1), 0xff00ff00u) << width;
+        EXPECT_EQ(surface->pixel(width - 2, height - 1), 0u) << width;
+    }
 }
