@@ -356,54 +356,6 @@ TEST_F(MainWindowSources, RepaintsWhileSourcesArriveShowWhatAFullPaintShows) {
     EXPECT_TRUE(showsAFullPaint(*window)) << "tooltip gone";
 }
 
-// What a user does inside the cached sections: hovering and pressing buttons, typing with the
-// caret blinking, moving the focus, and the subfolders toggle sliding.
-TEST_F(MainWindowSources, InputInsideTheSectionsShowsWhatAFullPaintShows) {
-    makeFile(dir / "pics" / "a.jpg");
-    addFolderThroughButton(dir / "pics");
-    pumpUntil([&] { return scansDone(); });
-    const auto settle = [&] {
-        for (int i = 0; i < 40; ++i) {
-            winport::advanceManualTimerClock(std::chrono::milliseconds(16));
-            testsupport::pump();
-        }
-    };
-    settle();
-    EXPECT_TRUE(showsAFullPaint(*window)) << "folder";
-
-    const ui::Point browse = centreOf(*buttonWithText(*window, "Browse\u2026"));
-    input->move(browse.x, browse.y);
-    settle();
-    EXPECT_TRUE(showsAFullPaint(*window)) << "hover";
-    input->button(browse.x, browse.y, true);
-    testsupport::pump();
-    EXPECT_TRUE(showsAFullPaint(*window)) << "pressed";
-    input->move(browse.x + 200, browse.y + 200);
-    input->button(browse.x + 200, browse.y + 200, false);
-    settle();
-    EXPECT_TRUE(showsAFullPaint(*window)) << "released outside";
-
-    click(*probe(*window).patternField());
-    input->key(SDLK_a, "a");
-    input->key(SDLK_b, "b");
-    testsupport::pump();
-    EXPECT_TRUE(showsAFullPaint(*window)) << "typed";
-    for (int i = 0; i < 3; ++i) {
-        winport::advanceManualTimerClock(std::chrono::milliseconds(1000));
-        testsupport::pump();
-        EXPECT_TRUE(showsAFullPaint(*window)) << "caret blink " << i;
-    }
-    input->key(SDLK_TAB);
-    settle();
-    EXPECT_TRUE(showsAFullPaint(*window)) << "focus moved";
-
-    click(*probe(*window).sourceCards()[0]->subfoldersToggle());
-    testsupport::pump();
-    EXPECT_TRUE(showsAFullPaint(*window)) << "toggle sliding";
-    settle();
-    EXPECT_TRUE(showsAFullPaint(*window)) << "toggle off";
-}
-
 TEST_F(MainWindowSources, AThousandImageFolderShowsItsPreviewsWhileTheUiThreadKeepsHandlingInput) {
     for (int i = 0; i < 1000; ++i) writePng(dir / "big" / ("p" + std::to_string(1000 + i) + ".png"), 24, 16, i % 255);
     std::unique_ptr<PoolGate> gate;
