@@ -1,9 +1,7 @@
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "vistral/gfx/color.hpp"
 #include "vistral/gfx/paint.hpp"
@@ -17,17 +15,6 @@ namespace vistral::gfx {
 
 class Image;
 class TextBlob;
-
-// Whole device pixels of a canvas's surface, and where the current coordinates' origin lies on it.
-struct PixelArea {
-    int originX = 0;
-    int originY = 0;
-    int left = 0;
-    int top = 0;
-    int width = 0;
-    int height = 0;
-    bool empty() const { return width <= 0 || height <= 0; }
-};
 
 // Draws into a surface; the transform and clip stack work as save/restore pairs.
 // A Canvas does not own the drawing context it is built on.
@@ -54,15 +41,6 @@ public:
     void clipPath(const Path& path, bool antiAlias = false);
     // The current clip's bounds in current coordinates; empty when everything is clipped away.
     Rect clipBounds() const;
-
-    // The surface's pixels under a rectangle of the current coordinates, cut to the clip and the
-    // surface. Only where copied pixels stand exactly for drawn ones: a whole-pixel translation, a
-    // clip of one rectangle, whole-pixel edges; nullopt otherwise.
-    std::optional<PixelArea> pixelArea(const Rect& rect) const;
-    // The area's premultiplied words, row by row, `stride` words apart.
-    void readPixels(const PixelArea& area, std::uint32_t* words, int stride) const;
-    bool pixelsEqual(const PixelArea& area, const std::uint32_t* words, int stride) const;
-    void writePixels(const PixelArea& area, const std::uint32_t* words, int stride);
 
     void clear(Color color);
     void drawRect(const Rect& rect, const Paint& paint);

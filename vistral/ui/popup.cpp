@@ -49,7 +49,7 @@ void Popup::reposition(Placement placement) {
     if (position == absoluteOrigin()) return;
     const Rect before = rect();
     moveTopLeft(position);
-    if (isVisible()) win->repaintArea(before.united(rect()));
+    if (isVisible()) win->update(before.united(rect()));
 }
 
 }  // namespace vistral::ui

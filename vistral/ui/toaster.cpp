@@ -50,13 +50,13 @@ void Toaster::remove(std::uint64_t id) {
     Toast* toast = found->get();
     if (pressedToast_ == toast) pressedToast_ = nullptr;
     if (hoveredToast_ == toast) hoveredToast_ = nullptr;
-    window_.repaintArea(toast->rect());
+    window_.update(toast->rect());
     std::unique_ptr<Toast> doomed = std::move(*found);
     toasts_.erase(found);
 }
 
 void Toaster::clear() {
-    for (const auto& toast : toasts_) window_.repaintArea(toast->rect());
+    for (const auto& toast : toasts_) window_.update(toast->rect());
     pressedToast_ = nullptr;
     hoveredToast_ = nullptr;
     toasts_.clear();
@@ -85,8 +85,8 @@ void Toaster::layout() {
         if (bottom) y -= height;
         toast->move(Point{x, static_cast<std::int32_t>(y)});
         y += bottom ? -style->stackGap() : height + style->stackGap();
-        if (before.width() > 0 && before.height() > 0) window_.repaintArea(before);
-        window_.repaintArea(toast->rect());
+        if (before.width() > 0 && before.height() > 0) window_.update(before);
+        window_.update(toast->rect());
     }
 }
 
@@ -101,7 +101,7 @@ void Toaster::onTick() {
         if (toast->isExpired())
             expired.push_back(toast->id());
         else if (toast->duration() > 0)
-            window_.repaintArea(toast->rect());
+            window_.update(toast->rect());
     }
     for (std::uint64_t id : expired) remove(id);
     if (!expired.empty()) layout();

@@ -47,7 +47,7 @@ void TooltipController::showTooltip() {
     const std::int32_t x = std::clamp(pointer_.x + 12, 0, std::max(0, window_.width() - tooltip_->width()));
     const std::int32_t y = std::clamp(pointer_.y + 18, 0, std::max(0, window_.height() - tooltip_->height()));
     tooltip_->move(Point{x, y});
-    window_.repaintArea(tooltip_->rect());
+    window_.update(tooltip_->rect());
 }
 
 void TooltipController::hide() {
@@ -59,14 +59,14 @@ void TooltipController::hide() {
 void TooltipController::removeTooltip() {
     const Rect covered = tooltip_->rect();
     tooltip_.reset();
-    window_.repaintArea(covered);
+    window_.update(covered);
 }
 
 void TooltipController::themeChanged() {
     if (!tooltip_) return;
     const Rect before = tooltip_->rect();
     tooltip_->themeChanged();
-    window_.repaintArea(before.united(tooltip_->rect()));
+    window_.update(before.united(tooltip_->rect()));
 }
 
 void TooltipController::paint(gfx::Canvas& canvas, const Rect& clip) {

@@ -8,7 +8,6 @@
 #include "vistral/ui/scopeExit.hpp"
 #include "vistral/ui/menus/menu.hpp"
 #include "vistral/ui/menus/menuPopup.hpp"
-#include "vistral/ui/renderCache.hpp"
 #include "vistral/ui/window.hpp"
 
 namespace vistral::ui {
@@ -44,10 +43,7 @@ Widget::~Widget() {
     destroyChildrenInOrder();
 }
 
-void Widget::appendChild(std::unique_ptr<Widget> child) {
-    children_.push_back(std::move(child));
-    invalidateRenderCaches();
-}
+void Widget::appendChild(std::unique_ptr<Widget> child) { children_.push_back(std::move(child)); }
 
 void Widget::destroyChildrenInOrder() {
     for (auto& child : children_) child.reset();
@@ -89,7 +85,6 @@ void Widget::addChildren(std::vector<std::unique_ptr<Widget>> list) {
         child->absoluteOrigin_ = absoluteOrigin_ + child->rect_.topLeft();
         child->updateChildOrigins(window_);
     }
-    invalidateRenderCaches();
     markFocusChainDirty();
     relayout();
 }
@@ -106,7 +101,6 @@ std::unique_ptr<Widget> Widget::takeChild(Widget* child) {
     if (layout_) layout_->removeWidget(child);
     std::unique_ptr<Widget> taken = std::move(*it);
     children_.erase(it);
-    invalidateRenderCaches();
     markFocusChainDirty();
     // The whole subtree leaves the window, so no widget of it can reach a window that may be gone later.
     taken->setParent(nullptr);
@@ -127,7 +121,6 @@ void Widget::clearChildren() {
     if (layout_)
         for (auto& child : children_) layout_->removeWidget(child.get());
     destroyChildrenInOrder();
-    invalidateRenderCaches();
     markFocusChainDirty();
     relayout();
 }
@@ -135,7 +128,6 @@ void Widget::clearChildren() {
 void Widget::setParent(Widget* parent) {
     parent_ = parent;
     if (parent) {
-        parent->invalidateRenderCaches();
         window_ = parent->window_;
         absoluteOrigin_ = parent->absoluteOrigin_ + rect_.topLeft();
         updateChildOrigins(std::optional<Window*>(parent->window_));
@@ -207,11 +199,6 @@ void Widget::setGeometry(const Rect& r) {
     const Rect oldRect = rect_;
     const Point oldOrigin = absoluteOrigin_;
     rect_ = r;
-    // A widget that only moved draws as before; what holds it does not.
-    if (oldRect.size() != r.size())
-        invalidateRenderCaches();
-    else if (parent_)
-        parent_->invalidateRenderCaches();
     if (oldRect.topLeft() != r.topLeft()) {
         if (parent_) {
             absoluteOrigin_ = parent_->absoluteOrigin_ + r.topLeft();
@@ -232,7 +219,7 @@ void Widget::setGeometry(const Rect& r) {
     if (window_ && visible_) {
         const Rect before(oldOrigin, oldRect.size());
         const Rect after(absoluteOrigin_, r.size());
-        window_->repaintArea(before.united(after));
+        window_->update(before.united(after));
     }
 }
 
@@ -241,7 +228,6 @@ void Widget::setPosition(const Point& p) {
     const Point old = rect_.topLeft();
     rect_ = Rect(p, rect_.size());
     if (parent_) {
-        parent_->invalidateRenderCaches();
         absoluteOrigin_ = parent_->absoluteOrigin_ + p;
         updateChildOrigins(std::nullopt);
     } else {
@@ -255,7 +241,6 @@ bool Widget::setSize(const Size& s) {
     if (s == rect_.size()) return false;
     const Size old = rect_.size();
     rect_ = Rect(rect_.topLeft(), s);
-    invalidateRenderCaches();
     grabber_ = nullptr;
     pressed_ = false;
     relayout();
@@ -304,7 +289,6 @@ void Widget::setVisible(bool visible) {
     if (moveFocus) chainBefore = window->focusChain();
 
     visible_ = visible;
-    if (parent_) parent_->invalidateRenderCaches();
     if (!visible && parent_) parent_->clearPointerStateFor(this);
     markFocusChainDirty();
     if (moveFocus) moveFocusOffHiddenSubtree(chainBefore, focused);
@@ -363,22 +347,9 @@ void Widget::markFocusChainDirty() {
 }
 
 void Widget::update(std::optional<Rect> area) {
-    invalidateRenderCaches();
     if (!window_ || !visible_) return;
     const Rect windowArea = area ? area->translated(absoluteOrigin_) : Rect(absoluteOrigin_, rect_.size());
-    window_->repaintArea(windowArea);
-}
-
-void Widget::invalidateRenderCaches() {
-    for (Widget* w = this; w; w = w->parent_)
-        if (w->renderCache_) w->renderCache_->invalidate();
-}
-
-void Widget::setRenderCache(std::shared_ptr<RenderCache> cache) {
-    if (cache == renderCache_) return;
-    renderCache_ = std::move(cache);
-    // The new cache may hold another widget's pixels: it draws first.
-    if (renderCache_) renderCache_->invalidate();
+    window_->update(windowArea);
 }
 
 void Widget::sizeChangedDefault(SizeChangedEvent&) { update(); }
@@ -406,13 +377,6 @@ void Widget::render(gfx::Canvas& canvas, const Rect& clip) {
     ScopeExit restore([&canvas, saved] { canvas.restoreToCount(saved); });
     canvas.translate(static_cast<float>(rect_.left), static_cast<float>(rect_.top));
     canvas.clipRect(toCanvasRect(clip), false);
-    if (renderCache_) {
-        renderCache_->render(canvas, rect_.size(), [&] {
-            paintSelf(canvas, clip);
-            renderChildren(canvas, clip);
-        });
-        return;
-    }
     paintSelf(canvas, clip);
     renderChildren(canvas, clip);
 }

@@ -24,7 +24,6 @@ namespace vistral::ui {
 
 class Layout;
 class Menu;
-class RenderCache;
 class Window;
 
 // Base of every visible element. Owns its children, layout and context menu; geometry is in the
@@ -105,11 +104,6 @@ public:
 
     // Painting.
     void paintSelf(gfx::Canvas& canvas, const Rect& clip);
-    // Renders the subtree through a cache of its pixels (see RenderCache), for a widget that is
-    // often moved or repainted unchanged; null renders directly. Widgets of equal content may
-    // share one.
-    void setRenderCache(std::shared_ptr<RenderCache> cache);
-    const std::shared_ptr<RenderCache>& renderCache() const { return renderCache_; }
     void renderChildren(gfx::Canvas& canvas, const Rect& clip);
     void propagateThemeChanged();
 
@@ -237,8 +231,6 @@ private:
     void clearPointerStateFor(const Widget* child);
     void setFocusLink(Widget*& link, Widget* target);
     void destroyChildrenInOrder();
-    // What this widget draws changed, and so did every ancestor's drawing.
-    void invalidateRenderCaches();
 
     Widget* parent_ = nullptr;
     std::vector<std::unique_ptr<Widget>> children_;
@@ -258,7 +250,6 @@ private:
     bool dragArmed_ = false;
     Point pressPosition_;
     std::unique_ptr<Layout> layout_;
-    std::shared_ptr<RenderCache> renderCache_;
     Signal<SizeChangedEvent&> sizeChanged_;
     Signal<PositionChangedEvent&> positionChanged_;
     Signal<PaintEvent&> paintRequested_;

@@ -13,7 +13,6 @@
 #include "vistral/ui/menus/menuBarWidget.hpp"
 #include "vistral/ui/menus/menuShortcuts.hpp"
 #include "vistral/ui/popup.hpp"
-#include "vistral/ui/renderCache.hpp"
 #include "vistral/ui/scopeExit.hpp"
 #include "vistral/ui/toaster.hpp"
 #include "vistral/ui/tooltipController.hpp"
@@ -403,26 +402,17 @@ void Window::trackMenuTree(Menu* menu) {
 // Painting and layout ------------------------------------------------------------------------------
 
 void Window::update(std::optional<Rect> area) {
-    RenderCache::invalidateAll();
-    if (area) {
-        repaintArea(*area);
-        return;
-    }
-    if (batchDepth_ > 0) {
-        updatePending_ = true;
-        return;
-    }
-    if (impl_) impl_->update(std::nullopt);
-}
-
-void Window::repaintArea(const Rect& area) {
     if (batchDepth_ > 0) {
         updatePending_ = true;
         return;
     }
     if (!impl_) return;
+    if (!area) {
+        impl_->update(std::nullopt);
+        return;
+    }
     const Rect own(0, 0, width(), height());
-    if (area.intersects(own)) impl_->update(area.intersected(own));
+    if (area->intersects(own)) impl_->update(area->intersected(own));
 }
 
 Window::UpdateBatch::UpdateBatch(Window& window) : window_(&window) { ++window_->batchDepth_; }

@@ -50,10 +50,7 @@ public:
 
     void setGeometry(const Rect& rect) override;
     void relayout() override;
-    // Repaints without saying what changed there: every render cache draws again.
     void update(std::optional<Rect> area = std::nullopt) override;
-    // Repaints an area whose widgets have said what changed (their render caches know).
-    void repaintArea(const Rect& area);
     void setVisible(bool visible) override;
     void render(gfx::Canvas& canvas, const Rect& dirty) override;
     bool dispatchMouseWheel(const Point& position, double dx, double dy) override;

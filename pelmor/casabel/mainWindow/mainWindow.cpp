@@ -24,7 +24,6 @@
 #include "vistral/ui/controls/progressIndicator.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/flexLayout.hpp"
-#include "vistral/ui/renderCache.hpp"
 #include "vistral/ui/styles/labelStyle.hpp"
 #include "vistral/ui/styles/pushButtonStyle.hpp"
 #include "vistral/ui/toastOptions.hpp"
@@ -261,8 +260,6 @@ std::unique_ptr<vistral::ui::Widget> MainWindow::buildContent() {
     layout->addWidget(buildSectionHeader("OUTPUT", "", {}, nullptr), kFixed);
     layout->addWidget(buildOutputSection(), kFixed);
     column->setLayout(std::move(layout));
-    // The sections move whenever one above grows or shrinks: they repaint as copies.
-    for (const auto& section : column->children()) section->setRenderCache(std::make_shared<vistral::ui::RenderCache>());
 
     outerLayout->addWidget(std::move(column), vistral::ui::FlexItem{1, 1, std::nullopt});
     outer->setLayout(std::move(outerLayout));

@@ -18,7 +18,6 @@
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/fileDialog.hpp"
 #include "vistral/ui/flexLayout.hpp"
-#include "vistral/ui/renderCache.hpp"
 
 namespace fs = std::filesystem;
 
@@ -105,8 +104,6 @@ std::unique_ptr<vistral::ui::Widget> MainWindow::buildSourcesPanel() {
 std::unique_ptr<vistral::ui::Widget> MainWindow::buildSourceDropZone() {
     auto zone = std::make_unique<SourceDropZone>();
     zone->setPreferredSize({0, kDropZoneHeight});
-    // Moved down by every card added above it.
-    zone->setRenderCache(std::make_shared<vistral::ui::RenderCache>());
     auto layout = flex(vistral::ui::FlexLayout::Direction::Row, 10);
     layout->justify = vistral::ui::FlexLayout::Justify::Center;
     layout->align = vistral::ui::FlexLayout::Align::Center;

@@ -1,7 +1,6 @@
 #include "pelmor/casabel/mainWindow/thumbnailWidget.hpp"
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 #include "pelmor/casabel/mainWindow/strokeRounded.hpp"
@@ -12,7 +11,6 @@
 #include "vistral/gfx/paint.hpp"
 #include "vistral/gfx/rrect.hpp"
 #include "vistral/gfx/surface.hpp"
-#include "vistral/ui/renderCache.hpp"
 #include "vistral/ui/styles/styleText.hpp"
 #include "vistral/ui/text/font.hpp"
 #include "vistral/ui/window.hpp"
@@ -83,31 +81,12 @@ std::shared_ptr<const vistral::gfx::Image> ThumbnailWidget::placeholder(std::int
     return cached.image;
 }
 
-ThumbnailWidget::ThumbnailWidget(std::string caption) : Widget(vistral::ui::Rect()), caption_(std::move(caption)) {
-    chooseRenderCache();
-}
+ThumbnailWidget::ThumbnailWidget(std::string caption) : Widget(vistral::ui::Rect()), caption_(std::move(caption)) {}
 
 ThumbnailWidget::~ThumbnailWidget() = default;
 
-void ThumbnailWidget::chooseRenderCache() {
-    if (image_.isValid()) {
-        if (!renderCache() || renderCache().use_count() > 1) setRenderCache(std::make_shared<vistral::ui::RenderCache>());
-        return;
-    }
-    static std::map<std::string, std::weak_ptr<vistral::ui::RenderCache>> shared;
-    std::erase_if(shared, [](const auto& entry) { return entry.second.expired(); });
-    auto& slot = shared[caption_];
-    auto cache = slot.lock();
-    if (!cache) {
-        cache = std::make_shared<vistral::ui::RenderCache>();
-        slot = cache;
-    }
-    setRenderCache(std::move(cache));
-}
-
 void ThumbnailWidget::setImage(vistral::ui::Image image) {
     image_ = std::move(image);
-    chooseRenderCache();
     update();
 }
 
@@ -124,7 +103,6 @@ void ThumbnailWidget::setTileSize(std::int32_t size) {
 
 void ThumbnailWidget::setCaption(std::string caption) {
     caption_ = std::move(caption);
-    chooseRenderCache();
     update();
 }
 

@@ -55,9 +55,6 @@ public:
 
 private:
     void setGripHover(bool hover);
-    // Tiles without a picture draw alike for one caption: they share one render cache, so the
-    // first of a strip draws and the others copy it. A tile with its picture has its own.
-    void chooseRenderCache();
 
     std::string caption_;
     vistral::ui::Image image_;

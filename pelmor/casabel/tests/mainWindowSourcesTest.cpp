@@ -31,7 +31,6 @@
 #include "testing/fonts.hpp"
 #include "testing/messagePump.hpp"
 #include "testing/tempDir.hpp"
-#include "testing/windowEvents.hpp"
 #include "testing/windowInput.hpp"
 #include "vistral/gfx/fontStyle.hpp"
 #include "vistral/ui/controls/checkBox.hpp"
@@ -40,8 +39,6 @@
 #include "vistral/ui/controls/scrollView.hpp"
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/flexLayout.hpp"
-#include "vistral/ui/renderCache.hpp"
-#include "winport/paint.hpp"
 #include "winport/timers.hpp"
 #include "winport/windows.hpp"
 
@@ -287,73 +284,6 @@ TEST_F(MainWindowSources, RemovingAFolderWhileItScansDropsItsResultsAndTheOtherG
     EXPECT_TRUE(updatesAfterRemoval.empty());
     EXPECT_EQ(cardText(0), "20 images \u00B7 20 B");
     EXPECT_EQ(probe(*window).sources().collectFiles().size(), 20u);
-}
-
-// What the window shows after its partial repaints against a full paint drawn without render
-// caches: the same pixels, or where the first difference lies.
-::testing::AssertionResult showsAFullPaint(ui::Window& window) {
-    testsupport::pump();
-    const winport::WindowPixels shown = winport::windowPixels(testsupport::hwndOf(window));
-    ui::RenderCache::setEnabled(false);
-    const auto full = test::renderWindow(window);
-    ui::RenderCache::setEnabled(true);
-    if (shown.width != full->width() || shown.height != full->height())
-        return ::testing::AssertionFailure() << "shown " << shown.width << "x" << shown.height;
-    int differing = 0;
-    std::string first;
-    for (int y = 0; y < full->height(); ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(full->pixels() + static_cast<std::ptrdiff_t>(y) * full->rowBytes());
-        for (int x = 0; x < full->width(); ++x) {
-            if (shown.at(x, y) == row[x]) continue;
-            if (differing++ == 0)
-                first = "(" + std::to_string(x) + ", " + std::to_string(y) + ") shown " + std::to_string(shown.at(x, y)) +
-                        " drawn " + std::to_string(row[x]);
-        }
-    }
-    if (differing == 0) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << differing << " pixels differ, the first at " << first;
-}
-
-TEST_F(MainWindowSources, RepaintsWhileSourcesArriveShowWhatAFullPaintShows) {
-    for (int i = 0; i < 14; ++i) writePng(dir / "first" / ("p" + std::to_string(10 + i) + ".png"), 40, 30, 20 * i);
-    for (int i = 0; i < 3; ++i) writePng(dir / "second" / ("q" + std::to_string(i) + ".jpg"), 30, 40, 200);
-    EXPECT_TRUE(showsAFullPaint(*window));
-
-    // The card moves the sections below it down; the tiles come with their placeholders.
-    std::unique_ptr<PoolGate> gate;
-    observeEntryUpdates({}, [&](std::size_t, SourceUpdateKind kind) {
-        if (kind == SourceUpdateKind::Batch && !gate) gate = std::make_unique<PoolGate>(app.threadPool);
-    });
-    addFolderThroughButton(dir / "first");
-    EXPECT_TRUE(showsAFullPaint(*window));
-    pumpUntil([&] { return probe(*window).thumbnailTiles().size() == 12; });
-    EXPECT_TRUE(showsAFullPaint(*window)) << "placeholders";
-
-    gate->release();
-    pumpUntil([&] { return scansDone() && probe(*window).pendingThumbnails().empty(); });
-    EXPECT_TRUE(showsAFullPaint(*window)) << "previews";
-
-    // A second card above the strip, then the first one gone: everything below moves twice.
-    addFolderThroughButton(dir / "second");
-    pumpUntil([&] { return scansDone() && probe(*window).pendingThumbnails().empty(); });
-    EXPECT_TRUE(showsAFullPaint(*window)) << "second card";
-    click(*probe(*window).sourceCards()[0]->removeButton());
-    pumpUntil([&] { return probe(*window).pendingThumbnails().empty(); });
-    EXPECT_TRUE(showsAFullPaint(*window)) << "first card removed";
-
-    // The other palette reaches every cached section and tile.
-    click(*probe(*window).themeButton());
-    EXPECT_TRUE(showsAFullPaint(*window)) << "dark";
-    click(*probe(*window).themeButton());
-    EXPECT_TRUE(showsAFullPaint(*window)) << "light again";
-
-    // A tooltip over the cached sections, and the sections again once it goes.
-    ASSERT_NE(test::tooltipAfterResting(*input, *window, probe(*window).clearSourcesButton()), nullptr);
-    EXPECT_TRUE(showsAFullPaint(*window)) << "tooltip";
-    input->move(4, window->height() - 4);
-    testsupport::pump();
-    EXPECT_EQ(window->tooltipController()->tooltip(), nullptr);
-    EXPECT_TRUE(showsAFullPaint(*window)) << "tooltip gone";
 }
 
 TEST_F(MainWindowSources, AThousandImageFolderShowsItsPreviewsWhileTheUiThreadKeepsHandlingInput) {
