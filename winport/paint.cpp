@@ -71,6 +71,8 @@ void prepareScreenSurface(HWND window) {
     // is shown before the first frame is copied over them.
     auto* pixels = static_cast<std::uint8_t*>(target->pixels);
     const std::size_t bytes = static_cast<std::size_t>(target->h) * static_cast<std::size_t>(target->pitch);
+    // A popup's or tooltip's few pages are not worth a thread.
+    if (bytes < kLargePixelBuffer) return;
     state->surfaceAhead = std::jthread([pixels, bytes] { std::memset(pixels, 0, bytes); });
 }
 

@@ -10,15 +10,13 @@ namespace winport::detail {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t{2} << 20;
-// Below this a buffer would waste most of a huge page.
-constexpr std::size_t kSmallest = std::size_t{1} << 20;
 
 std::size_t mappedSize(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
 
 }  // namespace
 
 void* allocatePixelMemory(std::size_t bytes) {
-    if (bytes < kSmallest) return std::calloc(bytes == 0 ? 1 : bytes, 1);
+    if (bytes < kLargePixelBuffer) return std::calloc(bytes == 0 ? 1 : bytes, 1);
     const std::size_t size = mappedSize(bytes);
     if (size < bytes || size + kHugePage < size) return nullptr;
     // Mapped with room to start on a huge-page boundary; what lies outside it goes back at once.
@@ -36,7 +34,7 @@ void* allocatePixelMemory(std::size_t bytes) {
 
 void freePixelMemory(void* memory, std::size_t bytes) {
     if (memory == nullptr) return;
-    if (bytes < kSmallest) {
+    if (bytes < kLargePixelBuffer) {
         std::free(memory);
         return;
     }

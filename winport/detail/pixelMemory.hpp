@@ -5,6 +5,10 @@
 
 namespace winport::detail {
 
+// From this size on a window's pixels span enough 4 KiB pages for their first writes to cost
+// the first frame noticeably; below it a buffer would waste most of a huge page.
+inline constexpr std::size_t kLargePixelBuffer = std::size_t{1} << 20;
+
 // Zeroed memory of at least `bytes`; null when there is none. A fresh page costs a fault when it
 // is first written, and a window's pixels span hundreds of 4 KiB pages: buffers of a megabyte
 // and more are taken in whole 2 MiB pages where the system offers transparent huge pages, so one
