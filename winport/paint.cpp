@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "winport/detail/messageQueue.hpp"
@@ -61,24 +62,76 @@ SDL_Surface* screenSurface(SDL_Window* window) {
 void prepareScreenSurface(HWND window) {
     auto data = findWindow(window);
     auto state = windowState(window);
-    if (!data || !state || data->sdlWindow == nullptr || state->screenSurface != nullptr ||
+    if (!data || !state || data->sdlWindow == nullptr || state->screenSurface != nullptr || state->framebuffer ||
         state->surfaceAhead.joinable())
         return;
-    SDL_Surface* target = screenSurface(data->sdlWindow);
-    if (target == nullptr || target->pixels == nullptr || target->h <= 0 || target->pitch <= 0) return;
+    std::uint8_t* pixels = nullptr;
+    std::size_t bytes = 0;
+    state->framebuffer = X11Framebuffer::create(data->sdlWindow);
+    state->sdlSurfaceOnly = !state->framebuffer;
+    if (state->framebuffer) {
+        pixels = state->framebuffer->pixels();
+        bytes = static_cast<std::size_t>(state->framebuffer->height()) *
+                static_cast<std::size_t>(state->framebuffer->pitch());
+    } else {
+        SDL_Surface* target = screenSurface(data->sdlWindow);
+        if (target == nullptr || target->pixels == nullptr || target->h <= 0 || target->pitch <= 0) return;
+        pixels = static_cast<std::uint8_t*>(target->pixels);
+        bytes = static_cast<std::size_t>(target->h) * static_cast<std::size_t>(target->pitch);
+    }
+    // A popup's or tooltip's few pages are not worth a thread.
+    if (bytes < kLargePixelBuffer) return;
     // A new surface is fresh shared memory, a page fault for each 4 KiB page at its first write: a
     // window's worth cost the first frame as much as drawing it. The zeros are never seen: nothing
     // is shown before the first frame is copied over them.
-    auto* pixels = static_cast<std::uint8_t*>(target->pixels);
-    const std::size_t bytes = static_cast<std::size_t>(target->h) * static_cast<std::size_t>(target->pitch);
-    // A popup's or tooltip's few pages are not worth a thread.
-    if (bytes < kLargePixelBuffer) return;
     state->surfaceAhead = std::jthread([pixels, bytes] { std::memset(pixels, 0, bytes); });
+    // The server's side of the same pages, taken by the server while this frame is drawn.
+    if (state->framebuffer) state->framebuffer->readAhead();
 }
 
 void settleScreenSurface(WindowState& state) {
     if (state.surfaceAhead.joinable()) state.surfaceAhead.join();
 }
+
+void releaseScreenSurface(WindowState& state) {
+    settleScreenSurface(state);
+    state.framebuffer.reset();
+    state.screenSurface = nullptr;
+}
+
+namespace {
+
+// Where a window's pixels go on screen, and how to tell the window system they changed.
+struct ScreenTarget {
+    std::uint8_t* pixels = nullptr;
+    int pitch = 0;
+    int width = 0;
+    int height = 0;
+    Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+    const void* identity = nullptr;
+    SDL_Surface* surface = nullptr;  // SDL's, when the pixels are not shared with an X server
+};
+
+ScreenTarget screenTarget(const WindowData& data, WindowState& state) {
+    int width = 0, height = 0;
+    SDL_GetWindowSize(data.sdlWindow, &width, &height);
+    // A resized window needs memory of its new size; SDL remakes its own surface the same way.
+    if (state.framebuffer && (state.framebuffer->width() != width || state.framebuffer->height() != height))
+        releaseScreenSurface(state);
+    if (!state.framebuffer && !state.sdlSurfaceOnly) {
+        state.framebuffer = X11Framebuffer::create(data.sdlWindow);
+        state.sdlSurfaceOnly = !state.framebuffer;
+    }
+    if (const auto& shared = state.framebuffer)
+        return ScreenTarget{shared->pixels(), shared->pitch(),          shared->width(), shared->height(),
+                            SDL_PIXELFORMAT_RGB888, shared.get(), nullptr};
+    SDL_Surface* surface = screenSurface(data.sdlWindow);
+    if (surface == nullptr) return {};
+    return ScreenTarget{static_cast<std::uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h,
+                        surface->format->format, surface, surface};
+}
+
+}  // namespace
 
 void presentShown(HWND window, const RECT* area) {
     auto data = findWindow(window);
@@ -88,40 +141,42 @@ void presentShown(HWND window, const RECT* area) {
     // drops what is drawn into an unmapped window anyway.
     if (!state->visible) return;
     settleScreenSurface(*state);
-    SDL_Surface* target = screenSurface(data->sdlWindow);
-    if (target == nullptr) return;
-    const int w = std::min(target->w, state->shown.width);
-    const int h = std::min(target->h, state->shown.height);
+    const ScreenTarget target = screenTarget(*data, *state);
+    if (target.identity == nullptr) return;
+    const int w = std::min(target.width, state->shown.width);
+    const int h = std::min(target.height, state->shown.height);
     if (w <= 0 || h <= 0) return;
-    const bool sameSurface = state->screenSurface == target && state->screenWidth == target->w &&
-                             state->screenHeight == target->h;
+    const bool sameSurface = state->screenSurface == target.identity && state->screenWidth == target.width &&
+                             state->screenHeight == target.height;
     const RECT box = area != nullptr && sameSurface ? intersect(*area, RECT{0, 0, w, h}) : RECT{0, 0, w, h};
     if (isEmpty(box)) return;
-    if (SDL_LockSurface(target) != 0) return;
-    const int bytes = target->format->BytesPerPixel;
+    if (target.surface != nullptr && SDL_LockSurface(target.surface) != 0) return;
     const std::uint32_t* from = state->shown.pixels.data() + static_cast<std::size_t>(box.top) * static_cast<std::size_t>(state->shown.width) + static_cast<std::size_t>(box.left);
-    auto* to = static_cast<std::uint8_t*>(target->pixels) + static_cast<std::ptrdiff_t>(box.top) * target->pitch +
-               static_cast<std::ptrdiff_t>(box.left) * bytes;
+    auto* to = target.pixels + static_cast<std::ptrdiff_t>(box.top) * target.pitch +
+               static_cast<std::ptrdiff_t>(box.left) * SDL_BYTESPERPIXEL(target.format);
     // The shown words are 0xAARRGGBB; a screen of the same layout (its top byte unused or alpha)
     // takes them row by row, where SDL's conversion would go pixel by pixel through the masks.
-    const Uint32 format = target->format->format;
-    if (format == SDL_PIXELFORMAT_ARGB8888 || format == SDL_PIXELFORMAT_RGB888) {
+    if (target.format == SDL_PIXELFORMAT_ARGB8888 || target.format == SDL_PIXELFORMAT_RGB888) {
         const std::size_t rowBytes = static_cast<std::size_t>(box.right - box.left) * 4;
         for (int y = box.top; y < box.bottom; ++y) {
             std::memcpy(to, from, rowBytes);
             from += state->shown.width;
-            to += target->pitch;
+            to += target.pitch;
         }
     } else {
         SDL_ConvertPixels(box.right - box.left, box.bottom - box.top, SDL_PIXELFORMAT_ARGB8888, from,
-                          state->shown.width * 4, format, to, target->pitch);
+                          state->shown.width * 4, target.format, to, target.pitch);
     }
-    SDL_UnlockSurface(target);
-    state->screenSurface = target;
-    state->screenWidth = target->w;
-    state->screenHeight = target->h;
-    const SDL_Rect changed{box.left, box.top, box.right - box.left, box.bottom - box.top};
-    SDL_UpdateWindowSurfaceRects(data->sdlWindow, &changed, 1);
+    state->screenSurface = target.identity;
+    state->screenWidth = target.width;
+    state->screenHeight = target.height;
+    if (target.surface != nullptr) {
+        SDL_UnlockSurface(target.surface);
+        const SDL_Rect changed{box.left, box.top, box.right - box.left, box.bottom - box.top};
+        SDL_UpdateWindowSurfaceRects(data->sdlWindow, &changed, 1);
+    } else {
+        state->framebuffer->put(box);
+    }
 }
 
 void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, bool bgra, const RECT* area) {

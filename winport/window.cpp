@@ -1,6 +1,7 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstddef>
 #include <map>
 #include <mutex>
 #include <string>
@@ -9,6 +10,7 @@
 #include "winport/text.hpp"
 
 #include "winport/detail/messageQueue.hpp"
+#include "winport/detail/pixelMemory.hpp"
 #include "winport/detail/sdlVideo.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
@@ -151,6 +153,12 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         std::lock_guard lock(reg.mutex);
         reg.windows.emplace(handle, data);
     }
+    // A window this large is made to be shown: its screen pixels are made now, and their pages
+    // taken on both sides while the window is built and drawn.
+    if (data->sdlWindow != nullptr &&
+        static_cast<std::size_t>(data->width) * static_cast<std::size_t>(data->height) * 4 >=
+            winport::detail::kLargePixelBuffer)
+        winport::detail::prepareScreenSurface(handle);
 
     CREATESTRUCTW create{param,        instance,    menu,       parent,      data->height,
                          data->width,  data->y,     data->x,    static_cast<LONG>(style),
@@ -181,7 +189,7 @@ BOOL DestroyWindow(HWND window) {
 
     data->proc(window, WM_DESTROY, 0, 0);
     data->queue->removeWindowTimers(window);
-    if (auto state = winport::detail::windowState(window)) winport::detail::settleScreenSurface(*state);
+    if (auto state = winport::detail::windowState(window)) winport::detail::releaseScreenSurface(*state);
     {
         auto& reg = registry();
         std::lock_guard lock(reg.mutex);

@@ -9,6 +9,7 @@
 #include "winport/geometry.hpp"
 #include "winport/input.hpp"
 #include "winport/paint.hpp"
+#include "winport/detail/x11Framebuffer.hpp"
 
 union SDL_Event;
 
@@ -24,6 +25,10 @@ struct WindowState {
     bool trackingLeave = false;
     bool pointerInside = false;  // as of the newest pointer event translated
     WindowPixels shown;
+    // On a local X server the window's screen pixels, shared with the server; elsewhere SDL's
+    // window surface holds them.
+    std::unique_ptr<X11Framebuffer> framebuffer;
+    bool sdlSurfaceOnly = false;  // set once the shared pixels could not be had
     // The window system's surface the shown pixels went to last, and its size: a partial
     // update is enough only while it stays the same.
     const void* screenSurface = nullptr;
@@ -61,6 +66,8 @@ void presentShown(HWND window, const RECT* area = nullptr);
 void prepareScreenSurface(HWND window);
 // Waits for that writing, where it still runs: before the surface is used, resized or destroyed.
 void settleScreenSurface(WindowState& state);
+// Gives the window's screen pixels back, before its window system window goes.
+void releaseScreenSurface(WindowState& state);
 struct WindowData;
 // Gives the keyboard to the window's owner when the owner is shown and enabled; for a window that
 // is hidden or destroyed while it has the keyboard.

@@ -12,6 +12,8 @@
 
 #include "testing/childProcess.hpp"
 #include "winport/detail/windowRegistry.hpp"
+#include "winport/detail/windowState.hpp"
+#include "winport/detail/x11Framebuffer.hpp"
 #include "winport/windows.hpp"
 
 namespace {
@@ -334,4 +336,89 @@ TEST_F(Composition, AWindowResizedOrDestroyedRightAfterItsTargetIsShownOrGoneWho
     ASSERT_EQ(composed.chain->ResizeBuffers(0, 640, 480, DXGI_FORMAT_UNKNOWN, 0), S_OK);
     composed.presentWord(0xff00aa00u, 640, 480);
     showAndExpectScreenOf(composed.window, 640, 480, 0xff00aa00u);
+}
+
+namespace {
+
+// On an X server of its own, with or without shared memory: a main-window-sized window shows
+// at its show the frame composed while it was hidden, and after a resize its next frame. Exits
+// 0 when every look at the screen found the frame, and the pixels went the way the server allows.
+[[noreturn]] void composeOnOwnServer(bool sharedMemory) {
+    std::vector<std::string> options{"-screen", "0", "1280x800x24"};
+    if (!sharedMemory) options.insert(options.end(), {"-extension", "MIT-SHM"});
+    auto* server = new testsupport::VirtualDisplay(options);  // ended by hand: std::_Exit runs no destructors
+    if (server->display().empty()) std::_Exit(2);
+    ::setenv("DISPLAY", server->display().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &plainProc;
+    wc.lpszClassName = L"CompositionTestWindow";
+    RegisterClassExW(&wc);
+    IDXGIFactory4* factory = nullptr;
+    if (CreateDXGIFactory2(0, IID_IDXGIFactory4, reinterpret_cast<void**>(&factory)) != S_OK) std::_Exit(3);
+    bool ok = true;
+    auto expectScreen = [&](int x, int y, const char* colour) {
+        const std::string seen = screenColourAt(server->display(), x, y);
+        if (seen != colour) {
+            std::fprintf(stderr, "at %d,%d: %s, not %s\n", x, y, seen.c_str(), colour);
+            ok = false;
+        }
+    };
+    {
+        auto* composed = new ComposedWindow(factory, 960, 720);
+        if (!composed->ready()) std::_Exit(3);
+        composed->presentWord(0xff3366ccu, 960, 720);
+        ShowWindow(composed->window, SW_SHOW);
+        for (auto [x, y] : {std::pair{0, 0}, {959, 0}, {480, 360}, {0, 719}, {959, 719}}) expectScreen(x, y, "#3366CC");
+        const auto state = winport::detail::windowState(composed->window);
+        if (!state || (state->framebuffer != nullptr) != sharedMemory) {
+            std::fprintf(stderr, "shared pixels %s\n", state && state->framebuffer ? "used" : "not used");
+            ok = false;
+        }
+        SetWindowPos(composed->window, nullptr, 0, 0, 1100, 760, SWP_NOMOVE | SWP_NOZORDER);
+        composed->chain->ResizeBuffers(0, 1100, 760, DXGI_FORMAT_UNKNOWN, 0);
+        composed->presentWord(0xffc82800u, 1100, 760);
+        for (auto [x, y] : {std::pair{0, 0}, {1099, 0}, {1099, 759}, {700, 400}}) expectScreen(x, y, "#C82800");
+        delete composed;
+    }
+    std::fprintf(stderr, "%s\n", ok ? "every frame shown" : "a frame missing");
+    factory->Release();
+    delete server;
+    std::_Exit(ok ? 0 : 1);
+}
+
+}  // namespace
+
+class ComposeOnX : public ::testing::TestWithParam<bool> {};
+
+TEST_P(ComposeOnX, AMainWindowShowsItsFramesWholeBeforeAndAfterAResize) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1") != 0 ||
+        !std::filesystem::exists("/usr/bin/convert"))
+        GTEST_SKIP() << "needs Xvfb, xwd and ImageMagick";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(composeOnOwnServer(GetParam()), ::testing::ExitedWithCode(0), "every frame shown");
+}
+
+INSTANTIATE_TEST_SUITE_P(SharedMemory, ComposeOnX, ::testing::Bool(),
+                         [](const auto& param) { return param.param ? "Shared" : "OverTheConnection"; });
+
+// The band read ahead leaves no page of the shared pixels untouched, whatever the row length.
+TEST(X11Framebuffer, TheBandReadAheadReachesEveryPage) {
+    for (const int width : {1, 16, 640, 960, 1023, 1024, 1025, 1100, 1920, 2049, 3840, 7680}) {
+        const int pitch = width * 4;
+        const std::size_t height = 64;
+        const int columns = winport::detail::readAheadColumns(width, pitch);
+        ASSERT_GE(columns, 1);
+        ASSERT_LE(columns, width);
+        const auto rowBytes = static_cast<std::size_t>(pitch);
+        const std::size_t pages = (rowBytes * height + 4095) / 4096;
+        std::vector<bool> read(pages, false);
+        for (std::size_t row = 0; row < height; ++row)
+            for (std::size_t byte = row * rowBytes; byte < row * rowBytes + static_cast<std::size_t>(columns) * 4; ++byte)
+                read[byte / 4096] = true;
+        // The last page may hold only the part of the last row past the band.
+        const auto unread = std::count(read.begin(), read.end() - 1, false);
+        EXPECT_EQ(unread, 0) << "width " << width << ", " << columns << " columns";
+    }
 }
