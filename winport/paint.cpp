@@ -62,8 +62,9 @@ SDL_Surface* screenSurface(SDL_Window* window) {
 void prepareScreenSurface(HWND window) {
     auto data = findWindow(window);
     auto state = windowState(window);
+    // Once per window: a window made large is prepared as it is made, and again at its target.
     if (!data || !state || data->sdlWindow == nullptr || state->screenSurface != nullptr || state->framebuffer ||
-        state->surfaceAhead.joinable())
+        state->sdlSurfaceOnly || state->surfaceAhead.joinable())
         return;
     std::uint8_t* pixels = nullptr;
     std::size_t bytes = 0;

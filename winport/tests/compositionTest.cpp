@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/childProcess.hpp"
@@ -184,20 +185,32 @@ std::string screenColourAt(const std::string& display, int x, int y) {
     return hash == std::string::npos ? std::string() : text.substr(hash + 2, 7);
 }
 
-// On an X server of its own: a window whose frame is presented while it is still hidden, then
-// shown with `command`, shows that frame on the screen. Exits 0 when it does.
-[[noreturn]] void presentHiddenThenShow(int command) {
-    // Ended by hand below: std::_Exit runs no destructors.
-    auto* server = new testsupport::VirtualDisplay({"-screen", "0", "320x240x24"});
+// Whether a test can start an X server of its own and read its screen.
+bool screenReadable() {
+    return std::system("command -v Xvfb >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1") == 0 &&
+           std::filesystem::exists("/usr/bin/convert");
+}
+
+// In a child: starts an X server of the child's own, sends the windows made from here on to it
+// and registers the plain window class `className`. Exits 2 when the server does not start.
+// Ended by hand: std::_Exit runs no destructors.
+testsupport::VirtualDisplay* ownServer(std::vector<std::string> options, const wchar_t* className) {
+    auto* server = new testsupport::VirtualDisplay(std::move(options));
     if (server->display().empty()) std::_Exit(2);
     ::setenv("DISPLAY", server->display().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
-
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof(wc);
     wc.lpfnWndProc = &plainProc;
-    wc.lpszClassName = L"HiddenPresentWindow";
+    wc.lpszClassName = className;
     RegisterClassExW(&wc);
+    return server;
+}
+
+// On an X server of its own: a window whose frame is presented while it is still hidden, then
+// shown with `command`, shows that frame on the screen. Exits 0 when it does.
+[[noreturn]] void presentHiddenThenShow(int command) {
+    auto* server = ownServer({"-screen", "0", "320x240x24"}, L"HiddenPresentWindow");
     HWND window = CreateWindowExW(0, L"HiddenPresentWindow", L"", WS_OVERLAPPEDWINDOW, 40, 30, 64, 48, nullptr,
                                   nullptr, nullptr, nullptr);
     IDXGIFactory4* factory = nullptr;
@@ -234,9 +247,7 @@ std::string screenColourAt(const std::string& display, int x, int y) {
 class HiddenPresent : public ::testing::TestWithParam<int> {};
 
 TEST_P(HiddenPresent, AFramePresentedWhileHiddenReachesTheScreenWhenTheWindowIsShown) {
-    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1") != 0 ||
-        !std::filesystem::exists("/usr/bin/convert"))
-        GTEST_SKIP() << "needs Xvfb, xwd and ImageMagick";
+    if (!screenReadable()) GTEST_SKIP() << "needs Xvfb, xwd and ImageMagick";
     // A fresh process, so that the video driver is the X server's and not the tests' headless one.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(presentHiddenThenShow(GetParam()), ::testing::ExitedWithCode(0), "shown #C82800");
@@ -346,15 +357,7 @@ namespace {
 [[noreturn]] void composeOnOwnServer(bool sharedMemory) {
     std::vector<std::string> options{"-screen", "0", "1280x800x24"};
     if (!sharedMemory) options.insert(options.end(), {"-extension", "MIT-SHM"});
-    auto* server = new testsupport::VirtualDisplay(options);  // ended by hand: std::_Exit runs no destructors
-    if (server->display().empty()) std::_Exit(2);
-    ::setenv("DISPLAY", server->display().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &plainProc;
-    wc.lpszClassName = L"CompositionTestWindow";
-    RegisterClassExW(&wc);
+    auto* server = ownServer(std::move(options), L"CompositionTestWindow");
     IDXGIFactory4* factory = nullptr;
     if (CreateDXGIFactory2(0, IID_IDXGIFactory4, reinterpret_cast<void**>(&factory)) != S_OK) std::_Exit(3);
     bool ok = true;
@@ -393,9 +396,7 @@ namespace {
 class ComposeOnX : public ::testing::TestWithParam<bool> {};
 
 TEST_P(ComposeOnX, AMainWindowShowsItsFramesWholeBeforeAndAfterAResize) {
-    if (std::system("command -v Xvfb >/dev/null 2>&1 && command -v xwd >/dev/null 2>&1") != 0 ||
-        !std::filesystem::exists("/usr/bin/convert"))
-        GTEST_SKIP() << "needs Xvfb, xwd and ImageMagick";
+    if (!screenReadable()) GTEST_SKIP() << "needs Xvfb, xwd and ImageMagick";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(composeOnOwnServer(GetParam()), ::testing::ExitedWithCode(0), "every frame shown");
 }
