@@ -24,6 +24,11 @@ public:
         // turned pictures then held up to two and a half times the memory of a streamed one. A
         // fixed threshold hands every buffer this large back to the system when it is freed.
         mallopt(M_MMAP_THRESHOLD, 1 << 20);
+        // Fixing that threshold also fixes glibc's trim threshold at 128 KiB, where it would
+        // grow with the mmap one: each thread's heap was then given back after every picture
+        // and taken again, page by fresh page, for the next, which cost a resize a sixth of its
+        // time. Each heap keeps a picture's working set of smaller buffers instead.
+        mallopt(M_TRIM_THRESHOLD, 16 << 20);
         // A failed start (interface mismatch) leaves libvips unusable; every load then fails.
         started_ = VIPS_INIT("") == 0;
         if (started_) {
