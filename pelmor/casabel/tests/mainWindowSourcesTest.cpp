@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -89,7 +90,8 @@ void writePng(const fs::path& path, int width, int height, double shade) {
 class Chooser {
 public:
     explicit Chooser(const fs::path& dir) : dir_(dir) {
-        testsupport::writeFile(dir_ / "chooser", "#!/bin/sh\ncat '" + (dir_ / "answer").string() + "'\nexit \"$(cat '" +
+        testsupport::writeFile(dir_ / "chooser", "#!/bin/sh\nprintf x >> '" + (dir_ / "runs").string() + "'\ncat '" +
+                                                     (dir_ / "answer").string() + "'\nexit \"$(cat '" +
                                                      (dir_ / "code").string() + "')\"\n");
         fs::permissions(dir_ / "chooser", fs::perms::owner_all);
         ::setenv("WINPORT_FILE_CHOOSER", (dir_ / "chooser").c_str(), 1);
@@ -106,6 +108,12 @@ public:
     void cancel() {
         testsupport::writeFile(dir_ / "answer", "");
         testsupport::writeFile(dir_ / "code", "1");
+    }
+    // How many times the chooser has run.
+    std::uintmax_t runs() const {
+        std::error_code ec;
+        const auto size = fs::file_size(dir_ / "runs", ec);
+        return ec ? 0 : size;
     }
 
 private:
@@ -411,6 +419,8 @@ TEST_F(MainWindowSources, AFolderThatVanishesWhileListedSaysSoOnItsCard) {
     makeFile(dir / "kept" / "y.jpg");
     addFolderThroughButton(dir / "gone");
     addFolderThroughButton(dir / "kept");
+    // Each chooser's answer is added before its click returns.
+    ASSERT_EQ(probe(*window).sourceCards().size(), 2u) << "the chooser ran " << chooser.runs() << " times";
     pumpUntil([&] { return scansDone() && cardText(1).find("\u00B7") != std::string::npos; });
     EXPECT_EQ(cardText(0), "1 image \u00B7 1 B");
 
