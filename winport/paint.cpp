@@ -57,6 +57,15 @@ SDL_Surface* screenSurface(SDL_Window* window) {
     return SDL_GetWindowSurface(window);
 }
 
+// Whether the window's screen pixels are shared with its X server, making them on first use.
+bool shareWithServer(const WindowData& data, WindowState& state) {
+    if (!state.framebuffer && !state.sdlSurfaceOnly) {
+        state.framebuffer = X11Framebuffer::create(data.sdlWindow);
+        state.sdlSurfaceOnly = !state.framebuffer;
+    }
+    return state.framebuffer != nullptr;
+}
+
 }  // namespace
 
 void prepareScreenSurface(HWND window) {
@@ -68,9 +77,7 @@ void prepareScreenSurface(HWND window) {
         return;
     std::uint8_t* pixels = nullptr;
     std::size_t bytes = 0;
-    state->framebuffer = X11Framebuffer::create(data->sdlWindow);
-    state->sdlSurfaceOnly = !state->framebuffer;
-    if (state->framebuffer) {
+    if (shareWithServer(*data, *state)) {
         pixels = state->framebuffer->pixels();
         bytes = static_cast<std::size_t>(state->framebuffer->height()) *
                 static_cast<std::size_t>(state->framebuffer->pitch());
@@ -119,13 +126,11 @@ ScreenTarget screenTarget(const WindowData& data, WindowState& state) {
     // A resized window needs memory of its new size; SDL remakes its own surface the same way.
     if (state.framebuffer && (state.framebuffer->width() != width || state.framebuffer->height() != height))
         releaseScreenSurface(state);
-    if (!state.framebuffer && !state.sdlSurfaceOnly) {
-        state.framebuffer = X11Framebuffer::create(data.sdlWindow);
-        state.sdlSurfaceOnly = !state.framebuffer;
+    if (shareWithServer(data, state)) {
+        const X11Framebuffer& shared = *state.framebuffer;
+        return ScreenTarget{shared.pixels(), shared.pitch(), shared.width(), shared.height(), SDL_PIXELFORMAT_RGB888,
+                            &shared, nullptr};
     }
-    if (const auto& shared = state.framebuffer)
-        return ScreenTarget{shared->pixels(), shared->pitch(),          shared->width(), shared->height(),
-                            SDL_PIXELFORMAT_RGB888, shared.get(), nullptr};
     SDL_Surface* surface = screenSurface(data.sdlWindow);
     if (surface == nullptr) return {};
     return ScreenTarget{static_cast<std::uint8_t*>(surface->pixels), surface->pitch, surface->w, surface->h,
