@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@ public:
         writeFile(dir_ / "chooser",
                   "#!/bin/sh\n"
                   "dir='" + d + "'\n"
+                  "printf x >> \"$dir/runs\"\n"
                   ": > \"$dir/args\"\n"
                   "for a in \"$@\"; do printf '%s\\0' \"$a\" >> \"$dir/args\"; done\n"
                   "if [ -p \"$dir/gate\" ]; then read _ < \"$dir/gate\"; fi\n"
@@ -40,6 +43,13 @@ public:
     void answer(const std::string& text, int code) {
         writeFile(dir_ / "answer", text);
         writeFile(dir_ / "code", std::to_string(code));
+    }
+
+    // How many times the chooser has run.
+    std::uintmax_t runs() const {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(dir_ / "runs", ec);
+        return ec ? 0 : size;
     }
 
     // The arguments of the last run.

@@ -61,8 +61,9 @@ void showPixels(HWND window, const std::uint8_t* pixels, int width, int height, 
 // Puts the stored pixels of the window on screen again; with `area`, only that part, unless the
 // window system's surface is not the one shown last.
 void presentShown(HWND window, const RECT* area = nullptr);
-// Makes the window system's surface of a window whose frames are about to be composed, and has
-// its pages written on a thread of their own while the first frame is drawn.
+// Makes the window system's surface of a window that is about to be drawn (a large window as it
+// is made, any window at its composition target; once), and has its pages written on a thread of
+// their own, and read by an X server sharing them, while the first frame is drawn.
 void prepareScreenSurface(HWND window);
 // Waits for that writing, where it still runs: before the surface is used, resized or destroyed.
 void settleScreenSurface(WindowState& state);

@@ -35,9 +35,8 @@ public:
     // pixels may be written again.
     void put(const RECT& box);
 
-    struct Connection;
-
 private:
+    struct Connection;  // Xlib's side, kept out of this header
     X11Framebuffer() = default;
 
     std::unique_ptr<Connection> x_;

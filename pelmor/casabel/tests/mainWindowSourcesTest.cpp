@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -31,6 +30,7 @@
 #include "pelmor/image/imageIo.hpp"
 #include "testing/fonts.hpp"
 #include "testing/messagePump.hpp"
+#include "testing/scriptedFileChooser.hpp"
 #include "testing/tempDir.hpp"
 #include "testing/windowInput.hpp"
 #include "vistral/gfx/fontStyle.hpp"
@@ -86,38 +86,15 @@ void writePng(const fs::path& path, int width, int height, double shade) {
         .write_to_file(path.string().c_str());
 }
 
-// The file chooser of the stand-in layer replaced by a script that prints the prepared answer.
-class Chooser {
+// The desktop's file chooser, answering with paths, one a line, or cancelling.
+class Chooser : public testsupport::ScriptedFileChooser {
 public:
-    explicit Chooser(const fs::path& dir) : dir_(dir) {
-        testsupport::writeFile(dir_ / "chooser", "#!/bin/sh\nprintf x >> '" + (dir_ / "runs").string() + "'\ncat '" +
-                                                     (dir_ / "answer").string() + "'\nexit \"$(cat '" +
-                                                     (dir_ / "code").string() + "')\"\n");
-        fs::permissions(dir_ / "chooser", fs::perms::owner_all);
-        ::setenv("WINPORT_FILE_CHOOSER", (dir_ / "chooser").c_str(), 1);
-        cancel();
-    }
-    ~Chooser() { ::unsetenv("WINPORT_FILE_CHOOSER"); }
-
     void answer(const std::vector<fs::path>& paths) {
         std::string text;
         for (const fs::path& p : paths) text += p.string() + "\n";
-        testsupport::writeFile(dir_ / "answer", text);
-        testsupport::writeFile(dir_ / "code", "0");
+        ScriptedFileChooser::answer(text, 0);
     }
-    void cancel() {
-        testsupport::writeFile(dir_ / "answer", "");
-        testsupport::writeFile(dir_ / "code", "1");
-    }
-    // How many times the chooser has run.
-    std::uintmax_t runs() const {
-        std::error_code ec;
-        const auto size = fs::file_size(dir_ / "runs", ec);
-        return ec ? 0 : size;
-    }
-
-private:
-    fs::path dir_;
+    void cancel() { ScriptedFileChooser::answer("", 1); }
 };
 
 // Holds every worker of the pool until released, so that what is posted meanwhile waits.
@@ -208,7 +185,7 @@ protected:
     std::string program = "/opt/tools/sourcespaneltest";
     char* argv[2] = {program.data(), nullptr};
     test::ShellApplication app{argv, "sourcespaneltest"};
-    Chooser chooser{dir.path()};
+    Chooser chooser;
     std::unique_ptr<SettingsStore> settings;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<testsupport::WindowInput> input;
