@@ -13,7 +13,7 @@
 #include <spdlog/async.h>
 #include <spdlog/async_logger.h>
 #include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/basic_file_sink.h>
+#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -156,8 +156,11 @@ LogLevel setupLogging(std::string_view type, std::string_view level,
             // The log names the user's files.
             std::error_code ignored;
             if (file->has_parent_path()) std::filesystem::create_directories(file->parent_path(), ignored);
-            createPrivateFile(*file);
-            return std::make_shared<spdlog::sinks::basic_file_sink_mt>(name);
+            spdlog::file_event_handlers events;
+            // Each file that rotation starts is private too.
+            events.before_open = [](const spdlog::filename_t& opened) { createPrivateFile(opened); };
+            return std::make_shared<spdlog::sinks::rotating_file_sink_mt>(name, kLogFileBytes, kOlderLogFiles,
+                                                                          false, events);
         });
     } else if (!s.logger) {
         std::cerr << "Unknown logging type; using stdout..." << std::endl;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -23,6 +24,11 @@ struct LoggingOptions {
     std::string level;  // a level name
     std::optional<std::filesystem::path> file;
 };
+
+// A log file that would grow beyond this many bytes is renamed "<name>.1<ext>" (the older ones
+// moving up one number) and started afresh; only this many older files are kept.
+inline constexpr std::size_t kLogFileBytes = std::size_t{4} << 20;
+inline constexpr std::size_t kOlderLogFiles = 3;
 
 LogLevel setupLogging(std::string_view type, std::string_view level,
                       const std::optional<std::filesystem::path>& file);

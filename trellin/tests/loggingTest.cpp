@@ -255,6 +255,40 @@ TEST_F(LoggingTest, ShutdownWritesWhatIsQueuedAndDropsLaterLinesUntilTheNextSetu
     trellin::shutdownLogging();
 }
 
+// Run after run the log stays within a few files of a bounded size, each private, each line whole,
+// the newest lines in the file of the name it was given.
+TEST_F(LoggingTest, TheFileRotatesAndKeepsAFewOlderOnes) {
+    trellin::shutdownLogging();
+    TempDir dir;
+    const std::filesystem::path file = dir / "app.log";
+    const std::string filler(1000, 'x');
+    const std::size_t lines = (trellin::kOlderLogFiles + 2) * trellin::kLogFileBytes / filler.size();
+    for (int run = 0; run < 2; ++run) {
+        trellin::setupLogging("file", "info", file);
+        for (std::size_t i = 0; i < lines / 2; ++i) TRELLIN_LOG_INFO << run << " " << i << " " << filler;
+        TRELLIN_LOG_INFO << "last of run " << run;
+        trellin::shutdownLogging();
+    }
+
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.push_back(entry.path().filename().string());
+        EXPECT_LE(entry.file_size(), trellin::kLogFileBytes) << names.back();
+        EXPECT_EQ(entry.status().permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+            << names.back();
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"app.1.log", "app.2.log", "app.3.log", "app.log"}));
+
+    const auto newest = parseRecords(testsupport::readFile(file));
+    ASSERT_FALSE(newest.empty());
+    EXPECT_EQ(newest.back().message, "last of run 1");
+    const auto older = parseRecords(testsupport::readFile(dir / "app.1.log"));
+    ASSERT_FALSE(older.empty());
+    EXPECT_THAT(older.back().message, ::testing::EndsWith(filler));
+}
+
 TEST_F(LoggingTest, LinesRacingWithTheShutdownAreWrittenOrDropped) {
     std::atomic<bool> stop{false};
     std::atomic<int> written{0};
