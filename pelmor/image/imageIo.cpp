@@ -78,14 +78,13 @@ void ensureVipsStarted() {
 
 void vipsLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer /*userData*/) noexcept {
     const auto plain = static_cast<GLogLevelFlags>(level & ~(G_LOG_FLAG_RECURSION | G_LOG_FLAG_FATAL));
-    trellin::LogLevel logLevel = trellin::LogLevel::Debug;
+    trellin::LogLevel logLevel = trellin::LogLevel::Warning;
     switch (plain) {
     case G_LOG_LEVEL_ERROR:
     case G_LOG_LEVEL_CRITICAL: logLevel = trellin::LogLevel::Error; break;
-    case G_LOG_LEVEL_WARNING: logLevel = trellin::LogLevel::Warning; break;
-    case G_LOG_LEVEL_MESSAGE:
-    case G_LOG_LEVEL_INFO: logLevel = trellin::LogLevel::Info; break;
-    default: break;
+    case G_LOG_LEVEL_WARNING: break;
+    // libvips tells of its every step below this (several lines per picture): none of it is kept.
+    default: return;
     }
     try {
         trellin::detail::QuillStream(logLevel) << "[" << (domain != nullptr ? domain : "glib") << "] "

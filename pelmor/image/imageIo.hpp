@@ -73,7 +73,8 @@ std::expected<RgbaPixels, std::error_code> toRgbaPixels(const vips::VImage& imag
 // Starts libvips once per process (thread-safe); later calls return at once.
 void ensureVipsStarted();
 
-// Routes messages of the "VIPS" GLib log domain into the program's log. Called from C: it never
+// Routes the warnings and errors of the "VIPS" GLib log domain into the program's log; its
+// messages, info and debug lines are dropped. Called from C: it never
 // throws; a line that cannot be written is lost.
 void vipsLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer userData) noexcept;
 

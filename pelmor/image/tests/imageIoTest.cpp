@@ -312,26 +312,45 @@ TEST(ImageOps, MaxValueForBandFormats) {
     EXPECT_EQ(maxValueFor(VIPS_FORMAT_DPCOMPLEX), 255.0);
 }
 
-TEST(VipsLog, MessagesReachTheLogAtTheirLevel) {
+TEST(VipsLog, WarningsAndErrorsReachTheLogAtTheirLevelAndNothingBelow) {
     auto& log = test::LogCapture::instance();
     ensureVipsStarted();
+    const std::size_t before = log.text().size();
     g_log("VIPS", G_LOG_LEVEL_CRITICAL, "critical %d", 1);
     g_log("VIPS", G_LOG_LEVEL_WARNING, "warned %d", 2);
-    g_log("VIPS", G_LOG_LEVEL_INFO, "informed %d", 3);
-    g_log("VIPS", G_LOG_LEVEL_DEBUG, "debugged %d", 4);
-    vipsLogHandler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MESSAGE | G_LOG_FLAG_RECURSION), "no domain",
+    g_log("VIPS", G_LOG_LEVEL_MESSAGE, "messaged %d", 3);
+    g_log("VIPS", G_LOG_LEVEL_INFO, "informed %d", 4);
+    g_log("VIPS", G_LOG_LEVEL_DEBUG, "debugged %d", 5);
+    vipsLogHandler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_FLAG_RECURSION), "no domain",
+                   nullptr);
+    vipsLogHandler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_INFO | G_LOG_FLAG_RECURSION), "no info",
                    nullptr);
     // GLib calls it from C: an exception must not leave it.
     EXPECT_TRUE(noexcept(vipsLogHandler(nullptr, G_LOG_LEVEL_INFO, nullptr, nullptr)));
-    std::string text = log.text();
+    std::string text = log.text().substr(before);
     EXPECT_NE(text.find("]: [VIPS] critical 1"), std::string::npos) << text;
     // Level names are compared without regard to letter case.
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     EXPECT_NE(text.find("[error]: [vips] critical 1"), std::string::npos) << text;
     EXPECT_NE(text.find("[warning]: [vips] warned 2"), std::string::npos) << text;
-    EXPECT_NE(text.find("[info]: [vips] informed 3"), std::string::npos) << text;
-    EXPECT_NE(text.find("[debug]: [vips] debugged 4"), std::string::npos) << text;
-    EXPECT_NE(text.find("[info]: [glib] no domain"), std::string::npos) << text;
+    EXPECT_NE(text.find("[warning]: [glib] no domain"), std::string::npos) << text;
+    for (const char* dropped : {"messaged", "informed", "debugged", "no info"})
+        EXPECT_EQ(text.find(dropped), std::string::npos) << dropped << " in " << text;
+}
+
+// libvips tells of every thumbnail and resample it makes; a batch must not fill the log with it.
+TEST(VipsLog, ARealThumbnailLeavesNoLine) {
+    auto& log = test::LogCapture::instance();
+    TempDir dir;
+    const auto file = test::writeImage(dir.path() / "big.jpg", 640, 480);
+    const std::size_t before = log.text().size();
+    const vips::VImage small = vips::VImage::thumbnail(file.c_str(), 37);
+    const vips::VImage resized = vips::VImage::new_from_file(file.c_str()).resize(0.13);
+    EXPECT_EQ(small.width(), 37);
+    EXPECT_EQ(resized.width(), 83);
+    resized.avg();
+    const std::string text = log.text().substr(before);
+    EXPECT_EQ(text.find("[VIPS]"), std::string::npos) << text;
 }
 
 }  // namespace
