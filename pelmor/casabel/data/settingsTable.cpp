@@ -189,7 +189,7 @@ void rebuild(sqlite3* db, const std::vector<ColumnInfo>& existing) {
 void checkIntegrity(sqlite3* db) {
     Statement statement(db, "PRAGMA quick_check");
     if (statement.step() && statement.columnText(0) != "ok") {
-        throw std::system_error(std::error_code(SQLITE_CORRUPT, sqliteCategory()), sqlite3_errstr(SQLITE_CORRUPT));
+        throw std::system_error(std::error_code(SQLITE_CORRUPT, sqliteCategory()));
     }
 }
 

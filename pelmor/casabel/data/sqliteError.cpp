@@ -23,8 +23,11 @@ const std::error_category& sqliteCategory() {
 
 void throwSqliteError(sqlite3* db, int resultCode) {
     const int code = db ? sqlite3_extended_errcode(db) : resultCode;
-    const std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(resultCode);
-    throw std::system_error(std::error_code(code, sqliteCategory()), message);
+    const std::error_code error(code, sqliteCategory());
+    // The code's own text ends what(): SQLite's message is put before it only when it says more.
+    const std::string message = db ? sqlite3_errmsg(db) : std::string();
+    if (message.empty() || message == error.message()) throw std::system_error(error);
+    throw std::system_error(error, message);
 }
 
 }  // namespace pelmor::casabel

@@ -1,10 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -185,8 +187,20 @@ TEST_F(MainWindowPresetsTest, ChangesThatCannotBeSavedStayAndAreReportedOnce) {
         EXPECT_EQ(toasts.size(), 1u);
         if (!toasts.empty()) {
             EXPECT_EQ(toasts[0]->title(), "Settings cannot be saved");
-            EXPECT_THAT(toasts[0]->message(),
-                        testing::HasSubstr(readOnly ? "attempt to write a readonly database" : "disk"));
+            const std::string prefix = "Changes stay until Pelmor quits: ";
+            const std::string message = toasts[0]->message();
+            ASSERT_TRUE(message.starts_with(prefix)) << message;
+            if (readOnly) {
+                EXPECT_EQ(message, prefix + "attempt to write a readonly database");
+            }
+            EXPECT_THAT(message, testing::HasSubstr(readOnly ? "readonly" : "disk"));
+            // SQLite's text is said once, not once as its message and again as its code's text.
+            std::vector<std::string> parts;
+            for (std::size_t at = prefix.size(), end = 0; at <= message.size(); at = end + 2) {
+                end = std::min(message.find(": ", at), message.size());
+                parts.push_back(message.substr(at, end - at));
+            }
+            EXPECT_EQ(std::set<std::string>(parts.begin(), parts.end()).size(), parts.size()) << message;
         }
 
         window.reset();  // saves the pending pattern, which fails
