@@ -24,6 +24,8 @@ public:
         case ErrorCode::FileSkipped: return "File skipped: output already exists";
         case ErrorCode::OutputDirectoryFailed: return "Failed to create output directory";
         case ErrorCode::OutputOutsideDirectory: return "Output name leads outside the output directory";
+        case ErrorCode::NotRegularFile: return "Not a regular file";
+        case ErrorCode::TextFileTooLarge: return "Text file is larger than 64 KiB";
         default: return "Unknown error";
         }
     }

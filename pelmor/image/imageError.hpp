@@ -21,6 +21,8 @@ enum class ErrorCode : int {
     OutputDirectoryFailed = 12,
     ProcessingThrew = 13,
     OutputOutsideDirectory = 14,
+    NotRegularFile = 15,
+    TextFileTooLarge = 16,
 };
 
 const std::error_category& imageErrorCategory();

@@ -1,14 +1,16 @@
 #include "pelmor/image/actions/watermarkAction.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
+#include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "pelmor/image/actions/paramBuilder.hpp"
 #include "pelmor/image/actions/paramAccess.hpp"
@@ -71,12 +73,50 @@ const std::vector<ParamMeta>& watermarkParams() {
 }
 
 std::expected<std::string, std::error_code> readTextFile(const std::string& name) {
-    std::ifstream in(std::filesystem::path(name), std::ios::in);
-    if (!in) {
-        TRELLIN_LOG_ERROR << "WatermarkAction::create: failed to read text file " << name;
-        return std::unexpected(make_error_code(ErrorCode::ReadFileFailed));
+    const auto fail = [&name](const char* why, ErrorCode code) {
+        TRELLIN_LOG_ERROR << "WatermarkAction::create: failed to read text file " << name << why;
+        return std::unexpected(make_error_code(code));
+    };
+    // Not blocking, and looked at before any read: a named pipe without a writer would wait for
+    // one, and a device such as /dev/zero never ends.
+    const int fd = ::open(std::filesystem::path(name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return fail("", ErrorCode::ReadFileFailed);
     }
-    std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        return fail("", ErrorCode::ReadFileFailed);
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return fail(": not a regular file", ErrorCode::NotRegularFile);
+    }
+    if (status.st_size > static_cast<off_t>(kWatermarkTextBytes)) {
+        return fail(": larger than 64 KiB", ErrorCode::TextFileTooLarge);
+    }
+    // One byte beyond the bound tells a file that grew since it was looked at.
+    std::string text(kWatermarkTextBytes + 1, '\0');
+    std::size_t length = 0;
+    while (length < text.size()) {
+        const ssize_t got = ::read(fd, text.data() + length, text.size() - length);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return fail("", ErrorCode::ReadFileFailed);
+        }
+        if (got == 0) {
+            break;
+        }
+        length += static_cast<std::size_t>(got);
+    }
+    if (length > kWatermarkTextBytes) {
+        return fail(": larger than 64 KiB", ErrorCode::TextFileTooLarge);
+    }
+    text.resize(length);
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
         text.pop_back();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -22,6 +23,9 @@ enum class WatermarkKind : std::int32_t { Text = 0, Image = 1 };
 inline constexpr std::array<std::string_view, 2> kWatermarkKindNames{"Text", "Image"};
 
 inline NameTable nameTable(WatermarkKind) { return kWatermarkKindNames; }
+
+// The most a watermark's text file may hold; a text file of its length is read whole.
+inline constexpr std::size_t kWatermarkTextBytes = 64 * 1024;
 
 // Stamps a text read from a file, or a picture, onto every image at an anchor plus an offset.
 // The file is read once, in create; perform only composes.

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <string>
+
 #include "pelmor/image/actions/watermarkAction.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/tests/testImages.hpp"
@@ -203,6 +207,39 @@ TEST_F(Watermark, CreateFailsForFilesThatCannotBeRead) {
     EXPECT_EQ(image.error(), make_error_code(ErrorCode::LoadFailed));
     EXPECT_NE(log.text().find("WatermarkAction::create: failed to load image file " + notAnImage.string()),
               std::string::npos);
+}
+
+// What a watermark's text file may be: a regular file of at most 64 KiB. Anything else is refused
+// at once, never read on and on or waited for.
+TEST_F(Watermark, TextFilesThatAreNoRegularFileOrTooLargeAreRefused) {
+    auto& log = test::LogCapture::instance();
+    const std::filesystem::path fifo = folder / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_directory(folder / "folder.txt");
+    const auto oversized = testsupport::writeFile(folder / "big.txt", std::string(kWatermarkTextBytes + 1, 'a'));
+
+    struct Case {
+        std::filesystem::path file;
+        ErrorCode error;
+        const char* why;
+    };
+    for (const Case& c : {Case{"/dev/zero", ErrorCode::NotRegularFile, ": not a regular file"},
+                          Case{fifo, ErrorCode::NotRegularFile, ": not a regular file"},
+                          Case{folder / "folder.txt", ErrorCode::NotRegularFile, ": not a regular file"},
+                          Case{oversized, ErrorCode::TextFileTooLarge, ": larger than 64 KiB"}}) {
+        SCOPED_TRACE(c.file.string());
+        auto made = WatermarkAction::create(watermarkParams({{"textFile", c.file.string()}}));
+        ASSERT_FALSE(made);
+        EXPECT_EQ(made.error(), make_error_code(c.error));
+        EXPECT_NE(log.text().find("WatermarkAction::create: failed to read text file " + c.file.string() + c.why),
+                  std::string::npos);
+    }
+    EXPECT_EQ(make_error_code(ErrorCode::NotRegularFile).message(), "Not a regular file");
+    EXPECT_EQ(make_error_code(ErrorCode::TextFileTooLarge).message(), "Text file is larger than 64 KiB");
+
+    // A file of the bound's length is taken.
+    const auto largest = testsupport::writeFile(folder / "largest.txt", std::string(kWatermarkTextBytes, 'b'));
+    EXPECT_TRUE(createValid(watermarkParams({{"textFile", largest.string()}})));
 }
 
 // The text (or image) file is required: the bare defaults are not a valid step.
