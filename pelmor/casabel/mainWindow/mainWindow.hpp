@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@
 #include "vistral/ui/window.hpp"
 
 namespace pelmor::image {
+class Action;
 class Job;
 struct JobSummary;
 }  // namespace pelmor::image
@@ -160,6 +162,10 @@ private:
     void toggleRun();
     bool canRun() const;
     void startRun();
+    // The status text of the first precondition of a run that fails, if any.
+    std::optional<std::string> startRefusal() const;
+    // The rest of a start, once the actions have been made.
+    void startPreparedRun(std::expected<std::vector<std::unique_ptr<pelmor::image::Action>>, std::string> actions);
     void confirmStopRun();
     void onRunFinished(const pelmor::image::JobSummary& summary);
     void updateRunButton();
@@ -208,6 +214,8 @@ private:
     vistral::ui::MenuItem* runMenuItem_ = nullptr;
     pelmor::image::ConflictPolicy conflictPolicy_ = pelmor::image::ConflictPolicy::Rename;
     std::vector<std::function<void()>> restyleCallbacks_;
+    // The run's actions are being made on a worker.
+    bool preparingRun_ = false;
     bool settingsFailureShown_ = false;
     bool closing_ = false;
 };

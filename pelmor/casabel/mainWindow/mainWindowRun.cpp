@@ -71,18 +71,41 @@ bool MainWindow::canRun() const {
            pipelineSection_->allEnabledStepsValid();
 }
 
-void MainWindow::startRun() {
-    if (sources_.entries().empty()) return setStatus("run blocked — add a source first");
-    if (outputFolderField_->text().empty()) return setStatus("run blocked — choose an output folder first");
-    if (enabledSteps(pipelineSection_) == 0) return setStatus("run blocked — no enabled steps");
-    if (!isValidFilenamePattern(patternField_->text())) return setStatus("run blocked — invalid filename pattern");
-    if (sources_.isScanning()) return setStatus("run blocked — still scanning sources");
+std::optional<std::string> MainWindow::startRefusal() const {
+    if (sources_.entries().empty()) return "run blocked — add a source first";
+    if (outputFolderField_->text().empty()) return "run blocked — choose an output folder first";
+    if (enabledSteps(pipelineSection_) == 0) return "run blocked — no enabled steps";
+    if (!isValidFilenamePattern(patternField_->text())) return "run blocked — invalid filename pattern";
+    if (sources_.isScanning()) return "run blocked — still scanning sources";
+    return std::nullopt;
+}
 
+void MainWindow::startRun() {
+    // A press while the actions are being made starts nothing more.
+    if (preparingRun_) return;
+    if (auto refusal = startRefusal()) return setStatus(std::move(*refusal));
+
+    // Making the actions reads the files that steps name (a watermark's text or picture), which
+    // may be slow or large: that happens on a worker, and the run starts when it answers.
+    preparingRun_ = true;
+    boost::asio::post(executors_.work, [plan = pipelineSection_->actionPlan(), ui = executors_.ui,
+                                        alive = trellin::Lifetime::Observer(alive_), this] {
+        // libvips may still be starting on a worker; the actions and the job use it from here on.
+        pelmor::image::ensureVipsStarted();
+        auto actions = PipelineSection::buildActions(plan);
+        boost::asio::post(ui, alive.guard([this, actions = std::move(actions)]() mutable {
+            preparingRun_ = false;
+            startPreparedRun(std::move(actions));
+        }));
+    });
+}
+
+void MainWindow::startPreparedRun(
+    std::expected<std::vector<std::unique_ptr<pelmor::image::Action>>, std::string> actions) {
+    // What changed while the actions were made is checked again.
+    if (auto refusal = startRefusal()) return setStatus(std::move(*refusal));
     const std::filesystem::path outputFolder = trellin::pathFromUtf8(outputFolderField_->text());
-    // libvips may still be starting on a worker; the actions and the job use it from here on.
-    pelmor::image::ensureVipsStarted();
     // Built before the question, which needs the output names; a failure is told after it.
-    auto actions = pipelineSection_->buildActions();
     std::vector<std::filesystem::path> inputs = distinctInputs(sources_.collectFiles());
     if (outputMatchesInput(sources_, outputFolder) ||
         inputWouldBeWrittenOver(inputs, outputFolder, patternField_->text(),

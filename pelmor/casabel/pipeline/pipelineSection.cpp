@@ -121,23 +121,30 @@ void PipelineSection::setSteps(const std::vector<PresetStep>& presetSteps) {
     changed_.emit();
 }
 
-std::expected<PipelineSection::ActionList, std::string> PipelineSection::buildActions() const {
-    ActionList actions;
+PipelineSection::ActionPlan PipelineSection::actionPlan() const {
+    ActionPlan plan;
     for (std::size_t i = 0; i < steps_.size(); ++i) {
         const PipelineStep& step = steps_[i];
         if (!step.enabled) {
             continue;
         }
-        auto action = pelmor::image::createAction(step.meta.name, step.values);
-        if (!action) {
-            return std::unexpected(fmt::format("{}: {}", step.meta.name, action.error().message()));
-        }
         // Behind a field whose text is invalid the step keeps its last valid value, which the
         // screen no longer shows: the step is not run from it.
-        if (i < cards_.size()) {
-            if (auto fault = cards_[i]->invalidFieldFault()) {
-                return std::unexpected(fmt::format("{}: {}", step.meta.name, *fault));
-            }
+        plan.push_back(PlannedStep{step.meta.name, step.values,
+                                   i < cards_.size() ? cards_[i]->invalidFieldFault() : std::nullopt});
+    }
+    return plan;
+}
+
+std::expected<PipelineSection::ActionList, std::string> PipelineSection::buildActions(const ActionPlan& plan) {
+    ActionList actions;
+    for (const PlannedStep& step : plan) {
+        auto action = pelmor::image::createAction(step.action, step.values);
+        if (!action) {
+            return std::unexpected(fmt::format("{}: {}", step.action, action.error().message()));
+        }
+        if (step.fault) {
+            return std::unexpected(fmt::format("{}: {}", step.action, *step.fault));
         }
         actions.push_back(std::move(*action));
     }

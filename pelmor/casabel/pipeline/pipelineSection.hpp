@@ -47,10 +47,20 @@ public:
     // Replaces the whole pipeline by a preset's steps; actions that are not registered are left out.
     void setSteps(const std::vector<PresetStep>& presetSteps);
 
-    // The actions of the enabled steps in pipeline order, or "{action}: {message}" of the first
-    // enabled step that cannot be made: the engine's message, else the fault of its card's first
-    // field whose text is invalid.
-    std::expected<ActionList, std::string> buildActions() const;
+    // What the actions of a run are made from: each enabled step in pipeline order, with the fault
+    // of its card's first field whose text is invalid.
+    struct PlannedStep {
+        std::string action;
+        pelmor::image::ParamMap values;
+        std::optional<std::string> fault;
+    };
+    using ActionPlan = std::vector<PlannedStep>;
+    ActionPlan actionPlan() const;
+    // The actions of the plan, or "{action}: {message}" of the first step that cannot be made: the
+    // engine's message, else its field's fault. Making them reads the files that steps name, so a
+    // run makes them off the UI thread; any thread may call this.
+    static std::expected<ActionList, std::string> buildActions(const ActionPlan& plan);
+    std::expected<ActionList, std::string> buildActions() const { return buildActions(actionPlan()); }
     bool allEnabledStepsValid() const;
 
     // Opens a fresh catalogue popup centred in the window, or closes and drops the open one.

@@ -63,6 +63,8 @@ public:
 
     // The run.
     bool running() const { return window_.runStartedAt_.has_value(); }
+    // A run was asked for and its actions are still being made.
+    bool preparingRun() const { return window_.preparingRun_; }
     pelmor::image::Job* job() const { return window_.job_.get(); }
     std::size_t filesDone() const { return window_.doneCount_ ? window_.doneCount_->load() : 0; }
     bool canRun() const { return window_.canRun(); }

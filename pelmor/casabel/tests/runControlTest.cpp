@@ -1,5 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/casabel/pipeline/stepCard.hpp"
 #include "pelmor/casabel/tests/mainWindowProbe.hpp"
+#include "pelmor/image/actions/watermarkAction.hpp"
 #include "pelmor/image/job.hpp"
 #include "mainWindowTestSupport.hpp"
 #include "testSupport.hpp"
@@ -82,6 +85,10 @@ protected:
         const vistral::ui::PushButton* run = probe(*window).runButton();
         const vistral::ui::Point origin = run->absoluteOrigin();
         input().click(origin.x + run->width() / 2, origin.y + run->height() / 2);
+    }
+    // The run's actions are made on a worker: waits until the start has answered.
+    void awaitStart() {
+        loop.until([&] { return !probe(*window).preparingRun(); });
     }
     testsupport::WindowInput input() { return testsupport::WindowInput(*window); }
     std::string status() const { return probe(*window).statusLabel()->text(); }
@@ -263,6 +270,7 @@ TEST_F(RunControlTest, BlockedReasonsInTheirOrder) {
     test::makeImages(dir / "pics", 2);
     const auto tryRun = [&] {
         probe(*window).runMenuItem()->trigger();
+        awaitStart();
         EXPECT_FALSE(probe(*window).job());
         EXPECT_FALSE(running());
         return status();
@@ -319,6 +327,7 @@ TEST_F(RunControlTest, AFieldThatDoesNotParseBlocksEveryWayOfStarting) {
     const auto ctrlR = [&] {
         input().key(SDLK_r, nullptr, KMOD_LCTRL);
         testsupport::pump();
+        awaitStart();
     };
 
     struct Case {
@@ -337,9 +346,11 @@ TEST_F(RunControlTest, AFieldThatDoesNotParseBlocksEveryWayOfStarting) {
         EXPECT_EQ(status(), c.blocked);
         probe(*window).refreshIdleState();
         probe(*window).runMenuItem()->trigger();
+        awaitStart();
         EXPECT_EQ(status(), c.blocked);
         clickRun();
         testsupport::pump();
+        awaitStart();
         EXPECT_FALSE(probe(*window).job());
         EXPECT_FALSE(running());
     }
@@ -354,6 +365,49 @@ TEST_F(RunControlTest, AFieldThatDoesNotParseBlocksEveryWayOfStarting) {
     EXPECT_EQ(filesIn(dir / "out"), 2u);
 }
 
+// The thread column of a log line: "<time> [<pid>] [<tid>] [<LEVEL>]: <message>".
+std::string threadOf(const std::string& line) {
+    const std::size_t open = line.find('[', line.find(']') + 1);
+    return line.substr(open + 1, line.find(']', open) - open - 1);
+}
+
+// A watermark's text file is looked at on a worker before anything is read from it: /dev/zero or a
+// named pipe nobody writes to is refused at once with its reason, and the window never waits.
+TEST_F(RunControlTest, AWatermarkTextThatIsNoRegularFileIsRefusedWithoutTheWindowWaiting) {
+    test::makeImages(dir / "pics", 2);
+    addFolder(dir / "pics");
+    setOutput(dir / "out");
+    const fs::path fifo = dir / "pipe.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto watermark = [](const fs::path& file) {
+        return std::vector<PresetStep>{
+            PresetStep{"Watermark", {{"kind", std::string("Text")}, {"textFile", file.string()}}, true}};
+    };
+
+    for (const fs::path& file : {fs::path("/dev/zero"), fifo}) {
+        SCOPED_TRACE(file.string());
+        test::LogCapture log;
+        probe(*window).pipelineSection()->setSteps(watermark(file));
+        clickRun();
+        loop.until([&] { return status().starts_with("run blocked"); });
+        EXPECT_EQ(status(), "run blocked — Watermark: Not a regular file");
+        EXPECT_FALSE(probe(*window).job());
+        EXPECT_FALSE(running());
+        const auto lines = log.linesContaining("WatermarkAction::create: failed to read text file " + file.string());
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(threadOf(lines[0]), std::to_string(::gettid())) << lines[0];
+        probe(*window).refreshIdleState();
+    }
+    EXPECT_FALSE(fs::exists(dir / "out"));
+
+    // A text file of the largest size a watermark may have runs.
+    const auto text = testsupport::writeFile(dir / "mark.txt", "w" + std::string(pelmor::image::kWatermarkTextBytes - 1, '\n'));
+    probe(*window).pipelineSection()->setSteps(watermark(text));
+    clickRun();
+    loop.until([&] { return done(); });
+    EXPECT_EQ(status().substr(0, status().find(" in ")), "done — 2 succeeded, 0 failed, 0 skipped");
+}
+
 TEST_F(RunControlTest, AnOutputFolderThatIsASourceAsksFirst) {
     test::makeImages(dir / "src/sub", 2);
     const auto loose = test::makeImages(dir / "loose", 1);
@@ -364,6 +418,7 @@ TEST_F(RunControlTest, AnOutputFolderThatIsASourceAsksFirst) {
     setOutput(dir / "src/sub");
     loop.answerBoxes({1});
     probe(*window).runMenuItem()->trigger();
+    awaitStart();
     ASSERT_EQ(loop.boxes.size(), 1u);
     EXPECT_EQ(loop.boxes[0].title, "Output matches input");
     EXPECT_EQ(loop.boxes[0].buttons, (std::vector<std::string>{"Yes", "No"}));
@@ -376,6 +431,7 @@ TEST_F(RunControlTest, AnOutputFolderThatIsASourceAsksFirst) {
     loop.boxes.clear();
     setOutput(dir / "src/sub/out");
     probe(*window).runMenuItem()->trigger();
+    awaitStart();
     EXPECT_TRUE(loop.boxes.empty());
     loop.until([&] { return done(); });
     probe(*window).sources().clear();
@@ -385,6 +441,7 @@ TEST_F(RunControlTest, AnOutputFolderThatIsASourceAsksFirst) {
     setOutput(dir / "loose");
     loop.answerBoxes({0});
     probe(*window).runMenuItem()->trigger();
+    awaitStart();
     ASSERT_EQ(loop.boxes.size(), 1u);
     EXPECT_EQ(loop.boxes[0].title, "Output matches input");
     EXPECT_TRUE(running());
@@ -402,6 +459,7 @@ TEST_F(RunControlTest, ASourceLinkedIntoTheOutputFolderAsksFirst) {
     setOutput(dir / "photos");
     loop.answerBoxes({1});
     probe(*window).runMenuItem()->trigger();
+    awaitStart();
     ASSERT_EQ(loop.boxes.size(), 1u);
     EXPECT_EQ(loop.boxes[0].title, "Output matches input");
     EXPECT_EQ(status(), "run cancelled — output matches input");
