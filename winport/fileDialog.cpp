@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "winport/detail/byteText.hpp"
 #include "winport/detail/chooser.hpp"
 #include "winport/detail/fileDialogClass.hpp"
 #include "winport/detail/utf.hpp"
@@ -15,7 +16,8 @@ namespace {
 
 using winport::detail::toNarrow;
 
-// A file-system path held as UTF-8.
+// A file-system path held as its bytes: a name that is not UTF-8 reaches the caller as the lone
+// surrogates that stand for its bytes, and goes back to the very same bytes.
 class ShellItem final : public winport::ComObject<IShellItem> {
 public:
     explicit ShellItem(std::string path) : path_(std::move(path)) {}
@@ -24,11 +26,10 @@ public:
         if (name == nullptr) return E_POINTER;
         *name = nullptr;
         if (sigdnName != SIGDN_FILESYSPATH) return E_INVALIDARG;
-        const auto wide = winport::detail::toWideStrict(path_);
-        if (!wide) return HRESULT_FROM_WIN32(ERROR_NO_UNICODE_TRANSLATION);
-        auto* text = static_cast<LPWSTR>(CoTaskMemAlloc((wide->size() + 1) * sizeof(WCHAR)));
+        const std::wstring wide = winport::widenBytes(path_);
+        auto* text = static_cast<LPWSTR>(CoTaskMemAlloc((wide.size() + 1) * sizeof(WCHAR)));
         if (text == nullptr) return E_OUTOFMEMORY;
-        std::memcpy(text, wide->c_str(), (wide->size() + 1) * sizeof(WCHAR));
+        std::memcpy(text, wide.c_str(), (wide.size() + 1) * sizeof(WCHAR));
         *name = text;
         return S_OK;
     }
@@ -62,9 +63,9 @@ private:
     std::vector<std::string> paths_;
 };
 
-// The chooser's answer as paths: one absolute path a line. Anything else (a relative line, text that
-// is not UTF-8, several lines where one item was asked for) is no answer at all, so that a
-// half-read path never reaches the caller.
+// The chooser's answer as paths: one absolute path a line, its bytes as they are (a file name need
+// not be UTF-8). Anything else (a relative line, several lines where one item was asked for) is no
+// answer at all, so that a half-read path never reaches the caller.
 std::optional<std::vector<std::string>> parseAnswer(const std::string& output, bool multiple) {
     std::vector<std::string> paths;
     std::size_t start = 0;
@@ -74,7 +75,7 @@ std::optional<std::vector<std::string>> parseAnswer(const std::string& output, b
         std::string line = output.substr(start, end - start);
         start = end + 1;
         if (line.empty()) continue;
-        if (line.front() != '/' || !winport::detail::toWideStrict(line)) return std::nullopt;
+        if (line.front() != '/') return std::nullopt;
         paths.push_back(std::move(line));
     }
     if (!multiple && paths.size() > 1) return std::nullopt;
@@ -105,7 +106,7 @@ public:
         LPWSTR name = nullptr;
         const HRESULT hr = item->GetDisplayName(SIGDN_FILESYSPATH, &name);
         if (FAILED(hr)) return hr;
-        folder_ = toNarrow(name);
+        folder_ = winport::narrowBytes(name);
         CoTaskMemFree(name);
         return S_OK;
     }

@@ -218,6 +218,21 @@ TEST_F(MainWindowSources, AFolderChosenThroughTheButtonIsScannedWithLiveCountsOn
     EXPECT_EQ(probe(*window).thumbnailScroll()->contentWidth(), 13 * 80 - 8);
 }
 
+// File names are bytes: a folder whose name is not UTF-8 is added by its very bytes and walked.
+TEST_F(MainWindowSources, AFolderWhoseNameIsNotUtf8IsAddedAndScanned) {
+    const fs::path folder = dir / "caf\xe9 \xff\xfe";
+    writePng(folder / "one.png", 8, 8, 40);
+    writePng(folder / "sub\x80" / "two.png", 8, 8, 80);
+    addFolderThroughButton(folder);
+    ASSERT_EQ(probe(*window).sourceCards().size(), 1u) << "the chooser ran " << chooser.runs() << " times";
+    ASSERT_EQ(probe(*window).sources().entries().size(), 1u);
+    EXPECT_EQ(probe(*window).sources().entries()[0].path, folder);
+    EXPECT_TRUE(probe(*window).sourceCards()[0]->isFolder());
+    pumpUntil([&] { return scansDone(); });
+    EXPECT_EQ(probe(*window).sources().collectFiles(),
+              (std::vector<fs::path>{folder / "one.png", folder / "sub\x80" / "two.png"}));
+}
+
 TEST_F(MainWindowSources, FilesChosenTogetherBecomeOneCardEachAndACancelChangesNothing) {
     makeFile(dir / "a.png", 2048);
     makeFile(dir / "README", 5);

@@ -8,6 +8,9 @@
 #include "vistral/ui/win32/textConversion.hpp"
 #include "vistral/ui/window.hpp"
 #include "winport/windows.hpp"
+#ifndef _WIN32
+#include "winport/detail/byteText.hpp"
+#endif
 
 namespace vistral::ui {
 
@@ -24,8 +27,14 @@ HWND ownerHandle(Window* owner) {
 std::wstring wide(const std::string& text) { return win32::toUtf16(text.data(), text.size()); }
 
 std::filesystem::path pathOf(const wchar_t* name) {
+#ifndef _WIN32
+    // A name here is bytes, and the dialog hands over those that are not UTF-8 as lone
+    // surrogates: they become the same bytes again, so such a folder can be chosen.
+    return std::filesystem::path(winport::narrowBytes(name));
+#else
     const std::string utf8 = win32::toUtf8(name);
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+#endif
 }
 
 // The item's file-system path, or empty when it has none.

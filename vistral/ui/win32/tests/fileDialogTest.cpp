@@ -101,7 +101,6 @@ TEST_F(FileDialogs, AnAnswerThatIsNoListOfPathsGivesNothing) {
         {"several lines for one file", "/a/first\n/a/second\n", 0, single},
         {"a path broken over two lines", "/a/file with\nnewline.png\n", 0, multiple},
         {"a relative path", "pictures/a.png\n", 0, single},
-        {"text that is not UTF-8", "/a/\xff\xfe.png\n", 0, single},
         {"a failing chooser", "/a/file.png\n", 5, single},
     };
     for (const Case& c : cases) {
@@ -110,6 +109,18 @@ TEST_F(FileDialogs, AnAnswerThatIsNoListOfPathsGivesNothing) {
         EXPECT_TRUE(openFileDialog(nullptr, c.options).empty());
         EXPECT_TRUE(saveFileDialog(nullptr, c.options).empty());
     }
+}
+
+// A file name is bytes and need not be UTF-8: what the chooser names is handed over byte for byte.
+TEST_F(FileDialogs, NamesThatAreNotUtf8ComeBackAsTheirBytes) {
+    FileDialogOptions options;
+    answer("/a/caf\xe9 \xff\xfe\n", 0);
+    EXPECT_EQ(openFolderDialog(nullptr, options), (Paths{fs::path("/a/caf\xe9 \xff\xfe")}));
+    options.allowMultiple = true;
+    answer("/a/\xff\xfe.png\n/a/\xc3\xbc\x80.png\n", 0);
+    EXPECT_EQ(openFileDialog(nullptr, options), (Paths{fs::path("/a/\xff\xfe.png"), fs::path("/a/\xc3\xbc\x80.png")}));
+    answer("/a/\xed\xa0\x80.png\n", 0);
+    EXPECT_EQ(saveFileDialog(nullptr, options), fs::path("/a/\xed\xa0\x80.png"));
 }
 
 TEST_F(FileDialogs, WithoutAChooserEveryDialogGivesNothing) {
