@@ -1,8 +1,8 @@
 #include "pelmor/image/actions/watermarkAction.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <vector>
