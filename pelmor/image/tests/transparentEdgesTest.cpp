@@ -50,6 +50,8 @@ struct EdgeCase {
     std::function<std::unique_ptr<Action>()> action;
 };
 
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.name; }
+
 class TransparentEdges : public ::testing::TestWithParam<EdgeCase> {};
 
 TEST_P(TransparentEdges, KeepNoRingOfTheHiddenColour) {
