@@ -19,9 +19,8 @@ VipsKernel toVipsKernel(int kernel) {
 std::error_code resizeImage(vips::VImage& image, int kernel, double scale, double vscale) {
     try {
         image = applyPremultiplied(image, [=](const vips::VImage& in) {
-            return in.resize(scale, vips::VImage::option()
-                                        ->set("vscale", vscale)
-                                        ->set("kernel", toVipsKernel(kernel)));
+            return in.resize(scale,
+                             vips::VImage::option()->set("vscale", vscale)->set("kernel", toVipsKernel(kernel)));
         });
     } catch (const vips::VError&) {
         return ErrorCode::OperationFailed;
