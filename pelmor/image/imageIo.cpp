@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "pelmor/image/imageError.hpp"
+#include "pelmor/image/imageOps.hpp"
 #include "pelmor/image/vectorCodeLock.hpp"
 #include "trellin/common/logging.hpp"
 
@@ -192,9 +193,9 @@ std::error_code saveImage(const vips::VImage& image, const std::filesystem::path
     // Both texts first: a path without a narrow form throws before the option list exists.
     const std::string extension = path.extension().string();
     const std::string name = path.string();
-    vips::VOption* list = saveOptionsFor(extension, options);
     try {
-        image.write_to_file(name.c_str(), list);
+        const vips::VImage savable = inSaverRange(image, name.c_str());
+        savable.write_to_file(name.c_str(), saveOptionsFor(extension, options));
     } catch (const vips::VError& error) {
         reason = reasonOf(error);
         return make_error_code(ErrorCode::SaveFailed);

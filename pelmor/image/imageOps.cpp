@@ -12,7 +12,28 @@ vips::VImage applyKeepingAlpha(const vips::VImage& image, const ImageOperation& 
     return operation(colour).bandjoin(alpha);
 }
 
+vips::VImage applyPremultiplied(const vips::VImage& image, const ImageOperation& operation) {
+    if (!vips_image_hasalpha(image.get_image())) {
+        return operation(image);
+    }
+    const VipsBandFormat format = image.format();
+    // The scale of the picture's own samples: a 16-bit picture's alpha runs to 65535.
+    const double maxAlpha = maxValueFor(format);
+    const vips::VImage premultiplied =
+        operation(image.premultiply(vips::VImage::option()->set("max_alpha", maxAlpha)));
+    vips::VImage result = premultiplied.unpremultiply(vips::VImage::option()->set("max_alpha", maxAlpha));
+    if (!vips_band_format_isfloat(format)) {
+        // A cast truncates, and 254.99… would become 254 in every flat area.
+        result = result.rint();
+    }
+    return result.cast(format);
+}
+
 vips::VImage inRgbSpace(const vips::VImage& image) {
+    return inRgbSpace(image, image.format() == VIPS_FORMAT_USHORT);
+}
+
+vips::VImage inRgbSpace(const vips::VImage& image, bool sixteenBit) {
     switch (image.interpretation()) {
     case VIPS_INTERPRETATION_sRGB:
     case VIPS_INTERPRETATION_RGB:
@@ -25,8 +46,25 @@ vips::VImage inRgbSpace(const vips::VImage& image) {
     case VIPS_INTERPRETATION_FOURIER: return image;
     default: break;
     }
-    const bool sixteenBit = image.format() == VIPS_FORMAT_USHORT;
     return image.colourspace(sixteenBit ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
+}
+
+vips::VImage inSaverRange(const vips::VImage& image, const char* fileName) {
+    const VipsBandFormat format = image.format();
+    if (!vips_band_format_isfloat(format) && !vips_band_format_iscomplex(format)) {
+        return image;
+    }
+    // libvips' own choice of saver for the name; a name without one fails in the save itself.
+    const char* saver = vips_foreign_find_save(fileName);
+    if (saver == nullptr) {
+        return image;
+    }
+    const auto* saverClass = static_cast<const VipsForeignSaveClass*>(g_type_class_ref(g_type_from_name(saver)));
+    const VipsBandFormat* table = saverClass->format_table;
+    const bool holdsFloats = table != nullptr && vips_band_format_isfloat(table[format]);
+    const bool holdsSixteenBits = table != nullptr && table[VIPS_FORMAT_USHORT] == VIPS_FORMAT_USHORT;
+    g_type_class_unref(const_cast<VipsForeignSaveClass*>(saverClass));
+    return holdsFloats ? image : inRgbSpace(image, holdsSixteenBits);
 }
 
 double maxValueFor(VipsBandFormat format) {

@@ -12,11 +12,26 @@ using ImageOperation = std::function<vips::VImage(vips::VImage)>;
 // A vips::VError of the operation or of the band handling passes to the caller.
 vips::VImage applyKeepingAlpha(const vips::VImage& image, const ImageOperation& operation);
 
+// Runs a resampling or convolution on the image with its colour premultiplied by its alpha, so
+// that the colour hidden under transparent pixels (black, as editors store it) does not bleed
+// into the visible edge; the result is unpremultiplied and in the input's band format again.
+// An image without alpha goes to the operation as it is. A vips::VError passes to the caller.
+vips::VImage applyPremultiplied(const vips::VImage& image, const ImageOperation& operation);
+
 // An image whose samples are not red, green and blue or grey (CMYK ink, Lab, XYZ, …) brought into
 // sRGB, or into 16-bit RGB when its samples are 16-bit, so that tone and colour operations act on
 // what the picture looks like; RGB, grey and unknown multiband images are returned as they are.
 // A vips::VError of the conversion passes to the caller.
 vips::VImage inRgbSpace(const vips::VImage& image);
+// The same, into 16-bit RGB exactly when sixteenBit is set.
+vips::VImage inRgbSpace(const vips::VImage& image, bool sixteenBit);
+
+// The image as the saver that libvips picks for the file name can hold it: float samples
+// (linear-light scRGB from HDR merges and stacks, Lab, XYZ, …) are brought into sRGB, or into
+// 16-bit RGB for a saver that holds 16 bits, before a saver that cannot hold floats would cast
+// them and write black. Every other image, and every image for a saver of floats, is returned as
+// it is. A vips::VError of the conversion passes to the caller.
+vips::VImage inSaverRange(const vips::VImage& image, const char* fileName);
 
 // The largest sample value of a band format: 65535 for 16-bit, 4294967295 for 32-bit integers,
 // 255 for everything else.

@@ -97,6 +97,36 @@ std::error_code checkWholePixels(const ActionMeta& action, const ParamMeta& meta
     return checkConstraint(meta.constraint, meta.defaultValue.index(), static_cast<std::int32_t>(rounded));
 }
 
+// A number must fit the unit that its group's selector names, not merely one of its units: 800
+// while the selector says Percent is no percentage. A whole number stands for its real value in a
+// unit of reals; a real in a unit of whole pixels is checkWholePixels' case.
+std::error_code checkSelectedUnit(const ActionMeta& action, const ParamMeta& meta, const ParamMap& params,
+                                  const ParamValue& value) {
+    const std::optional<Unit> unit = selectedUnit(action, meta, params);
+    if (!unit || meta.unitSelector || meta.unitAlternatives.empty()) {
+        return {};
+    }
+    const auto* whole = std::get_if<std::int32_t>(&value);
+    const auto check = [&](const ParamConstraint& constraint, const ParamValue& defaultValue) {
+        if (whole != nullptr && std::holds_alternative<DoubleRange>(constraint)) {
+            return checkConstraint(constraint, defaultValue.index(), static_cast<double>(*whole));
+        }
+        if (std::holds_alternative<double>(value) && std::holds_alternative<IntRange>(constraint)) {
+            return std::error_code{};
+        }
+        return checkConstraint(constraint, defaultValue.index(), value);
+    };
+    if (*unit == meta.unit) {
+        return check(meta.constraint, meta.defaultValue);
+    }
+    for (const auto& alternative : meta.unitAlternatives) {
+        if (alternative.unit == *unit) {
+            return check(alternative.constraint, alternative.defaultValue);
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::error_code checkParamValue(const ParamMeta& meta, const ParamValue& value) {
@@ -143,6 +173,9 @@ std::error_code validateParams(const ActionMeta& meta, const ParamMap& params) {
             return make_error_code(ErrorCode::MissingParameter);
         }
         if (const auto error = checkParamValue(param, entry->second)) {
+            return error;
+        }
+        if (const auto error = checkSelectedUnit(meta, param, params, entry->second)) {
             return error;
         }
         if (const auto error = checkWholePixels(meta, param, params, entry->second)) {

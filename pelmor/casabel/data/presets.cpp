@@ -83,9 +83,9 @@ json::value parsePart(std::string_view text) {
     return ec ? json::value() : value;
 }
 
-KeptJson keptMember(const JsonMemberSpan& member, std::string name) {
+KeptJson keptMember(const JsonMemberSpan& member, std::string name, bool repeated) {
     const char* end = member.value.data() + member.value.size();
-    return KeptJson{std::move(name), std::string(member.key.data(), end), 0};
+    return KeptJson{std::move(name), std::string(member.key.data(), end), 0, repeated};
 }
 
 KeptJson keptElement(std::string_view element, std::size_t position) {
@@ -143,11 +143,11 @@ std::optional<PresetStep> stepFromJson(std::string_view text) {
                 if (param) {
                     step.values.insert_or_assign(entry.name, std::move(*param));
                 } else {
-                    step.keptValues.push_back(keptMember(entry.span, entry.name));
+                    step.keptValues.push_back(keptMember(entry.span, entry.name, entry.repeated));
                 }
             }
         } else {
-            step.keptMembers.push_back(keptMember(member.span, member.name));
+            step.keptMembers.push_back(keptMember(member.span, member.name, member.repeated));
         }
     }
     return step;
@@ -211,13 +211,16 @@ std::optional<Preset> presetFromJson(std::string_view text) {
             }
             continue;
         }
-        preset.keptMembers.push_back(keptMember(member.span, member.name));
+        preset.keptMembers.push_back(keptMember(member.span, member.name, member.repeated));
     }
     return preset;
 }
 
+// Whether the member that is read under this name stands in the kept text: its first occurrence
+// could not be read. A repeat behind a read occurrence does not stand for it, or the repeat would
+// come back in place of what the program read and changed.
 bool keeps(const std::vector<KeptJson>& kept, std::string_view name) {
-    return std::any_of(kept.begin(), kept.end(), [name](const KeptJson& k) { return k.name == name; });
+    return std::any_of(kept.begin(), kept.end(), [name](const KeptJson& k) { return !k.repeated && k.name == name; });
 }
 
 // Writes JSON text piece by piece: values this program makes are serialised, kept ones copied.

@@ -20,6 +20,7 @@ struct KeptJson {
     std::string name;          // a member's key read as text; empty for an array element
     std::string text;          // the member (key, colon and value) or the element as written
     std::size_t position = 0;  // for an element: how many read elements came before it
+    bool repeated = false;     // a member whose key came earlier in its object, where it was read
 };
 
 struct PresetStep {

@@ -216,6 +216,30 @@ TEST(PresetsStorage, TwoInstancesSavingInTurnKeepEachOthersPresets) {
     EXPECT_NE(first.presetsJson().find(foreign), std::string::npos) << first.presetsJson();
 }
 
+// A member written twice is read at its first occurrence, and what the program writes in its
+// place is what it reads back; the repeat stays behind it as it stood.
+TEST(PresetsDocument, RepeatedMembersReadAndWriteTheSameOccurrence) {
+    const std::string step = R"({"action":"Grayscale","enabled":false,"enabled":true,"values":{}})";
+    Presets presets = Presets::fromJson("[" + preset(R"(,"lastUsed":5,"lastUsed":9,"steps":[)" + step + "]") + "]");
+    ASSERT_EQ(presets.items.size(), 1u);
+    ASSERT_EQ(presets.items[0].steps.size(), 1u);
+    EXPECT_FALSE(presets.items[0].steps[0].enabled);
+    EXPECT_EQ(presets.items[0].lastUsed, at(5));
+
+    const Presets back = Presets::fromJson(presets.toJson());
+    ASSERT_EQ(back.items.size(), 1u) << presets.toJson();
+    ASSERT_EQ(back.items[0].steps.size(), 1u);
+    EXPECT_FALSE(back.items[0].steps[0].enabled) << presets.toJson();
+    EXPECT_EQ(back.items[0].lastUsed, at(5)) << presets.toJson();
+
+    // What the program changes is what is written, not the repeat.
+    presets.items[0].steps[0].enabled = true;
+    presets.items[0].lastUsed = at(77);
+    const Presets edited = Presets::fromJson(presets.toJson());
+    EXPECT_TRUE(edited.items[0].steps[0].enabled);
+    EXPECT_EQ(edited.items[0].lastUsed, at(77));
+}
+
 TEST(PresetsDocument, WriteThenReadGivesTheSamePresets) {
     Presets presets;
     const auto a = presets.add("Web export", {{"Resize", {{"width", 1600}, {"fit", std::string("inside")}}, true},

@@ -61,7 +61,10 @@ void setOrRemoveString(vips::VImage& image, const char* field, const std::string
     if (text.empty()) {
         image.remove(field);
     } else {
-        image.set(field, text.c_str());
+        // libvips' EXIF writer takes a last " (…)" for the details of its own display form
+        // ("text (text, ASCII, n components, n bytes)") and drops it: an empty one of ours goes
+        // instead of the end of a text such as "Sunset (Lisbon, 2024)".
+        image.set(field, (text + " ()").c_str());
     }
 }
 

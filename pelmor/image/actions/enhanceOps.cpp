@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "pelmor/image/imageError.hpp"
+#include "pelmor/image/imageOps.hpp"
 
 namespace pelmor::image {
 
 std::error_code gaussianBlurImage(vips::VImage& image, double sigma) {
     try {
-        image = image.gaussblur(sigma);
+        image = applyPremultiplied(image, [sigma](const vips::VImage& in) { return in.gaussblur(sigma); });
     } catch (const vips::VError&) {
         return ErrorCode::OperationFailed;
     }

@@ -1,6 +1,7 @@
 #include "pelmor/image/actions/resizeImage.hpp"
 
 #include "pelmor/image/imageError.hpp"
+#include "pelmor/image/imageOps.hpp"
 
 namespace pelmor::image {
 
@@ -17,9 +18,10 @@ VipsKernel toVipsKernel(int kernel) {
 
 std::error_code resizeImage(vips::VImage& image, int kernel, double scale, double vscale) {
     try {
-        image = image.resize(scale, vips::VImage::option()
-                                        ->set("vscale", vscale)
-                                        ->set("kernel", toVipsKernel(kernel)));
+        image = applyPremultiplied(image, [=](const vips::VImage& in) {
+            return in.resize(scale,
+                             vips::VImage::option()->set("vscale", vscale)->set("kernel", toVipsKernel(kernel)));
+        });
     } catch (const vips::VError&) {
         return ErrorCode::OperationFailed;
     }

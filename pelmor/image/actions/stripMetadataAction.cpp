@@ -79,10 +79,14 @@ bool shouldRemoveField(std::string_view name, bool removeExif, bool removeIptc, 
     if (removeGps && name.find("GPS") != std::string_view::npos) {
         return true;
     }
-    if (removeExif && (name.starts_with("exif-") || name == "jpeg-thumbnail-data")) {
+    // A PNG's text chunks and a TIFF's description carry what EXIF carries in a JPEG or WebP:
+    // author, comment, copyright, description, software and dates.
+    if (removeExif && (name.starts_with("exif-") || name == "jpeg-thumbnail-data" ||
+                       name.starts_with("png-comment-") || name == "image-description")) {
         return true;
     }
-    if (removeIptc && name.starts_with("iptc")) {
+    // A TIFF's Photoshop resources hold its IPTC record.
+    if (removeIptc && (name.starts_with("iptc") || name == "photoshop-data")) {
         return true;
     }
     if (removeXmp && name.starts_with("xmp")) {

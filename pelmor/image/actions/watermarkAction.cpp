@@ -260,7 +260,9 @@ std::error_code watermarkImage(vips::VImage& image, vips::VImage overlay, Anchor
         const double factor = std::min(image.width(), image.height()) * scale / 100.0 /
                               std::min(overlay.width(), overlay.height());
         if (factor > 0.0 && std::abs(factor - 1.0) > 1e-9) {
-            overlay = overlay.resize(factor, vips::VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
+            overlay = applyPremultiplied(overlay, [factor](const vips::VImage& in) {
+                return in.resize(factor, vips::VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
+            });
         }
         // Opaque and the opacity-scaled alpha stay on the picture's own sample scale: a 16-bit
         // picture with an 8-bit alpha would all but vanish.

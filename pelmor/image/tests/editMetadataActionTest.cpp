@@ -66,6 +66,50 @@ TEST_F(EditMetadata, EmptyTextsClearWhatTheSourceCarried) {
     EXPECT_EQ(fieldText(savedAndRead(image), "exif-ifd0-Artist"), "");
 }
 
+// The text of an EXIF field of a saved file exactly as it is stored: libvips shows an ASCII field
+// as "text (text, ASCII, n components, n bytes)", where n counts the closing zero.
+std::string storedText(const vips::VImage& image, const char* field) {
+    if (image.get_typeof(field) == 0) {
+        return {};
+    }
+    const std::string shown = image.get_string(field);
+    const std::size_t details = shown.rfind(", ASCII, ");
+    const std::size_t components = shown.find(' ', details + 9);
+    if (details == std::string::npos || components == std::string::npos) {
+        return "unreadable: " + shown;
+    }
+    const std::size_t length = std::stoul(shown.substr(details + 9, components - details - 9)) - 1;
+    if (shown.size() < 2 * length + 2 || shown.compare(length, 2, " (") != 0) {
+        return "unreadable: " + shown;
+    }
+    return shown.substr(0, length);
+}
+
+TEST_F(EditMetadata, TextsEndingInParenthesesReadBackAsTyped) {
+    // EXIF's ASCII type holds no "©": libvips writes it as "(C)".
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Sunset (Lisbon, 2024)", "Sunset (Lisbon, 2024)"},
+        {"A (B) C (D)", "A (B) C (D)"},
+        {"(c) Jane (Studio)", "(c) Jane (Studio)"},
+        {"Plain words", "Plain words"},
+        {"Ends in (", "Ends in ("},
+        {"Ends in )", "Ends in )"},
+        {"x (y) z", "x (y) z"},
+        {"()", "()"},
+        {" (x)", " (x)"},
+        {"© Jane (Studio)", "(C) Jane (Studio)"},
+    };
+    for (const auto& [typed, stored] : cases) {
+        SCOPED_TRACE(typed);
+        vips::VImage image = solidImage(8, 8, {1, 2, 3});
+        ASSERT_FALSE(editMetadata(image, typed, typed, typed));
+        const vips::VImage written = savedAndRead(image);
+        EXPECT_EQ(storedText(written, "exif-ifd0-Copyright"), stored);
+        EXPECT_EQ(storedText(written, "exif-ifd0-Artist"), stored);
+        EXPECT_EQ(storedText(written, "exif-ifd0-ImageDescription"), stored);
+    }
+}
+
 TEST(EditMetadataAction, MetaAndParams) {
     const ActionMeta meta = EditMetadataAction::actionMeta();
     ASSERT_EQ(meta.params.size(), 3u);

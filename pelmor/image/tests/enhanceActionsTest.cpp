@@ -137,7 +137,8 @@ TEST(EnhanceActions, ValidationAndDefaults) {
          {{"sigma", 100.5}},
          make_error_code(ErrorCode::ParameterOutOfRange)},
         // 0.2 lies outside the pixel range but inside the percent one.
-        {GaussianBlurAction::actionMeta(), {{"sigma", 0.2}}, {}},
+        // 0.2 would be a valid percentage, but the unit is pixels.
+        {GaussianBlurAction::actionMeta(), {{"sigma", 0.2}}, make_error_code(ErrorCode::ParameterOutOfRange)},
         {GaussianBlurAction::actionMeta(),
          {{"sigma", 3}},
          make_error_code(ErrorCode::InvalidParameterType)},

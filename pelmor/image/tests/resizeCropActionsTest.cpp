@@ -9,8 +9,10 @@
 #include "pelmor/image/actions/background.hpp"
 #include "pelmor/image/actions/canvasAction.hpp"
 #include "pelmor/image/actions/cropAction.hpp"
+#include "pelmor/image/actions/enhanceActions.hpp"
 #include "pelmor/image/actions/resizeAction.hpp"
 #include "pelmor/image/actions/resizeOptions.hpp"
+#include "pelmor/image/actions/watermarkAction.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "pelmor/image/validation.hpp"
@@ -267,7 +269,7 @@ TEST(CropAction, RegionsInPixelsAndPercent) {
 TEST(CropAction, PercentWidthRoundingToNothingFails) {
     auto& log = test::LogCapture::instance();
     const auto action =
-        makeAction<CropAction>({{"dimensionsUnit", std::string{"Percent"}}, {"width", 0.1}});
+        makeAction<CropAction>({{"dimensionsUnit", std::string{"Percent"}}, {"width", 0.1}, {"height", 100.0}});
     vips::VImage image = columnImage(100, 80);
     EXPECT_EQ(action->perform(image), kOperationFailed);
     EXPECT_NE(
@@ -463,7 +465,7 @@ TEST(ResizeCropActions, RealsInPixelsCountAsTheirRoundedWholePixels) {
     const std::vector<Case> cases{
         {CropAction::actionMeta(), {{"height", 0.1}}, outOfRange},
         {CropAction::actionMeta(), {{"width", 0.4}}, outOfRange},
-        {CropAction::actionMeta(), {{"height", 0.1}, {"dimensionsUnit", std::string{"Percent"}}}, {}},
+        {CropAction::actionMeta(), {{"height", 0.1}, {"width", 50.0}, {"dimensionsUnit", std::string{"Percent"}}}, {}},
         {CropAction::actionMeta(), {{"width", 0.6}}, {}},
         {CropAction::actionMeta(), {{"x", 0.2}}, {}},
         {ResizeAction::actionMeta(), {{"width", 0.3}}, outOfRange},
@@ -475,6 +477,42 @@ TEST(ResizeCropActions, RealsInPixelsCountAsTheirRoundedWholePixels) {
         EXPECT_EQ(validateParams(c.meta, paramsWith(c.meta, c.overrides)), c.expected);
     }
     EXPECT_EQ(outOfRange.message(), "Parameter out of range");
+}
+
+// A number must fit the range of the unit its selector names, not whichever unit it would fit.
+TEST(ResizeCropActions, ValuesMustFitTheUnitTheirSelectorNames) {
+    struct Case {
+        ActionMeta meta;
+        ParamMap overrides;
+        std::error_code expected;
+    };
+    const std::error_code outOfRange = make_error_code(ErrorCode::ParameterOutOfRange);
+    const std::error_code wrongType = make_error_code(ErrorCode::InvalidParameterType);
+    const ParamValue percent{std::string{"Percent"}};
+    const ParamValue mark{std::string{"mark.txt"}};
+    const std::vector<Case> cases{
+        {CropAction::actionMeta(), {{"dimensionsUnit", percent}, {"width", 800}, {"height", 600}}, outOfRange},
+        {CropAction::actionMeta(), {{"dimensionsUnit", percent}, {"width", 50}, {"height", 100}}, {}},
+        {CropAction::actionMeta(), {{"dimensionsUnit", percent}, {"width", 50.0}, {"height", 12.5}}, {}},
+        {CropAction::actionMeta(), {{"dimensionsUnit", percent}, {"width", 0}, {"height", 10.0}}, outOfRange},
+        {CropAction::actionMeta(), {{"positionUnit", percent}, {"x", 150}}, outOfRange},
+        {CropAction::actionMeta(), {{"positionUnit", percent}, {"x", 25}, {"y", 75.5}}, {}},
+        {CropAction::actionMeta(), {{"width", 800}, {"height", 600}}, {}},
+        {ResizeAction::actionMeta(), {{"dimensionsUnit", percent}, {"width", 1200}}, outOfRange},
+        {ResizeAction::actionMeta(), {{"dimensionsUnit", percent}, {"width", 800}, {"height", 600}}, {}},
+        {GaussianBlurAction::actionMeta(), {{"amountUnit", percent}, {"sigma", 50.0}}, outOfRange},
+        {GaussianBlurAction::actionMeta(), {{"amountUnit", percent}, {"sigma", 20.0}}, {}},
+        {GaussianBlurAction::actionMeta(), {{"sigma", 0.2}}, outOfRange},
+        {SharpenAction::actionMeta(), {{"amountUnit", percent}, {"sigma", 8.0}}, outOfRange},
+        {WatermarkAction::actionMeta(), {{"offsetUnit", percent}, {"offsetX", 500}, {"textFile", mark}}, outOfRange},
+        {WatermarkAction::actionMeta(), {{"offsetUnit", percent}, {"offsetX", -50}, {"textFile", mark}}, {}},
+        // The type rule of the field itself still comes first.
+        {CropAction::actionMeta(), {{"dimensionsUnit", percent}, {"width", 100.5}}, wrongType},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.meta.name + " " + std::to_string(&c - cases.data()));
+        EXPECT_EQ(validateParams(c.meta, paramsWith(c.meta, c.overrides)), c.expected);
+    }
 }
 
 TEST(ResizeCropActions, ParamsReportTheValuesInTheirUnits) {

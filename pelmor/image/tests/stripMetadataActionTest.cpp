@@ -56,6 +56,13 @@ INSTANTIATE_TEST_SUITE_P(
                       FieldCase{"exif-ifd3-gpslatitude", kKeepExif, false},
                       FieldCase{"exif-ifd3-GPSLatitude", kKeepAll, false},
                       FieldCase{"iptc-data", kKeepAll, false},
+                      FieldCase{"png-comment-0-Author", kDefaults, true},
+                      FieldCase{"png-comment-3-Raw profile type exif", kDefaults, true},
+                      FieldCase{"png-comment-0-Author", kKeepExif, false},
+                      FieldCase{"image-description", kDefaults, true},
+                      FieldCase{"image-description", kKeepExif, false},
+                      FieldCase{"photoshop-data", kDefaults, true},
+                      FieldCase{"photoshop-data", kKeepAll, false},
                       FieldCase{"icc-profile-data", kDropProfileAndOrientation, true},
                       FieldCase{"orientation", kDropProfileAndOrientation, true},
                       FieldCase{"orientation", kOnlyOrientation, true},
@@ -119,6 +126,79 @@ TEST_F(StripMetadata, ImagesSharingTheSourceKeepTheirFields) {
     EXPECT_EQ(image.get_typeof("orientation"), 0u);
     EXPECT_NE(source.get_typeof("orientation"), 0u);
     EXPECT_NE(source.get_typeof("exif-ifd0-Artist"), 0u);
+}
+
+// A picture carrying a private name in every kind of metadata its format holds, written by the
+// format's own encoder.
+std::filesystem::path privatePicture(const std::filesystem::path& folder, const std::string& extension) {
+    ensureVipsStarted();
+    vips::VImage image = solidImage(8, 8, {90, 120, 150}).copy();
+    image.set("exif-ifd0-Artist", "Jane Private");
+    const std::string xmp =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator>Jane Private</dc:creator>"
+        "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    image.set("xmp-data", nullptr, const_cast<char*>(xmp.data()), xmp.size());
+    image.set("png-comment-0-Author", "Jane Private");
+    image.set("png-comment-1-Comment", "Shot for Jane Private");
+    image.set("image-description", "Jane Private at home");
+    const std::filesystem::path path = folder / ("private" + extension);
+    image.write_to_file(path.c_str(), vips::VImage::option()->set("profile", "srgb"));
+    return path;
+}
+
+// The metadata fields of a saved file, as libvips reads it back, whose text or data holds the
+// words; encoders compress some texts, so the file's own bytes would not show them.
+std::vector<std::string> fieldsHolding(const std::filesystem::path& path, std::string_view words) {
+    const vips::VImage image = *loadImage(path);
+    std::vector<std::string> found;
+    gchar** fields = vips_image_get_fields(image.get_image());
+    for (gchar** field = fields; *field != nullptr; ++field) {
+        std::string value;
+        const GType type = image.get_typeof(*field);
+        char* text = nullptr;
+        if (type == VIPS_TYPE_BLOB) {
+            std::size_t size = 0;
+            const auto* data = static_cast<const char*>(image.get_blob(*field, &size));
+            value.assign(data, size);
+        } else if (vips_image_get_as_string(image.get_image(), *field, &text) == 0) {
+            value = text;
+            g_free(text);
+        }
+        if (value.find(words) != std::string::npos) {
+            found.emplace_back(*field);
+        }
+    }
+    g_strfreev(fields);
+    return found;
+}
+
+TEST(StripMetadataFormats, NothingPrivateReachesTheSavedFile) {
+    testsupport::TempDir folder;
+    for (const std::string extension : {".png", ".webp", ".tiff", ".jpg"}) {
+        SCOPED_TRACE(extension);
+        const std::filesystem::path source = privatePicture(folder.path(), extension);
+        ASSERT_FALSE(fieldsHolding(source, "Jane Private").empty());
+        vips::VImage image = *loadImage(source);
+        ASSERT_FALSE(StripMetadataAction(true, true, true, true, true, true).perform(image));
+        const std::filesystem::path out = folder.path() / ("stripped" + extension);
+        ASSERT_FALSE(saveImage(image, out, SaveOptions{}));
+        EXPECT_EQ(fieldsHolding(out, "Jane Private"), std::vector<std::string>{});
+        // The colour profile follows its own switch.
+        EXPECT_NE(loadImage(out)->get_typeof("icc-profile-data"), 0u);
+    }
+}
+
+TEST(StripMetadataFormats, TextsStayWhileExifIsKept) {
+    testsupport::TempDir folder;
+    for (const std::string extension : {".png", ".tiff"}) {
+        SCOPED_TRACE(extension);
+        vips::VImage image = *loadImage(privatePicture(folder.path(), extension));
+        ASSERT_FALSE(StripMetadataAction(false, true, true, true, true, true).perform(image));
+        const std::filesystem::path out = folder.path() / ("kept" + extension);
+        ASSERT_FALSE(saveImage(image, out, SaveOptions{}));
+        EXPECT_FALSE(fieldsHolding(out, "Jane Private").empty());
+    }
 }
 
 TEST(StripMetadataAction, ParamsRoundTrip) {
