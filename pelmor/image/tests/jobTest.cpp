@@ -770,15 +770,20 @@ TEST_F(JobTest, ExtensionComesFromTheInputWithoutAFormat) {
     const fs::path bare = dir / "in" / "bare";
     test::writeImage(dir / "in" / "bare.png");
     fs::rename(dir / "in" / "bare.png", bare);
-    Job job({upper, bare}, {}, out, "{name}_{counter}", ConflictPolicy::Skip, pool.poolExecutor());
+    // A name that is only a suffix has no extension either.
+    const fs::path dotName = input(".png");
+    Job job({upper, bare, dotName}, {}, out, "{name}_{counter}", ConflictPolicy::Skip, pool.poolExecutor());
     run(job);
     EXPECT_EQ(recorder.resultFor(upper).output, out / "photo_1.JPG");
     EXPECT_FALSE(recorder.resultFor(upper).error);
     // Without any extension libvips knows no saver for the name; the reason names the output.
-    EXPECT_EQ(recorder.resultFor(bare).output, out / "bare_2");
-    EXPECT_EQ(recorder.resultFor(bare).error, code(ErrorCode::SaveFailed));
-    EXPECT_NE(recorder.resultFor(bare).reason.find("\"bare_2\""), std::string::npos) << recorder.resultFor(bare).reason;
-    EXPECT_EQ(recorder.resultFor(bare).reason.find(".part"), std::string::npos) << recorder.resultFor(bare).reason;
+    for (const auto& [path, name] : {std::pair{bare, "bare_2"}, std::pair{dotName, ".png_3"}}) {
+        const JobFileResult result = recorder.resultFor(path);
+        EXPECT_EQ(result.output, out / name);
+        EXPECT_EQ(result.error, code(ErrorCode::SaveFailed));
+        EXPECT_NE(result.reason.find(fmt::format("\"{}\"", name)), std::string::npos) << result.reason;
+        EXPECT_EQ(result.reason.find(".part"), std::string::npos) << result.reason;
+    }
 
     // An extension from the pattern chooses the saver.
     Recorder named;
@@ -962,7 +967,7 @@ TEST_F(JobTest, ATemporarySwappedForALinkAfterItsCreationLeadsNothingElsewhere) 
         run(job);
         EXPECT_GT(swapper.swaps(), 0);
     }
-    EXPECT_EQ(testsupport::readFile(diary), "mine alone");
+    EXPECT_TRUE(testsupport::readFile(diary) == "mine alone");
     for (const auto& path : inputs) {
         const JobFileResult result = recorder.resultFor(path);
         EXPECT_FALSE(fs::is_symlink(result.output)) << result.output;
@@ -1016,7 +1021,7 @@ TEST_F(JobTest, AnOutputFolderLinkRepointedMidRunLeavesTheOtherFolderAlone) {
     }
     EXPECT_EQ(second, std::set<std::string>(names.begin(), names.end()));
     for (const auto& name : names) {
-        EXPECT_EQ(testsupport::readFile(dir / "second" / name), "original") << name;
+        EXPECT_TRUE(testsupport::readFile(dir / "second" / name) == "original") << name;
         EXPECT_TRUE(loadImage(dir / "first" / name)) << name;
     }
 }
