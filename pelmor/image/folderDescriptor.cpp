@@ -40,7 +40,8 @@ FolderDescriptor::~FolderDescriptor() {
     }
 }
 
-std::expected<FolderDescriptor, std::error_code> FolderDescriptor::openBelow(const std::filesystem::path& relative) const {
+std::expected<FolderDescriptor, std::error_code> FolderDescriptor::openBelow(
+    const std::filesystem::path& relative) const {
     const int fd = ::openat(fd_, relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return std::unexpected(std::error_code(errno, std::generic_category()));

@@ -70,7 +70,8 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 bool isHexDigits(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 bool isDecimalDigits(std::string_view text) {

@@ -316,8 +316,9 @@ TEST_F(InputScanTest, EngineTemporariesAndBareSuffixesAreNoPictures) {
     recorder.launch(scan, dir.path());
     ui.runUntil([&] { return recorder.done; });
     std::set<fs::path> found(scan.paths().begin(), scan.paths().end());
-    EXPECT_EQ(found, (std::set<fs::path>{dir / "a.jpg", dir / "sub/.pelmor-trip.png", dir / "sub/.pelmor-0.partition-notes.png",
-                                         dir / "..png", dir / ".beach.png"}));
+    const std::set<fs::path> pictures{dir / "a.jpg", dir / "sub/.pelmor-trip.png",
+                                      dir / "sub/.pelmor-0.partition-notes.png", dir / "..png", dir / ".beach.png"};
+    EXPECT_EQ(found, pictures);
 }
 
 }  // namespace
