@@ -957,9 +957,11 @@ TEST_F(JobTest, ATemporarySwappedForALinkAfterItsCreationLeadsNothingElsewhere) 
     fs::permissions(own, fs::perms::owner_all);
     const fs::path diary = testsupport::writeFile(own / "diary.txt", "mine alone");
     fs::permissions(diary, fs::perms::owner_read | fs::perms::owner_write);
+    // Pictures large enough that each save lasts long past the swap of its temporary.
+    fs::create_directories(dir / "in");
     std::vector<fs::path> inputs;
-    for (int i = 0; i < 20; ++i) {
-        inputs.push_back(input(fmt::format("p{}.png", i)));
+    for (int i = 0; i < 12; ++i) {
+        inputs.push_back(test::writeImage(dir / "in" / fmt::format("p{}.png", i), 256, 256));
     }
     {
         TemporarySwapper swapper(out, diary);
