@@ -15,7 +15,8 @@ std::expected<FolderDescriptor, std::error_code> FolderDescriptor::open(const st
     if (error) {
         return std::unexpected(error);
     }
-    const int fd = ::open(resolved.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // Only a path: a folder that may be written but not listed is still an output folder.
+    const int fd = ::open(resolved.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         return std::unexpected(std::error_code(errno, std::generic_category()));
     }
@@ -42,7 +43,7 @@ FolderDescriptor::~FolderDescriptor() {
 
 std::expected<FolderDescriptor, std::error_code> FolderDescriptor::openBelow(
     const std::filesystem::path& relative) const {
-    const int fd = ::openat(fd_, relative.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::openat(fd_, relative.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         return std::unexpected(std::error_code(errno, std::generic_category()));
     }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <cstdlib>
 #include <future>
 #include <latch>
 #include <map>
@@ -26,6 +27,7 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "testing/childTest.hpp"
 #include "trellin/async/threadPool.hpp"
 
 namespace pelmor::image {
@@ -1026,6 +1028,31 @@ TEST_F(JobTest, AnOutputFolderLinkRepointedMidRunLeavesTheOtherFolderAlone) {
         EXPECT_TRUE(testsupport::readFile(dir / "second" / name) == "original") << name;
         EXPECT_TRUE(loadImage(dir / "first" / name)) << name;
     }
+}
+
+// Run by the test below in a process of its own, as an ordinary user.
+TEST(JobChild, DISABLED_WritesIntoAFolderItMayNotList) {
+    const char* folder = std::getenv("PELMOR_TEST_FOLDER");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(testsupport::giveUpRoot());
+    trellin::ThreadPool childPool{2};
+    Recorder recorder;
+    Job job({fs::path(folder) / "a.png"}, {}, fs::path(folder) / "out", "{name}", ConflictPolicy::Skip,
+            childPool.poolExecutor());
+    job.start(recorder.fileCallback(), recorder.summaryCallback());
+    expectSummary(recorder.wait(), 1, 0, 0);
+}
+
+TEST(JobFolder, AFolderThatMayBeWrittenButNotListedTakesTheOutputs) {
+    TempDir dir;
+    test::writeImage(dir / "a.png");
+    fs::create_directories(dir / "out");
+    fs::permissions(dir / "out", fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec);
+    const auto child =
+        testsupport::runChildTest(testsupport::currentProgram(), "JobChild.DISABLED_WritesIntoAFolderItMayNotList",
+                                  dir.path(), {"PELMOR_TEST_FOLDER=" + dir.path().string()});
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+    EXPECT_TRUE(loadImage(dir / "out" / "a.png"));
 }
 
 TEST(JobSweep, LeftoversAreClearedByTheFilesTasksNotByStart) {
