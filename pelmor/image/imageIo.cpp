@@ -203,6 +203,25 @@ std::error_code saveImage(const vips::VImage& image, const std::filesystem::path
     return {};
 }
 
+std::error_code saveImage(const vips::VImage& image, int descriptor, const std::string& suffix,
+                          const SaveOptions& options, std::string& reason) {
+    try {
+        vips::VTarget target = vips::VTarget::new_to_descriptor(descriptor);
+        vips::VOption* list = saveOptionsFor(suffix, options);
+        // libvips writes AVIF to a file by name only; to an open file it is its HEIF saver with AV1.
+        if (g_ascii_strcasecmp(suffix.c_str(), ".avif") == 0) {
+            list->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1);
+            image.write_to_target(".heif", target, list);
+        } else {
+            image.write_to_target(suffix.c_str(), target, list);
+        }
+    } catch (const vips::VError& error) {
+        reason = reasonOf(error);
+        return make_error_code(ErrorCode::SaveFailed);
+    }
+    return {};
+}
+
 bool isOnlyHarmlessJpegWarning(std::string_view reason) {
     bool any = false;
     for (std::size_t at = reason.find(kJpegLine); at != std::string_view::npos; at = reason.find(kJpegLine, at + 1)) {

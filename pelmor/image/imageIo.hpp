@@ -60,6 +60,12 @@ std::error_code saveImage(const vips::VImage& image, const std::filesystem::path
 std::error_code saveImage(const vips::VImage& image, const std::filesystem::path& path, const SaveOptions& options,
                           std::string& reason);
 
+// Writes the image through the open file, in the format of the suffix (".png", ".JPG", …) with the
+// options saveOptionsFor gives that suffix; nothing is opened by name. SaveFailed on failure, with
+// the reason as loadImage gives it.
+std::error_code saveImage(const vips::VImage& image, int descriptor, const std::string& suffix,
+                          const SaveOptions& options, std::string& reason);
+
 // A strict JPEG load's reason whose only decoder warnings are stray bytes before a marker, which
 // lose no pixel: such a file is read again without strictness.
 bool isOnlyHarmlessJpegWarning(std::string_view reason);

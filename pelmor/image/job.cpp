@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <expected>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 
 #include "pelmor/image/coreShare.hpp"
 #include "pelmor/image/decodeBudget.hpp"
+#include "pelmor/image/folderDescriptor.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/outputNaming.hpp"
@@ -94,11 +96,12 @@ public:
     void runFile(const std::filesystem::path& path, std::uint64_t index, std::stop_token token);
     JobFileResult processFile(const std::filesystem::path& input, std::uint64_t index);
     std::optional<std::filesystem::path> claimOutput(const std::string& name);
+    void sweepOnce();
     std::expected<std::filesystem::path, std::error_code> claimOutputFor(const std::filesystem::path& input,
                                                                          std::uint64_t index, std::int32_t width,
                                                                          std::filesystem::path& output,
                                                                          std::string& reason);
-    std::filesystem::path uniqueOutputPath(const std::filesystem::path& candidate);
+    std::filesystem::path uniqueOutputPath(const std::filesystem::path& name);
     void deliverResult(JobFileResult result);
     void finish();
     void postFile(std::filesystem::path path, std::uint64_t index);
@@ -114,7 +117,7 @@ public:
     LoadOptions planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const;
     std::error_code writeInPlace(const vips::VImage& image, std::filesystem::path& target,
                                  const std::filesystem::path& input, std::string& reason);
-    std::string saverSuffix(const std::filesystem::path& input) const;
+    std::string saverSuffix(const std::filesystem::path& input, const std::filesystem::path& target) const;
 
     std::vector<std::filesystem::path> inputs;
     std::vector<std::unique_ptr<Action>> actions;
@@ -125,8 +128,14 @@ public:
     std::optional<OutputFormat> outputFormat;
     std::string date;
     std::error_code outputDirError;
+    // The output folder as it resolved at the start: every name of the run is looked up, created
+    // and moved in it, wherever a link to it leads meanwhile.
+    std::optional<FolderDescriptor> outputFolder;
+    std::atomic<bool> swept{false};
     std::mutex claimMutex;
     std::set<std::filesystem::path> claimed;
+    // Each claimed output's name as the pattern gave it, relative to the output folder.
+    std::map<std::filesystem::path, std::filesystem::path> patternNames;
     std::atomic<JobState> state{JobState::Idle};
     std::mutex pauseMutex;
     std::vector<ParkedFile> pausedFiles;
@@ -157,7 +166,11 @@ void Job::Impl::start(FileCallback fileCallback, SummaryCallback summaryCallback
     date = namingDate(std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()));
     std::filesystem::create_directories(outputDir, outputDirError);
     if (!outputDirError) {
-        removeLeftoverTemporaries(outputDir);
+        if (auto folder = FolderDescriptor::open(outputDir)) {
+            outputFolder = std::move(*folder);
+        } else {
+            outputDirError = folder.error();
+        }
     }
 
     for (std::size_t i = 0; i < inputs.size(); ++i) {
@@ -205,8 +218,17 @@ std::vector<Job::Impl::ParkedFile> Job::Impl::takePausedFiles() {
     return std::exchange(pausedFiles, {});
 }
 
+// The first file's task clears the leftovers, off the caller's thread; it counts its file down
+// only afterwards, so the sweep is over before the summary.
+void Job::Impl::sweepOnce() {
+    if (outputFolder && !swept.exchange(true)) {
+        removeLeftoverTemporaries(outputFolder->get());
+    }
+}
+
 void Job::Impl::runFile(const std::filesystem::path& path, std::uint64_t index, std::stop_token token) {
     if (!token.stop_requested()) {
+        sweepOnce();
         {
             std::lock_guard lock(pauseMutex);
             if (state.load() == JobState::Paused) {
@@ -233,8 +255,13 @@ void Job::Impl::runFile(const std::filesystem::path& path, std::uint64_t index, 
     }
 }
 
-std::string Job::Impl::saverSuffix(const std::filesystem::path& input) const {
-    return outputExtension(input, outputFormat ? std::optional(outputFormat->format) : std::nullopt);
+// The output name's own extension chooses the saver; a name without one (".png" alone) takes the
+// format's or the input's.
+std::string Job::Impl::saverSuffix(const std::filesystem::path& input, const std::filesystem::path& target) const {
+    const std::filesystem::path extension = target.filename().extension();
+    return extension.empty()
+               ? outputExtension(input, outputFormat ? std::optional(outputFormat->format) : std::nullopt)
+               : trellin::pathToUtf8(extension);
 }
 
 std::string Job::Impl::buildOutputName(const std::filesystem::path& input, std::uint64_t index,
@@ -396,23 +423,48 @@ std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool
 // save succeeded: libvips reads lazily, so the target may be the very input still being read, and a
 // failed save must neither destroy an existing file nor leave a half-written one behind. Outside
 // Overwrite the move never replaces a file that appeared after the claim: Rename takes the next
-// free name, Skip reports the file skipped; target is the name finally written or refused.
+// free name, Skip reports the file skipped; target is the name finally written or refused. The
+// temporary is written through the descriptor that created it, and every name is taken in the
+// folder opened at the start: nothing in the output folder is opened by name after the claim.
 std::error_code Job::Impl::writeInPlace(const vips::VImage& image, std::filesystem::path& target,
                                         const std::filesystem::path& input, std::string& reason) {
-    auto temporary = TemporaryFile::create(target.parent_path(), saverSuffix(input));
+    const std::string suffix = saverSuffix(input, target);
+    if (!isSaverSuffix(suffix)) {
+        reason = fmt::format("\"{}\" has no extension of a known file format", trellin::pathToUtf8(target.filename()));
+        return make_error_code(ErrorCode::SaveFailed);
+    }
+    std::filesystem::path wanted;
+    {
+        std::lock_guard lock(claimMutex);
+        wanted = patternNames.at(target);
+    }
+    std::optional<FolderDescriptor> subfolder;
+    if (wanted.has_parent_path()) {
+        auto opened = outputFolder->openBelow(wanted.parent_path());
+        if (!opened) {
+            reason = fmt::format("{}: {}", opened.error().message(), trellin::pathToUtf8(wanted.parent_path()));
+            return make_error_code(ErrorCode::SaveFailed);
+        }
+        subfolder = std::move(*opened);
+    }
+    auto temporary = TemporaryFile::create(subfolder ? subfolder->get() : outputFolder->get(), suffix);
     if (!temporary) {
         reason = temporary.error().message();
         return make_error_code(ErrorCode::SaveFailed);
     }
     const SaveOptions options = outputFormat ? outputFormat->options : SaveOptions{};
-    if (const auto error = saveImage(image, temporary->path(), options, reason)) {
+    if (const auto error = saveImage(image, temporary->descriptor(), suffix, options, reason)) {
         return error;
     }
-    const std::filesystem::path wanted = target;
     for (;;) {
-        const std::error_code moveError = temporary->moveTo(target, conflictPolicy == ConflictPolicy::Overwrite);
+        const std::error_code moveError =
+            temporary->moveTo(target.filename(), conflictPolicy == ConflictPolicy::Overwrite);
         if (!moveError) {
             return {};
+        }
+        if (moveError == std::errc::no_such_file_or_directory) {
+            reason = "the file being saved was removed or replaced under its temporary name";
+            return make_error_code(ErrorCode::SaveFailed);
         }
         if (moveError != std::errc::file_exists || conflictPolicy == ConflictPolicy::Overwrite) {
             reason = moveError.message();
@@ -421,8 +473,9 @@ std::error_code Job::Impl::writeInPlace(const vips::VImage& image, std::filesyst
         if (conflictPolicy == ConflictPolicy::Skip) {
             return make_error_code(ErrorCode::FileSkipped);
         }
+        // Numbered afresh from the pattern's name, not from the number that was just lost.
         std::lock_guard lock(claimMutex);
-        target = uniqueOutputPath(wanted);
+        target = outputDir / uniqueOutputPath(wanted);
     }
 }
 
@@ -454,10 +507,12 @@ std::expected<std::filesystem::path, std::error_code> Job::Impl::claimOutputFor(
 
 std::optional<std::filesystem::path> Job::Impl::claimOutput(const std::string& name) {
     std::lock_guard lock(claimMutex);
-    const std::filesystem::path candidate = outputDir / trellin::pathFromUtf8(name);
+    const std::filesystem::path relative = trellin::pathFromUtf8(name);
+    const std::filesystem::path candidate = outputDir / relative;
     const bool claimedHere = claimed.contains(candidate);
-    if (!claimedHere && !std::filesystem::exists(candidate)) {
+    if (!claimedHere && !outputFolder->holds(relative)) {
         claimed.insert(candidate);
+        patternNames.emplace(candidate, relative);
         return candidate;
     }
     switch (conflictPolicy) {
@@ -465,23 +520,28 @@ std::optional<std::filesystem::path> Job::Impl::claimOutput(const std::string& n
     case ConflictPolicy::Overwrite:
         if (!claimedHere) {
             claimed.insert(candidate);
+            patternNames.emplace(candidate, relative);
             return candidate;
         }
-        return uniqueOutputPath(candidate);
+        return outputDir / uniqueOutputPath(relative);
     case ConflictPolicy::Rename:
-    default: return uniqueOutputPath(candidate);
+    default: return outputDir / uniqueOutputPath(relative);
     }
 }
 
-std::filesystem::path Job::Impl::uniqueOutputPath(const std::filesystem::path& candidate) {
-    const std::string stem = trellin::pathToUtf8(candidate.stem());
-    const std::string extension = trellin::pathToUtf8(candidate.extension());
-    const std::filesystem::path folder = candidate.parent_path();
+// The first free numbered form of the name (relative to the output folder), claimed; called with
+// claimMutex held.
+std::filesystem::path Job::Impl::uniqueOutputPath(const std::filesystem::path& name) {
+    const std::string stem = trellin::pathToUtf8(name.stem());
+    const std::string extension = trellin::pathToUtf8(name.extension());
+    const std::filesystem::path folder = name.parent_path();
     for (std::uint64_t n = 1;; ++n) {
-        std::filesystem::path path = folder / trellin::pathFromUtf8(fmt::format("{} ({}){}", stem, n, extension));
-        if (!claimed.contains(path) && !std::filesystem::exists(path)) {
+        std::filesystem::path numbered = folder / trellin::pathFromUtf8(fmt::format("{} ({}){}", stem, n, extension));
+        std::filesystem::path path = outputDir / numbered;
+        if (!claimed.contains(path) && !outputFolder->holds(numbered)) {
             claimed.insert(path);
-            return path;
+            patternNames.emplace(std::move(path), name);
+            return numbered;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "pelmor/image/temporaryFile.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -7,10 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <random>
-#include <regex>
 #include <string>
 #include <utility>
 
@@ -47,73 +50,146 @@ mode_t ordinaryMode() {
 }
 
 // True while the name still leads to the open file: not removed, not replaced by another.
-bool stillNamed(int fd, const std::filesystem::path& path) {
+bool stillNamed(int fd, int folder, const char* name) {
     struct stat open {};
     struct stat named {};
-    return ::fstat(fd, &open) == 0 && open.st_nlink > 0 && ::lstat(path.c_str(), &named) == 0 &&
+    return ::fstat(fd, &open) == 0 && open.st_nlink > 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
-std::filesystem::path fromUtf8(std::string_view text) {
-    return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+constexpr std::string_view kPrefix = ".pelmor-";
+constexpr std::size_t kRandomDigits = 16;
+// Without the dot; compared whatever their letter case.
+constexpr std::array<std::string_view, 10> kSaverSuffixes{"jpg",  "jpeg", "png",  "webp", "tif",
+                                                           "tiff", "gif",  "heic", "heif", "avif"};
+
+bool equalIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool isHexDigits(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+bool isDecimalDigits(std::string_view text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Each letter as a class of both its cases: std::regex has no inline flag for that.
+std::string eitherCase(std::string_view word) {
+    std::string text;
+    for (const char c : word) {
+        text += fmt::format("[{}{}]", c, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+    }
+    return text;
 }
 
 }  // namespace
 
-std::string_view temporaryNamePattern() { return R"(^\.pelmor-[0-9a-f]+(-[0-9]+)?\.part)"; }
-
-bool isTemporaryName(std::string_view name) {
-    static const std::regex pattern{std::string(temporaryNamePattern())};
-    return name.starts_with(".pelmor-") && std::regex_search(name.begin(), name.end(), pattern);
+bool isSaverSuffix(std::string_view suffix) {
+    if (!suffix.starts_with('.')) {
+        return false;
+    }
+    suffix.remove_prefix(1);
+    return std::any_of(kSaverSuffixes.begin(), kSaverSuffixes.end(),
+                       [&](std::string_view known) { return equalIgnoringCase(suffix, known); });
 }
 
-std::expected<TemporaryFile, std::error_code> TemporaryFile::create(const std::filesystem::path& folder,
-                                                                   std::string_view suffix,
+// The name of this engine's temporaries, and the form an earlier one gave them (eight hex digits
+// of the process and a counter), whose leftovers are as much the engine's.
+std::string_view temporaryNamePattern() {
+    static const std::string pattern = [] {
+        std::string suffixes;
+        for (const std::string_view suffix : kSaverSuffixes) {
+            suffixes += (suffixes.empty() ? "" : "|") + eitherCase(suffix);
+        }
+        return fmt::format(R"(^\.pelmor-([0-9a-f]{{{}}}|[0-9a-f]{{8}}-[0-9]+)\.part\.({})$)", kRandomDigits, suffixes);
+    }();
+    return pattern;
+}
+
+bool isTemporaryName(std::string_view name) {
+    if (!name.starts_with(kPrefix)) {
+        return false;
+    }
+    name.remove_prefix(kPrefix.size());
+    const std::size_t part = name.find(".part.");
+    if (part == std::string_view::npos) {
+        return false;
+    }
+    const std::string_view random = name.substr(0, part);
+    const bool current = random.size() == kRandomDigits && isHexDigits(random);
+    const bool earlier = random.size() > 9 && random[8] == '-' && isHexDigits(random.substr(0, 8)) &&
+                         isDecimalDigits(random.substr(9));
+    return (current || earlier) && isSaverSuffix(name.substr(part + 5));
+}
+
+std::expected<TemporaryFile, std::error_code> TemporaryFile::create(int folder, std::string_view suffix,
                                                                    const RandomSource& random) {
+    const int ownFolder = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (ownFolder < 0) {
+        return std::unexpected(lastError());
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::uint64_t value = random ? random() : unpredictable();
-        std::filesystem::path path = folder / fromUtf8(fmt::format(".pelmor-{:016x}.part{}", value, suffix));
-        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        std::string name = fmt::format("{}{:0{}x}.part{}", kPrefix, value, kRandomDigits, suffix);
+        const int fd = ::openat(ownFolder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) {
                 continue;
             }
-            return std::unexpected(lastError());
+            const std::error_code error = lastError();
+            ::close(ownFolder);
+            return std::unexpected(error);
         }
         // A run cleaning up may have taken the file for a leftover between the open and the
         // lock; then it is gone, or going, and another name is tried.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd, path)) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd, ownFolder, name.c_str())) {
             ::close(fd);
             continue;
         }
-        return TemporaryFile(std::move(path), fd);
+        return TemporaryFile(ownFolder, std::move(name), fd);
     }
+    ::close(ownFolder);
     return std::unexpected(std::make_error_code(std::errc::file_exists));
 }
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)), moved_(other.moved_) {}
+    : folder_(std::exchange(other.folder_, -1)),
+      name_(std::move(other.name_)),
+      fd_(std::exchange(other.fd_, -1)),
+      moved_(other.moved_) {}
 
 TemporaryFile::~TemporaryFile() {
-    if (fd_ < 0) {
-        return;
+    if (fd_ >= 0) {
+        if (!moved_ && stillNamed(fd_, folder_, name_.c_str())) {
+            ::unlinkat(folder_, name_.c_str(), 0);
+        }
+        ::close(fd_);
     }
-    if (!moved_ && stillNamed(fd_, path_)) {
-        ::unlink(path_.c_str());
+    if (folder_ >= 0) {
+        ::close(folder_);
     }
-    ::close(fd_);
 }
 
 std::error_code TemporaryFile::moveTo(const std::filesystem::path& target, bool replace) {
+    // Whoever may write the folder may have put something else under the name meanwhile; that is
+    // not moved into place.
+    if (!stillNamed(fd_, folder_, name_.c_str())) {
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    }
     ::fchmod(fd_, ordinaryMode());
     if (replace) {
-        if (::rename(path_.c_str(), target.c_str()) != 0) {
+        if (::renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) {
             return lastError();
         }
         moved_ = true;
         return {};
     }
-    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+    if (::renameat2(folder_, name_.c_str(), folder_, target.c_str(), RENAME_NOREPLACE) == 0) {
         moved_ = true;
         return {};
     }
@@ -121,33 +197,42 @@ std::error_code TemporaryFile::moveTo(const std::filesystem::path& target, bool 
         return lastError();
     }
     // A file system without the flag: a hard link is refused where the name exists.
-    if (::link(path_.c_str(), target.c_str()) != 0) {
+    if (::linkat(folder_, name_.c_str(), folder_, target.c_str(), 0) != 0) {
         return lastError();
     }
     moved_ = true;
-    ::unlink(path_.c_str());
+    ::unlinkat(folder_, name_.c_str(), 0);
     return {};
 }
 
-void removeLeftoverTemporaries(const std::filesystem::path& folder) {
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::filesystem::path& path = it->path();
-        if (!isTemporaryName(path.filename().native())) {
+void removeLeftoverTemporaries(int folder) {
+    // The listing reads its own descriptor; the folder's stays where it was.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) {
+        return;
+    }
+    DIR* listing = ::fdopendir(listed);
+    if (listing == nullptr) {
+        ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (!isTemporaryName(entry->d_name)) {
             continue;
         }
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
             continue;
         }
         // A save in progress, of this program or another, holds its file locked.
         struct stat status {};
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            stillNamed(fd, path)) {
-            ::unlink(path.c_str());
+            stillNamed(fd, folder, entry->d_name)) {
+            ::unlinkat(folder, entry->d_name, 0);
         }
         ::close(fd);
     }
+    ::closedir(listing);
 }
 
 }  // namespace pelmor::image

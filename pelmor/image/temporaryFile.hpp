@@ -4,26 +4,31 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
 namespace pelmor::image {
 
-// The names of the engine's temporaries, as a regular expression that both std::regex and RE2
-// read alike: a hidden ".pelmor-" name with ".part" before the saver's suffix.
+// The suffixes the engine saves under (".png", ".JPG", ".tif", …), its letter case aside.
+bool isSaverSuffix(std::string_view suffix);
+
+// The names of the engine's temporaries, whole names only, as a regular expression that both
+// std::regex and RE2 read alike: a hidden ".pelmor-" name, its random part, ".part" and a saver's
+// suffix at the end.
 std::string_view temporaryNamePattern();
 bool isTemporaryName(std::string_view name);
 
-// A file of our own beside an output, that a save writes and that then moves into place. It is
-// created exclusively under an unpredictable name, never through a link, readable by its owner
-// only, and locked while it exists so that another run can tell it from a leftover.
+// A file of our own in a folder, that a save writes through its descriptor and that then moves
+// into place. It is created exclusively under an unpredictable name, never through a link,
+// readable by its owner only, and locked while it exists so that another run can tell it from a
+// leftover. Every name is looked up in the folder as it was open when the file was created.
 class TemporaryFile {
 public:
     using RandomSource = std::function<std::uint64_t()>;
 
     // The suffix is the saver's (".png"); random names the file, a fresh name per attempt.
-    static std::expected<TemporaryFile, std::error_code> create(const std::filesystem::path& folder,
-                                                               std::string_view suffix,
+    static std::expected<TemporaryFile, std::error_code> create(int folder, std::string_view suffix,
                                                                const RandomSource& random = {});
 
     TemporaryFile(TemporaryFile&& other) noexcept;
@@ -31,21 +36,25 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     ~TemporaryFile();
 
-    const std::filesystem::path& path() const { return path_; }
+    // The file's name in its folder, and the open file to write.
+    const std::string& name() const { return name_; }
+    int descriptor() const { return fd_; }
 
-    // Moves the file to target. With replace an existing file there is replaced in one step;
-    // without it the move happens only where the name is still free, else file_exists.
+    // Moves the file to the name in its folder. With replace an existing file there is replaced in
+    // one step; without it the move happens only where the name is still free, else file_exists.
+    // A file whose own name no longer leads to it is not moved: no_such_file_or_directory.
     std::error_code moveTo(const std::filesystem::path& target, bool replace);
 
 private:
-    TemporaryFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+    TemporaryFile(int folder, std::string name, int fd) : folder_(folder), name_(std::move(name)), fd_(fd) {}
 
-    std::filesystem::path path_;
+    int folder_ = -1;
+    std::string name_;
     int fd_ = -1;
     bool moved_ = false;
 };
 
-// Removes the temporaries in the folder that no running save holds: those a killed run left.
-void removeLeftoverTemporaries(const std::filesystem::path& folder);
+// Removes the temporaries in the open folder that no running save holds: those a killed run left.
+void removeLeftoverTemporaries(int folder);
 
 }  // namespace pelmor::image

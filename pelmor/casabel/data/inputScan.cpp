@@ -49,6 +49,14 @@ std::shared_ptr<re2::RE2> temporaryFilePattern() {
     return pattern;
 }
 
+// A name that is only a suffix (".png") has no stem to name an output by; it is no picture of a run.
+std::shared_ptr<re2::RE2> suffixOnlyPattern() {
+    static std::once_flag once;
+    static std::shared_ptr<re2::RE2> pattern;
+    std::call_once(once, [] { pattern = std::make_shared<re2::RE2>(R"(^\.(?i:jpe?g|png|gif|tiff?|webp)$)"); });
+    return pattern;
+}
+
 // Files per task of a size count.
 constexpr std::size_t kSizePart = 1024;
 
@@ -126,7 +134,7 @@ void scan(fs::path root, InputScanOptions options, trellin::Lifetime::Observer a
     DirectoryScanner::Options scannerOptions;
     scannerOptions.recursive = options.recursive;
     scannerOptions.batchSize = walkBatchSize;
-    const DirectoryScanner scanner(scannerOptions, {imageFilePattern()}, {temporaryFilePattern()});
+    const DirectoryScanner scanner(scannerOptions, {imageFilePattern()}, {temporaryFilePattern(), suffixOnlyPattern()});
 
     // Filled here and handed over whole: the UI thread receives the list, not a copy of it.
     auto found = std::make_shared<PathList>();

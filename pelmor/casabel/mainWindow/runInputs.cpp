@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <set>
 #include <unordered_set>
 
 #include "pelmor/image/outputNaming.hpp"
@@ -38,6 +39,12 @@ bool inputWouldBeWrittenOver(const std::vector<fs::path>& inputs, const fs::path
     const std::string date = pelmor::image::namingDate(
         std::chrono::time_point_cast<std::chrono::seconds>(std::chrono::system_clock::now()));
     const bool byFolder = pattern.find("{width}") != std::string::npos;
+    // Any input may be the file that any output replaces: one input's name may be another's link.
+    std::set<fs::path> sources;
+    for (const fs::path& input : inputs) {
+        const fs::path source = resolved(input);
+        sources.insert(byFolder ? source.parent_path() : source);
+    }
     // The target's folder resolved, its own name as written: the move replaces that entry, never
     // what a link there leads to.
     std::map<fs::path, fs::path> folders;
@@ -48,8 +55,7 @@ bool inputWouldBeWrittenOver(const std::vector<fs::path>& inputs, const fs::path
         if (added) {
             folder->second = resolved(target.parent_path());
         }
-        const fs::path source = resolved(inputs[i]);
-        if (byFolder ? source.parent_path() == folder->second : source == folder->second / target.filename()) {
+        if (sources.contains(byFolder ? folder->second : folder->second / target.filename())) {
             return true;
         }
     }

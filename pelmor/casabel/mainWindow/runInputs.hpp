@@ -15,9 +15,10 @@ namespace pelmor::casabel {
 // a folder source (or lies inside a recursive one), or it holds a file source.
 bool outputMatchesInput(const Sources& sources, const std::filesystem::path& outputFolder);
 
-// True when an input file, its links resolved, is the very file that its output would be written
-// over: each input's name from the pattern at its index, with today's date and the format's
-// extension. A pattern with "{width}" is named only after processing; then the folders are compared.
+// True when an input file, its links resolved, is the very file that an output would be written
+// over, its own or another input's: each input's name from the pattern at its index, with today's
+// date and the format's extension. A pattern with "{width}" is named only after processing; then
+// the folders are compared.
 bool inputWouldBeWrittenOver(const std::vector<std::filesystem::path>& inputs,
                              const std::filesystem::path& outputFolder, const std::string& pattern,
                              std::optional<pelmor::image::ImageFormat> format);

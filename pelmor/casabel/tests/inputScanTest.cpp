@@ -300,17 +300,25 @@ TEST_F(InputScanTest, FolderRemovedWhileScanning) {
     EXPECT_FALSE(scan.isRunning());
 }
 
-TEST_F(InputScanTest, EngineTemporariesAreNoPictures) {
+TEST_F(InputScanTest, EngineTemporariesAndBareSuffixesAreNoPictures) {
     makeFile(dir / "a.jpg");
     makeFile(dir / ".pelmor-0123456789abcdef.part.jpg");
     makeFile(dir / "sub/.pelmor-1a2b3c4d-7.part.png");
     makeFile(dir / "sub/.pelmor-trip.png");
+    makeFile(dir / "sub/.pelmor-0.partition-notes.png");
+    // A name that is only a suffix has no stem for an output; one with a stem, hidden or not, does.
+    makeFile(dir / ".png");
+    makeFile(dir / "sub/.JPEG");
+    makeFile(dir / "..png");
+    makeFile(dir / ".beach.png");
     InputScan scan(options(), pool->poolExecutor(), ui.executor());
     Recorder recorder;
     recorder.launch(scan, dir.path());
     ui.runUntil([&] { return recorder.done; });
     std::set<fs::path> found(scan.paths().begin(), scan.paths().end());
-    EXPECT_EQ(found, (std::set<fs::path>{dir / "a.jpg", dir / "sub/.pelmor-trip.png"}));
+    const std::set<fs::path> pictures{dir / "a.jpg", dir / "sub/.pelmor-trip.png",
+                                      dir / "sub/.pelmor-0.partition-notes.png", dir / "..png", dir / ".beach.png"};
+    EXPECT_EQ(found, pictures);
 }
 
 }  // namespace

@@ -149,6 +149,8 @@ TEST_F(RunInputs, AnInputReachedThroughALinkIsWrittenOver) {
     test::makeFile(dir / "photos/sea.png");
     fs::create_directories(dir / "links");
     fs::create_symlink("../photos/beach.png", dir / "links/beach.png");
+    test::makeFile(dir / "links/sea.png");
+    fs::create_symlink("../photos/sea.png", dir / "links/other.png");
     fs::create_symlink("photos", dir / "photolink");
     // An output name that is itself a link: the move replaces the link, not the file it leads to.
     fs::create_directories(dir / "out");
@@ -171,6 +173,10 @@ TEST_F(RunInputs, AnInputReachedThroughALinkIsWrittenOver) {
         {linked, dir / "links", "{name}", std::nullopt, false},
         {{dir / "links/beach.png", dir / "photos/sea.png"}, dir / "photos", "{counter}", std::nullopt, false},
         {{dir / "photos/sea.png"}, dir / "out", "{name}", std::nullopt, false},
+        // One input's target is the file another input's link leads to.
+        {{dir / "links/sea.png", dir / "links/other.png"}, dir / "photos", "{name}", std::nullopt, true},
+        {{dir / "links/sea.png", dir / "links/other.png"}, dir / "photos", "{name}", ImageFormat::WEBP, false},
+        {{dir / "links/sea.png", dir / "links/other.png"}, dir / "photos", "{name}-{width}", std::nullopt, true},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(inputWouldBeWrittenOver(c.inputs, c.output, c.pattern, c.format), c.expected)

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <thread>
 
 #include "pelmor/image/imageError.hpp"
@@ -62,6 +67,54 @@ TEST(ImageIo, OptionsApplyByExactExtension) {
     ASSERT_FALSE(saveImage(image, dir / "lossy.webp", SaveOptions{{}, false, {}}));
     EXPECT_EQ(maxDifference(*loadImage(dir / "lossless.webp"), image), 0.0);
     EXPECT_GT(maxDifference(*loadImage(dir / "lossy.webp"), image), 0.0);
+}
+
+// Opens a fresh file that has no name a saver could go by.
+int freshFile(const std::filesystem::path& path) {
+    return ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+}
+
+TEST(ImageIo, SavesThroughAnOpenFileInTheFormatOfTheSuffix) {
+    TempDir dir;
+    const vips::VImage image = test::makeImage(24, 16);
+    const std::pair<std::string, std::string> cases[] = {
+        {".jpg", "jpegload"}, {".JPG", "jpegload"}, {".jpeg", "jpegload"}, {".png", "pngload"},
+        {".webp", "webpload"}, {".tif", "tiffload"},  {".tiff", "tiffload"}, {".gif", "gifload"},
+        {".heic", "heifload"}, {".avif", "heifload"},
+    };
+    int index = 0;
+    for (const auto& [suffix, loader] : cases) {
+        const auto path = dir / ("out" + std::to_string(index++));
+        const int fd = freshFile(path);
+        ASSERT_GE(fd, 0);
+        std::string reason;
+        EXPECT_FALSE(saveImage(image, fd, suffix, SaveOptions{}, reason)) << suffix << ": " << reason;
+        // The descriptor stays the caller's.
+        EXPECT_NE(::fcntl(fd, F_GETFD), -1) << suffix;
+        ::close(fd);
+        EXPECT_TRUE(vips_foreign_is_a(loader.c_str(), path.c_str())) << suffix;
+        auto loaded = loadImage(path);
+        ASSERT_TRUE(loaded) << suffix;
+        EXPECT_EQ(loaded->width(), 24) << suffix;
+        EXPECT_EQ(loaded->height(), 16) << suffix;
+    }
+    // AVIF is HEIF compressed with AV1, as a save by name gives it.
+    EXPECT_NE(testsupport::readFile(dir / "out9").substr(0, 32).find("ftypavif"), std::string::npos);
+
+    const SaveOptions low{5, false, {}};
+    for (const auto& [name, options] : {std::pair{"q5", low}, std::pair{"q95", SaveOptions{95, false, {}}}}) {
+        const int fd = freshFile(dir / name);
+        std::string reason;
+        EXPECT_FALSE(saveImage(image, fd, ".jpg", options, reason)) << reason;
+        ::close(fd);
+    }
+    EXPECT_LT(std::filesystem::file_size(dir / "q5"), std::filesystem::file_size(dir / "q95"));
+
+    const int fd = freshFile(dir / "unknown");
+    std::string reason;
+    EXPECT_EQ(saveImage(image, fd, ".xyz", SaveOptions{}, reason), make_error_code(ErrorCode::SaveFailed));
+    EXPECT_FALSE(reason.empty());
+    ::close(fd);
 }
 
 TEST(ImageIo, FailuresCarryTheirCodes) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <cstdlib>
 #include <future>
 #include <latch>
 #include <map>
@@ -13,10 +14,12 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
 
@@ -24,6 +27,7 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "testing/childTest.hpp"
 #include "trellin/async/threadPool.hpp"
 
 namespace pelmor::image {
@@ -768,13 +772,30 @@ TEST_F(JobTest, ExtensionComesFromTheInputWithoutAFormat) {
     const fs::path bare = dir / "in" / "bare";
     test::writeImage(dir / "in" / "bare.png");
     fs::rename(dir / "in" / "bare.png", bare);
-    Job job({upper, bare}, {}, out, "{name}_{counter}", ConflictPolicy::Skip, pool.poolExecutor());
+    // A name that is only a suffix has no extension either.
+    const fs::path dotName = input(".png");
+    Job job({upper, bare, dotName}, {}, out, "{name}_{counter}", ConflictPolicy::Skip, pool.poolExecutor());
     run(job);
     EXPECT_EQ(recorder.resultFor(upper).output, out / "photo_1.JPG");
     EXPECT_FALSE(recorder.resultFor(upper).error);
-    // Without any extension libvips knows no saver for the name.
-    EXPECT_EQ(recorder.resultFor(bare).output, out / "bare_2");
-    EXPECT_EQ(recorder.resultFor(bare).error, code(ErrorCode::SaveFailed));
+    // Without any extension libvips knows no saver for the name; the reason names the output.
+    for (const auto& [path, name] : {std::pair{bare, "bare_2"}, std::pair{dotName, ".png_3"}}) {
+        const JobFileResult result = recorder.resultFor(path);
+        EXPECT_EQ(result.output, out / name);
+        EXPECT_EQ(result.error, code(ErrorCode::SaveFailed));
+        EXPECT_NE(result.reason.find(fmt::format("\"{}\"", name)), std::string::npos) << result.reason;
+        EXPECT_EQ(result.reason.find(".part"), std::string::npos) << result.reason;
+    }
+
+    // An extension from the pattern chooses the saver.
+    Recorder named;
+    Job again({bare}, {}, out, "{name}.png", ConflictPolicy::Skip, pool.poolExecutor());
+    again.start(named.fileCallback(), named.summaryCallback());
+    expectSummary(named.wait(), 1, 0, 0);
+    EXPECT_EQ(named.resultFor(bare).output, out / "bare.png");
+    auto written = loadImage(out / "bare.png");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(vips_foreign_is_a("pngload", (out / "bare.png").c_str()));
 }
 
 // Writes another program's file under a name while the job has the file in hand: after the
@@ -860,6 +881,196 @@ TEST_F(JobTest, TwoRenameRunsIntoOneFolderWriteTwoFiles) {
     EXPECT_NE(first.resultFor(a).output, second.resultFor(a).output);
 }
 
+TEST_F(JobTest, ANumberedNameLostAfterTheClaimTakesTheNextNumber) {
+    fs::create_directories(out);
+    testsupport::writeFile(out / "x.png", "existing");
+    const fs::path x = input("x.png");
+    Job job({x}, pipeline(std::make_unique<PlantAction>(out / "x (1).png")), out, "{name}", ConflictPolicy::Rename,
+            pool.poolExecutor());
+    expectSummary(run(job), 1, 0, 0);
+    EXPECT_EQ(recorder.resultFor(x).output, out / "x (2).png");
+    EXPECT_EQ(outputNames(), (std::set<std::string>{"x.png", "x (1).png", "x (2).png"}));
+    EXPECT_EQ(testsupport::readFile(out / "x (1).png"), "another program's");
+}
+
+// Replaces every temporary created in the folder by a link to another file, as someone else who
+// may write the folder could, from its own thread until it is dropped.
+class TemporarySwapper {
+public:
+    TemporarySwapper(const fs::path& folder, fs::path target) : target_(std::move(target)) {
+        folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        watch_ = ::inotify_init1(IN_CLOEXEC);
+        EXPECT_GE(::inotify_add_watch(watch_, folder.c_str(), IN_CREATE), 0);
+        EXPECT_EQ(::pipe2(stop_, O_CLOEXEC), 0);
+        thread_ = std::thread([this] { swap(); });
+    }
+    ~TemporarySwapper() {
+        EXPECT_EQ(::write(stop_[1], "x", 1), 1);
+        thread_.join();
+        for (const int fd : {folder_, watch_, stop_[0], stop_[1]}) {
+            ::close(fd);
+        }
+    }
+    TemporarySwapper(const TemporarySwapper&) = delete;
+    TemporarySwapper& operator=(const TemporarySwapper&) = delete;
+
+    int swaps() const { return swaps_.load(); }
+
+private:
+    void swap() {
+        std::set<std::string> planted;
+        alignas(inotify_event) char events[4096];
+        for (;;) {
+            pollfd wait[2] = {{watch_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+            if (::poll(wait, 2, -1) < 0 || (wait[1].revents & POLLIN) != 0) {
+                return;
+            }
+            const ssize_t n = ::read(watch_, events, sizeof events);
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+                const std::string name = event->len > 0 ? event->name : "";
+                // Its own links raise events too.
+                if (!name.starts_with(".pelmor-") || !planted.insert(name).second) {
+                    continue;
+                }
+                ::unlinkat(folder_, name.c_str(), 0);
+                if (::symlinkat(target_.c_str(), folder_, name.c_str()) == 0) {
+                    ++swaps_;
+                }
+            }
+        }
+    }
+
+    fs::path target_;
+    int folder_ = -1;
+    int watch_ = -1;
+    int stop_[2] = {-1, -1};
+    std::atomic<int> swaps_{0};
+    std::thread thread_;
+};
+
+TEST_F(JobTest, ATemporarySwappedForALinkAfterItsCreationLeadsNothingElsewhere) {
+    // A folder that anyone may write, without the sticky bit; the user's own file is private.
+    fs::create_directories(out);
+    fs::permissions(out, fs::perms::all);
+    const fs::path own = dir / "own";
+    fs::create_directories(own);
+    fs::permissions(own, fs::perms::owner_all);
+    const fs::path diary = testsupport::writeFile(own / "diary.txt", "mine alone");
+    fs::permissions(diary, fs::perms::owner_read | fs::perms::owner_write);
+    // Pictures large enough that each save lasts long past the swap of its temporary.
+    fs::create_directories(dir / "in");
+    std::vector<fs::path> inputs;
+    for (int i = 0; i < 12; ++i) {
+        inputs.push_back(test::writeImage(dir / "in" / fmt::format("p{}.png", i), 256, 256));
+    }
+    {
+        TemporarySwapper swapper(out, diary);
+        Job job(inputs, {}, out, "{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
+        run(job);
+        EXPECT_GT(swapper.swaps(), 0);
+    }
+    EXPECT_TRUE(testsupport::readFile(diary) == "mine alone");
+    for (const auto& path : inputs) {
+        const JobFileResult result = recorder.resultFor(path);
+        EXPECT_FALSE(fs::is_symlink(result.output)) << result.output;
+        if (result.error) {
+            EXPECT_EQ(result.error, code(ErrorCode::SaveFailed)) << path;
+            EXPECT_NE(result.reason.find("replaced under its temporary name"), std::string::npos) << result.reason;
+        } else {
+            EXPECT_TRUE(loadImage(result.output)) << result.output;
+        }
+    }
+}
+
+// Points a link at another folder while the first file is in hand.
+class RepointAction : public Action {
+public:
+    RepointAction(fs::path link, fs::path target) : link_(std::move(link)), target_(std::move(target)) {}
+    std::error_code perform(vips::VImage&) override {
+        if (!done_.exchange(true)) {
+            const fs::path next = link_.string() + ".next";
+            fs::create_symlink(target_, next);
+            fs::rename(next, link_);
+        }
+        return {};
+    }
+    ActionMeta meta() override { return {"Repoint", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+
+private:
+    fs::path link_;
+    fs::path target_;
+    std::atomic<bool> done_{false};
+};
+
+TEST_F(JobTest, AnOutputFolderLinkRepointedMidRunLeavesTheOtherFolderAlone) {
+    const std::vector<std::string> names{"a.png", "b.png", "c.png", "d.png", "e.png"};
+    fs::create_directories(dir / "first");
+    fs::create_directories(dir / "second");
+    std::vector<fs::path> inputs;
+    for (const auto& name : names) {
+        inputs.push_back(input(name));
+        testsupport::writeFile(dir / "second" / name, "original");
+    }
+    fs::create_symlink("first", out);
+    Job job(inputs, pipeline(std::make_unique<RepointAction>(out, "second")), out, "{name}",
+            ConflictPolicy::Overwrite, pool.poolExecutor());
+    expectSummary(run(job), 5, 0, 0);
+    EXPECT_EQ(fs::read_symlink(out), "second");
+    std::set<std::string> second;
+    for (const auto& entry : fs::directory_iterator(dir / "second")) {
+        second.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(second, std::set<std::string>(names.begin(), names.end()));
+    for (const auto& name : names) {
+        EXPECT_TRUE(testsupport::readFile(dir / "second" / name) == "original") << name;
+        EXPECT_TRUE(loadImage(dir / "first" / name)) << name;
+    }
+}
+
+// Run by the test below in a process of its own, as an ordinary user.
+TEST(JobChild, DISABLED_WritesIntoAFolderItMayNotList) {
+    const char* folder = std::getenv("PELMOR_TEST_FOLDER");
+    ASSERT_NE(folder, nullptr);
+    ASSERT_TRUE(testsupport::giveUpRoot());
+    trellin::ThreadPool childPool{2};
+    Recorder recorder;
+    Job job({fs::path(folder) / "a.png"}, {}, fs::path(folder) / "out", "{name}", ConflictPolicy::Skip,
+            childPool.poolExecutor());
+    job.start(recorder.fileCallback(), recorder.summaryCallback());
+    expectSummary(recorder.wait(), 1, 0, 0);
+}
+
+TEST(JobFolder, AFolderThatMayBeWrittenButNotListedTakesTheOutputs) {
+    TempDir dir;
+    test::writeImage(dir / "a.png");
+    fs::create_directories(dir / "out");
+    fs::permissions(dir / "out", fs::perms::owner_all | fs::perms::others_write | fs::perms::others_exec);
+    const auto child =
+        testsupport::runChildTest(testsupport::currentProgram(), "JobChild.DISABLED_WritesIntoAFolderItMayNotList",
+                                  dir.path(), {"PELMOR_TEST_FOLDER=" + dir.path().string()});
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+    EXPECT_TRUE(loadImage(dir / "out" / "a.png"));
+}
+
+TEST(JobSweep, LeftoversAreClearedByTheFilesTasksNotByStart) {
+    TempDir dir;
+    const fs::path out = dir / "out";
+    fs::create_directories(out);
+    const fs::path leftover = testsupport::writeFile(out / ".pelmor-00c0ffee00c0ffee.part.png", "left by a kill");
+    const fs::path a = test::writeImage(dir / "a.png");
+    boost::asio::io_context tasks;
+    Recorder recorder;
+    Job job({a}, {}, out, "{name}", ConflictPolicy::Skip, tasks.get_executor());
+    job.start(recorder.fileCallback(), recorder.summaryCallback());
+    EXPECT_TRUE(fs::exists(leftover));
+    tasks.run();
+    expectSummary(recorder.wait(), 1, 0, 0);
+    EXPECT_FALSE(fs::exists(leftover));
+}
+
 // The name a temporary after this one would get were names counted: the hexadecimal digits
 // before ".part" plus one.
 std::string followingName(std::string name) {
@@ -915,13 +1126,22 @@ TEST_F(JobTest, ARunRemovesLeftoverTemporariesButNotOnesInUse) {
     testsupport::writeFile(out / ".pelmor-00c0ffee00c0ffee.part.png", "left by a kill");
     testsupport::writeFile(out / ".pelmor-1a2b3c4d-7.part.jpg", "left by an older run");
     testsupport::writeFile(out / ".pelmor-notes.txt", "the user's");
+    // Names that only begin like the engine's are the user's too.
+    const std::set<std::string> lookAlikes{".pelmor-cafe.party-notes.txt", ".pelmor-0.partition-notes.txt",
+                                           ".pelmor-00c0ffee00c0ffee.part.png.txt", ".pelmor-00c0ffee00c0ffee.part.txt",
+                                           ".pelmor-00c0ffee.part.png", ".pelmor-1a2b3c4d-7.part"};
+    for (const auto& name : lookAlikes) {
+        testsupport::writeFile(out / name, "the user's");
+    }
     const fs::path inUse = testsupport::writeFile(out / ".pelmor-0123456789abcdef.part.png", "being saved");
     const int held = ::open(inUse.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_EQ(::flock(held, LOCK_EX), 0);
     Job job({input("a.png")}, {}, out, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
     expectSummary(run(job), 1, 0, 0);
     ::close(held);
-    EXPECT_EQ(outputNames(), (std::set<std::string>{"a.png", ".pelmor-notes.txt", ".pelmor-0123456789abcdef.part.png"}));
+    std::set<std::string> kept{"a.png", ".pelmor-notes.txt", ".pelmor-0123456789abcdef.part.png"};
+    kept.insert(lookAlikes.begin(), lookAlikes.end());
+    EXPECT_EQ(outputNames(), kept);
 }
 
 }  // namespace

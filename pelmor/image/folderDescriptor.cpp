@@ -1,0 +1,58 @@
+#include "pelmor/image/folderDescriptor.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace pelmor::image {
+
+std::expected<FolderDescriptor, std::error_code> FolderDescriptor::open(const std::filesystem::path& folder) {
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+    if (error) {
+        return std::unexpected(error);
+    }
+    // Only a path: a folder that may be written but not listed is still an output folder.
+    const int fd = ::open(resolved.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return std::unexpected(std::error_code(errno, std::generic_category()));
+    }
+    return FolderDescriptor(fd);
+}
+
+FolderDescriptor::FolderDescriptor(FolderDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+FolderDescriptor& FolderDescriptor::operator=(FolderDescriptor&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+FolderDescriptor::~FolderDescriptor() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+std::expected<FolderDescriptor, std::error_code> FolderDescriptor::openBelow(
+    const std::filesystem::path& relative) const {
+    const int fd = ::openat(fd_, relative.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::unexpected(std::error_code(errno, std::generic_category()));
+    }
+    return FolderDescriptor(fd);
+}
+
+bool FolderDescriptor::holds(const std::filesystem::path& relative) const {
+    struct stat status {};
+    return ::fstatat(fd_, relative.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+}  // namespace pelmor::image
