@@ -207,13 +207,15 @@ std::error_code saveImage(const vips::VImage& image, int descriptor, const std::
                           const SaveOptions& options, std::string& reason) {
     try {
         vips::VTarget target = vips::VTarget::new_to_descriptor(descriptor);
+        // The file saver of the suffix has the target saver's format table.
+        const vips::VImage savable = inSaverRange(image, ("picture" + suffix).c_str());
         vips::VOption* list = saveOptionsFor(suffix, options);
         // libvips writes AVIF to a file by name only; to an open file it is its HEIF saver with AV1.
         if (g_ascii_strcasecmp(suffix.c_str(), ".avif") == 0) {
             list->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1);
-            image.write_to_target(".heif", target, list);
+            savable.write_to_target(".heif", target, list);
         } else {
-            image.write_to_target(suffix.c_str(), target, list);
+            savable.write_to_target(suffix.c_str(), target, list);
         }
     } catch (const vips::VError& error) {
         reason = reasonOf(error);

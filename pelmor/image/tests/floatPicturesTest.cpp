@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 
@@ -43,12 +46,22 @@ TEST(FloatPictures, AreBroughtToTheSaversRange) {
     };
     for (const SavedForm& form : forms) {
         SCOPED_TRACE(form.extension);
-        const std::filesystem::path path = dir.path() / ("out" + form.extension);
-        ASSERT_FALSE(saveImage(*loaded, path, SaveOptions{}));
-        const vips::VImage saved = vips::VImage::new_from_file(path.string().c_str());
-        EXPECT_EQ(saved.format(), form.format);
-        EXPECT_EQ(saved.bands(), 3);
-        EXPECT_NEAR(saved.avg(), form.mean, form.mean / 100.0);
+        // By name, and through an open file as a run saves.
+        const std::filesystem::path byName = dir.path() / ("out" + form.extension);
+        ASSERT_FALSE(saveImage(*loaded, byName, SaveOptions{}));
+        const std::filesystem::path byDescriptor = dir.path() / ("held" + form.extension);
+        const int descriptor = ::open(byDescriptor.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        ASSERT_GE(descriptor, 0);
+        std::string reason;
+        EXPECT_FALSE(saveImage(*loaded, descriptor, form.extension, SaveOptions{}, reason)) << reason;
+        ::close(descriptor);
+        for (const std::filesystem::path& path : {byName, byDescriptor}) {
+            SCOPED_TRACE(path.filename().string());
+            const vips::VImage saved = vips::VImage::new_from_file(path.string().c_str());
+            EXPECT_EQ(saved.format(), form.format);
+            EXPECT_EQ(saved.bands(), 3);
+            EXPECT_NEAR(saved.avg(), form.mean, form.mean / 100.0);
+        }
     }
 }
 
