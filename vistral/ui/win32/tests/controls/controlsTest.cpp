@@ -20,6 +20,8 @@
 #include "vistral/ui/controls/checkBox.hpp"
 #include "vistral/ui/controls/messageBox.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/textField.hpp"
+#include "vistral/ui/styles/textFieldStyle.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
 #include "vistral/ui/styles/styleText.hpp"
 #include "vistral/ui/text/fontRegistry.hpp"
@@ -442,6 +444,24 @@ TEST_F(MessageBoxTest, NamesInOtherScriptsAndEmojiAreDrawnThroughTheFontFallback
         }
     EXPECT_GT(drawn, 300);
     EXPECT_EQ(differing, 0);
+}
+
+// A text field places its caret and selection by the advances of its text as drawn: a name in
+// scripts the UI face lacks is drawn in fallback faces, and measured in them too.
+TEST(TextFieldFallback, CaretPositionsFollowTheTextAsDrawn) {
+    testsupport::ToolkitApplication app{"controls tests"};
+    ASSERT_TRUE(app.fontRegistry().registerTypefaceFile(testsupport::assetFont("Inter-Variable.ttf"), "Inter",
+                                                        vistral::gfx::FontStyle(), 0));
+    app.fontRegistry().setUiFamily("Inter");
+    const std::string text = "\u7167\u7247 \U0001F304 photo.jpg";
+    TextField field(Rect(0, 0, 400, 30), text);
+    ASSERT_TRUE(field.style());
+    const Font& font = field.style()->font();
+    ASSERT_EQ(field.glyphEnds().size(), field.glyphRights().size());
+    ASSERT_EQ(field.glyphEnds().size(), vistral::gfx::decodeUtf8(text).size());
+    for (std::size_t i = 0; i < field.glyphEnds().size(); ++i)
+        EXPECT_FLOAT_EQ(field.glyphRights()[i], styleTextLayout(std::string_view(text).substr(0, field.glyphEnds()[i]), font).width)
+            << i;
 }
 
 }  // namespace
