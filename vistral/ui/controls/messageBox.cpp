@@ -10,6 +10,7 @@
 #include "vistral/gfx/paint.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
 #include "vistral/ui/styles/styleText.hpp"
 #include "vistral/ui/text/font.hpp"
@@ -28,19 +29,10 @@ struct CodePoint {
     float width;
 };
 
-std::size_t sequenceLength(std::string_view text, std::size_t at) {
-    const auto lead = static_cast<unsigned char>(text[at]);
-    const std::size_t n = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : (lead & 0xF8) == 0xF0 ? 4 : 1;
-    if (at + n > text.size()) return 1;
-    for (std::size_t i = 1; i < n; ++i)
-        if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return 1;
-    return n;
-}
-
 std::vector<CodePoint> codePoints(std::string_view line, const Font& font) {
     std::vector<CodePoint> out;
     for (std::size_t at = 0; at < line.size();) {
-        const std::size_t n = sequenceLength(line, at);
+        const std::size_t n = std::min(line.size() - at, utf8SequenceLength(static_cast<unsigned char>(line[at])));
         out.push_back(CodePoint{at, styleTextLayout(line.substr(at, n), font).width});
         at += n;
     }

@@ -12,8 +12,9 @@ class PushButton;
 
 // A modal box: the title in its caption, the message wrapped at the box's width less 60 px (a word
 // wider than that is broken between its characters) and a centred row of buttons 50 px above the
-// bottom edge. The message is set through the toolkit's font fallback, as every text it draws. It is 400 x 180 unless the message needs
-// more room, and then grows to fit it within the screen's work area.
+// bottom edge. The message is set through the font fallback, as every text of the toolkit. It is
+// 400 x 180 unless the message needs more room, and then grows to fit it within the screen's work
+// area.
 class MessageBox : public Dialog {
 public:
     enum class Buttons : int { Ok = 0, OkCancel = 1, YesNo = 2, YesNoCancel = 3 };

@@ -376,14 +376,12 @@ int inkIn(vistral::gfx::Surface& pixels, vistral::gfx::Color background, int lef
 }
 
 TEST_F(MessageBoxTest, ALongFileNameWithoutSpacesIsBrokenInsideTheBox) {
-    struct Case {
-        std::string name;  // 255 bytes, the longest a file name can be
-    };
     std::string chinese;
     while (chinese.size() + 3 <= 251) chinese += "\u7167";
-    for (const Case& c : {Case{std::string(251, 'a') + ".jpg"}, Case{chinese + std::string(255 - 4 - chinese.size(), 'b') + ".jpg"}}) {
-        ASSERT_EQ(c.name.size(), 255u);
-        const std::string message = c.name + " \u2014 Failed to save image: File name too long";
+    // 255 bytes, the longest a file name can be.
+    for (const std::string& name : {std::string(251, 'a') + ".jpg", chinese + std::string(251 - chinese.size(), 'b') + ".jpg"}) {
+        ASSERT_EQ(name.size(), 255u);
+        const std::string message = name + " \u2014 Failed to save image: File name too long";
         MessageBox box(&owner, "1 file failed", message + "\n", MessageBox::Buttons::Ok);
         const auto lines = box.wrappedLines();
         ASSERT_GE(lines.size(), 3u);
@@ -399,7 +397,7 @@ TEST_F(MessageBoxTest, ALongFileNameWithoutSpacesIsBrokenInsideTheBox) {
             joined += line;
         }
         // The name starts the first line and goes on over the next; only spaces where a line broke are gone.
-        EXPECT_TRUE(c.name.starts_with(lines[0])) << lines[0];
+        EXPECT_TRUE(name.starts_with(lines[0])) << lines[0];
         EXPECT_EQ(withoutSpaces(joined), withoutSpaces(message));
         // Nothing is drawn in the right margin: every line ends inside the text area.
         const auto pixels = rendered(box);
