@@ -1,7 +1,6 @@
 // A run whose files fail for a full disk, a name too long and a broken picture with a name in
 // other scripts: the failures box, as the X server shows it, says why for each and keeps every
 // line inside itself.
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,28 +15,6 @@ namespace {
 // The program may write files of at most this size, as on a disk that is nearly full; a write past
 // it fails with "File too large" (the launcher ignores SIGXFSZ, which the program inherits).
 constexpr int kFileLimit = 96 * 1024;
-
-struct WindowGeometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The visible window with exactly this name, where the X server has it.
-WindowGeometry geometryOf(const std::string& name) {
-    std::istringstream shell(Session::capture("xdotool search --onlyvisible --name '^" + name +
-                                              "$' getwindowgeometry --shell 2>/dev/null"));
-    WindowGeometry g;
-    for (std::string line; std::getline(shell, line);) {
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq);
-        const int value = std::atoi(line.c_str() + eq + 1);
-        if (key == "X") g.x = value;
-        if (key == "Y") g.y = value;
-        if (key == "WIDTH") g.width = value;
-        if (key == "HEIGHT") g.height = value;
-    }
-    return g;
-}
 
 TEST_F(EndToEnd, FailuresBox) {
     Session s("failures");
@@ -84,7 +61,7 @@ TEST_F(EndToEnd, FailuresBox) {
     EXPECT_NE(log.find("\u7167\u7247 \U0001F304.jpg: Failed to load image ("), std::string::npos) << log;
 
     // OK, clicked where it is, closes the box.
-    s.click(box.x + box.width / 2, box.y + box.height - 35);
+    clickBoxButton(s, box);
     EXPECT_TRUE(waitFor([&] { return geometryOf(title).width == 0; }, 10s));
     EXPECT_EQ(s.quit(), 0);
 }
