@@ -276,17 +276,17 @@ TEST_F(RunControlTest, TheFailuresBoxSaysWhyEachFileFailedAndEveryLineFitsIt) {
     // Noise does not compress: its output cannot be written under the limit.
     pelmor::image::ensureVipsStarted();
     const fs::path disk = in / "disk 005.jpg";
-    vips::VImage::gaussnoise(2000, 2000).bandjoin({vips::VImage::gaussnoise(2000, 2000), vips::VImage::gaussnoise(2000, 2000)})
+    vips::VImage::gaussnoise(3000, 3000).bandjoin({vips::VImage::gaussnoise(3000, 3000), vips::VImage::gaussnoise(3000, 3000)})
         .cast(VIPS_FORMAT_UCHAR)
         .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
-        .jpegsave(disk.c_str(), vips::VImage::option()->set("Q", 95));
+        .jpegsave(disk.c_str());
     // The longest name a file can have, without a space: with the pattern's suffix its output's is too long.
     const fs::path longest = in / (std::string(251, 'n') + ".jpg");
     fs::copy_file(in / "fine0.jpg", longest);
     const fs::path foreign = in / "\u7167\u7247 \U0001F304.jpg";
     testsupport::writeFile(foreign, "not a picture");
     addFolder(in);
-    probe(*window).pipelineSection()->setSteps(resizeTo(2000));
+    probe(*window).pipelineSection()->setSteps(resizeTo(3000));
     setOutput(dir / "out");
     probe(*window).patternField()->setText("{name}_small");
 
@@ -295,10 +295,10 @@ TEST_F(RunControlTest, TheFailuresBoxSaysWhyEachFileFailedAndEveryLineFitsIt) {
     std::vector<std::string> wrapped;
     int marginInk = -1;
     {
-        // Room for this process's log to grow, far less than the noise's output needs.
+        // Room for this process's log to grow during the run, far less than the noise's output needs.
         const auto logged = fs::file_size(testsupport::processLogFile("pelmor-casabel-tests"));
-        ASSERT_LT(logged, 2u << 20);
-        const FileSizeLimit limit(logged + (1u << 20));
+        ASSERT_LT(logged + (256u << 10), fs::file_size(disk) / 2);
+        const FileSizeLimit limit(logged + (256u << 10));
         clickRun();
         loop.until([&] { return running(); });
         loop.answerBoxes({0}, [&](const test::SeenBox& seen) {
@@ -599,7 +599,12 @@ private:
 
 TEST_F(RunControlTest, WhilePausedTheStatusSaysPausedAsTheFilesInProgressReport) {
     constexpr std::size_t kFiles = 60;  // under 100: every file's report reaches the window
-    test::makeImages(dir / "many", static_cast<int>(kFiles), 1200, 900);
+    // Large PNG files take long to decode, so that the workers are in the middle of theirs when the
+    // run is paused. One is made, the rest are its copies.
+    const fs::path first = test::makeImages(dir / "made", 1, 2400, 1800)[0];
+    fs::create_directories(dir / "many");
+    vips::VImage::new_from_file(first.c_str()).pngsave((dir / "many/pic0.png").c_str());
+    for (std::size_t i = 1; i < kFiles; ++i) fs::copy_file(dir / "many/pic0.png", dir / ("many/pic" + std::to_string(i) + ".png"));
     addFolder(dir / "many");
     probe(*window).pipelineSection()->setSteps(resizeTo(64));
     setOutput(dir / "out");
