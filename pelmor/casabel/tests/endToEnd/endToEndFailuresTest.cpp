@@ -14,7 +14,7 @@ namespace {
 
 // The program may write files of at most this size, as on a disk that is nearly full; a write past
 // it fails with "File too large" (the launcher ignores SIGXFSZ, which the program inherits).
-constexpr int kFileLimit = 96 * 1024;
+constexpr int kFileLimit = 192 * 1024;  // the noise's WebP needs about twice that
 
 TEST_F(EndToEnd, FailuresBox) {
     Session s("failures");
