@@ -5,6 +5,8 @@
 #include "pelmor/image/imageError.hpp"
 #include "trellin/common/logging.hpp"
 #include "trellin/common/pathText.hpp"
+#include "vistral/ui/controls/messageBox.hpp"
+#include "vistral/ui/styles/elideText.hpp"
 
 namespace pelmor::casabel {
 
@@ -13,21 +15,25 @@ void JobFailureLog::record(const pelmor::image::JobFileResult& result) {
         return;
     }
     const std::string message = result.error.message();
-    // The engine's own text (libvips) says why; the box has room only for the short message.
     TRELLIN_LOG_WARNING << "run: failed " << trellin::pathToUtf8(result.input) << ": " << message
                         << (result.reason.empty() ? std::string() : " (" + result.reason + ")");
     std::lock_guard lock(mutex);
     ++failedCount;
     if (lines.size() < kKeptLines) {
         lines.push_back(fmt::format("{} — {}", trellin::pathToUtf8(result.input.filename()), message));
+        reasons.push_back(result.reason);
     }
 }
 
 std::string formatFailureList(JobFailureLog& log) {
     std::lock_guard lock(log.mutex);
     std::string text;
-    for (const std::string& line : log.lines) {
-        text += line;
+    // A reason says why the file failed; libvips may give many lines of it, which the log keeps.
+    const float reasonWidth = JobFailureLog::kReasonLines * static_cast<float>(vistral::ui::MessageBox::kTextWidth);
+    for (std::size_t i = 0; i < log.lines.size(); ++i) {
+        text += log.lines[i];
+        if (i < log.reasons.size() && !log.reasons[i].empty())
+            text += ": " + vistral::ui::elideText(log.reasons[i], vistral::ui::MessageBox::messageFont(), reasonWidth);
         text += '\n';
     }
     if (log.lines.size() < log.failedCount) {

@@ -200,6 +200,8 @@ private:
     // Renewed by every run: a run's late reports never reach the next one.
     trellin::Lifetime runAlive_;
     std::optional<std::chrono::steady_clock::time_point> runStartedAt_;
+    // From the stop question until the run resumes or ends: the status keeps saying so.
+    bool runPaused_ = false;
     std::shared_ptr<std::atomic<std::size_t>> doneCount_;
     std::size_t totalFiles_ = 0;
     std::shared_ptr<JobFailureLog> failureLog_;

@@ -52,7 +52,8 @@ void postRunProgress(MainWindow* window, trellin::Lifetime::Observer alive, boos
     if (!isProgressStep(done, total)) return;
     boost::asio::post(executor, alive.guard([window, done, total] {
         window->progress_->setValue(total == 0 ? 100.0 : static_cast<double>(done) * 100.0 / static_cast<double>(total));
-        window->setStatus(runningText(done, total));
+        // Files already in progress report while the run is paused; the bar follows them, the status stays.
+        if (!window->runPaused_) window->setStatus(runningText(done, total));
     }));
 }
 
@@ -152,6 +153,7 @@ void MainWindow::startPreparedRun(
 void MainWindow::confirmStopRun() {
     if (!job_ || !runStartedAt_) return;
     job_->pause();
+    runPaused_ = true;
     setStatus("paused — stop this run?");
     const auto answer = MessageBox::warning(this, "Stop processing?",
                                             "Processing is paused. Files already in progress will finish; any remaining "
@@ -163,6 +165,7 @@ void MainWindow::confirmStopRun() {
         job_->cancel();
     } else {
         job_->resume();
+        runPaused_ = false;
         setStatus(runningText(doneCount_->load(), totalFiles_));
     }
 }
@@ -170,6 +173,7 @@ void MainWindow::confirmStopRun() {
 void MainWindow::onRunFinished(const pelmor::image::JobSummary& summary) {
     const auto startedAt = *runStartedAt_;
     runStartedAt_.reset();
+    runPaused_ = false;
     updateRunButton();
     runButton_->setEnabled(canRun());
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(runClockNow() - startedAt);

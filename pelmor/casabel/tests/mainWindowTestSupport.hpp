@@ -91,12 +91,16 @@ public:
     }
 
     // Answers the next message boxes, in order, by clicking the button at each index (Yes 0, No 1).
-    // `during` runs while a box is up, before its button is clicked.
-    void answerBoxes(std::vector<int> buttons, std::function<void(const SeenBox&)> during = {}) {
+    // `during` runs while a box is up, before its button is clicked; the click waits until
+    // `answerWhen` holds, checked on each turn of the box's loop.
+    void answerBoxes(std::vector<int> buttons, std::function<void(const SeenBox&)> during = {},
+                     std::function<bool()> answerWhen = {}) {
         answers_ = std::move(buttons);
         next_ = 0;
         clicked_ = false;
+        seen_ = false;
         during_ = std::move(during);
+        answerWhen_ = std::move(answerWhen);
         // A timer looks for the box: its expiries come after input and painting, in whichever
         // loop runs (the box's own included), so the box can show and take the click.
         poller_ = std::make_unique<vistral::ui::Timer>();
@@ -126,10 +130,14 @@ private:
         vistral::ui::MessageBox* box = visibleBox();
         if (!clicked_ && box) {
             noteStatus();
-            SeenBox seen{box->title(), box->message(), {}};
-            for (const auto* b : box->buttons()) seen.buttons.push_back(b->text());
-            boxes.push_back(seen);
-            if (during_) during_(seen);
+            if (!seen_) {
+                SeenBox seen{box->title(), box->message(), {}};
+                for (const auto* b : box->buttons()) seen.buttons.push_back(b->text());
+                boxes.push_back(seen);
+                seen_ = true;
+                if (during_) during_(seen);
+            }
+            if (answerWhen_ && !answerWhen_()) return;
             const auto* button = box->buttons().at(static_cast<std::size_t>(answers_[next_]));
             testsupport::WindowInput input(*box);
             const vistral::ui::Point origin = button->absoluteOrigin();
@@ -137,6 +145,7 @@ private:
             clicked_ = true;
         } else if (clicked_ && !box) {
             clicked_ = false;
+            seen_ = false;
             ++next_;
         }
         if (answeredAll()) poller_->stop();
@@ -147,7 +156,9 @@ private:
     std::vector<int> answers_;
     std::size_t next_ = 0;
     bool clicked_ = false;
+    bool seen_ = false;
     std::function<void(const SeenBox&)> during_;
+    std::function<bool()> answerWhen_;
     std::unique_ptr<vistral::ui::Timer> poller_;
 };
 

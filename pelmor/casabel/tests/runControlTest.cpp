@@ -1,9 +1,16 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vips/vips8>
+
+#include <csignal>
+
+#include <boost/asio/post.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +28,7 @@
 #include "pelmor/casabel/pipeline/stepCard.hpp"
 #include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/image/actions/watermarkAction.hpp"
+#include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
 #include "mainWindowTestSupport.hpp"
 #include "testSupport.hpp"
@@ -32,6 +40,8 @@
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/menus/menu.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
+#include "vistral/ui/styles/elideText.hpp"
+#include "vistral/ui/styles/styleText.hpp"
 #include "vistral/ui/styles/pushButtonStyle.hpp"
 #include "vistral/ui/text/font.hpp"
 
@@ -132,7 +142,10 @@ TEST_F(RunControlTest, RunsRealFoldersToTheSummaryEachFileOnce) {
     EXPECT_EQ(status(), "done — 9 succeeded, 1 failed, 0 skipped in 62m 05s");
     ASSERT_EQ(loop.boxes.size(), 1u);
     EXPECT_EQ(loop.boxes[0].title, "1 file failed");
-    EXPECT_EQ(loop.boxes[0].message, "broken.jpg — Failed to load image\n");
+    // The engine's reason follows the message.
+    EXPECT_TRUE(loop.boxes[0].message.starts_with("broken.jpg — Failed to load image: ")) << loop.boxes[0].message;
+    EXPECT_EQ(std::count(loop.boxes[0].message.begin(), loop.boxes[0].message.end(), '\n'), 1) << loop.boxes[0].message;
+    EXPECT_TRUE(loop.boxes[0].message.ends_with("\n")) << loop.boxes[0].message;
     EXPECT_EQ(loop.boxes[0].buttons, std::vector<std::string>{"OK"});
     EXPECT_EQ(filesIn(dir / "out"), 9u);
     EXPECT_EQ(probe(*window).progress()->value(), 100.0);
@@ -229,6 +242,112 @@ TEST_F(RunControlTest, TheFailuresBoxShowsEveryLineAndItsButton) {
     });
     loop.until([&] { return done(); });
     EXPECT_TRUE(probed);
+}
+
+// Files larger than the limit cannot be written while it holds, as on a full disk: a write past
+// it fails with "File too large" instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
+// The reason the log gives for the file: "run: failed {path}: {message} ({reason})".
+std::string loggedReason(test::LogCapture& log, const fs::path& input) {
+    const auto lines = log.linesContaining("run: failed " + input.string() + ": ");
+    if (lines.size() != 1) return {};
+    const std::string& line = lines[0];
+    const auto open = line.find(" (", line.find("run: failed ") + 12 + input.string().size());
+    const auto close = line.rfind(')');
+    return open == std::string::npos || close == std::string::npos || close < open ? std::string()
+                                                                                   : line.substr(open + 2, close - open - 2);
+}
+
+TEST_F(RunControlTest, TheFailuresBoxSaysWhyEachFileFailedAndEveryLineFitsIt) {
+    const fs::path in = dir / "in";
+    test::makeImages(in, 1, 96, 64, "fine");
+    // Noise does not compress: its output cannot be written under the limit.
+    pelmor::image::ensureVipsStarted();
+    const fs::path disk = in / "disk 005.jpg";
+    vips::VImage::gaussnoise(3000, 3000).bandjoin({vips::VImage::gaussnoise(3000, 3000), vips::VImage::gaussnoise(3000, 3000)})
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+        .jpegsave(disk.c_str());
+    // The longest name a file can have, without a space: with the pattern's suffix its output's is too long.
+    const fs::path longest = in / (std::string(251, 'n') + ".jpg");
+    fs::copy_file(in / "fine0.jpg", longest);
+    const fs::path foreign = in / "\u7167\u7247 \U0001F304.jpg";
+    testsupport::writeFile(foreign, "not a picture");
+    addFolder(in);
+    probe(*window).pipelineSection()->setSteps(resizeTo(3000));
+    setOutput(dir / "out");
+    probe(*window).patternField()->setText("{name}_small");
+
+    test::LogCapture log;
+    std::string message;
+    std::vector<std::string> wrapped;
+    int marginInk = -1;
+    {
+        // Room for this process's log to grow during the run, far less than the noise's output needs.
+        const auto logged = fs::file_size(testsupport::processLogFile("pelmor-casabel-tests"));
+        ASSERT_LT(logged + (256u << 10), fs::file_size(disk) / 2);
+        const FileSizeLimit limit(logged + (256u << 10));
+        clickRun();
+        loop.until([&] { return running(); });
+        loop.answerBoxes({0}, [&](const test::SeenBox& seen) {
+            EXPECT_EQ(seen.title, "3 files failed");
+            message = seen.message;
+            vistral::ui::MessageBox* box = shownBox(app);
+            ASSERT_NE(box, nullptr);
+            wrapped = box->wrappedLines();
+            const auto pixels = test::renderWindow(*box);
+            const vistral::gfx::Color background = pixels->pixel(box->width() - 20, 20);
+            marginInk = 0;
+            for (int y = 25; y < box->buttons().at(0)->rect().top - 5; ++y)
+                for (int x = box->width() - 28; x < box->width() - 8; ++x)
+                    marginInk += !testsupport::near(pixels->pixel(x, y), background, 24);
+        });
+        loop.until([&] { return done(); });
+    }
+    EXPECT_EQ(status().substr(0, status().find(" in ")), "done — 1 succeeded, 3 failed, 0 skipped");
+    EXPECT_TRUE(fs::exists(dir / "out/fine0_small.jpg"));
+
+    // Each line says why, in the engine's words; the log keeps them whole.
+    const vistral::ui::Font& font = vistral::ui::MessageBox::messageFont();
+    const auto expectLine = [&](const fs::path& input, const std::string& head) {
+        const std::string reason = loggedReason(log, input);
+        ASSERT_FALSE(reason.empty()) << input;
+        const std::string line = input.filename().string() + " — " + head + ": " +
+                                 vistral::ui::elideText(reason, font, JobFailureLog::kReasonLines * vistral::ui::MessageBox::kTextWidth);
+        EXPECT_NE(message.find(line + "\n"), std::string::npos) << message;
+    };
+    expectLine(disk, "Failed to save image");
+    expectLine(longest, "Failed to save image");
+    expectLine(foreign, "Failed to load image");
+    // The full disk's cause is in the box, not only in the log.
+    EXPECT_NE(loggedReason(log, disk).find("File too large"), std::string::npos) << loggedReason(log, disk);
+    const auto diskLine = message.find("disk 005.jpg — ");
+    ASSERT_NE(diskLine, std::string::npos);
+    EXPECT_NE(message.substr(diskLine, message.find('\n', diskLine) - diskLine).find("File too large"), std::string::npos)
+        << message;
+    // Nothing runs past the box's right edge.
+    ASSERT_GE(wrapped.size(), 6u);
+    for (const std::string& line : wrapped) EXPECT_LE(vistral::ui::styleTextLayout(line, font).width, 340.0f) << line;
+    EXPECT_EQ(marginInk, 0);
 }
 
 TEST_F(RunControlTest, ProgressShowsOncePerWholePercentOnTheWindow) {
@@ -484,8 +603,7 @@ TEST_F(RunControlTest, PressingRunAgainPausesNoResumesYesStops) {
     });
     clickRun();
     loop.until([&] { return loop.answeredAll() && !whilePaused.empty(); });
-    // A file still in progress may report while the box is up and replace the paused status.
-    EXPECT_TRUE(whilePaused == "paused — stop this run?" || whilePaused.starts_with("running — ")) << whilePaused;
+    EXPECT_EQ(whilePaused, "paused — stop this run?");
     EXPECT_EQ(stateWhilePaused, pelmor::image::JobState::Paused);
     if (running()) {
         EXPECT_TRUE(status().starts_with("running — ")) << status();
@@ -506,8 +624,8 @@ TEST_F(RunControlTest, PressingRunAgainPausesNoResumesYesStops) {
     });
     clickRun();
     loop.until([&] { return !running() && loop.answeredAll(); });
-    // The box is looked for by a timer, so a file that reported first may have replaced the text.
-    EXPECT_TRUE(whilePaused == "paused — stop this run?" || whilePaused.starts_with("running — ")) << whilePaused;
+    // The box is looked for by a timer; files that reported before it was found leave the text as it is.
+    EXPECT_EQ(whilePaused, "paused — stop this run?");
     EXPECT_EQ(stateWhilePaused, pelmor::image::JobState::Paused);
     // A stopped run is no finished one: it names the files it never reached, and the bar shows
     // the share it processed.
@@ -518,6 +636,79 @@ TEST_F(RunControlTest, PressingRunAgainPausesNoResumesYesStops) {
                   std::to_string(kFiles - written) + " not processed");
     EXPECT_DOUBLE_EQ(probe(*window).progress()->value(), static_cast<double>(written) * 100.0 / kFiles);
     EXPECT_EQ(probe(*window).runButton()->text(), "Run");
+}
+
+// Holds once every worker has ended the files it had taken up when armed, and the UI thread has
+// run what those files posted back.
+class WorkersDrained {
+public:
+    void arm(trellin::ThreadPool& pool, boost::asio::any_io_executor ui) {
+        auto left = std::make_shared<std::atomic<std::size_t>>(pool.size());
+        for (std::size_t i = 0; i < pool.size(); ++i)
+            boost::asio::post(pool.executor(i), [left, ui, drained = drained_] {
+                if (--*left == 0) boost::asio::post(ui, [drained] { *drained = true; });
+            });
+    }
+    bool operator()() const { return *drained_; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> drained_ = std::make_shared<std::atomic<bool>>(false);
+};
+
+TEST_F(RunControlTest, WhilePausedTheStatusSaysPausedAsTheFilesInProgressReport) {
+    constexpr std::size_t kFiles = 60;  // under 100: every file's report reaches the window
+    // Large PNG files take long to decode, so that the workers are in the middle of theirs when the
+    // run is paused. One is made, the rest are its copies.
+    const fs::path first = test::makeImages(dir / "made", 1, 2400, 1800)[0];
+    fs::create_directories(dir / "many");
+    vips::VImage::new_from_file(first.c_str()).pngsave((dir / "many/pic0.png").c_str());
+    for (std::size_t i = 1; i < kFiles; ++i) fs::copy_file(dir / "many/pic0.png", dir / ("many/pic" + std::to_string(i) + ".png"));
+    addFolder(dir / "many");
+    probe(*window).pipelineSection()->setSteps(resizeTo(64));
+    setOutput(dir / "out");
+    clickRun();
+    loop.until([&] { return running() && probe(*window).filesDone() >= 1; });
+
+    WorkersDrained drained;
+    std::size_t doneAtPause = 0;
+    double barAtPause = 0;
+    std::string seenAtPause, seenAfterReports;
+    std::size_t doneAfterReports = 0;
+    double barAfterReports = 0;
+    loop.answerBoxes(
+        {1},
+        [&](const test::SeenBox& box) {
+            EXPECT_EQ(box.title, "Stop processing?");
+            seenAtPause = status();
+            doneAtPause = probe(*window).filesDone();
+            barAtPause = probe(*window).progress()->value();
+            drained.arm(app.threadPool, trellin::UiExecutionContext::Executor(&app.uiExecutionContext));
+        },
+        [&] {
+            if (!drained()) return false;
+            seenAfterReports = status();
+            doneAfterReports = probe(*window).filesDone();
+            barAfterReports = probe(*window).progress()->value();
+            return true;
+        });
+    clickRun();
+    loop.until([&] { return loop.answeredAll(); });
+    ASSERT_FALSE(seenAfterReports.empty());
+    // The files in progress went on while the question was open; their counts moved the bar only.
+    ASSERT_GT(doneAfterReports, doneAtPause) << "no file was in progress when the run was paused";
+    EXPECT_LT(doneAfterReports, kFiles);
+    EXPECT_DOUBLE_EQ(barAfterReports, static_cast<double>(doneAfterReports) * 100.0 / kFiles);
+    EXPECT_GE(barAfterReports, barAtPause);
+    EXPECT_EQ(seenAtPause, "paused — stop this run?");
+    EXPECT_EQ(seenAfterReports, "paused — stop this run?");
+    // No: the run goes on and says so at once.
+    EXPECT_TRUE(status().starts_with("running — ") || status().starts_with("done — ")) << status();
+    loop.until([&] { return done(); });
+    EXPECT_TRUE(status().starts_with("done — 60 succeeded, 0 failed, 0 skipped in ")) << status();
+    for (const std::string& text : loop.statuses)
+        EXPECT_TRUE(text.starts_with("running — ") || text.starts_with("paused — ") || text.starts_with("done — ") ||
+                    text.starts_with("ready — "))
+            << text;
 }
 
 TEST_F(RunControlTest, ClosingTheWindowDuringARunAsksNothingAndShowsNothingMore) {

@@ -13,6 +13,8 @@
 #include "pelmor/casabel/mainWindow/runProgress.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "testSupport.hpp"
+#include "vistral/ui/controls/messageBox.hpp"
+#include "vistral/ui/styles/styleText.hpp"
 
 namespace pelmor::casabel {
 namespace {
@@ -37,7 +39,7 @@ TEST(JobFailureLog, SuccessesAndSkipsAreNoFailures) {
 
 TEST(JobFailureLog, KeepsFifteenLinesCountsAllAndLogsEach) {
     const std::pair<int, std::string> cases[] = {
-        {1, "f0.png — Failed to load image\n"},
+        {1, "f0.png — Failed to load image: not a known file format\n"},
         {15, ""},
         {16, "…and 1 more (the log file has the full list)"},
         {40, "…and 25 more (the log file has the full list)"},
@@ -63,6 +65,30 @@ TEST(JobFailureLog, KeepsFifteenLinesCountsAllAndLogsEach) {
             << logged.back();
         EXPECT_TRUE(test::hasLevel(logged.back(), "warning")) << logged.back();
     }
+}
+
+TEST(JobFailureLog, EachLineSaysWhyInAFewLinesOfTheBox) {
+    test::LogCapture capture;
+    JobFailureLog log;
+    const std::string longReason = "disk 005.jpg: write error; unix error: No space left on device; " + std::string(600, 'x');
+    log.record(failed("disk 005.jpg", ErrorCode::SaveFailed, longReason));
+    log.record(failed("full.jpg", ErrorCode::SaveFailed, "No space left on device"));
+    log.record(failed("quiet.jpg", ErrorCode::SaveFailed));
+    const std::string text = formatFailureList(log);
+    const std::string head = "disk 005.jpg — Failed to save image: disk 005.jpg: write error; unix error: No space left on device; ";
+    ASSERT_TRUE(text.starts_with(head)) << text;
+    const std::string shown = text.substr(text.find(": ") + 2, text.find('\n') - text.find(": ") - 2);
+    EXPECT_TRUE(shown.ends_with("...")) << shown;
+    const vistral::ui::Font& font = vistral::ui::MessageBox::messageFont();
+    const float room = JobFailureLog::kReasonLines * vistral::ui::MessageBox::kTextWidth;
+    EXPECT_LE(vistral::ui::styleTextLayout(shown, font).width, room);
+    EXPECT_TRUE(shown.starts_with("disk 005.jpg: write error; unix error: No space left on device; xxxxx")) << shown;
+    EXPECT_NE(text.find("\nfull.jpg — Failed to save image: No space left on device\n"), std::string::npos) << text;
+    EXPECT_TRUE(text.ends_with("\nquiet.jpg — Failed to save image\n")) << text;
+    // The log keeps the reason whole.
+    const auto logged = capture.linesContaining("run: failed /in/put/disk 005.jpg: ");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(longReason), std::string::npos) << logged[0];
 }
 
 TEST(JobFailureLog, WorkersRecordAtOnce) {

@@ -8,10 +8,11 @@
 
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/gfx/paint.hpp"
-#include "vistral/gfx/textBlob.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
+#include "vistral/ui/styles/styleText.hpp"
 #include "vistral/ui/text/font.hpp"
 
 namespace vistral::ui {
@@ -21,9 +22,27 @@ namespace {
 const Font kMessageFont("", 400, 0, 5, 14);
 constexpr int kTextMargin = 30;
 
+// Where each code point of a line starts and how wide the toolkit draws it, fallback faces
+// included: a line's advance is the sum of its code points' advances.
+struct CodePoint {
+    std::size_t at;
+    float width;
+};
+
+std::vector<CodePoint> codePoints(std::string_view line, const Font& font) {
+    std::vector<CodePoint> out;
+    for (std::size_t at = 0; at < line.size();) {
+        const std::size_t n = std::min(line.size() - at, utf8SequenceLength(static_cast<unsigned char>(line[at])));
+        out.push_back(CodePoint{at, styleTextLayout(line.substr(at, n), font).width});
+        at += n;
+    }
+    return out;
+}
+
 // Splits at '\n', dropping a '\r' before each '\n' and at the very end, then wraps each line
-// greedily at the last space whose preceding text fits the width.
-std::vector<std::string> wrap(const std::string& message, const gfx::Font& font, float width) {
+// greedily at the last space whose preceding text fits the width. A stretch with no such space (a
+// long file name) is broken after its last character that fits, so nothing runs past the margin.
+std::vector<std::string> wrap(const std::string& message, const Font& font, float width) {
     std::vector<std::string> out;
     std::string_view rest(message);
     if (!rest.empty() && rest.back() == '\r') rest.remove_suffix(1);
@@ -33,23 +52,31 @@ std::vector<std::string> wrap(const std::string& message, const gfx::Font& font,
         std::string_view line = rest.substr(0, end);
         if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) out.emplace_back();
-        while (!line.empty()) {
-            std::size_t cut = line.size();
+        const std::vector<CodePoint> points = codePoints(line, font);
+        const std::size_t n = points.size();
+        const auto startOf = [&](std::size_t i) { return i < n ? points[i].at : line.size(); };
+        for (std::size_t first = 0; first < n;) {
+            std::size_t cut = n;
             bool atSpace = false;
-            if (font.measureText(line) > width && line.size() > 1) {
-                std::size_t lastFit = 0;
-                for (std::size_t i = 0; i < line.size(); ++i) {
-                    if (line[i] != ' ') continue;
-                    if (font.measureText(line.substr(0, i)) > width) break;
-                    lastFit = i;
+            float total = 0;
+            for (std::size_t i = first; i < n; ++i) total += points[i].width;
+            if (total > width && n - first > 1) {
+                std::size_t space = 0;
+                std::size_t fit = first + 1;
+                float sum = 0;
+                for (std::size_t i = first; i < n; ++i) {
+                    if (line[points[i].at] == ' ' && i > first) {
+                        if (sum > width) break;
+                        space = i;
+                    }
+                    sum += points[i].width;
+                    if (sum <= width) fit = i + 1;
                 }
-                if (lastFit > 0) {
-                    cut = lastFit;
-                    atSpace = true;
-                }
+                cut = space > first ? space : fit;
+                atSpace = space > first;
             }
-            out.emplace_back(line.substr(0, cut));
-            line.remove_prefix(atSpace ? cut + 1 : cut);
+            out.emplace_back(line.substr(points[first].at, startOf(cut) - points[first].at));
+            first = atSpace ? cut + 1 : cut;
         }
         if (end == std::string_view::npos) break;
         rest.remove_prefix(end + 1);
@@ -70,10 +97,9 @@ constexpr int kWidthStep = 100;
 // The smallest box while the message fits above the buttons; else as tall as the wrapped text
 // needs, and wider when that height would not fit the work area. Never larger than the work area.
 Size boxSize(const std::string& message, const Rect& workArea) {
-    const gfx::Font font = kMessageFont.toSkFont();
-    const float advance = lineAdvance(font);
+    const float advance = lineAdvance(kMessageFont.toSkFont());
     const auto heightFor = [&](int width) {
-        const auto lines = wrap(message, font, static_cast<float>(width - 2 * kTextMargin));
+        const auto lines = wrap(message, kMessageFont, static_cast<float>(width - 2 * kTextMargin));
         const int text = kTextMargin + static_cast<int>(std::ceil(static_cast<float>(lines.size()) * advance));
         return std::max(MessageBox::kHeight, text + kBelowText);
     };
@@ -116,6 +142,8 @@ MessageBox::MessageBox(Window* owner, const std::string& title, const std::strin
 
 MessageBox::~MessageBox() = default;
 
+const Font& MessageBox::messageFont() { return kMessageFont; }
+
 void MessageBox::setupButtons(Buttons set) {
     std::vector<std::pair<const char*, Answer>> entries;
     switch (set) {
@@ -137,7 +165,7 @@ void MessageBox::setupButtons(Buttons set) {
 }
 
 std::vector<std::string> MessageBox::wrappedLines() const {
-    return wrap(message_, kMessageFont.toSkFont(), static_cast<float>(width() - 2 * kTextMargin));
+    return wrap(message_, kMessageFont, static_cast<float>(width() - 2 * kTextMargin));
 }
 
 void MessageBox::paint(gfx::Canvas& canvas, const Rect& clip) {
@@ -150,7 +178,7 @@ void MessageBox::paint(gfx::Canvas& canvas, const Rect& clip) {
     const float advance = lineAdvance(font);
     float y = kTextMargin - metrics.ascent;
     for (const std::string& line : wrappedLines()) {
-        if (!line.empty()) canvas.drawTextBlob(gfx::TextBlob::MakeFromText(line, font), kTextMargin, y, ink);
+        if (!line.empty()) canvas.drawTextBlob(styleTextBlob(line, kMessageFont), kTextMargin, y, ink);
         y += advance;
     }
 }

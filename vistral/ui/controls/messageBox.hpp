@@ -4,14 +4,17 @@
 #include <vector>
 
 #include "vistral/ui/dialog.hpp"
+#include "vistral/ui/text/font.hpp"
 
 namespace vistral::ui {
 
 class PushButton;
 
-// A modal box: the title in its caption, the message wrapped at the box's width less 60 px and a
-// centred row of buttons 50 px above the bottom edge. It is 400 x 180 unless the message needs
-// more room, and then grows to fit it within the screen's work area.
+// A modal box: the title in its caption, the message wrapped at the box's width less 60 px (a word
+// wider than that is broken between its characters) and a centred row of buttons 50 px above the
+// bottom edge. The message is set through the font fallback, as every text of the toolkit. It is
+// 400 x 180 unless the message needs more room, and then grows to fit it within the screen's work
+// area.
 class MessageBox : public Dialog {
 public:
     enum class Buttons : int { Ok = 0, OkCancel = 1, YesNo = 2, YesNoCancel = 3 };
@@ -20,6 +23,9 @@ public:
 
     static constexpr int kWidth = 400;
     static constexpr int kHeight = 180;
+    // The width the message wraps at in the smallest box.
+    static constexpr int kTextWidth = kWidth - 60;
+    static const Font& messageFont();
 
     // Centred on the owner, or at (100, 100) without one; hidden until exec.
     MessageBox(Window* owner, const std::string& title, const std::string& message, Buttons buttons);

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "vistral/ui/currentTheme.hpp"
+#include "vistral/ui/styles/styleText.hpp"
 #include "vistral/ui/styles/textFieldStyle.hpp"
 
 namespace vistral::ui {
@@ -100,14 +101,15 @@ void TextField::rebuildGlyphPositions() {
     glyphEnds_.clear();
     glyphRights_.clear();
     if (text_.empty() || !style_) return;
-    const gfx::Font font = style_->font().toSkFont();
+    // Measured as the style draws the text: through the text cache, fallback faces included.
+    const Font& font = style_->font();
     glyphEnds_.reserve(text_.size());
     glyphRights_.reserve(text_.size());
-    const float bullet = passwordMode_ ? font.measureText("\u2022") : 0.0f;
+    const float bullet = passwordMode_ ? styleTextLayout("\u2022", font).width : 0.0f;
     float right = 0;
     for (std::size_t i = 0; i < text_.size();) {
         const std::size_t next = nextCodePointBoundary(text_, i);
-        right += passwordMode_ ? bullet : font.measureText(std::string_view(text_).substr(i, next - i));
+        right += passwordMode_ ? bullet : styleTextLayout(std::string_view(text_).substr(i, next - i), font).width;
         glyphEnds_.push_back(next);
         glyphRights_.push_back(right);
         i = next;

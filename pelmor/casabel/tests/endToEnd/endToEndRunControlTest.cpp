@@ -12,6 +12,7 @@
 #include <vips/vips8>
 
 #include "pelmor/casabel/tests/endToEnd/endToEndSteps.hpp"
+#include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/image/imageIo.hpp"
 
 namespace pelmor::casabel::endtoend {
@@ -88,8 +89,18 @@ TEST_F(EndToEnd, RunControl) {
     ASSERT_TRUE(waitFor(holdsStill(out, paused), 20s));
     EXPECT_LT(paused, std::size_t(kPictures));
     s.settled();
-    s.screenshot("e2e-5-paused");
+    const auto pausedShot = s.screenshot("e2e-5-paused");
     EXPECT_EQ(finishedIn(out), paused);
+    // The files in progress have reported, and the status strip still says paused. Its text is
+    // monospaced (7.2 px a character from x 16): the seventh cell is the space of "paused — ",
+    // where "running — " has its "g".
+    const auto statusCellInk = [&](int cell) {
+        const int left = 16 + cell * 72 / 10;
+        return marksIn(pausedShot, left + 1, 690, left + 6, 712, lightPalette().panel);
+    };
+    EXPECT_GT(statusCellInk(5), 0);
+    EXPECT_EQ(statusCellInk(6), 0);
+    EXPECT_GT(statusCellInk(7), 0);
     EXPECT_TRUE(stopBoxShown());
 
     s.click(kNoX, kBoxButtonY);

@@ -106,10 +106,11 @@ public:
     }
     bool chooserAnswered() const { return !fs::exists(root_ / "answer"); }
 
-    // Starts the program and waits for its window.
-    void start() {
+    // Starts the program, through the launcher's words when given, and waits for its window.
+    void start(std::vector<std::string> launcher = {}) {
         ASSERT_LE(program_, 0);
-        program_ = spawn({PELMOR_PROGRAM}, root_ / "program.out");
+        launcher.push_back(PELMOR_PROGRAM);
+        program_ = spawn(launcher, root_ / "program.out");
         ASSERT_GT(program_, 0);
         if (!waitFor([&] { return run("xdotool search --onlyvisible --name '^Pelmor$' >/dev/null 2>&1") == 0; })) {
             screenshot(name_ + "-no-window");

@@ -4,7 +4,9 @@
 // a run up the way a person does.
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,33 @@ inline int marksIn(const vistral::ui::Image& image, int left, int top, int right
         for (int x = left; x < right; ++x)
             if (!near(image.gfxImage()->pixel(x, y), background)) ++count;
     return count;
+}
+
+struct WindowGeometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The visible window with exactly this name, where the X server has it; all zero when none is shown.
+inline WindowGeometry geometryOf(const std::string& name) {
+    std::istringstream shell(Session::capture("xdotool search --onlyvisible --name '^" + name +
+                                              "$' getwindowgeometry --shell 2>/dev/null"));
+    WindowGeometry g;
+    for (std::string line; std::getline(shell, line);) {
+        const auto eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X") g.x = value;
+        if (key == "Y") g.y = value;
+        if (key == "WIDTH") g.width = value;
+        if (key == "HEIGHT") g.height = value;
+    }
+    return g;
+}
+
+// Clicks the middle of a message box's row of buttons, where its only button (OK) sits.
+inline void clickBoxButton(Session& s, const WindowGeometry& box) {
+    s.click(box.x + box.width / 2, box.y + box.height - 35);
 }
 
 class EndToEnd : public ::testing::Test {

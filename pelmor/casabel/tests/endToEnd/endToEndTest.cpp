@@ -92,7 +92,10 @@ TEST_F(EndToEnd, BadInputs) {
                                                 "pic004.webp", "pic005.webp"}));
     for (const auto& [file, bytes] : before) EXPECT_EQ(testsupport::readFile(file), bytes) << file;
     EXPECT_EQ(filesIn(folder).size(), before.size());
-    s.click(480, 415);  // OK of the failures box
+    // OK of the failures box, which is as tall as the files' reasons need.
+    const WindowGeometry box = geometryOf("3 files failed");
+    ASSERT_GT(box.width, 0);
+    clickBoxButton(s, box);
     s.settled();
     s.screenshot("e2e-3-after-ok");
     // The window takes keys again once the box is gone.

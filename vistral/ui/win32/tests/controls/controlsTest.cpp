@@ -1,17 +1,30 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "testing/colour.hpp"
+#include "testing/fonts.hpp"
 #include "testing/toolkitApplication.hpp"
 #include "testing/windowInput.hpp"
+#include "vistral/gfx/canvas.hpp"
 #include "vistral/gfx/font.hpp"
+#include "vistral/gfx/surface.hpp"
+#include "vistral/gfx/typeface.hpp"
+#include "vistral/gfx/utf8.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/checkBox.hpp"
 #include "vistral/ui/controls/messageBox.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/controls/textField.hpp"
+#include "vistral/ui/styles/textFieldStyle.hpp"
+#include "vistral/ui/styles/dialogStyle.hpp"
+#include "vistral/ui/styles/styleText.hpp"
+#include "vistral/ui/text/fontRegistry.hpp"
 #include "vistral/ui/win32/nativeWindow.hpp"
 #include "vistral/ui/window.hpp"
 #include "winport/detail/windowRegistry.hpp"
@@ -329,16 +342,124 @@ TEST_F(MessageBoxTest, TheMessageWrapsAtTheLastSpaceThatFitsIn340Pixels) {
     }
     EXPECT_GE(i, 2u);
     EXPECT_EQ(joined, message);
-    // The blank line stays, and the word wider than the box is drawn unbroken on its own line.
-    ASSERT_EQ(lines.size(), i + 2);
+    // The blank line stays, and the word wider than the box is broken between its letters.
+    ASSERT_GE(lines.size(), i + 3);
     EXPECT_EQ(lines[i], "");
-    EXPECT_EQ(lines[i + 1], std::string(60, 'W'));
-    EXPECT_GT(font.measureText(lines[i + 1]), 340.0f);
+    std::string word;
+    for (std::size_t k = i + 1; k < lines.size(); ++k) {
+        EXPECT_LE(font.measureText(lines[k]), 340.0f) << lines[k];
+        word += lines[k];
+    }
+    EXPECT_EQ(word, std::string(60, 'W'));
+    // Each piece but the last is full: one more letter would not have fitted.
+    EXPECT_GT(font.measureText(lines[i + 1] + "W"), 340.0f);
 
     MessageBox empty(&owner, "Title", "", MessageBox::Buttons::Ok);
     EXPECT_TRUE(empty.wrappedLines().empty());
     MessageBox spaces(&owner, "Title", "a\n\nb", MessageBox::Buttons::Ok);
     EXPECT_EQ(spaces.wrappedLines(), (std::vector<std::string>{"a", "", "b"}));
+}
+
+// The box's pixels as it paints itself.
+std::unique_ptr<vistral::gfx::Surface> rendered(MessageBox& box) {
+    auto surface = vistral::gfx::Surface::makeRaster(box.width(), box.height());
+    box.render(surface->canvas(), Rect(0, 0, box.width(), box.height()));
+    return surface;
+}
+
+// Columns in [left, right) of the rows [top, bottom) that are not the background.
+int inkIn(vistral::gfx::Surface& pixels, vistral::gfx::Color background, int left, int right, int top, int bottom) {
+    int found = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) found += !testsupport::near(pixels.pixel(x, y), background, 24);
+    return found;
+}
+
+TEST_F(MessageBoxTest, ALongFileNameWithoutSpacesIsBrokenInsideTheBox) {
+    std::string chinese;
+    while (chinese.size() + 3 <= 251) chinese += "\u7167";
+    // 255 bytes, the longest a file name can be.
+    for (const std::string& name : {std::string(251, 'a') + ".jpg", chinese + std::string(251 - chinese.size(), 'b') + ".jpg"}) {
+        ASSERT_EQ(name.size(), 255u);
+        const std::string message = name + " \u2014 Failed to save image: File name too long";
+        MessageBox box(&owner, "1 file failed", message + "\n", MessageBox::Buttons::Ok);
+        const auto lines = box.wrappedLines();
+        ASSERT_GE(lines.size(), 3u);
+        const auto withoutSpaces = [](std::string text) {
+            std::erase(text, ' ');
+            return text;
+        };
+        std::string joined;
+        for (const std::string& line : lines) {
+            EXPECT_LE(styleTextLayout(line, MessageBox::messageFont()).width, 340.0f) << line;
+            // Broken between characters, never inside one.
+            EXPECT_EQ(vistral::gfx::decodeUtf8(line).find(U'\uFFFD'), std::u32string::npos) << line;
+            joined += line;
+        }
+        // The name starts the first line and goes on over the next; only spaces where a line broke are gone.
+        EXPECT_TRUE(name.starts_with(lines[0])) << lines[0];
+        EXPECT_EQ(withoutSpaces(joined), withoutSpaces(message));
+        // Nothing is drawn in the right margin: every line ends inside the text area.
+        const auto pixels = rendered(box);
+        const vistral::gfx::Color background = pixels->pixel(box.width() - 20, 20);
+        const int textBottom = box.buttons().at(0)->rect().top - 5;
+        EXPECT_EQ(inkIn(*pixels, background, box.width() - 28, box.width() - 8, 25, textBottom), 0);
+        EXPECT_GT(inkIn(*pixels, background, 30, box.width() - 30, 25, textBottom), 200);
+    }
+}
+
+TEST_F(MessageBoxTest, NamesInOtherScriptsAndEmojiAreDrawnThroughTheFontFallback) {
+    // The front end's face, which has neither Chinese characters nor emoji.
+    const auto inter = app.fontRegistry().registerTypefaceFile(testsupport::assetFont("Inter-Variable.ttf"), "Inter",
+                                                               vistral::gfx::FontStyle(), 0);
+    ASSERT_TRUE(inter);
+    app.fontRegistry().setUiFamily("Inter");
+    const std::string line = "\u7167\u7247 \U0001F304.jpg \u2014 Failed to load image";
+    for (char32_t c : {U'\u7167', U'\U0001F304'}) {
+        EXPECT_EQ(inter->unicharToGlyph(c), 0);
+        const auto face = app.fontRegistry().fallbackTypeface(inter, vistral::gfx::FontStyle(), c);
+        ASSERT_TRUE(face);
+        EXPECT_NE(face->unicharToGlyph(c), 0) << face->familyName();
+    }
+    MessageBox box(&owner, "1 file failed", line + "\n", MessageBox::Buttons::Ok);
+    ASSERT_EQ(box.wrappedLines(), (std::vector<std::string>{line, ""}));
+    const auto pixels = rendered(box);
+    const vistral::gfx::Color background = pixels->pixel(box.width() - 20, 20);
+    const vistral::gfx::Color ink = box.dialogStyle()->text();
+
+    // The same line as the toolkit's labels draw it, on the box's background.
+    vistral::gfx::FontMetrics metrics;
+    MessageBox::messageFont().toSkFont().getMetrics(&metrics);
+    auto expected = vistral::gfx::Surface::makeRaster(box.width(), box.height());
+    expected->canvas().clear(background);
+    drawStyleText(&expected->canvas(), line, MessageBox::messageFont(), ink, 30, 30 - metrics.ascent);
+    const int top = 30, bottom = 30 + static_cast<int>(std::ceil(metrics.descent - metrics.ascent));
+    int differing = 0, drawn = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 30; x < box.width() - 30; ++x) {
+            differing += !testsupport::near(pixels->pixel(x, y), expected->pixel(x, y), 8);
+            drawn += !testsupport::near(expected->pixel(x, y), background, 24);
+        }
+    EXPECT_GT(drawn, 300);
+    EXPECT_EQ(differing, 0);
+}
+
+// A text field places its caret and selection by the advances of its text as drawn: a name in
+// scripts the UI face lacks is drawn in fallback faces, and measured in them too.
+TEST(TextFieldFallback, CaretPositionsFollowTheTextAsDrawn) {
+    testsupport::ToolkitApplication app{"controls tests"};
+    ASSERT_TRUE(app.fontRegistry().registerTypefaceFile(testsupport::assetFont("Inter-Variable.ttf"), "Inter",
+                                                        vistral::gfx::FontStyle(), 0));
+    app.fontRegistry().setUiFamily("Inter");
+    const std::string text = "\u7167\u7247 \U0001F304 photo.jpg";
+    TextField field(Rect(0, 0, 400, 30), text);
+    ASSERT_TRUE(field.style());
+    const Font& font = field.style()->font();
+    ASSERT_EQ(field.glyphEnds().size(), field.glyphRights().size());
+    ASSERT_EQ(field.glyphEnds().size(), vistral::gfx::decodeUtf8(text).size());
+    for (std::size_t i = 0; i < field.glyphEnds().size(); ++i)
+        EXPECT_FLOAT_EQ(field.glyphRights()[i], styleTextLayout(std::string_view(text).substr(0, field.glyphEnds()[i]), font).width)
+            << i;
 }
 
 }  // namespace
