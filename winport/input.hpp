@@ -73,9 +73,11 @@ constexpr int VK_OEM_102 = 0xE2, VK_PACKET = 0xE7;
 using SHORT = std::int16_t;
 SHORT GetKeyState(int virtualKey);
 BOOL GetKeyboardState(BYTE* keyState);
-// The text a key produces from the virtual key, its scan code and a keyboard state. Typed text comes
-// from the window system; with Ctrl or Alt held there is none, so the key's own character (Shift and
-// Caps Lock applied as the state says) stands in for it.
+// The text a key produces from the virtual key, its scan code and a keyboard state. For the key
+// message being handled, what the window system typed with it (AltGr's characters, dead keys'
+// and input methods' results, VK_PACKET's text) whatever the state; else, without Ctrl or Alt in
+// the state, the layout's own character for the key (Shift and Caps Lock applied as the state says
+// where the US layout agrees). Dead keys and Ctrl+Alt without an AltGr character give none.
 int ToUnicode(UINT virtualKey, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int bufferSize, UINT flags);
 
 HWND SetCapture(HWND window);
