@@ -1,6 +1,7 @@
 #include "winport/input.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <array>
@@ -8,12 +9,15 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "winport/geometry.hpp"
 #include "winport/paint.hpp"
 #include "winport/text.hpp"
 
+#include "winport/detail/inputMethod.hpp"
 #include "winport/detail/messageQueue.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
@@ -37,6 +41,7 @@ struct InputState {
     std::array<BYTE, 256> dispatched{};    // as of the key message being handled
     std::deque<KeyRecord> pendingKeys;     // key messages posted, not yet dispatched
     KeyRecord current;                     // the key message being handled
+    std::optional<std::string> methodText;  // the input method's text for the key press next in line
     HWND capture = nullptr;
     POINT cursor{0, 0};                    // last known pointer position, screen coordinates
     unsigned cursorId = 0;
@@ -255,6 +260,30 @@ std::string takeTypedText() {
     return text;
 }
 
+// SDL's own text for a key press whose text the input method here gives.
+void dropSdlText() {
+    SDL_Event next;
+    while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT)
+        SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+}
+
+// The character that the key press just taken ended a dead key's or Compose sequence with: the
+// input method puts it back as a key press of its own right after.
+std::string takeComposedText() {
+    std::string text;
+    SDL_Event next;
+    while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+           next.type == SDL_SYSWMEVENT && next.syswm.msg != nullptr) {
+        std::string part;
+        bool composed = false;
+        if (!inputMethodKeyPress(*next.syswm.msg, &part, &composed) || !composed ||
+            SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT) != 1)
+            break;
+        text += part;
+    }
+    return text;
+}
+
 std::string utf8Of(char32_t c) {
     std::string out;
     if (c < 0x80) {
@@ -320,7 +349,18 @@ void translateKey(const SDL_KeyboardEvent& key) {
     record.virtualKey = vk;
     record.keycode = key.keysym.sym;
     record.state = in.keys;
-    if (down) record.text = takeTypedText();
+    if (down && in.methodText) {
+        // The input method's text for this press, which came just before it.
+        record.text = *std::exchange(in.methodText, std::nullopt);
+        dropSdlText();
+        record.text += takeComposedText();
+    } else if (down && inputMethodServes(key.windowID)) {
+        // A press the input method kept: a dead key, or the end of a sequence with its character.
+        record.text = takeComposedText();
+        record.typesNothing = record.text.empty();
+    } else if (down) {
+        record.text = takeTypedText();
+    }
     if (typedWithAltGr(key.keysym, record.text)) {
         setDown(record.state, VK_CONTROL, true);
         setDown(record.state, VK_LCONTROL, true);
@@ -344,20 +384,39 @@ void translateKey(const SDL_KeyboardEvent& key) {
 
 // Text that came without a key press of its own (an input method's, or a character the layout has
 // no key for) is a press and release of VK_PACKET carrying it, as injected text is on Windows.
-void translateText(const SDL_TextInputEvent& text) {
-    HWND window = keyboardWindow(text.windowID);
-    if (!window || !inputAllowed(window) || text.text[0] == 0) return;
+void translateText(Uint32 windowId, const std::string& text) {
+    HWND window = keyboardWindow(windowId);
+    if (!window || !inputAllowed(window) || text.empty()) return;
     auto& in = input();
     KeyRecord press;
     press.message = WM_KEYDOWN;
     press.virtualKey = VK_PACKET;
     press.state = in.keys;
-    press.text = text.text;
+    press.text = text;
     KeyRecord release = press;
     release.message = WM_KEYUP;
     release.text.clear();
     postKey(window, std::move(press), 1);
     postKey(window, std::move(release), 1 | (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31));
+}
+
+// A key press as the input method here passed it, just before SDL's own event for it: its text
+// waits for that event; without one (a key SDL does not know, a composed character no press
+// took) it is text of its own.
+bool translateMethodKey(const SDL_SysWMmsg& message) {
+    std::string text;
+    bool composed = false;
+    if (!inputMethodKeyPress(message, &text, &composed)) return false;
+    SDL_Event next;
+    if (!composed && SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_KEYDOWN) {
+        input().methodText = std::move(text);
+        return true;
+    }
+    dropSdlText();
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    translateText(focus != nullptr ? SDL_GetWindowID(focus) : 0, text);
+    return true;
 }
 
 void translateMouseMotion(const SDL_MouseMotionEvent& motion) {
@@ -456,6 +515,7 @@ bool translateWindowEvent(const SDL_WindowEvent& event) {
         }
         return true;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        startInputMethod(data->sdlWindow);
         post(window, WM_SETFOCUS, 0, 0);
         return true;
     case SDL_WINDOWEVENT_ENTER:
@@ -470,6 +530,8 @@ bool translateWindowEvent(const SDL_WindowEvent& event) {
         return true;
     case SDL_WINDOWEVENT_EXPOSED:
         presentShown(window);
+        // The window's first frame is up: from now on its keys may need composing.
+        startInputMethod(data->sdlWindow);
         return true;
     default:
         return false;
@@ -496,7 +558,11 @@ bool translateWindowInput(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: translateKey(event.key); return true;
-    case SDL_TEXTINPUT: translateText(event.text); return true;
+    case SDL_TEXTINPUT:
+        // Where the input method here serves the window, SDL's text repeats its.
+        if (!inputMethodServes(event.text.windowID)) translateText(event.text.windowID, event.text.text);
+        return true;
+    case SDL_SYSWMEVENT: return event.syswm.msg != nullptr && translateMethodKey(*event.syswm.msg);
     case SDL_MOUSEMOTION: translateMouseMotion(event.motion); return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: translateMouseButton(event.button); return true;

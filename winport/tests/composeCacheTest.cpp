@@ -6,8 +6,10 @@
 
 #include "testing/childProcess.hpp"
 #include "testing/childTest.hpp"
+#include "testing/messagePump.hpp"
 #include "testing/tempDir.hpp"
 #include "winport/detail/sdlVideo.hpp"
+#include "winport/windows.hpp"
 
 namespace fs = std::filesystem;
 
@@ -28,15 +30,27 @@ TEST(ComposeCacheChild, DISABLED_VideoStartAsAUser) {
     ::unsetenv("XDG_CACHE_HOME");
     ::unsetenv("XCOMPOSECACHE");
     ASSERT_TRUE(winport::detail::ensureVideo());
+    // The table is read once a window's first frame is up.
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &DefWindowProcW;
+    wc.lpszClassName = L"ComposeCacheTestWindow";
+    ASSERT_NE(RegisterClassExW(&wc), 0);
+    HWND window = CreateWindowExW(0, L"ComposeCacheTestWindow", L"", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, nullptr,
+                                  nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_SHOW);
     const fs::path folder = fs::path(home) / ".cache/libX11/compose";
-    ASSERT_TRUE(fs::is_directory(folder));
-    EXPECT_FALSE(fs::is_empty(folder));
+    testsupport::pumpUntil([&] { return fs::is_directory(folder) && !fs::is_empty(folder); },
+                           "the parsed Compose table in the cache folder");
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
     EXPECT_EQ(std::getenv("XCOMPOSECACHE"), nullptr);
+    DestroyWindow(window);
 }
 
-// Without a cache folder of the user's, the video start offers libX11 one, so later starts read
-// the parsed table instead of parsing it again; the variable is not left to programs started later.
+// Without a cache folder of the user's, the input method's opening offers libX11 one, so later
+// starts read the parsed table instead of parsing it again; the variable is not left to programs
+// started later.
 TEST(ComposeCache, TheVideoStartLeavesTheParsedTableForTheNextStart) {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs Xvfb";
     testsupport::TempDir home;

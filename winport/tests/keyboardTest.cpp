@@ -1,9 +1,12 @@
 // Key messages as a window procedure sees them when a person types: keys pressed through the X
 // server of the test's own display (XTest by xdotool) under a layout set with setxkbmap.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -48,6 +51,40 @@ bool runClient(const std::vector<std::string>& argv, const testsupport::TempDir&
     return outcome.exitCode == 0;
 }
 
+// A shown window of the class whose procedure records the presses.
+HWND recordingWindow() {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof(wc);
+    wc.lpfnWndProc = &recordingProc;
+    wc.lpszClassName = L"KeyboardTestWindow";
+    RegisterClassExW(&wc);
+    HWND window = CreateWindowExW(0, L"KeyboardTestWindow", L"keyboard", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
+                                  nullptr, nullptr, nullptr);
+    if (window != nullptr) ShowWindow(window, SW_SHOW);
+    return window;
+}
+
+// The display of its own for the child: its layout, and the environment a desktop gives.
+void startDisplay(const testsupport::VirtualDisplay& server, const char* layout, const testsupport::TempDir& folder) {
+    ASSERT_FALSE(server.display().empty());
+    ::setenv("DISPLAY", server.display().c_str(), 1);
+    ::setenv("SDL_VIDEODRIVER", "x11", 1);
+    ::setenv("LC_ALL", "C.UTF-8", 1);
+    ASSERT_TRUE(runClient({"setxkbmap", layout}, folder));
+}
+
+// Gives the window the keyboard and types the keys, then Enter, while it waits for input; the
+// presses are recorded until the Enter.
+void typeInto(const std::vector<std::string>& keys, const testsupport::TempDir& folder) {
+    ASSERT_TRUE(runClient({"xdotool", "search", "--name", "^keyboard$", "windowfocus", "--sync"}, folder));
+    std::vector<std::string> argv{"sh", "-c", "xdotool \"$@\" && xdotool key Return", "sh"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    const pid_t typist = testsupport::spawn({.argv = argv});
+    ASSERT_GT(typist, 0);
+    testsupport::pumpUntil([] { return entered; }, "the Enter typed after the keys");
+    EXPECT_EQ(testsupport::exitCodeOf(typist, "xdotool"), 0);
+}
+
 TEST(KeyboardChild, DISABLED_RecordTheKeyMessages) {
     const char* layout = std::getenv("PELMOR_TEST_LAYOUT");
     const char* keys = std::getenv("PELMOR_TEST_KEYS");
@@ -55,35 +92,43 @@ TEST(KeyboardChild, DISABLED_RecordTheKeyMessages) {
     ASSERT_NE(keys, nullptr);
     // Without -noreset the server forgets the layout when setxkbmap, its only client, leaves.
     const testsupport::VirtualDisplay server({"-noreset"});
-    ASSERT_FALSE(server.display().empty());
-    ::setenv("DISPLAY", server.display().c_str(), 1);
-    ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    ::setenv("LC_ALL", "C.UTF-8", 1);
     testsupport::TempDir folder;
-    ASSERT_TRUE(runClient({"setxkbmap", layout}, folder));
-
-    WNDCLASSEXW wc{};
-    wc.cbSize = sizeof(wc);
-    wc.lpfnWndProc = &recordingProc;
-    wc.lpszClassName = L"KeyboardTestWindow";
-    ASSERT_NE(RegisterClassExW(&wc), 0);
-    HWND window = CreateWindowExW(0, L"KeyboardTestWindow", L"keyboard", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr,
-                                  nullptr, nullptr, nullptr);
+    startDisplay(server, layout, folder);
+    HWND window = recordingWindow();
     ASSERT_NE(window, nullptr);
-    ShowWindow(window, SW_SHOW);
     testsupport::pump();
-    ASSERT_TRUE(runClient({"xdotool", "search", "--name", "^keyboard$", "windowfocus", "--sync"}, folder));
-    // The keys come while the window waits for input, then Enter.
-    std::vector<std::string> argv{"sh", "-c", "xdotool \"$@\" && xdotool key Return", "sh"};
+    std::vector<std::string> words;
     for (std::string rest = keys; !rest.empty();) {
         const auto end = rest.find('\n');
-        argv.push_back(rest.substr(0, end));
+        words.push_back(rest.substr(0, end));
         rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
     }
-    const pid_t typist = testsupport::spawn({.argv = argv});
-    ASSERT_GT(typist, 0);
-    testsupport::pumpUntil([] { return entered; }, "the Enter typed after the keys");
-    EXPECT_EQ(testsupport::exitCodeOf(typist, "xdotool"), 0);
+    typeInto(words, folder);
+    DestroyWindow(window);
+    std::printf("presses: [%s]\n", presses.c_str());
+}
+
+// The Compose table is read once the window's first frame is up, not in the video start, and then
+// composes the window's keys.
+TEST(KeyboardChild, DISABLED_ComposeTableReadAfterTheFirstFrame) {
+    const testsupport::VirtualDisplay server({"-noreset"});
+    testsupport::TempDir folder;
+    startDisplay(server, "de", folder);
+    const auto table = folder.path() / "Compose";
+    std::ofstream(table) << "<dead_acute> <e> : \"\u00c9\"\n";
+    ::setenv("XCOMPOSEFILE", table.c_str(), 1);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, table.c_str(), IN_OPEN), 0);
+    char events[4096];
+
+    HWND window = recordingWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_LT(::read(watch, events, sizeof events), 0) << "the table was read before the window was up";
+    testsupport::pump();
+    typeInto({"key", "dead_acute", "e"}, folder);
+    EXPECT_GT(::read(watch, events, sizeof events), 0);
+    ::close(watch);
     DestroyWindow(window);
     std::printf("presses: [%s]\n", presses.c_str());
 }
@@ -130,5 +175,17 @@ INSTANTIATE_TEST_SUITE_P(
         // Text without a key of its own comes on VK_PACKET, a character outside the Basic
         // Multilingual Plane as its two UTF-16 units.
         Typing{"us", {"type", "😀"}, "E7 D83D DE00"}));
+
+TEST(Keyboard, TheComposeTableIsReadOnceTheFirstFrameIsUp) {
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v setxkbmap >/dev/null") != 0)
+        GTEST_SKIP() << "needs Xvfb, xdotool and setxkbmap";
+    testsupport::TempDir folder;
+    const auto child = testsupport::runChildTest(testsupport::currentProgram(),
+                                                 "KeyboardChild.DISABLED_ComposeTableReadAfterTheFirstFrame",
+                                                 folder.path(), {"SDL_VIDEODRIVER=x11"});
+    ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
+    // The dead key types nothing; the letter after it is the table's.
+    EXPECT_NE(child.out.find("presses: [BB,45 00C9]"), std::string::npos) << child.out;
+}
 
 }  // namespace
