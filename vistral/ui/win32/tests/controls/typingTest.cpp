@@ -37,6 +37,7 @@ struct Typing {
     const char* layout;
     std::vector<std::string> xdotool;  // the arguments after "xdotool"
     std::string expected;
+    const char* modifiers = "";  // XMODIFIERS: set where the desktop names an input method framework
 };
 
 // The child half: one layout, one field with the focus, the keys, then Enter; the field's text
@@ -81,7 +82,10 @@ TEST(TypingChild, DISABLED_TypeIntoAField) {
     std::printf("field text: [%s]\n", field->text().c_str());
 }
 
-void PrintTo(const Typing& typing, std::ostream* out) { *out << typing.layout << " layout, " << typing.expected; }
+void PrintTo(const Typing& typing, std::ostream* out) {
+    *out << typing.layout << " layout, " << typing.expected;
+    if (*typing.modifiers != 0) *out << ", XMODIFIERS " << typing.modifiers;
+}
 
 class TypingTest : public ::testing::TestWithParam<Typing> {};
 
@@ -94,7 +98,8 @@ TEST_P(TypingTest, TheFieldHoldsWhatTheLayoutTypes) {
     const auto child = testsupport::runChildTest(testsupport::currentProgram(), "TypingChild.DISABLED_TypeIntoAField",
                                                  folder.path(),
                                                  {std::string("PELMOR_TEST_LAYOUT=") + typing.layout,
-                                                  "PELMOR_TEST_KEYS=" + keys, "SDL_VIDEODRIVER=x11"});
+                                                  "PELMOR_TEST_KEYS=" + keys, "SDL_VIDEODRIVER=x11",
+                                                  std::string("XMODIFIERS=") + typing.modifiers});
     ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
     const std::string marker = "field text: [";
     const auto open = child.out.rfind(marker);
@@ -123,6 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
         // AltGr's dead circumflex, then a letter.
         Typing{"de", {"key", "dead_circumflex", "a"}, "â"},
         // The letters of a French keyboard, whose digit row types letters and marks unshifted.
-        Typing{"fr", {"key", "eacute", "egrave", "agrave", "ccedilla", "ugrave", "a"}, "éèàçùa"}));
+        Typing{"fr", {"key", "eacute", "egrave", "agrave", "ccedilla", "ugrave", "a"}, "éèàçùa"},
+        // The same where the desktop names an input method framework and SDL keeps its own method.
+        Typing{"de",
+               {"key", "odiaeresis", "ISO_Level3_Shift+7", "n", "ISO_Level3_Shift+0", "dead_acute", "e"},
+               "ö{n}é", "@im=none"}));
 
 }  // namespace
