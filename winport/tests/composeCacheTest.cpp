@@ -17,7 +17,7 @@ namespace {
 
 // The child half, in a fresh process that gives up root where it has it: libX11 keeps no parsed
 // Compose table for root.
-TEST(ComposeCacheChild, DISABLED_VideoStartAsAUser) {
+TEST(ComposeCacheChild, DISABLED_FirstWindowAsAUser) {
     const char* home = std::getenv("PELMOR_TEST_HOME");
     ASSERT_NE(home, nullptr);
     ASSERT_TRUE(testsupport::giveUpRoot());
@@ -51,13 +51,13 @@ TEST(ComposeCacheChild, DISABLED_VideoStartAsAUser) {
 // Without a cache folder of the user's, the input method's opening offers libX11 one, so later
 // starts read the parsed table instead of parsing it again; the variable is not left to programs
 // started later.
-TEST(ComposeCache, TheVideoStartLeavesTheParsedTableForTheNextStart) {
+TEST(ComposeCache, OpeningTheInputMethodLeavesTheParsedTableForTheNextStart) {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs Xvfb";
     testsupport::TempDir home;
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(home.path().c_str(), 65534, 65534), 0);
     }
-    const auto child = testsupport::runChildTest(testsupport::currentProgram(), "ComposeCacheChild.DISABLED_VideoStartAsAUser",
+    const auto child = testsupport::runChildTest(testsupport::currentProgram(), "ComposeCacheChild.DISABLED_FirstWindowAsAUser",
                                                  home.path(), {"PELMOR_TEST_HOME=" + home.path().string()});
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
 }
