@@ -67,9 +67,18 @@ HANDLE utf8ToUnicodeBlock(const std::string& text) {
     return memory;
 }
 
-// Takes in text that another program put on the desktop's clipboard since we last looked.
+// Takes in text that another program put on the desktop's clipboard since we last looked. When
+// the desktop has no text where ours was, another program has copied something else, and what we
+// had is gone, as on Windows.
 void syncFromDesktop(ClipboardState& s) {
-    if (!winport::detail::ensureVideo() || !SDL_HasClipboardText()) return;
+    if (!winport::detail::ensureVideo()) return;
+    if (!SDL_HasClipboardText()) {
+        if (s.publishedText && !s.publishedText->empty()) {
+            freeAll(s);
+            s.publishedText.reset();
+        }
+        return;
+    }
     char* raw = SDL_GetClipboardText();
     std::string text = raw ? raw : "";
     SDL_free(raw);

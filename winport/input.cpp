@@ -1,6 +1,7 @@
 #include "winport/input.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <algorithm>
 #include <array>
@@ -8,12 +9,15 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "winport/geometry.hpp"
 #include "winport/paint.hpp"
 #include "winport/text.hpp"
 
+#include "winport/detail/inputMethod.hpp"
 #include "winport/detail/messageQueue.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
@@ -29,6 +33,7 @@ struct KeyRecord {
     SDL_Keycode keycode = 0;
     std::array<BYTE, 256> state{};
     std::string text;
+    bool typesNothing = false;  // a dead key: no character of its own either
 };
 
 struct InputState {
@@ -36,6 +41,7 @@ struct InputState {
     std::array<BYTE, 256> dispatched{};    // as of the key message being handled
     std::deque<KeyRecord> pendingKeys;     // key messages posted, not yet dispatched
     KeyRecord current;                     // the key message being handled
+    std::optional<std::string> methodText;  // the input method's text for the key press next in line
     HWND capture = nullptr;
     POINT cursor{0, 0};                    // last known pointer position, screen coordinates
     unsigned cursorId = 0;
@@ -46,9 +52,8 @@ InputState& input() {
     return state;
 }
 
-int virtualKeyFor(SDL_Keycode key) {
-    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
-    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+// Keys that are named, not typed: the same wherever the layout puts them.
+int namedVirtualKey(SDL_Keycode key) {
     if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
     if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return VK_NUMPAD0 + 1 + (key - SDLK_KP_1);
     switch (key) {
@@ -73,7 +78,8 @@ int virtualKeyFor(SDL_Keycode key) {
     case SDLK_LCTRL:
     case SDLK_RCTRL: return VK_CONTROL;
     case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
+    case SDLK_RALT:
+    case SDLK_MODE: return VK_MENU;
     case SDLK_LGUI: return VK_LWIN;
     case SDLK_RGUI: return VK_RWIN;
     case SDLK_APPLICATION: return VK_APPS;
@@ -87,6 +93,13 @@ int virtualKeyFor(SDL_Keycode key) {
     case SDLK_KP_MINUS: return VK_SUBTRACT;
     case SDLK_KP_PERIOD: return VK_DECIMAL;
     case SDLK_KP_DIVIDE: return VK_DIVIDE;
+    default: return 0;
+    }
+}
+
+// The punctuation keys by the character they type.
+int punctuationVirtualKey(SDL_Keycode key) {
+    switch (key) {
     case SDLK_SEMICOLON: return VK_OEM_1;
     case SDLK_EQUALS: return VK_OEM_PLUS;
     case SDLK_COMMA: return VK_OEM_COMMA;
@@ -100,6 +113,40 @@ int virtualKeyFor(SDL_Keycode key) {
     case SDLK_QUOTE: return VK_OEM_7;
     default: return 0;
     }
+}
+
+// The typing keys by where they sit, for the characters a US keyboard has no key for.
+int positionalVirtualKey(SDL_Scancode scancode) {
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return 'A' + (scancode - SDL_SCANCODE_A);
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return '1' + (scancode - SDL_SCANCODE_1);
+    switch (scancode) {
+    case SDL_SCANCODE_0: return '0';
+    case SDL_SCANCODE_SEMICOLON: return VK_OEM_1;
+    case SDL_SCANCODE_EQUALS: return VK_OEM_PLUS;
+    case SDL_SCANCODE_COMMA: return VK_OEM_COMMA;
+    case SDL_SCANCODE_MINUS: return VK_OEM_MINUS;
+    case SDL_SCANCODE_PERIOD: return VK_OEM_PERIOD;
+    case SDL_SCANCODE_SLASH: return VK_OEM_2;
+    case SDL_SCANCODE_GRAVE: return VK_OEM_3;
+    case SDL_SCANCODE_LEFTBRACKET: return VK_OEM_4;
+    case SDL_SCANCODE_BACKSLASH:
+    case SDL_SCANCODE_NONUSHASH: return VK_OEM_5;
+    case SDL_SCANCODE_RIGHTBRACKET: return VK_OEM_6;
+    case SDL_SCANCODE_APOSTROPHE: return VK_OEM_7;
+    case SDL_SCANCODE_NONUSBACKSLASH: return VK_OEM_102;
+    default: return 0;
+    }
+}
+
+// Letter keys go by their letter, so a layout that moves Y and Z moves their keys too; the digit row
+// by its place, as on layouts whose unshifted row types marks; punctuation by its character where
+// it has a US key, every other typing key by its place.
+int virtualKeyFor(const SDL_Keysym& key) {
+    if (key.sym >= SDLK_a && key.sym <= SDLK_z) return 'A' + (key.sym - SDLK_a);
+    if (const int named = namedVirtualKey(key.sym)) return named;
+    if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_0) return positionalVirtualKey(key.scancode);
+    if (const int punctuation = punctuationVirtualKey(key.sym)) return punctuation;
+    return positionalVirtualKey(key.scancode);
 }
 
 // The character a key gives on a US layout, without and with Shift.
@@ -192,15 +239,93 @@ HWND mouseTarget(Uint32 windowId, int x, int y, POINT* client) {
     return target;
 }
 
+// The window that takes keyboard input reported for that window id.
+HWND keyboardWindow(Uint32 windowId) {
+    if (HWND window = windowForSdlId(windowId)) return window;
+    // Keyboard focus without a window id goes to the first window of ours that exists.
+    for (HWND candidate : windowsWithState())
+        if (findWindow(candidate)) return candidate;
+    return nullptr;
+}
+
+// The text the window system typed with the key press just taken: its text events follow it at
+// once. They are taken now, before the key's message can be handled, which may come before the
+// rest of the queue is read.
+std::string takeTypedText() {
+    std::string text;
+    SDL_Event next;
+    while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT &&
+           SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
+        text += next.text.text;
+    return text;
+}
+
+// SDL's own text for a key press whose text the input method here gives.
+void dropSdlText() {
+    SDL_Event next;
+    while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT)
+        SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+}
+
+// The character that the key press just taken ended a dead key's or Compose sequence with: the
+// input method puts it back as a key press of its own right after.
+std::string takeComposedText() {
+    std::string text;
+    SDL_Event next;
+    while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+           next.type == SDL_SYSWMEVENT && next.syswm.msg != nullptr) {
+        std::string part;
+        bool composed = false;
+        if (!inputMethodKeyPress(*next.syswm.msg, &part, &composed) || !composed ||
+            SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_SYSWMEVENT, SDL_SYSWMEVENT) != 1)
+            break;
+        text += part;
+    }
+    return text;
+}
+
+std::string utf8Of(char32_t c) {
+    // A single wide unit above the Basic Multilingual Plane is taken as that character.
+    const auto unit = static_cast<WCHAR>(c);
+    char out[8];
+    const int n = WideCharToMultiByte(CP_UTF8, 0, &unit, 1, out, sizeof out, nullptr, nullptr);
+    return std::string(out, static_cast<std::size_t>(n > 0 ? n : 0));
+}
+
+// The character the layout puts on the key itself; 0 for keys that type none of their own (dead
+// keys, the keypad, named keys).
+char32_t layoutCharacter(SDL_Keycode key) {
+    if ((key & SDLK_SCANCODE_MASK) || key < 0x20 || key == 0x7f) return 0;
+    return static_cast<char32_t>(key);
+}
+
+// Right Alt typed a character the key does not give by itself: the layout's AltGr, which a Windows
+// program sees as Ctrl+Alt.
+bool typedWithAltGr(const SDL_Keysym& key, const std::string& text) {
+    if (text.empty() || !(key.mod & (KMOD_RALT | KMOD_MODE)) || (key.mod & KMOD_CTRL)) return false;
+    const char32_t own = layoutCharacter(key.sym);
+    if (own == 0) return true;
+    const char32_t shifted = own >= U'a' && own <= U'z' ? own - U'a' + U'A' : own;
+    return text != utf8Of(own) && text != utf8Of(shifted);
+}
+
+void postKey(HWND window, KeyRecord record, LPARAM lParam) {
+    const UINT message = record.message;
+    const auto virtualKey = static_cast<WPARAM>(record.virtualKey);
+    input().pendingKeys.push_back(std::move(record));
+    post(window, message, virtualKey, lParam);
+}
+
 void translateKey(const SDL_KeyboardEvent& key) {
     auto& in = input();
     const bool down = key.type == SDL_KEYDOWN;
-    const int vk = virtualKeyFor(key.keysym.sym);
+    const int vk = virtualKeyFor(key.keysym);
     applyModifiers(in.keys, key.keysym.mod);
     if (vk != 0) setDown(in.keys, vk, down);
     if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) {
         // The side-specific entry follows the key itself.
-        const bool right = key.keysym.sym == SDLK_RSHIFT || key.keysym.sym == SDLK_RCTRL || key.keysym.sym == SDLK_RALT;
+        const bool right = key.keysym.sym == SDLK_RSHIFT || key.keysym.sym == SDLK_RCTRL ||
+                           key.keysym.sym == SDLK_RALT || key.keysym.sym == SDLK_MODE;
         const int sided = vk == VK_SHIFT ? (right ? VK_RSHIFT : VK_LSHIFT)
                           : vk == VK_CONTROL ? (right ? VK_RCONTROL : VK_LCONTROL)
                                              : (right ? VK_RMENU : VK_LMENU);
@@ -208,41 +333,78 @@ void translateKey(const SDL_KeyboardEvent& key) {
         setDown(in.keys, vk, down || (in.keys[vk == VK_SHIFT ? VK_LSHIFT : vk == VK_CONTROL ? VK_LCONTROL : VK_LMENU] |
                                       in.keys[vk == VK_SHIFT ? VK_RSHIFT : vk == VK_CONTROL ? VK_RCONTROL : VK_RMENU]) & 0x80);
     }
-    HWND window = windowForSdlId(key.windowID);
-    if (!window) {
-        // Keyboard focus without a window id goes to the first window of ours that exists.
-        for (HWND candidate : windowsWithState())
-            if (findWindow(candidate)) {
-                window = candidate;
-                break;
-            }
+    KeyRecord record;
+    record.virtualKey = vk;
+    record.keycode = key.keysym.sym;
+    record.state = in.keys;
+    if (down && in.methodText) {
+        // The input method's text for this press, which came just before it.
+        record.text = *std::exchange(in.methodText, std::nullopt);
+        dropSdlText();
+        record.text += takeComposedText();
+    } else if (down && inputMethodServes(key.windowID)) {
+        // A press the input method kept: a dead key, or the end of a sequence with its character.
+        record.text = takeComposedText();
+        record.typesNothing = record.text.empty();
+    } else if (down) {
+        record.text = takeTypedText();
     }
+    if (typedWithAltGr(key.keysym, record.text)) {
+        setDown(record.state, VK_CONTROL, true);
+        setDown(record.state, VK_LCONTROL, true);
+    } else if (down && record.text.empty() && (key.keysym.mod & (KMOD_RALT | KMOD_MODE)) && !(key.keysym.mod & KMOD_CTRL)) {
+        // Right Alt on a typing key that typed nothing: a dead key on the layout's AltGr level
+        // (a plain Alt still types the key's character).
+        record.typesNothing = true;
+    }
+    HWND window = keyboardWindow(key.windowID);
     if (!window || !inputAllowed(window)) return;
-    const bool alt = (in.keys[VK_MENU] & 0x80) != 0;
-    const bool control = (in.keys[VK_CONTROL] & 0x80) != 0;
+    const bool alt = (record.state[VK_MENU] & 0x80) != 0;
+    const bool control = (record.state[VK_CONTROL] & 0x80) != 0;
     const bool system = (alt && !control) || vk == VK_F10 || (vk == VK_MENU && !control);
-    const UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+    record.message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
     LPARAM lParam = 1 | (static_cast<LPARAM>(key.keysym.scancode & 0xff) << 16);
     if (alt) lParam |= static_cast<LPARAM>(1) << 29;
     if (down && key.repeat) lParam |= static_cast<LPARAM>(1) << 30;
     if (!down) lParam |= (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31);
-    KeyRecord record;
-    record.message = message;
-    record.virtualKey = vk;
-    record.keycode = key.keysym.sym;
-    record.state = in.keys;
-    in.pendingKeys.push_back(record);
-    post(window, message, static_cast<WPARAM>(vk), lParam);
+    postKey(window, std::move(record), lParam);
 }
 
-// The text belongs to the key press just before it.
-void attachText(const SDL_TextInputEvent& text) {
+// Text that came without a key press of its own (an input method's, or a character the layout has
+// no key for) is a press and release of VK_PACKET carrying it, as injected text is on Windows.
+void translateText(Uint32 windowId, const std::string& text) {
+    HWND window = keyboardWindow(windowId);
+    if (!window || !inputAllowed(window) || text.empty()) return;
     auto& in = input();
-    for (auto it = in.pendingKeys.rbegin(); it != in.pendingKeys.rend(); ++it)
-        if (it->state[static_cast<std::size_t>(it->virtualKey)] & 0x80) {
-            it->text += text.text;
-            break;
-        }
+    KeyRecord press;
+    press.message = WM_KEYDOWN;
+    press.virtualKey = VK_PACKET;
+    press.state = in.keys;
+    press.text = text;
+    KeyRecord release = press;
+    release.message = WM_KEYUP;
+    release.text.clear();
+    postKey(window, std::move(press), 1);
+    postKey(window, std::move(release), 1 | (static_cast<LPARAM>(1) << 30) | (static_cast<LPARAM>(1) << 31));
+}
+
+// A key press as the input method here passed it, just before SDL's own event for it: its text
+// waits for that event; without one (a key SDL does not know, a composed character no press
+// took) it is text of its own.
+bool translateMethodKey(const SDL_SysWMmsg& message) {
+    std::string text;
+    bool composed = false;
+    if (!inputMethodKeyPress(message, &text, &composed)) return false;
+    SDL_Event next;
+    if (!composed && SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+        next.type == SDL_KEYDOWN) {
+        input().methodText = std::move(text);
+        return true;
+    }
+    dropSdlText();
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    translateText(focus != nullptr ? SDL_GetWindowID(focus) : 0, text);
+    return true;
 }
 
 void translateMouseMotion(const SDL_MouseMotionEvent& motion) {
@@ -341,6 +503,7 @@ bool translateWindowEvent(const SDL_WindowEvent& event) {
         }
         return true;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        startInputMethod(data->sdlWindow);
         post(window, WM_SETFOCUS, 0, 0);
         return true;
     case SDL_WINDOWEVENT_ENTER:
@@ -355,6 +518,8 @@ bool translateWindowEvent(const SDL_WindowEvent& event) {
         return true;
     case SDL_WINDOWEVENT_EXPOSED:
         presentShown(window);
+        // The window's first frame is up: from now on its keys may need composing.
+        startInputMethod(data->sdlWindow);
         return true;
     default:
         return false;
@@ -381,7 +546,11 @@ bool translateWindowInput(const SDL_Event& event) {
     switch (event.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: translateKey(event.key); return true;
-    case SDL_TEXTINPUT: attachText(event.text); return true;
+    case SDL_TEXTINPUT:
+        // Where the input method here serves the window, SDL's text repeats its.
+        if (!inputMethodServes(event.text.windowID)) translateText(event.text.windowID, event.text.text);
+        return true;
+    case SDL_SYSWMEVENT: return event.syswm.msg != nullptr && translateMethodKey(*event.syswm.msg);
     case SDL_MOUSEMOTION: translateMouseMotion(event.motion); return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: translateMouseButton(event.button); return true;
@@ -432,21 +601,38 @@ BOOL GetKeyboardState(BYTE* keyState) {
 int ToUnicode(UINT virtualKey, UINT, const BYTE* keyState, LPWSTR buffer, int bufferSize, UINT) {
     if (buffer == nullptr || bufferSize <= 0 || keyState == nullptr) return 0;
     const auto& current = input().current;
-    std::u32string text;
-    const bool controlOrAlt = (keyState[VK_CONTROL] | keyState[VK_MENU]) & 0x80;
-    if (static_cast<UINT>(current.virtualKey) == virtualKey && !current.text.empty() && !controlOrAlt) {
-        // What the window system typed for this key, as it came.
+    const bool thisKey = static_cast<UINT>(current.virtualKey) == virtualKey;
+    if (thisKey && !current.text.empty()) {
+        // What the window system typed for this key, as it came: AltGr's characters included,
+        // whatever state the caller passes.
         const auto& utf8 = current.text;
         const int units = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
         if (units <= 0 || units > bufferSize) return 0;
         return MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), buffer, bufferSize);
     }
-    if (controlOrAlt) return 0;  // control characters are never wanted here
-    const auto [plain, shifted] = winport::detail::keyCharacters(static_cast<int>(virtualKey));
-    if (plain == 0) return 0;
+    if ((keyState[VK_CONTROL] | keyState[VK_MENU]) & 0x80) return 0;  // control characters are never wanted here
     bool shift = (keyState[VK_SHIFT] & 0x80) != 0;
     if (virtualKey >= 'A' && virtualKey <= 'Z' && (keyState[VK_CAPITAL] & 1)) shift = !shift;
-    buffer[0] = static_cast<WCHAR>(shift ? shifted : plain);
+    const auto [plain, shifted] = winport::detail::keyCharacters(static_cast<int>(virtualKey));
+    char32_t c = shift ? shifted : plain;
+    if (thisKey) {
+        // Ctrl+Alt on a key without an AltGr character types nothing.
+        if (current.typesNothing || ((current.state[VK_CONTROL] & current.state[VK_MENU]) & 0x80)) return 0;
+        // The layout's own character for the key; the US one only where the layout agrees or, on
+        // the keypad, has none. Dead keys give none.
+        const char32_t own = winport::detail::layoutCharacter(current.keycode);
+        const bool keypad = virtualKey >= static_cast<UINT>(VK_NUMPAD0) && virtualKey <= static_cast<UINT>(VK_DIVIDE);
+        if (own == 0 && !keypad) return 0;
+        if (own != 0 && own != plain) c = shift && own >= U'a' && own <= U'z' ? own - U'a' + U'A' : own;
+    }
+    if (c == 0) return 0;
+    if (c > 0xFFFF) {
+        if (bufferSize < 2) return 0;
+        buffer[0] = static_cast<WCHAR>(0xD800 + ((c - 0x10000) >> 10));
+        buffer[1] = static_cast<WCHAR>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        return 2;
+    }
+    buffer[0] = static_cast<WCHAR>(c);
     return 1;
 }
 

@@ -68,13 +68,16 @@ constexpr int VK_NUMLOCK = 0x90, VK_SCROLL = 0x91, VK_LSHIFT = 0xA0, VK_RSHIFT =
 constexpr int VK_RCONTROL = 0xA3, VK_LMENU = 0xA4, VK_RMENU = 0xA5;
 constexpr int VK_OEM_1 = 0xBA, VK_OEM_PLUS = 0xBB, VK_OEM_COMMA = 0xBC, VK_OEM_MINUS = 0xBD, VK_OEM_PERIOD = 0xBE;
 constexpr int VK_OEM_2 = 0xBF, VK_OEM_3 = 0xC0, VK_OEM_4 = 0xDB, VK_OEM_5 = 0xDC, VK_OEM_6 = 0xDD, VK_OEM_7 = 0xDE;
+constexpr int VK_OEM_102 = 0xE2, VK_PACKET = 0xE7;
 
 using SHORT = std::int16_t;
 SHORT GetKeyState(int virtualKey);
 BOOL GetKeyboardState(BYTE* keyState);
-// The text a key produces from the virtual key, its scan code and a keyboard state. Typed text comes
-// from the window system; with Ctrl or Alt held there is none, so the key's own character (Shift and
-// Caps Lock applied as the state says) stands in for it.
+// The text a key produces from the virtual key, its scan code and a keyboard state. For the key
+// message being handled, what the window system typed with it (AltGr's characters, dead keys'
+// and input methods' results, VK_PACKET's text) whatever the state; else, without Ctrl or Alt in
+// the state, the layout's own character for the key (Shift and Caps Lock applied as the state says
+// where the US layout agrees). Dead keys and Ctrl+Alt without an AltGr character give none.
 int ToUnicode(UINT virtualKey, UINT scanCode, const BYTE* keyState, LPWSTR buffer, int bufferSize, UINT flags);
 
 HWND SetCapture(HWND window);

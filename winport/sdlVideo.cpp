@@ -5,11 +5,10 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
-#include <system_error>
 
 #include "winport/detail/externalDrop.hpp"
+#include "winport/detail/inputMethod.hpp"
 #include "winport/detail/messageQueue.hpp"
 #include "winport/detail/sessionBus.hpp"
 #include "winport/detail/windowRegistry.hpp"
@@ -17,31 +16,6 @@
 #include "winport/detail/x11Errors.hpp"
 
 namespace winport::detail {
-
-namespace {
-
-// Opening the X input method makes libX11 parse the locale's whole Compose table, a quarter of
-// the video start, unless it may keep the parsed table: in the folder XCOMPOSECACHE names, or in
-// ~/.compose-cache, which nothing creates. The copy is keyed to the table's file and libX11 never
-// keeps one for root. Returns whether the variable was set here, to be taken back after the start.
-bool offerComposeCache() {
-    if (std::getenv("XCOMPOSECACHE") != nullptr || ::geteuid() == 0) return false;
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || *home != '/') return false;
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (fs::is_directory(fs::path(home) / ".compose-cache", error)) return false;
-    const char* cacheHome = std::getenv("XDG_CACHE_HOME");
-    const fs::path folder =
-        (cacheHome != nullptr && *cacheHome == '/' ? fs::path(cacheHome) : fs::path(home) / ".cache") / "libX11" /
-        "compose";
-    // libX11 writes its copy only into a folder of the user's that others cannot write.
-    if (fs::create_directories(folder, error)) fs::permissions(folder, fs::perms::owner_all, error);
-    if (error || !fs::is_directory(folder, error)) return false;
-    return ::setenv("XCOMPOSECACHE", folder.c_str(), 0) == 0;
-}
-
-}  // namespace
 
 bool ensureVideo() {
     static std::once_flag once;
@@ -53,15 +27,16 @@ bool ensureVideo() {
         const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
         const bool driverChosen = std::getenv("SDL_VIDEODRIVER") != nullptr;
         if (!hasDisplay && !driverChosen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-        const bool composeCacheOffered = offerComposeCache();
         // SDL's start connects to the session bus (IBus and Fcitx input go through it) and goes
         // without it when that fails. Where that can only fail, an address that names no bus
         // fails it at once, without libdbus's fork.
         const bool sessionBusRuledOut = sessionBusOutOfReach(sessionBusPlaces()) &&
                                         ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0) == 0;
-        started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-        // Programs this one starts choose their own.
-        if (composeCacheOffered) ::unsetenv("XCOMPOSECACHE");
+        {
+            // The input method is opened for each window once its first frame is up.
+            const InputMethodHold inputMethodHeldBack;
+            started = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        }
         if (sessionBusRuledOut) ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
         // A display that is named but cannot be opened stays an error: SDL's own fall-back to a
         // headless driver would leave a program running with windows nobody can see.

@@ -142,7 +142,10 @@ void TextField::paste() {
 void TextField::keyPressDefault(KeyPressEvent& event) {
     if (!(hasFocus() || ownerFocused_) || !enabled_) return;
     const bool shift = hasModifier(event.modifiers, KeyModifier::Shift);
-    const bool ctrl = hasModifier(event.modifiers, KeyModifier::Ctrl);
+    // Ctrl+Alt with a character is AltGr typing it, never a shortcut.
+    const bool altGr = hasModifier(event.modifiers, KeyModifier::Ctrl) &&
+                       hasModifier(event.modifiers, KeyModifier::Alt) && !event.text.empty();
+    const bool ctrl = hasModifier(event.modifiers, KeyModifier::Ctrl) && !altGr;
     switch (event.key) {
     case Key::Backspace:
         if (readOnly_) return;
