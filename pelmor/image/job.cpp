@@ -239,7 +239,10 @@ void Job::Impl::runFile(const std::filesystem::path& path, std::uint64_t index, 
                 TRELLIN_LOG_ERROR << "Job::runFile: " << path << ": unknown exception";
                 result = JobFileResult{path, {}, make_error_code(ErrorCode::ProcessingThrew), {}};
             }
-            deliverResult(std::move(result));
+            // A file whose work a cancel cut short is not reported, as one not begun.
+            if (result.error != std::errc::operation_canceled) {
+                deliverResult(std::move(result));
+            }
         }
     }
     if (remaining.fetch_sub(1) == 1) {
@@ -281,8 +284,13 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
     std::string reason;
     {
         // This file's libvips messages alone, however many files are inside libvips meanwhile.
-        VipsErrorText text;
+        // A cancel ends its computation at once: it is then dropped like a file not begun.
+        VipsErrorText text(stopSource.get_token());
         result.error = attemptFile(input, candidate, result.output, index, threads, reason, text);
+        if (text.stopped()) {
+            result.error = std::make_error_code(std::errc::operation_canceled);
+            return result;
+        }
     }
     if (result.error && !reason.empty()) {
         TRELLIN_LOG_ERROR << "Job::processFile: " << input << ": " << result.error.message() << ": " << reason;
@@ -303,7 +311,7 @@ std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
         // Streaming is only an optimisation: a pipeline that turns out to read a line twice fails
         // while the pixels are computed, that is in the save, so that file is done again with
         // random access.
-        if (streamed && error == ErrorCode::SaveFailed && isOutOfOrderRead(reason)) {
+        if (streamed && error == ErrorCode::SaveFailed && !text.stopped() && isOutOfOrderRead(reason)) {
             text.clear();
             reason.clear();
             error = processImage(input, false, strictJpeg, candidate, output, index, threads, reason, streamed);
@@ -313,7 +321,8 @@ std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
     // A good file is decoded once. A JPEG read strictly stops at its decoder's first warning,
     // which may lose nothing; only then is its data read through to judge every warning.
     std::error_code error = run(true);
-    if ((error != ErrorCode::LoadFailed && error != ErrorCode::SaveFailed) || !text.contains("VipsJpeg: ")) {
+    if ((error != ErrorCode::LoadFailed && error != ErrorCode::SaveFailed) || text.stopped() ||
+        !text.contains("VipsJpeg: ")) {
         return error;
     }
     std::string openReason;

@@ -1139,3 +1139,75 @@ TEST_F(JobTest, InputsThatAreNotRegularFilesFailAtOnce) {
 
 }  // namespace
 }  // namespace pelmor::image
+
+namespace pelmor::image {
+namespace {
+
+// Counts the strips computed of the image it passes on; the first waits until the test lets it
+// go, so a test can act while the file is inside libvips' computation.
+class CountingStripsAction : public Action {
+public:
+    struct Strips {
+        std::atomic<int> computed{0};
+        std::atomic<bool> first{true};
+        std::promise<void> entered;
+        std::promise<void> go;
+        std::shared_future<void> gone = go.get_future().share();
+    };
+    explicit CountingStripsAction(std::shared_ptr<Strips> strips) : strips_(std::move(strips)) {}
+    std::error_code perform(vips::VImage& image) override {
+        VipsImage* in = image.get_image();
+        VipsImage* out = vips_image_new();
+        if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, in, nullptr) != 0 ||
+            vips_image_generate(out, vips_start_one, generate, vips_stop_one, in, strips_.get()) != 0) {
+            g_object_unref(out);
+            return code(ErrorCode::OperationFailed);
+        }
+        g_object_ref(in);
+        vips_object_local(out, in);
+        image = vips::VImage(out, vips::STEAL);
+        return {};
+    }
+    ActionMeta meta() override { return {"Count", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+
+private:
+    static int generate(VipsRegion* out, void* sequence, void*, void* client, gboolean*) {
+        auto& strips = *static_cast<Strips*>(client);
+        if (strips.first.exchange(false)) {
+            strips.entered.set_value();
+            strips.gone.wait();
+        }
+        ++strips.computed;
+        auto* in = static_cast<VipsRegion*>(sequence);
+        if (vips_region_prepare(in, &out->valid) != 0) {
+            return -1;
+        }
+        return vips_region_region(out, in, &out->valid, out->valid.left, out->valid.top);
+    }
+
+    std::shared_ptr<Strips> strips_;
+};
+
+// A cancel ends a file inside libvips' computation within a piece of work, whatever its size: the
+// file is dropped unreported and leaves nothing behind.
+TEST_F(JobTest, CancelEndsTheComputationOfAFileInProgress) {
+    const fs::path tall = dir / "in" / "tall.png";
+    fs::create_directories(tall.parent_path());
+    test::makeImage(64, 8192).write_to_file(tall.c_str());
+    auto strips = std::make_shared<CountingStripsAction::Strips>();
+    Job job({tall}, pipeline(std::make_unique<CountingStripsAction>(strips)), out, "{name}", ConflictPolicy::Skip,
+            pool.poolExecutor());
+    job.start(recorder.fileCallback(), recorder.summaryCallback());
+    strips->entered.get_future().wait();
+    job.cancel();
+    strips->go.set_value();
+    expectSummary(recorder.wait(), 0, 0, 0);
+    EXPECT_TRUE(recorder.results().empty());
+    // 8192 lines are hundreds of strips; the workers stop at their next one.
+    EXPECT_LT(strips->computed.load(), 100);
+    EXPECT_EQ(outputNames(), std::set<std::string>{});
+}
+
+}  // namespace
+}  // namespace pelmor::image
