@@ -53,9 +53,10 @@ vistral::ui::Image thumbnailOf(const std::filesystem::path& path, int shrink) {
             if (!source) {
                 return {};
             }
-            // A damaged file fails rather than showing grey where its data ends.
+            // A damaged file fails rather than showing grey where its data ends. From a source,
+            // libvips hands its loader the option text only, not the thumbnail's own "fail_on".
             image = vips::VImage::thumbnail_source(*source, kThumbnailMaxSide,
-                                                   thumbnailOptions()->set("fail_on", VIPS_FAIL_ON_ERROR));
+                                                   thumbnailOptions()->set("option_string", "fail_on=error"));
         }
         // Previews decode side by side on the worker pool; one libvips thread each keeps them from
         // crowding each other (and the run's files) off the cores.
