@@ -198,7 +198,12 @@ std::vector<fs::path> ensureDamaged(const fs::path& corpus, const std::vector<fs
         if (i % 2 == 0) {
             bytes.resize(bytes.size() * 3 / 5);
         } else {
-            std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2), 64, '\x55');
+            // Noise, as a bad sector gives: a decoder that reads it cannot miss it.
+            std::uint32_t noise = static_cast<std::uint32_t>(i) * 2654435761U + 1U;
+            for (std::size_t at = bytes.size() / 2; at < bytes.size() / 2 + 4096 && at < bytes.size(); ++at) {
+                noise = noise * 1664525U + 1013904223U;
+                bytes[at] = static_cast<char>(noise >> 24);
+            }
         }
         std::ofstream(path, std::ios::binary) << bytes;
     }
@@ -436,7 +441,8 @@ int main(int argc, char** argv) {
         const auto clean = runPelmor(self, "resize", freshFolder(work / "pelmor-clean"), inputs);
         report("clean", "pelmor", clean, inputs.size());
         std::vector<fs::path> mixed;
-        const std::vector<fs::path> damaged = ensureDamaged(corpus, inputs, std::max<std::size_t>(1, inputs.size() / 3));
+        const std::vector<fs::path> damaged =
+            ensureDamaged(corpus, inputs, std::max<std::size_t>(1, inputs.size() / 3));
         for (std::size_t i = 0, d = 0; i < inputs.size(); ++i) {
             mixed.push_back(inputs[i]);
             if (i % 3 == 2 && d < damaged.size()) {

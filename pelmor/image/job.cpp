@@ -56,7 +56,8 @@ bool isOutOfOrderRead(const std::string& reason) { return reason.find("out of or
 std::string namingTarget(std::string reason, const TemporaryFile& temporary, const std::filesystem::path& target) {
     for (const auto& [hidden, shown] : {std::pair{temporary.path().string(), target.string()},
                                         std::pair{temporary.path().filename().string(), target.filename().string()}}) {
-        for (std::size_t at = reason.find(hidden); at != std::string::npos; at = reason.find(hidden, at + shown.size())) {
+        for (std::size_t at = reason.find(hidden); at != std::string::npos;
+             at = reason.find(hidden, at + shown.size())) {
             reason.replace(at, hidden.size(), shown);
         }
     }
@@ -318,11 +319,28 @@ std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
         }
         return error;
     };
-    // A good file is decoded once. A JPEG read strictly stops at its decoder's first warning,
-    // which may lose nothing; only then is its data read through to judge every warning.
+    // A good file is decoded once. A JPEG read strictly stops at its decoder's first warning:
+    // one that lost picture data fails the file at once; only when every warning so far lost
+    // nothing is the rest of its data read through, to judge every warning of the file.
     std::error_code error = run(true);
-    if ((error != ErrorCode::LoadFailed && error != ErrorCode::SaveFailed) || text.stopped() ||
-        !text.contains("VipsJpeg: ")) {
+    if ((error != ErrorCode::LoadFailed && error != ErrorCode::SaveFailed) || text.stopped()) {
+        return error;
+    }
+    constexpr std::string_view kJpegLine = "VipsJpeg: ";
+    bool harmless = false;
+    for (const std::string& line : text.lines()) {
+        if (!line.starts_with(kJpegLine)) {
+            continue;
+        }
+        const std::string_view message = std::string_view(line).substr(kJpegLine.size());
+        const JpegMessage judged = judgeJpegMessage(message);
+        if (judged == JpegMessage::Lost) {
+            reason = message;
+            return make_error_code(ErrorCode::LoadFailed);
+        }
+        harmless = harmless || judged == JpegMessage::Harmless;
+    }
+    if (!harmless) {
         return error;
     }
     std::string openReason;

@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include <jpeglib.h>
 // After jpeglib.h, which it needs.
 #include <jerror.h>
+
+// libjpeg's texts of its messages by code, which its headers do not declare.
+extern "C" const char* const jpeg_std_message_table[];
 
 namespace pelmor::image {
 namespace {
@@ -49,6 +54,34 @@ bool losesNothing(int code) {
     case JWRN_BOGUS_ICC: return true;
     default: return false;
     }
+}
+
+// Whether the text is the message that the printf format makes, whatever its numbers.
+bool madeBy(std::string_view text, std::string_view format) {
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < format.size(); ++i) {
+        if (format[i] != '%') {
+            if (at >= text.size() || text[at] != format[i]) {
+                return false;
+            }
+            ++at;
+            continue;
+        }
+        // Flags and width, then the conversion: a number, written in decimal or hexadecimal.
+        constexpr std::string_view kFlagsAndWidth = "0123456789-+ #.l";
+        while (i + 1 < format.size() && kFlagsAndWidth.find(format[i + 1]) != std::string_view::npos) {
+            ++i;
+        }
+        ++i;
+        const std::size_t start = at;
+        while (at < text.size() && std::isxdigit(static_cast<unsigned char>(text[at])) != 0) {
+            ++at;
+        }
+        if (at == start) {
+            return false;
+        }
+    }
+    return at == text.size();
 }
 
 void onError(j_common_ptr info) {
@@ -107,6 +140,21 @@ void skipSource(j_decompress_ptr info, long count) {
 void termSource(j_decompress_ptr) {}
 
 }  // namespace
+
+JpegMessage judgeJpegMessage(std::string_view message) {
+    // libvips' JPEG reader says this where the file ends before its data does.
+    if (message == "Premature end of input file") {
+        return JpegMessage::Lost;
+    }
+    for (const int code : {JWRN_ADOBE_XFORM, JWRN_ARITH_BAD_CODE, JWRN_BOGUS_PROGRESSION, JWRN_EXTRANEOUS_DATA,
+                           JWRN_HIT_MARKER, JWRN_HUFF_BAD_CODE, JWRN_JFIF_MAJOR, JWRN_JPEG_EOF, JWRN_MUST_RESYNC,
+                           JWRN_NOT_SEQUENTIAL, JWRN_TOO_MUCH_DATA, JWRN_BOGUS_ICC}) {
+        if (madeBy(message, jpeg_std_message_table[code])) {
+            return losesNothing(code) ? JpegMessage::Harmless : JpegMessage::Lost;
+        }
+    }
+    return JpegMessage::Other;
+}
 
 std::optional<JpegDamage> readJpegDamage(int descriptor) {
     std::array<unsigned char, 2> start{};

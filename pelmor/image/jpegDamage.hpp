@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmor::image {
@@ -16,6 +17,12 @@ struct JpegDamage {
     // scan parameters that are not those of a sequential JPEG, a bogus ICC or Adobe marker.
     std::vector<std::string> harmless;
 };
+
+// What one of the JPEG decoder's messages, as libvips passes it on, says of the picture data,
+// told by libjpeg's own message texts: a warning that loses nothing, one that lost data (libvips'
+// own end of the input among them), or none of the decoder's warnings (an error, a saver's).
+enum class JpegMessage { Other, Harmless, Lost };
+JpegMessage judgeJpegMessage(std::string_view message);
 
 // Decodes the JPEG in the descriptor's file from its start (at an eighth of its size, which
 // reads every bit of its data) to judge each warning. Nothing when the file is no JPEG. The

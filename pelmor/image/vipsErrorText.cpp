@@ -146,6 +146,11 @@ VipsErrorText::~VipsErrorText() { currentLines = previous_; }
 
 std::string VipsErrorText::text() const { return lines_->joined(); }
 
+std::vector<std::string> VipsErrorText::lines() const {
+    std::lock_guard hold(lines_->mutex);
+    return lines_->lines;
+}
+
 bool VipsErrorText::contains(std::string_view part) const { return text().find(part) != std::string::npos; }
 
 bool VipsErrorText::stopped() const { return lines_->stopped; }

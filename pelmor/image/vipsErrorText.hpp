@@ -4,6 +4,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <vips/vips8>
 
@@ -29,6 +30,7 @@ public:
 
     // The messages so far, each distinct line once, in the order reported, joined by "; ".
     std::string text() const;
+    std::vector<std::string> lines() const;
     bool contains(std::string_view part) const;
     void clear();
     // Whether a computation ended early because stop was requested.

@@ -682,7 +682,7 @@ TEST_F(JobTest, EveryFailureCarriesItsOwnReason) {
         std::string fault;  // empty: the file is written
     };
     const std::vector<Kind> kinds{
-        {"cut.jpg", "Premature end of JPEG file"}, {"scribbled.jpg", "Corrupt JPEG data"},
+        {"cut.jpg", "Premature end of input file"}, {"scribbled.jpg", "Corrupt JPEG data"},
         {"cut.png", "libpng read error"},           {"garbage.png", "is not a known file format"},
         {"empty.jpg", "is not a known file format"}, {"stray.jpg", ""},
         {"fine.png", ""}};
@@ -1016,7 +1016,7 @@ TEST_F(JobTest, JpegWarningsFailOnlyTheFilesThatLostData) {
         {"trailing", withTrailingBytes(clean), ""},
         {"restarts", restarts, ""},
         {"all-harmless", withTrailingBytes(withStrayBytes(withSpectralEndZero(withAdobe(withJfif(clean, 3, 1))))), ""},
-        {"cut", cut(clean), "Premature end of JPEG file"},
+        {"cut", cut(clean), "Premature end of input file"},
         {"scribbled", scribbled(clean), "Corrupt JPEG data: premature end of data segment"},
         {"lost-restart", withLostRestart(restarts), "Corrupt JPEG data: found marker 0xd5 instead of RST0"},
         {"jfif-then-scribbled", scribbled(withJfif(clean, 3, 1)), "Corrupt JPEG data: premature end of data segment"},
@@ -1078,7 +1078,7 @@ TEST_F(JobTest, AFailureIsReportedWhileAnotherFileIsInsideLibvips) {
     ASSERT_TRUE(reported);
     const JobFileResult result = recorder.resultFor(cutFile);
     EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
-    EXPECT_EQ(result.reason, "Premature end of JPEG file");
+    EXPECT_EQ(result.reason, "Premature end of input file");
 }
 
 // A save's reason names the output asked for, never the hidden temporary that was written; and
