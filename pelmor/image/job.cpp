@@ -240,10 +240,7 @@ void Job::Impl::runFile(const std::filesystem::path& path, std::uint64_t index, 
                 TRELLIN_LOG_ERROR << "Job::runFile: " << path << ": unknown exception";
                 result = JobFileResult{path, {}, make_error_code(ErrorCode::ProcessingThrew), {}};
             }
-            // A file whose work a cancel cut short is not reported, as one not begun.
-            if (result.error != std::errc::operation_canceled) {
-                deliverResult(std::move(result));
-            }
+            deliverResult(std::move(result));
         }
     }
     if (remaining.fetch_sub(1) == 1) {
@@ -285,13 +282,8 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
     std::string reason;
     {
         // This file's libvips messages alone, however many files are inside libvips meanwhile.
-        // A cancel ends its computation at once: it is then dropped like a file not begun.
-        VipsErrorText text(stopSource.get_token());
+        VipsErrorText text;
         result.error = attemptFile(input, candidate, result.output, index, threads, reason, text);
-        if (text.stopped()) {
-            result.error = std::make_error_code(std::errc::operation_canceled);
-            return result;
-        }
     }
     if (result.error && !reason.empty()) {
         TRELLIN_LOG_ERROR << "Job::processFile: " << input << ": " << result.error.message() << ": " << reason;
@@ -312,7 +304,7 @@ std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
         // Streaming is only an optimisation: a pipeline that turns out to read a line twice fails
         // while the pixels are computed, that is in the save, so that file is done again with
         // random access.
-        if (streamed && error == ErrorCode::SaveFailed && !text.stopped() && isOutOfOrderRead(reason)) {
+        if (streamed && error == ErrorCode::SaveFailed && isOutOfOrderRead(reason)) {
             text.clear();
             reason.clear();
             error = processImage(input, false, strictJpeg, candidate, output, index, threads, reason, streamed);
@@ -323,7 +315,7 @@ std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
     // one that lost picture data fails the file at once; only when every warning so far lost
     // nothing is the rest of its data read through, to judge every warning of the file.
     std::error_code error = run(true);
-    if ((error != ErrorCode::LoadFailed && error != ErrorCode::SaveFailed) || text.stopped()) {
+    if (error != ErrorCode::LoadFailed && error != ErrorCode::SaveFailed) {
         return error;
     }
     constexpr std::string_view kJpegLine = "VipsJpeg: ";

@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -45,8 +44,6 @@ struct VipsErrorText::Lines {
 
     mutable std::mutex mutex;
     std::vector<std::string> lines;
-    std::stop_token stop;
-    std::atomic<bool> stopped{false};
 };
 
 namespace {
@@ -121,12 +118,6 @@ int reportingAllocate(VipsThreadState* state, void* reporting, gboolean* stop) {
 int reportingWork(VipsThreadState* state, void* reporting) {
     const auto& run = *static_cast<Reporting*>(reporting);
     const ReportingInto into(run.lines);
-    if (run.lines->stop.stop_requested()) {
-        // A run that is stopped ends within a piece of work, whatever the file.
-        run.lines->stopped = true;
-        vips_error("VipsErrorText", "stopped");
-        return -1;
-    }
     return run.work(state, run.client);
 }
 
@@ -137,12 +128,17 @@ int reportingProgress(void* reporting) {
 
 }  // namespace
 
-VipsErrorText::VipsErrorText(std::stop_token stop)
-    : lines_(std::make_unique<Lines>()), previous_(std::exchange(currentLines, lines_.get())) {
-    lines_->stop = std::move(stop);
-}
+VipsErrorText::VipsErrorText()
+    : lines_(std::make_unique<Lines>()), previous_(std::exchange(currentLines, lines_.get())) {}
 
-VipsErrorText::~VipsErrorText() { currentLines = previous_; }
+VipsErrorText::~VipsErrorText() {
+    currentLines = previous_;
+    // libvips' shared text, which every message still reaches, would otherwise only grow (up to
+    // its fixed size), and every exception copies it whole.
+    if (capturing()) {
+        vips_error_clear();
+    }
+}
 
 std::string VipsErrorText::text() const { return lines_->joined(); }
 
@@ -152,8 +148,6 @@ std::vector<std::string> VipsErrorText::lines() const {
 }
 
 bool VipsErrorText::contains(std::string_view part) const { return text().find(part) != std::string::npos; }
-
-bool VipsErrorText::stopped() const { return lines_->stopped; }
 
 void VipsErrorText::clear() {
     std::lock_guard hold(lines_->mutex);

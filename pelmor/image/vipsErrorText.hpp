@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +20,8 @@ public:
     struct Lines;
 
     // The calling thread's messages come here until it is destroyed; it must be destroyed on
-    // that thread, in the reverse order of making, as a scope ends. Once stop is requested, the
-    // thread's computations end at their workers' next piece of work, failing with "stopped".
-    explicit VipsErrorText(std::stop_token stop = {});
+    // that thread, in the reverse order of making, as a scope ends.
+    VipsErrorText();
     ~VipsErrorText();
     VipsErrorText(const VipsErrorText&) = delete;
     VipsErrorText& operator=(const VipsErrorText&) = delete;
@@ -33,8 +31,6 @@ public:
     std::vector<std::string> lines() const;
     bool contains(std::string_view part) const;
     void clear();
-    // Whether a computation ended early because stop was requested.
-    bool stopped() const;
 
     // Whether libvips reports its messages here at all: the program's definitions of libvips'
     // error entry and thread pool are the ones the dynamic linker gives libvips.
