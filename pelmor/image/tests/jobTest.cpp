@@ -1082,20 +1082,33 @@ TEST_F(JobTest, AFailureIsReportedWhileAnotherFileIsInsideLibvips) {
 }
 
 // A save's reason names the output asked for, never the hidden temporary that was written; and
-// it says each of libvips' lines once.
+// it says each of libvips' lines once, though a JPEG's header warning comes with every read.
 TEST_F(JobTest, SaveReasonNamesTheOutputNotItsTemporary) {
-    // PNG data under a name whose suffix no saver takes.
+    // Pictures under a name whose suffix no saver takes.
     const fs::path odd = dir / "in" / "picture.xyz";
     fs::create_directories(odd.parent_path());
     testsupport::writeFile(odd, testsupport::readFile(test::writeImage(dir / "picture.png")));
-    Job job({odd}, pipeline(std::make_unique<InvertAction>()), out, "{name}", ConflictPolicy::Skip,
+    const fs::path jfif = dir / "in" / "revision.xyz";
+    testsupport::writeFile(jfif, jpegForms::withJfif(testsupport::readFile(test::writeImage(dir / "photo.jpg")), 3, 1));
+    Job job({odd, jfif}, pipeline(std::make_unique<InvertAction>()), out, "{name}", ConflictPolicy::Skip,
             pool.poolExecutor());
-    expectSummary(run(job), 0, 1, 0);
-    const JobFileResult result = recorder.resultFor(odd);
-    EXPECT_EQ(result.error, code(ErrorCode::SaveFailed));
-    EXPECT_NE(result.reason.find((out / "picture.xyz").string()), std::string::npos) << result.reason;
-    EXPECT_EQ(result.reason.find(".pelmor-"), std::string::npos) << result.reason;
-    EXPECT_EQ(result.reason.find(".part"), std::string::npos) << result.reason;
+    expectSummary(run(job), 0, 2, 0);
+    for (const fs::path& input : {odd, jfif}) {
+        const JobFileResult result = recorder.resultFor(input);
+        SCOPED_TRACE(result.reason);
+        EXPECT_EQ(result.error, code(ErrorCode::SaveFailed));
+        EXPECT_NE(result.reason.find((out / input.filename()).string()), std::string::npos);
+        EXPECT_EQ(result.reason.find(".pelmor-"), std::string::npos);
+        EXPECT_EQ(result.reason.find(".part"), std::string::npos);
+        std::set<std::string> lines;
+        for (std::size_t start = 0; start < result.reason.size();) {
+            const std::size_t end = std::min(result.reason.find("; ", start), result.reason.size());
+            EXPECT_TRUE(lines.insert(result.reason.substr(start, end - start)).second)
+                << "repeated: " << result.reason.substr(start, end - start);
+            start = end + 2;
+        }
+    }
+    EXPECT_NE(recorder.resultFor(jfif).reason.find("unknown JFIF revision number 3.01"), std::string::npos);
 }
 
 // Anything but a regular file is refused before it is read: a FIFO without a writer would block a
