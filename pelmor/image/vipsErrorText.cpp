@@ -155,9 +155,11 @@ void VipsErrorText::clear() {
 }
 
 bool VipsErrorText::capturing() {
-    return ::dlsym(RTLD_DEFAULT, "vips_verror") == reinterpret_cast<void*>(&vips_verror) &&
-           ::dlsym(RTLD_DEFAULT, "vips_threadpool_run") == reinterpret_cast<void*>(&vips_threadpool_run) &&
-           libvipsVerror() != nullptr && libvipsThreadpoolRun() != nullptr;
+    static const bool capturing =
+        ::dlsym(RTLD_DEFAULT, "vips_verror") == reinterpret_cast<void*>(&vips_verror) &&
+        ::dlsym(RTLD_DEFAULT, "vips_threadpool_run") == reinterpret_cast<void*>(&vips_threadpool_run) &&
+        libvipsVerror() != nullptr && libvipsThreadpoolRun() != nullptr;
+    return capturing;
 }
 
 std::string VipsErrorText::reasonFor(const vips::VError& error) {
