@@ -2,7 +2,7 @@
 // the same photo-like corpus, each peer run one process per core.
 //
 //   imageBench [--files N] [--corpus DIR] [--work DIR] [--memory-files N]
-//              [--only resize|full|orient|huge] [--huge-side N]
+//              [--only resize|full|orient|huge|damaged] [--huge-side N]
 //              [--vips-cache] [--random-access] [--no-peers]
 //
 // The floor is the same resize and full work through libvips alone, one file per worker on every
@@ -12,7 +12,10 @@
 //
 // "orient" is the most common real pipeline (Auto-orient, Resize, Convert) over the same corpus,
 // a third of which carries an EXIF orientation; "huge" runs one huge JPEG (orientation 6)
-// through it and through Resize and Convert alone.
+// through it and through Resize and Convert alone. "damaged" runs the resize work over the corpus
+// with damaged copies (cut short, scribbled over) making up a quarter of it, against the corpus
+// alone: "ratio damaged clean" is the time per good file with the damaged ones among them over
+// the clean run's.
 //
 // --vips-cache and --random-access undo one of the engine's speed settings for the engine's run,
 // to measure what each one buys: the operation cache left on, and the loader's random access
@@ -28,6 +31,7 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -102,8 +106,12 @@ int runWorker(const std::string& pipeline, const fs::path& outDir, const std::ve
                 std::cout << fmt::format("rss-sample {} {:.0f}\n", n, residentMb()) << std::flush;
             }
         });
-    if (summary.failed > 0) {
-        std::cerr << "pelmor: " << summary.failed << " files failed, first: " << firstError << '\n';
+    // The damaged run's damaged files fail, and only they.
+    const char* damaged = std::getenv("PELMOR_BENCH_DAMAGED_FILES");
+    const std::uint64_t expectedFailures = damaged != nullptr ? std::stoull(damaged) : 0;
+    if (summary.failed != expectedFailures) {
+        std::cerr << "pelmor: " << summary.failed << " files failed (" << expectedFailures
+                  << " expected), first: " << firstError << '\n';
         return 1;
     }
     return 0;
@@ -171,6 +179,35 @@ std::vector<std::vector<fs::path>> chunks(const std::vector<fs::path>& files, un
         result[i % result.size()].push_back(files[i]);
     }
     return result;
+}
+
+// Damaged copies of the corpus's first files, made once: every other one cut short, the rest with
+// their scan data scribbled over, as a failing disk or an interrupted copy leaves them.
+std::vector<fs::path> ensureDamaged(const fs::path& corpus, const std::vector<fs::path>& inputs, std::size_t count) {
+    const fs::path folder = corpus / "damaged";
+    fs::create_directories(folder);
+    std::vector<fs::path> damaged;
+    for (std::size_t i = 0; i < count; ++i) {
+        const fs::path path = folder / fmt::format("damaged-{:04}.jpg", i);
+        damaged.push_back(path);
+        if (fs::exists(path)) {
+            continue;
+        }
+        std::ifstream in(inputs[i % inputs.size()], std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (i % 2 == 0) {
+            bytes.resize(bytes.size() * 3 / 5);
+        } else {
+            // Noise, as a bad sector gives: a decoder that reads it cannot miss it.
+            std::uint32_t noise = static_cast<std::uint32_t>(i) * 2654435761U + 1U;
+            for (std::size_t at = bytes.size() / 2; at < bytes.size() / 2 + 4096 && at < bytes.size(); ++at) {
+                noise = noise * 1664525U + 1013904223U;
+                bytes[at] = static_cast<char>(noise >> 24);
+            }
+        }
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    return damaged;
 }
 
 fs::path freshFolder(const fs::path& path) {
@@ -249,7 +286,7 @@ int main(int argc, char** argv) {
     fs::path work = fs::temp_directory_path() / "pelmor-bench-work";
     const std::string usage =
         "usage: imageBench [--files N] [--corpus DIR] [--work DIR] [--memory-files N] "
-        "[--only resize|full|orient|huge] [--huge-side N] [--vips-cache] [--random-access] "
+        "[--only resize|full|orient|huge|damaged] [--huge-side N] [--vips-cache] [--random-access] "
         "[--no-peers]\n";
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& option = args[i];
@@ -397,6 +434,28 @@ int main(int argc, char** argv) {
         ratios.push_back(fmt::format("ratio huge orient resize {:.2f}", oriented.seconds / resized.seconds));
         memory.push_back(
             fmt::format("peak-rss-mb huge orient {:.0f} resize {:.0f}", oriented.peakRssMb, resized.peakRssMb));
+    }
+
+    if (only.empty() || only == "damaged") {
+        // The corpus with damaged files making up a quarter of it, against the corpus alone.
+        const auto clean = runPelmor(self, "resize", freshFolder(work / "pelmor-clean"), inputs);
+        report("clean", "pelmor", clean, inputs.size());
+        std::vector<fs::path> mixed;
+        const std::vector<fs::path> damaged =
+            ensureDamaged(corpus, inputs, std::max<std::size_t>(1, inputs.size() / 3));
+        for (std::size_t i = 0, d = 0; i < inputs.size(); ++i) {
+            mixed.push_back(inputs[i]);
+            if (i % 3 == 2 && d < damaged.size()) {
+                mixed.push_back(damaged[d++]);
+            }
+        }
+        ::setenv("PELMOR_BENCH_DAMAGED_FILES", std::to_string(damaged.size()).c_str(), 1);
+        const auto withDamaged = runPelmor(self, "resize", freshFolder(work / "pelmor-damaged"), mixed);
+        ::unsetenv("PELMOR_BENCH_DAMAGED_FILES");
+        report("damaged", "pelmor", withDamaged, mixed.size());
+        std::cout << fmt::format("damaged: {} good files and {} damaged ones\n", inputs.size(), damaged.size());
+        // The time per good file, with the damaged ones among them, over the clean run's.
+        ratios.push_back(fmt::format("ratio damaged clean {:.2f}", withDamaged.seconds / clean.seconds));
     }
 
     if (memoryFiles > 0) {

@@ -4,9 +4,13 @@
 #include <malloc.h>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageOps.hpp"
+#include "pelmor/image/inputFile.hpp"
 #include "pelmor/image/vectorCodeLock.hpp"
+#include "pelmor/image/vipsErrorText.hpp"
 #include "trellin/common/logging.hpp"
 
 #include <vips/vector.h>
@@ -57,20 +61,6 @@ private:
     bool started_ = false;
 };
 
-// The error text that libvips gave the exception, on one line.
-std::string reasonOf(const vips::VError& error) {
-    std::string text = error.what();
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
-        text.pop_back();
-    }
-    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
-        text.replace(at, 1, "; ");
-    }
-    return text;
-}
-
-constexpr std::string_view kJpegLine = "VipsJpeg: ";
-
 }  // namespace
 
 void ensureVipsStarted() {
@@ -109,22 +99,38 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
     return loadImage(path, LoadOptions{access, shrink, false}, reason);
 }
 
+std::expected<vips::VSource, std::error_code> openSource(const std::filesystem::path& path, std::string& reason) {
+    ensureVipsStarted();
+    auto file = InputFile::open(path, reason);
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    try {
+        // libvips reads its own duplicate of the descriptor: the file that was checked.
+        return vips::VSource::new_from_descriptor(file->descriptor());
+    } catch (const vips::VError& error) {
+        reason = VipsErrorText::reasonFor(error);
+        return std::unexpected(make_error_code(ErrorCode::LoadFailed));
+    }
+}
+
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, const LoadOptions& options,
                                                        std::string& reason) {
     ensureVipsStarted();
     const std::string name = path.string();
+    auto opened = openSource(path, reason);
+    if (!opened) {
+        return std::unexpected(opened.error());
+    }
     try {
-        const bool jpeg = [&] {
-            if (options.shrink <= 1 && !options.strictJpeg) {
-                return false;
-            }
-            // A file no loader knows fails here, with the one line that says so.
-            const char* loader = vips_foreign_find_load(name.c_str());
-            if (loader == nullptr) {
-                throw vips::VError();
-            }
-            return std::string_view(loader) == "VipsForeignLoadJpegFile";
-        }();
+        vips::VSource& source = *opened;
+        const char* loader = vips_foreign_find_load_source(source.get_source());
+        if (loader == nullptr) {
+            // libvips' text would say "source": the reason names the file.
+            reason = fmt::format("\"{}\" is not a known file format", name);
+            return std::unexpected(make_error_code(ErrorCode::LoadFailed));
+        }
+        const bool jpeg = std::string_view(loader) == "VipsForeignLoadJpegSource";
         // Without it the loaders carry on past a read error and fill the rest with grey, and a
         // damaged picture would be written as a success. libjpeg reports corrupt scan data only
         // as a warning.
@@ -142,7 +148,7 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
         if (jpeg && options.shrink > 1) {
             list->set("shrink", options.shrink);
         }
-        vips::VImage image = vips::VImage::new_from_file(name.c_str(), list);
+        vips::VImage image = vips::VImage::new_from_source(source, "", list);
         if (decodeHere) {
             vips::VImage stream = image.copy();
             stream.set(VIPS_META_CONCURRENCY, 1);
@@ -152,7 +158,7 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
         }
         return image;
     } catch (const vips::VError& error) {
-        reason = reasonOf(error);
+        reason = VipsErrorText::reasonFor(error);
         return std::unexpected(make_error_code(ErrorCode::LoadFailed));
     }
 }
@@ -161,7 +167,7 @@ bool shrinksOnLoad(const vips::VImage& image) {
     const char* loader = nullptr;
     return vips_image_get_typeof(image.get_image(), VIPS_META_LOADER) != 0 &&
            vips_image_get_string(image.get_image(), VIPS_META_LOADER, &loader) == 0 && loader != nullptr &&
-           std::string_view(loader) == "jpegload";
+           (std::string_view(loader) == "jpegload" || std::string_view(loader) == "jpegload_source");
 }
 
 vips::VOption* saveOptionsFor(const std::string& extension, const SaveOptions& options) {
@@ -197,7 +203,7 @@ std::error_code saveImage(const vips::VImage& image, const std::filesystem::path
         const vips::VImage savable = inSaverRange(image, name.c_str());
         savable.write_to_file(name.c_str(), saveOptionsFor(extension, options));
     } catch (const vips::VError& error) {
-        reason = reasonOf(error);
+        reason = VipsErrorText::reasonFor(error);
         return make_error_code(ErrorCode::SaveFailed);
     }
     return {};
@@ -218,24 +224,10 @@ std::error_code saveImage(const vips::VImage& image, int descriptor, const std::
             savable.write_to_target(suffix.c_str(), target, list);
         }
     } catch (const vips::VError& error) {
-        reason = reasonOf(error);
+        reason = VipsErrorText::reasonFor(error);
         return make_error_code(ErrorCode::SaveFailed);
     }
     return {};
-}
-
-bool isOnlyHarmlessJpegWarning(std::string_view reason) {
-    bool any = false;
-    for (std::size_t at = reason.find(kJpegLine); at != std::string_view::npos; at = reason.find(kJpegLine, at + 1)) {
-        std::string_view line = reason.substr(at + kJpegLine.size());
-        line = line.substr(0, line.find("; "));
-        if (!line.starts_with("Corrupt JPEG data: ") ||
-            line.find(" extraneous bytes before marker") == std::string_view::npos) {
-            return false;
-        }
-        any = true;
-    }
-    return any;
 }
 
 std::expected<RgbaPixels, std::error_code> toRgbaPixels(const vips::VImage& image) {

@@ -37,19 +37,25 @@ struct LoadOptions {
     bool strictJpeg = false;
 };
 
-// Reads an image; the loader is chosen from the file's contents. LoadFailed on any failure.
-// A truncated or damaged file fails, as soon as the header is read or later when its pixels
-// are computed; a file whose only faults are warnings loads. Throws std::system_error when the
-// path has no narrow form.
+// Reads an image; the loader is chosen from the file's contents. LoadFailed on any failure,
+// also for anything but a regular file (a FIFO, a device, a folder, or a link to one), which is
+// never read. A truncated or damaged file fails, as soon as the header is read or later when its
+// pixels are computed; a file whose only faults are warnings loads. Throws std::system_error when
+// the path has no narrow form.
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path);
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, LoadAccess access);
 // A JPEG decoded `shrink` (2, 4 or 8) times smaller; any other image as loadImage gives it.
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, LoadAccess access,
                                                        int shrink);
-// With the failure's reason in `reason`: the error text of libvips' exception, which holds what
-// every thread reported since the text was last emptied (see VipsErrorText).
+// With the failure's reason in `reason`: "Not a regular file", the system's text of a failed
+// open, or libvips' messages; with a VipsErrorText on the calling thread, the messages of this
+// read alone, and the image's later pixel computations report there too (see VipsErrorText).
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, const LoadOptions& options,
                                                        std::string& reason);
+
+// The file as a libvips source, read through a descriptor of a regular file only, as loadImage
+// reads it; LoadFailed with the reason otherwise.
+std::expected<vips::VSource, std::error_code> openSource(const std::filesystem::path& path, std::string& reason);
 
 // Whether the loader that opened the image decodes it smaller when asked (LoadOptions::shrink): JPEG only.
 bool shrinksOnLoad(const vips::VImage& image);
@@ -65,10 +71,6 @@ std::error_code saveImage(const vips::VImage& image, const std::filesystem::path
 // the reason as loadImage gives it.
 std::error_code saveImage(const vips::VImage& image, int descriptor, const std::string& suffix,
                           const SaveOptions& options, std::string& reason);
-
-// A strict JPEG load's reason whose only decoder warnings are stray bytes before a marker, which
-// lose no pixel: such a file is read again without strictness.
-bool isOnlyHarmlessJpegWarning(std::string_view reason);
 
 // The saver options for an extension (exact, case-sensitive: ".jpg", ".webp", ".png").
 vips::VOption* saveOptionsFor(const std::string& extension, const SaveOptions& options);

@@ -11,6 +11,7 @@
 #include <stop_token>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
@@ -20,6 +21,8 @@
 #include "pelmor/image/folderDescriptor.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/inputFile.hpp"
+#include "pelmor/image/jpegDamage.hpp"
 #include "pelmor/image/outputNaming.hpp"
 #include "pelmor/image/temporaryFile.hpp"
 #include "pelmor/image/vipsErrorText.hpp"
@@ -50,6 +53,18 @@ bool leavesFolder(const std::filesystem::path& name) {
 
 // The one failure that streaming itself causes: a step read a line the loader had passed.
 bool isOutOfOrderRead(const std::string& reason) { return reason.find("out of order read") != std::string::npos; }
+
+// The reason of a failed save names the file the user asked for, never the hidden temporary.
+std::string namingTarget(std::string reason, const TemporaryFile& temporary, const std::filesystem::path& target) {
+    for (const auto& [hidden, shown] : {std::pair{temporary.path().string(), target.string()},
+                                        std::pair{temporary.path().filename().string(), target.filename().string()}}) {
+        for (std::size_t at = reason.find(hidden); at != std::string::npos;
+             at = reason.find(hidden, at + shown.size())) {
+            reason.replace(at, hidden.size(), shown);
+        }
+    }
+    return reason;
+}
 
 int orientationOf(const vips::VImage& image) {
     if (vips_image_get_typeof(image.get_image(), VIPS_META_ORIENTATION) == 0) {
@@ -110,7 +125,7 @@ public:
 
     std::error_code attemptFile(const std::filesystem::path& input, std::optional<std::filesystem::path>& candidate,
                                 std::filesystem::path& output, std::uint64_t index, int threads, std::string& reason,
-                                const std::function<bool()>& restart);
+                                VipsErrorText& text);
     std::error_code processImage(const std::filesystem::path& input, bool mayStream, bool strictJpeg,
                                  std::optional<std::filesystem::path>& candidate, std::filesystem::path& output,
                                  std::uint64_t index, int threads, std::string& reason, bool& streamed);
@@ -292,19 +307,10 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
     const std::unique_ptr<CoreShare, std::function<void(CoreShare*)>> threadsBack(
         &cores, [threads](CoreShare* share) { share->giveBack(threads); });
     std::string reason;
-    bool overlapped = false;
     {
-        VipsErrorText::Share share(VipsErrorText::process());
-        result.error = attemptFile(input, candidate, result.output, index, threads, reason,
-                                   [&] { return share.restart(); });
-        overlapped = !share.alone();
-    }
-    // Another file's lines may be in this reason, or this file's lost: it is done again alone.
-    if (overlapped && (result.error == ErrorCode::LoadFailed || result.error == ErrorCode::SaveFailed)) {
-        VipsErrorText::Alone alone(VipsErrorText::process());
-        reason.clear();
-        result.error = attemptFile(input, candidate, result.output, index, threads, reason,
-                                   [&] { return alone.restart(); });
+        // This file's libvips messages alone, however many files are inside libvips meanwhile.
+        VipsErrorText text;
+        result.error = attemptFile(input, candidate, result.output, index, threads, reason, text);
     }
     if (result.error && !reason.empty()) {
         TRELLIN_LOG_ERROR << "Job::processFile: " << input << ": " << result.error.message() << ": " << reason;
@@ -313,12 +319,11 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
     return result;
 }
 
-// One go at the file, with the attempts that its own failure calls for; `restart` empties the
-// error text before each further attempt and says whether the text was this file's alone.
+// One go at the file, with the attempts that its own failure calls for; the text is emptied
+// before each further attempt.
 std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
                                        std::optional<std::filesystem::path>& candidate, std::filesystem::path& output,
-                                       std::uint64_t index, int threads, std::string& reason,
-                                       const std::function<bool()>& restart) {
+                                       std::uint64_t index, int threads, std::string& reason, VipsErrorText& text) {
     const auto run = [&](bool strictJpeg) {
         bool streamed = false;
         std::error_code error =
@@ -327,20 +332,52 @@ std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
         // while the pixels are computed, that is in the save, so that file is done again with
         // random access.
         if (streamed && error == ErrorCode::SaveFailed && isOutOfOrderRead(reason)) {
-            restart();
+            text.clear();
             reason.clear();
             error = processImage(input, false, strictJpeg, candidate, output, index, threads, reason, streamed);
         }
         return error;
     };
+    // A good file is decoded once. A JPEG read strictly stops at its decoder's first warning:
+    // one that lost picture data fails the file at once; only when every warning so far lost
+    // nothing is the rest of its data read through, to judge every warning of the file.
     std::error_code error = run(true);
-    // Only a text that is this file's alone may show that its warnings were harmless.
-    if ((error == ErrorCode::LoadFailed || error == ErrorCode::SaveFailed) && isOnlyHarmlessJpegWarning(reason) &&
-        restart()) {
-        reason.clear();
-        error = run(false);
+    if (error != ErrorCode::LoadFailed && error != ErrorCode::SaveFailed) {
+        return error;
     }
-    return error;
+    constexpr std::string_view kJpegLine = "VipsJpeg: ";
+    bool harmless = false;
+    for (const std::string& line : text.lines()) {
+        if (!line.starts_with(kJpegLine)) {
+            continue;
+        }
+        const std::string_view message = std::string_view(line).substr(kJpegLine.size());
+        const JpegMessage judged = judgeJpegMessage(message);
+        if (judged == JpegMessage::Lost) {
+            reason = message;
+            return make_error_code(ErrorCode::LoadFailed);
+        }
+        harmless = harmless || judged == JpegMessage::Harmless;
+    }
+    if (!harmless) {
+        return error;
+    }
+    std::string openReason;
+    auto file = InputFile::open(input, openReason);
+    auto damage = file ? readJpegDamage(file->descriptor()) : std::nullopt;
+    if (!damage) {
+        return error;
+    }
+    if (!damage->lost.empty()) {
+        reason = std::move(damage->lost);
+        return make_error_code(ErrorCode::LoadFailed);
+    }
+    for (const std::string& warning : damage->harmless) {
+        TRELLIN_LOG_WARNING << "Job::processFile: " << input << ": " << warning;
+    }
+    text.clear();
+    reason.clear();
+    return run(false);
 }
 
 // How to read the file: shrunk while decoding when the first step that does more than turn the
@@ -454,6 +491,7 @@ std::error_code Job::Impl::writeInPlace(const vips::VImage& image, std::filesyst
     }
     const SaveOptions options = outputFormat ? outputFormat->options : SaveOptions{};
     if (const auto error = saveImage(image, temporary->descriptor(), suffix, options, reason)) {
+        reason = namingTarget(reason, *temporary, target);
         return error;
     }
     for (;;) {

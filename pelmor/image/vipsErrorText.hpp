@@ -1,64 +1,47 @@
 #pragma once
 
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <vips/vips8>
 
 namespace pelmor::image {
 
-// libvips keeps one error text for the whole process, and every thread appends to it, warnings
-// included. A batch file's failure text is its own only when no other file was inside libvips
-// meanwhile. Each file's work runs in a Share, which tells afterwards whether another one
-// overlapped it; a failure that was overlapped is done again Alone, while the other files wait.
+// libvips keeps one error text for the whole process, and every thread appends to it: the text
+// of one file's failure held whatever the other files reported meanwhile. A VipsErrorText
+// gathers one piece of work's messages alone, as libvips reports them: those reported on the
+// thread that made it while it lives, and those of the libvips threads that compute the pixels
+// that the thread's computations run on, also those of a computation inside another. Several
+// live side by side, one per file in progress.
 class VipsErrorText {
 public:
-    class Share {
-    public:
-        explicit Share(VipsErrorText& text);
-        ~Share();
-        Share(const Share&) = delete;
-        Share& operator=(const Share&) = delete;
+    struct Lines;
 
-        // No other file was inside libvips at any moment since this one entered: every line of
-        // the error text is this file's.
-        bool alone() const;
-        // Empties the error text before another attempt when it is still this file's alone, and
-        // says whether it was; otherwise the text stays as it is.
-        bool restart();
-
-    private:
-        VipsErrorText& text_;
-        std::uint64_t entry_ = 0;
-        bool aloneAtEntry_ = false;
-    };
-
-    class Alone {
-    public:
-        explicit Alone(VipsErrorText& text);
-        ~Alone();
-        Alone(const Alone&) = delete;
-        Alone& operator=(const Alone&) = delete;
-
-        // Empties the error text before another attempt; it is always this file's.
-        bool restart();
-
-    private:
-        VipsErrorText& text_;
-    };
-
-    VipsErrorText() = default;
+    // The calling thread's messages come here until it is destroyed; it must be destroyed on
+    // that thread, in the reverse order of making, as a scope ends.
+    VipsErrorText();
+    ~VipsErrorText();
     VipsErrorText(const VipsErrorText&) = delete;
     VipsErrorText& operator=(const VipsErrorText&) = delete;
 
-    static VipsErrorText& process();
+    // The messages so far, each distinct line once, in the order reported, joined by "; ".
+    std::string text() const;
+    std::vector<std::string> lines() const;
+    bool contains(std::string_view part) const;
+    void clear();
+
+    // Whether libvips reports its messages here at all: the program's definitions of libvips'
+    // error entry and thread pool are the ones the dynamic linker gives libvips.
+    static bool capturing();
+
+    // The calling thread's text, in place of libvips' shared one when there is one.
+    static std::string reasonFor(const vips::VError& error);
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int sharing_ = 0;
-    int waitingAlone_ = 0;
-    bool aloneInside_ = false;
-    std::uint64_t entries_ = 0;
+    std::unique_ptr<Lines> lines_;
+    Lines* previous_ = nullptr;
 };
 
 }  // namespace pelmor::image

@@ -47,9 +47,16 @@ vistral::ui::Image thumbnailOf(const std::filesystem::path& path, int shrink) {
             }
             image = loaded->thumbnail_image(kThumbnailMaxSide, thumbnailOptions());
         } else {
-            // A damaged file fails rather than showing grey where its data ends.
-            image = vips::VImage::thumbnail(path.string().c_str(), kThumbnailMaxSide,
-                                            thumbnailOptions()->set("fail_on", VIPS_FAIL_ON_ERROR));
+            // Read through a descriptor of a regular file only, as the run reads it.
+            std::string reason;
+            auto source = pelmor::image::openSource(path, reason);
+            if (!source) {
+                return {};
+            }
+            // A damaged file fails rather than showing grey where its data ends. From a source,
+            // libvips hands its loader the option text only, not the thumbnail's own "fail_on".
+            image = vips::VImage::thumbnail_source(*source, kThumbnailMaxSide,
+                                                   thumbnailOptions()->set("option_string", "fail_on=error"));
         }
         // Previews decode side by side on the worker pool; one libvips thread each keeps them from
         // crowding each other (and the run's files) off the cores.

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "pelmor/casabel/data/settingsStore.hpp"
 #include "pelmor/casabel/mainWindow/jobFailureLog.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
@@ -723,6 +725,29 @@ TEST_F(RunControlTest, ClosingTheWindowDuringARunAsksNothingAndShowsNothingMore)
     loop.settle(app.threadPool);
     EXPECT_TRUE(loop.boxes.empty());
     EXPECT_LT(filesIn(dir / "out"), 200u);
+}
+
+// Files swapped after the scan for a FIFO and for a link to a device fail at once, without being
+// read; the run reaches its summary, and closing the window afterwards ends as well.
+TEST_F(RunControlTest, AFifoAndADeviceAmongTheFilesFailAndTheRunEnds) {
+    const std::vector<fs::path> images = test::makeImages(dir / "some", 6, 400, 300);
+    addFolder(dir / "some");
+    probe(*window).pipelineSection()->setSteps(resizeTo(64));
+    fs::remove(images[0]);
+    ASSERT_EQ(::mkfifo(images[0].c_str(), 0600), 0);
+    fs::remove(images[1]);
+    fs::create_symlink("/dev/zero", images[1]);
+    setOutput(dir / "out");
+    std::string title;
+    loop.answerBoxes({0}, [&](const test::SeenBox& seen) { title = seen.title; });
+    clickRun();
+    loop.until([&] { return done(); });
+    EXPECT_TRUE(status().starts_with("done — 4 succeeded, 2 failed, 0 skipped in ")) << status();
+    EXPECT_EQ(title, "2 files failed");
+    EXPECT_EQ(filesIn(dir / "out"), 4u);
+    window.reset();
+    loop.watchStatus(nullptr);
+    loop.settle(app.threadPool);
 }
 
 }  // namespace

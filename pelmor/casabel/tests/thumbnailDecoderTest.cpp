@@ -1,7 +1,14 @@
 // Previews: files that are not whole pictures give none, never a crash; large pictures are shrunk
 // while they load, and pictures too large for a preview give none without being decoded.
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <vips/vips8>
@@ -9,6 +16,7 @@
 #include "pelmor/casabel/mainWindow/thumbnailDecoder.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "testing/colour.hpp"
+#include "testing/hang.hpp"
 #include "testing/peakMemory.hpp"
 #include "testing/tempDir.hpp"
 #include "vistral/gfx/image.hpp"
@@ -55,6 +63,38 @@ TEST(ThumbnailDecoder, BrokenFilesGiveNoPreview) {
         EXPECT_FALSE(decodeThumbnailWithVips(dir / name).isValid());
         EXPECT_FALSE(decodeThumbnailImage(dir / name).isValid());
     }
+}
+
+// Anything but a regular file gives no preview at once, without being read: a FIFO without a
+// writer would hold a worker for ever, a device would feed the decoder without end.
+TEST(ThumbnailDecoder, InputsThatAreNotRegularFilesGiveNoPreview) {
+    testsupport::TempDir dir("thumbnail");
+    const std::filesystem::path fifo = dir / "fifo.jpg";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.png");
+    std::filesystem::create_directories(dir / "folder.jpg");
+    // Were the FIFO opened to be read, this writer lets that read end; never needed otherwise.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread unblocker([&] {
+        std::unique_lock lock(mutex);
+        if (!changed.wait_for(lock, testsupport::hangLimit(), [&] { return done; })) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+    });
+    for (const char* name : {"fifo.jpg", "zero.png", "folder.jpg"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(decodeThumbnailImage(dir / name).isValid());
+        EXPECT_FALSE(decodeThumbnailWithVips(dir / name).isValid());
+    }
+    {
+        std::lock_guard lock(mutex);
+        done = true;
+    }
+    changed.notify_all();
+    unblocker.join();
 }
 
 // A PNG cannot be decoded smaller, so past the limit it gets no preview; a JPEG of the same size

@@ -197,7 +197,7 @@ TEST_F(Catalogue, OneJobRunsEveryActionOverRealFiles) {
         EXPECT_EQ(result.output.extension(), ".jpg");
         auto written = loadImage(result.output);
         ASSERT_TRUE(written) << result.output;
-        EXPECT_EQ(std::string(written->get_string("vips-loader")), "jpegload");
+        EXPECT_EQ(std::string(written->get_string("vips-loader")), "jpegload_source");
         EXPECT_GT(written->width(), 60);
         EXPECT_GT(written->height(), 50);
         EXPECT_GT(written->avg(), -1.0);  // decodes every pixel

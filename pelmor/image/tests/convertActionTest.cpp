@@ -83,11 +83,14 @@ TEST_P(OutputFormats, JobWritesTheFormatUnderItsExtension) {
 INSTANTIATE_TEST_SUITE_P(
     Convert, OutputFormats,
     ::testing::Values(
-        FormatCase{convertParams("JPEG", 70), ImageFormat::JPEG, 70, false, std::nullopt, ".jpg", "jpegload"},
-        FormatCase{convertParams("PNG", 85, true, 9), ImageFormat::PNG, std::nullopt, false, 9, ".png", "pngload"},
-        FormatCase{convertParams("WEBP", 85, true), ImageFormat::WEBP, 85, true, std::nullopt, ".webp", "webpload"},
+        FormatCase{convertParams("JPEG", 70), ImageFormat::JPEG, 70, false, std::nullopt, ".jpg",
+                   "jpegload_source"},
+        FormatCase{convertParams("PNG", 85, true, 9), ImageFormat::PNG, std::nullopt, false, 9, ".png",
+                   "pngload_source"},
+        FormatCase{convertParams("WEBP", 85, true), ImageFormat::WEBP, 85, true, std::nullopt, ".webp",
+                   "webpload_source"},
         FormatCase{convertParams("TIFF", 40, true, 3), ImageFormat::TIFF, std::nullopt, false, std::nullopt, ".tiff",
-                   "tiffload"}));
+                   "tiffload_source"}));
 
 // JPEG flattens where its step stands; the later Convert step decides the file.
 TEST(ConvertAction, LaterStepDecidesTheFormatOfAFlattenedImage) {

@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/asio/io_context.hpp>
@@ -28,6 +29,7 @@
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "testing/childTest.hpp"
+#include "testing/hang.hpp"
 #include "trellin/async/threadPool.hpp"
 
 namespace pelmor::image {
@@ -200,6 +202,11 @@ public:
     void waitForResults(std::size_t count) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return results_.size() >= count; });
+    }
+    // False when the deadline passed first.
+    bool waitForResultsUntil(std::size_t count, std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_until(lock, deadline, [&] { return results_.size() >= count; });
     }
     std::vector<JobFileResult> results() {
         std::lock_guard lock(mutex_);
@@ -588,7 +595,7 @@ TEST_F(JobTest, EmptyPatternWithAFormatWritesTheDotName) {
     EXPECT_EQ(outputNames(), (std::set<std::string>{".png"}));
     auto written = loadImage(out / ".png");
     ASSERT_TRUE(written);
-    EXPECT_EQ(std::string(written->get_string(VIPS_META_LOADER)), "pngload");
+    EXPECT_EQ(std::string(written->get_string(VIPS_META_LOADER)), "pngload_source");
 }
 
 // Whether a file streams is each action's to say, whatever its name.
@@ -1146,3 +1153,223 @@ TEST_F(JobTest, ARunRemovesLeftoverTemporariesButNotOnesInUse) {
 
 }  // namespace
 }  // namespace pelmor::image
+
+namespace pelmor::image {
+namespace {
+
+// The JPEG forms that real encoders and damage give, made from one clean picture.
+namespace jpegForms {
+
+std::size_t scanStart(const std::string& jpeg) { return jpeg.find("\xff\xda"); }
+
+// An APP0 JFIF header of the given revision right after the start marker.
+std::string withJfif(const std::string& jpeg, char major, char minor) {
+    return jpeg.substr(0, 2) + std::string("\xff\xe0\x00\x10JFIF\x00", 9) + major + minor +
+           std::string("\x01\x00\x48\x00\x48\x00\x00", 7) + jpeg.substr(2);
+}
+
+// An Adobe marker with a colour transform code that libjpeg does not know.
+std::string withAdobe(const std::string& jpeg) {
+    return jpeg.substr(0, 2) + std::string("\xff\xee\x00\x0e" "Adobe\x00\x64\x00\x00\x00\x00\x07", 16) + jpeg.substr(2);
+}
+
+// An ICC marker whose chunk numbers are bogus.
+std::string withBogusIcc(const std::string& jpeg) {
+    return jpeg.substr(0, 2) + std::string("\xff\xe2\x00\x12" "ICC_PROFILE\x00\x00\x00" "abcd", 20) + jpeg.substr(2);
+}
+
+// The scan header says its spectral selection ends at 0, as many phone cameras write it.
+std::string withSpectralEndZero(std::string jpeg) {
+    const std::size_t scan = scanStart(jpeg);
+    const auto components = static_cast<std::size_t>(static_cast<unsigned char>(jpeg[scan + 4]));
+    jpeg[scan + 5 + 2 * components + 1] = '\0';
+    return jpeg;
+}
+
+std::string withStrayBytes(const std::string& jpeg) {
+    const std::size_t scan = scanStart(jpeg);
+    return jpeg.substr(0, scan) + std::string(3, '\0') + jpeg.substr(scan);
+}
+
+std::string withTrailingBytes(const std::string& jpeg) { return jpeg + "trailing bytes after the end"; }
+
+std::string cut(const std::string& jpeg) { return jpeg.substr(0, jpeg.size() / 2); }
+
+std::string scribbled(std::string jpeg) {
+    const std::size_t scan = scanStart(jpeg);
+    std::fill_n(jpeg.begin() + static_cast<std::ptrdiff_t>(scan + (jpeg.size() - scan) / 2), 16, '\x55');
+    return jpeg;
+}
+
+// The first restart marker of a file written with restarts turned into another.
+std::string withLostRestart(std::string jpeg) {
+    jpeg[jpeg.find("\xff\xd0", scanStart(jpeg)) + 1] = '\xd5';
+    return jpeg;
+}
+
+}  // namespace jpegForms
+
+// Warnings that lose nothing let the file through with every pixel of the clean one; any warning
+// that lost picture data fails it with the decoder's own words, also after a harmless one.
+TEST_F(JobTest, JpegWarningsFailOnlyTheFilesThatLostData) {
+    using namespace jpegForms;
+    const vips::VImage picture = test::makeImage(300, 200);
+    const fs::path cleanFile = dir / "clean.jpg";
+    picture.write_to_file(cleanFile.c_str());
+    const std::string clean = testsupport::readFile(cleanFile);
+    const fs::path restartsFile = dir / "restarts.jpg";
+    picture.write_to_file(restartsFile.c_str(), vips::VImage::option()->set("restart_interval", 4));
+    const std::string restarts = testsupport::readFile(restartsFile);
+
+    struct Form {
+        std::string name;
+        std::string bytes;
+        std::string lost;  // empty: written, pixel for pixel the clean file's
+    };
+    const std::vector<Form> forms{
+        {"clean", clean, ""},
+        {"se-zero", withSpectralEndZero(clean), ""},
+        {"jfif-3-01", withJfif(clean, 3, 1), ""},
+        {"stray", withStrayBytes(clean), ""},
+        {"adobe", withAdobe(clean), ""},
+        {"icc", withBogusIcc(clean), ""},
+        {"trailing", withTrailingBytes(clean), ""},
+        {"restarts", restarts, ""},
+        {"all-harmless", withTrailingBytes(withStrayBytes(withSpectralEndZero(withAdobe(withJfif(clean, 3, 1))))), ""},
+        {"cut", cut(clean), "Premature end of input file"},
+        {"scribbled", scribbled(clean), "Corrupt JPEG data: premature end of data segment"},
+        {"lost-restart", withLostRestart(restarts), "Corrupt JPEG data: found marker 0xd5 instead of RST0"},
+        {"jfif-then-scribbled", scribbled(withJfif(clean, 3, 1)), "Corrupt JPEG data: premature end of data segment"},
+        {"se-zero-then-cut", cut(withSpectralEndZero(clean)), "Premature end of JPEG file"},
+        {"stray-then-lost-restart", withLostRestart(withStrayBytes(restarts)),
+         "Corrupt JPEG data: found marker 0xd5 instead of RST0"},
+    };
+    fs::create_directories(dir / "in");
+    std::vector<fs::path> inputs;
+    for (const Form& form : forms) {
+        inputs.push_back(dir / "in" / (form.name + ".jpg"));
+        testsupport::writeFile(inputs.back(), form.bytes);
+    }
+    const vips::VImage expected = vips::VImage::new_from_file(cleanFile.c_str());
+    // Streamed from loader to saver, and decoded whole for a step that reads lines twice.
+    for (const bool streams : {true, false}) {
+        SCOPED_TRACE(streams ? "streamed" : "random access");
+        const fs::path output = out / (streams ? "streamed" : "random");
+        Recorder runRecorder;
+        Job job(inputs,
+                pipeline(std::make_unique<ProbeAction>(std::make_shared<ProbeAction::Seen>(), "Probe", streams, 1),
+                         std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}})),
+                output, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+        job.start(runRecorder.fileCallback(), runRecorder.summaryCallback());
+        runRecorder.wait();
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+            const Form& form = forms[i];
+            const JobFileResult result = runRecorder.resultFor(inputs[i]);
+            SCOPED_TRACE(form.name + ": " + result.error.message() + ": " + result.reason);
+            if (form.lost.empty()) {
+                ASSERT_FALSE(result.error);
+                const vips::VImage written = vips::VImage::new_from_file(result.output.c_str());
+                EXPECT_EQ((written.cast(VIPS_FORMAT_FLOAT) - expected.cast(VIPS_FORMAT_FLOAT)).abs().max(), 0.0);
+            } else {
+                EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
+                EXPECT_EQ(result.reason, form.lost);
+                EXPECT_FALSE(fs::exists(output / (form.name + ".png")));
+            }
+        }
+    }
+}
+
+// A failing file's reason is its own while other files are inside libvips: it neither waits for
+// them nor holds them up.
+TEST_F(JobTest, AFailureIsReportedWhileAnotherFileIsInsideLibvips) {
+    const fs::path held = input("held.png", 40);
+    const fs::path cutFile = dir / "in" / "cut.jpg";
+    const std::string whole = testsupport::readFile(test::writeImage(dir / "whole.jpg", 300, 200));
+    testsupport::writeFile(cutFile, whole.substr(0, whole.size() / 2));
+    auto gate = std::make_shared<GateAction::Gate>();
+    Job job({held, cutFile}, pipeline(std::make_unique<GateAction>(gate)), out, "{name}", ConflictPolicy::Skip,
+            pool.poolExecutor());
+    job.start(recorder.fileCallback(), recorder.summaryCallback());
+    gate->entered.get_future().wait();
+    // The held file is between its load and its save; the damaged one is done meanwhile.
+    const bool reported = recorder.waitForResultsUntil(1, std::chrono::steady_clock::now() + testsupport::hangLimit());
+    gate->release.set_value();
+    expectSummary(recorder.wait(), 1, 1, 0);
+    ASSERT_TRUE(reported);
+    const JobFileResult result = recorder.resultFor(cutFile);
+    EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
+    EXPECT_EQ(result.reason, "Premature end of input file");
+}
+
+// A save's reason names the output asked for, never the hidden temporary that was written; and
+// it says each of libvips' lines once, though a JPEG's header warning comes with every read.
+TEST_F(JobTest, SaveReasonNamesTheOutputNotItsTemporary) {
+    // Pictures under a name whose suffix no saver takes.
+    const fs::path odd = dir / "in" / "picture.xyz";
+    fs::create_directories(odd.parent_path());
+    testsupport::writeFile(odd, testsupport::readFile(test::writeImage(dir / "picture.png")));
+    const fs::path jfif = dir / "in" / "revision.xyz";
+    testsupport::writeFile(jfif, jpegForms::withJfif(testsupport::readFile(test::writeImage(dir / "photo.jpg")), 3, 1));
+    Job job({odd, jfif}, pipeline(std::make_unique<InvertAction>()), out, "{name}", ConflictPolicy::Skip,
+            pool.poolExecutor());
+    expectSummary(run(job), 0, 2, 0);
+    for (const fs::path& input : {odd, jfif}) {
+        const JobFileResult result = recorder.resultFor(input);
+        SCOPED_TRACE(result.reason);
+        EXPECT_EQ(result.error, code(ErrorCode::SaveFailed));
+        EXPECT_NE(result.reason.find((out / input.filename()).string()), std::string::npos);
+        EXPECT_EQ(result.reason.find(".pelmor-"), std::string::npos);
+        EXPECT_EQ(result.reason.find(".part"), std::string::npos);
+        std::set<std::string> lines;
+        for (std::size_t start = 0; start < result.reason.size();) {
+            const std::size_t end = std::min(result.reason.find("; ", start), result.reason.size());
+            EXPECT_TRUE(lines.insert(result.reason.substr(start, end - start)).second)
+                << "repeated: " << result.reason.substr(start, end - start);
+            start = end + 2;
+        }
+    }
+    EXPECT_NE(recorder.resultFor(jfif).reason.find("unknown JFIF revision number 3.01"), std::string::npos);
+}
+
+// Anything but a regular file is refused before it is read: a FIFO without a writer would block a
+// worker for ever, and a device would feed libvips' format detection without end.
+TEST_F(JobTest, InputsThatAreNotRegularFilesFailAtOnce) {
+    const fs::path fine = input("fine.png");
+    const fs::path fifo = dir / "in" / "fifo.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path zero = dir / "in" / "zero.jpg";
+    fs::create_symlink("/dev/zero", zero);
+    const fs::path folder = dir / "in" / "folder.png";
+    fs::create_directories(folder);
+    // Were the FIFO opened to be read, this writer lets that read end; never needed otherwise.
+    std::mutex unblockMutex;
+    std::condition_variable unblockChanged;
+    std::atomic<bool> done{false};
+    std::thread unblocker([&] {
+        std::unique_lock lock(unblockMutex);
+        unblockChanged.wait_for(lock, testsupport::hangLimit(), [&] { return done.load(); });
+        if (!done) {
+            const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0) ::close(writer);
+        }
+    });
+    Job job({fine, fifo, zero, folder}, pipeline(std::make_unique<InvertAction>()), out, "{name}",
+            ConflictPolicy::Skip, pool.poolExecutor());
+    const JobSummary summary = run(job);
+    {
+        std::lock_guard lock(unblockMutex);
+        done = true;
+    }
+    unblockChanged.notify_all();
+    unblocker.join();
+    expectSummary(summary, 1, 3, 0);
+    for (const fs::path& path : {fifo, zero, folder}) {
+        const JobFileResult result = recorder.resultFor(path);
+        EXPECT_EQ(result.error, code(ErrorCode::LoadFailed)) << path;
+        EXPECT_EQ(result.reason, "Not a regular file") << path;
+    }
+}
+
+}  // namespace
+}  // namespace pelmor::image
+

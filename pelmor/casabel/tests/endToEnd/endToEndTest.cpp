@@ -7,6 +7,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 #include <vips/vips8>
 
 #include "pelmor/casabel/tests/endToEnd/endToEndSteps.hpp"
@@ -99,6 +101,36 @@ TEST_F(EndToEnd, BadInputs) {
     s.settled();
     s.screenshot("e2e-3-after-ok");
     // The window takes keys again once the box is gone.
+    EXPECT_EQ(s.quit(), 0);
+}
+
+// Pictures swapped after the scan for a FIFO and for a link to a device fail with their reason,
+// without being read: the run reaches its summary and Ctrl+Q ends the program.
+TEST_F(EndToEnd, AFifoAndADeviceAmongThePictures) {
+    Session s("fifo");
+    const fs::path folder = s.root() / "pictures";
+    makePictures(folder, 6, {".jpg", ".png"});
+    const fs::path out = s.root() / "out";
+    fs::create_directories(out);
+    s.start();
+    prepareRun(s, out, folder, {}, "{name}");
+    ASSERT_TRUE(s.running()) << s.output();
+    const fs::path fifo = folder / "pic000.jpg";
+    const fs::path device = folder / "pic001.png";
+    fs::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::remove(device);
+    fs::create_symlink("/dev/zero", device);
+    s.click(kRunX, kHeaderY);
+    ASSERT_TRUE(waitForRunEnd(s)) << s.log();
+    const std::string log = s.log();
+    EXPECT_NE(log.find("4 succeeded, 2 failed"), std::string::npos) << log;
+    for (const fs::path& bad : {fifo, device})
+        EXPECT_NE(log.find("run: failed " + bad.string() + ": "), std::string::npos) << bad;
+    EXPECT_NE(log.find("Not a regular file"), std::string::npos) << log;
+    s.settled();
+    s.click(480, 415);  // OK of the failures box
+    s.settled();
     EXPECT_EQ(s.quit(), 0);
 }
 

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+namespace pelmor::image {
+
+// An input opened to be read, a regular file only: a FIFO, a device or a folder (or a link to
+// one) would block a reader or feed it without end. The descriptor that was checked is the one
+// that is read, so nothing swapped in after the check is ever read.
+class InputFile {
+public:
+    // LoadFailed, with the reason in `reason`: "Not a regular file", or the system's text of a
+    // failed open.
+    static std::expected<InputFile, std::error_code> open(const std::filesystem::path& path, std::string& reason);
+
+    InputFile(InputFile&& other) noexcept;
+    InputFile& operator=(InputFile&&) = delete;
+    InputFile(const InputFile&) = delete;
+    ~InputFile();
+
+    int descriptor() const { return fd_; }
+
+private:
+    explicit InputFile(int fd) : fd_(fd) {}
+
+    int fd_ = -1;
+};
+
+}  // namespace pelmor::image

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/tests/testImages.hpp"
+#include "pelmor/image/vipsErrorText.hpp"
+
+namespace pelmor::image {
+namespace {
+
+using testsupport::TempDir;
+
+std::size_t count(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(VipsErrorText, LibvipsReportsIntoIt) {
+    ensureVipsStarted();
+    EXPECT_TRUE(VipsErrorText::capturing());
+}
+
+// Threads failing at the same moment each get their own messages, those of libvips' workers
+// computing their pixels included, and each line once however often it was reported.
+TEST(VipsErrorText, EachThreadGetsItsOwnMessagesOnce) {
+    TempDir dir;
+    const std::string png = testsupport::readFile(test::writeImage(dir / "whole.png", 300, 200));
+    const std::string jpeg = testsupport::readFile(test::writeImage(dir / "whole.jpg", 300, 200));
+    struct Case {
+        std::filesystem::path path;
+        std::string own;
+        std::string others;
+    };
+    std::vector<Case> cases;
+    for (int i = 0; i < 4; ++i) {
+        cases.push_back({dir / ("cut-" + std::to_string(i) + ".png"), "libpng read error", "VipsJpeg"});
+        testsupport::writeFile(cases.back().path, png.substr(0, png.size() / 2));
+        cases.push_back({dir / ("cut-" + std::to_string(i) + ".jpg"), "VipsJpeg: Premature end of input file", "png"});
+        testsupport::writeFile(cases.back().path, jpeg.substr(0, jpeg.size() / 2));
+    }
+    std::vector<std::string> texts(cases.size());
+    std::latch together(static_cast<std::ptrdiff_t>(cases.size()));
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        threads.emplace_back([&, i] {
+            VipsErrorText text;
+            together.arrive_and_wait();
+            for (int round = 0; round < 5; ++round) {
+                std::string reason;
+                auto image = loadImage(cases[i].path, LoadOptions{LoadAccess::Random, 1, false, false}, reason);
+                if (image) {
+                    saveImage(*image, dir / ("out-" + std::to_string(i) + ".v"), {}, reason);
+                }
+            }
+            texts[i] = text.text();
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].path.filename().string() + ": " + texts[i]);
+        EXPECT_EQ(count(texts[i], cases[i].own), 1u);
+        EXPECT_EQ(count(texts[i], cases[i].others), 0u);
+    }
+}
+
+// Without a text of its own a thread's reason is libvips' shared text, as before.
+TEST(VipsErrorText, AThreadWithoutOneGetsLibvipsText) {
+    TempDir dir;
+    testsupport::writeFile(dir / "garbage.png", std::string(4000, 'g'));
+    std::string reason;
+    EXPECT_FALSE(loadImage(dir / "garbage.png", LoadOptions{}, reason));
+    EXPECT_NE(reason.find("is not a known file format"), std::string::npos) << reason;
+}
+
+}  // namespace
+}  // namespace pelmor::image
