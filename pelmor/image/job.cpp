@@ -56,8 +56,9 @@ bool isOutOfOrderRead(const std::string& reason) { return reason.find("out of or
 
 // The reason of a failed save names the file the user asked for, never the hidden temporary.
 std::string namingTarget(std::string reason, const TemporaryFile& temporary, const std::filesystem::path& target) {
-    for (const auto& [hidden, shown] : {std::pair{temporary.path().string(), target.string()},
-                                        std::pair{temporary.path().filename().string(), target.filename().string()}}) {
+    const std::filesystem::path hiddenPath = target.parent_path() / temporary.name();
+    for (const auto& [hidden, shown] : {std::pair{hiddenPath.string(), target.string()},
+                                        std::pair{temporary.name(), target.filename().string()}}) {
         for (std::size_t at = reason.find(hidden); at != std::string::npos;
              at = reason.find(hidden, at + shown.size())) {
             reason.replace(at, hidden.size(), shown);
