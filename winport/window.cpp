@@ -14,6 +14,7 @@
 #include "winport/detail/sdlVideo.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
+#include "winport/detail/x11Events.hpp"
 
 namespace winport::detail {
 namespace {
@@ -21,6 +22,7 @@ namespace {
 struct ClassData {
     WNDPROC proc;
     HINSTANCE instance;
+    HCURSOR cursor;
 };
 
 struct Registry {
@@ -68,7 +70,8 @@ ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {
     std::lock_guard lock(reg.mutex);
     auto [it, inserted] = reg.classes.try_emplace(windowClass->lpszClassName,
                                                   winport::detail::ClassData{windowClass->lpfnWndProc,
-                                                                             windowClass->hInstance});
+                                                                             windowClass->hInstance,
+                                                                             windowClass->hCursor});
     if (!inserted) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
@@ -108,6 +111,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         data->handle = reinterpret_cast<HWND>(++reg.lastHandle);
         data->className = className;
         data->proc = cls->second.proc;
+        data->classCursor = cls->second.cursor;
         data->instance = instance;
     }
     data->title = windowName ? windowName : L"";
@@ -126,6 +130,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             SetLastError(ERROR_ACCESS_DENIED);  // no display to put windows on
             return nullptr;
         }
+        // Pointer input as Windows gives it: X's own events say where the pointer is, and a click
+        // into a window that does not have the keyboard is a click, not only a change of focus.
+        winport::detail::receiveWindowSystemEvents();
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         const std::string title = [&] {
             std::string utf8(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, data->title.c_str(),
                                                                           static_cast<int>(data->title.size()),
@@ -139,6 +147,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
         if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
+        if (exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        if (exStyle & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY;
         data->sdlWindow = SDL_CreateWindow(title.c_str(), data->x, data->y, std::max(1, data->width),
                                            std::max(1, data->height), flags);
         if (data->sdlWindow == nullptr) {
