@@ -3,8 +3,11 @@
 // A person's pointer and keys on an X server of the test's own: XTest input through xdotool, which
 // the server delivers to the windows as it would a real device's. For a fresh process (a death
 // test's child), since the stand-in picks its video driver once per process.
+#include <fcntl.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,8 +20,15 @@ inline bool haveXInput() { return haveTool("Xvfb") && haveTool("xdotool"); }
 
 // Starts an X server of the process's own (no window manager) and sends the windows made from
 // here on to it. Exits 2 when the server does not start; ended by hand, as std::_Exit runs no
-// destructors.
+// destructors. Should the process end otherwise (a sanitizer's report), the server ends with its
+// last client and holds none of the process's descriptors, so whoever reads the process's output
+// still sees it end.
 inline VirtualDisplay* useOwnXServer(std::vector<std::string> options = {"-screen", "0", "640x480x24"}) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        if (fd > 2) ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC);
+    }
+    options.push_back("-terminate");
     auto* server = new VirtualDisplay(std::move(options));
     if (server->display().empty()) std::_Exit(2);
     ::setenv("DISPLAY", server->display().c_str(), 1);

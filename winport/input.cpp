@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "winport/geometry.hpp"
 #include "winport/paint.hpp"
@@ -42,7 +43,7 @@ struct InputState {
     HWND hover = nullptr;                  // our window under the pointer
     Uint32 buttons = 0;                    // SDL's button mask as of the newest button event
     POINT cursor{0, 0};                    // last known pointer position, screen coordinates
-    // Where X's newest pointer event put the pointer: SDL's events that follow come from it.
+    // Where X's newest pointer event put the pointer, until SDL's event for it is translated.
     std::optional<POINT> windowSystemPosition;
     unsigned cursorId = 0;
 };
@@ -231,7 +232,9 @@ void pointerOver(HWND window) {
 HWND mouseTarget(Uint32 windowId, int x, int y, POINT* client) {
     POINT screen{x, y};
     if (input().windowSystemPosition) {
-        screen = *input().windowSystemPosition;
+        // SDL's first event for an X event of the pointer follows it; later ones (and those of
+        // X events SDL does not pass on) are read from SDL's point and window.
+        screen = *std::exchange(input().windowSystemPosition, std::nullopt);
     } else if (HWND reported = windowForSdlId(windowId)) {
         ClientToScreen(reported, &screen);
     } else {
