@@ -4,12 +4,15 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "winport/detail/externalDrop.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
+#include "winport/detail/x11Events.hpp"
 #include "winport/input.hpp"
 #include "winport/messages.hpp"
 #include "winport/text.hpp"
@@ -125,12 +128,16 @@ private:
 struct PendingDrop {
     std::vector<std::string> files;
     std::string text;
+    std::optional<POINT> at;  // where the other program last said it hovered, screen coordinates
 };
 
 constexpr UINT kExternalDropMessage = 0x0233;  // WM_DROPFILES, which the program never handles itself
 
 struct ExternalDrops {
     std::map<std::uint32_t, PendingDrop> collecting;  // by SDL window id
+    // The pointer's position in the newest hover message of a drag from another program; SDL's
+    // drop events carry none.
+    std::optional<POINT> hover;
     std::map<LPARAM, std::pair<HWND, PendingDrop>> queued;
     LPARAM nextId = 1;
 };
@@ -165,6 +172,7 @@ void queueDrop(std::uint32_t sdlWindow) {
     if (it == drops.collecting.end()) return;
     PendingDrop drop = std::move(it->second);
     drops.collecting.erase(it);
+    drop.at = std::exchange(drops.hover, std::nullopt);
     HWND window = winport::detail::windowForSdlId(sdlWindow);
     if (!window || (drop.files.empty() && drop.text.empty())) return;
     const LPARAM id = drops.nextId++;
@@ -334,6 +342,13 @@ namespace winport::detail {
 bool translateDropEvent(const SDL_Event& event) {
     auto& drops = externalDrops();
     switch (event.type) {
+    case SDL_SYSWMEVENT: {
+        unsigned long xWindow = 0;
+        POINT screen{};
+        if (!winport::detail::foreignDragPosition(event, &xWindow, &screen)) return false;
+        drops.hover = screen;
+        return true;
+    }
     case SDL_DROPBEGIN:
         drops.collecting[event.drop.windowID] = {};
         return true;
@@ -391,7 +406,10 @@ bool dispatchExternalDrop(const MSG& msg) {
         data->add(static_cast<CLIPFORMAT>(CF_UNICODETEXT), std::move(units));
     }
     POINT screen{};
-    GetCursorPos(&screen);
+    if (drop.at)
+        screen = *drop.at;
+    else
+        GetCursorPos(&screen);
     const POINTL at{screen.x, screen.y};
     target->AddRef();
     DWORD effect = DROPEFFECT_COPY;
