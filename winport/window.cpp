@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "winport/icon.hpp"
 #include "winport/text.hpp"
 
 #include "winport/detail/messageQueue.hpp"
@@ -23,6 +24,8 @@ struct ClassData {
     WNDPROC proc;
     HINSTANCE instance;
     HCURSOR cursor;
+    HICON icon;
+    HICON smallIcon;
 };
 
 struct Registry {
@@ -71,7 +74,9 @@ ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {
     auto [it, inserted] = reg.classes.try_emplace(windowClass->lpszClassName,
                                                   winport::detail::ClassData{windowClass->lpfnWndProc,
                                                                              windowClass->hInstance,
-                                                                             windowClass->hCursor});
+                                                                             windowClass->hCursor,
+                                                                             windowClass->hIcon,
+                                                                             windowClass->hIconSm});
     if (!inserted) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
@@ -100,6 +105,7 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     auto data = std::make_shared<WindowData>();
+    HICON icon = nullptr;
     {
         auto& reg = registry();
         std::lock_guard lock(reg.mutex);
@@ -112,6 +118,7 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         data->className = className;
         data->proc = cls->second.proc;
         data->classCursor = cls->second.cursor;
+        icon = cls->second.icon ? cls->second.icon : cls->second.smallIcon;
         data->instance = instance;
     }
     data->title = windowName ? windowName : L"";
@@ -154,6 +161,15 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         if (data->sdlWindow == nullptr) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
+        }
+        // The class icon marks the window in the task bar and the window list.
+        if (const auto pixels = winport::detail::iconPixels(icon); pixels.argb != nullptr) {
+            if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+                    const_cast<std::uint32_t*>(pixels.argb), pixels.width, pixels.height, 32, pixels.width * 4,
+                    SDL_PIXELFORMAT_ARGB8888)) {
+                SDL_SetWindowIcon(data->sdlWindow, surface);
+                SDL_FreeSurface(surface);
+            }
         }
     }
 
