@@ -10,6 +10,7 @@
 
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
+#include "winport/detail/x11Events.hpp"
 
 namespace winport::detail {
 
@@ -80,7 +81,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, U
     }
     if (insertAfter == HWND_TOPMOST && !(flags & SWP_NOZORDER)) {
         data->exStyle |= WS_EX_TOPMOST;
-        if (data->sdlWindow != nullptr) SDL_RaiseWindow(data->sdlWindow);
+        if (data->sdlWindow != nullptr) winport::detail::raiseWithoutActivating(data->sdlWindow);
     }
     if (flags & SWP_FRAMECHANGED && data->sdlWindow != nullptr)
         SDL_SetWindowResizable(data->sdlWindow, (data->style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
@@ -188,7 +189,7 @@ BOOL SetForegroundWindow(HWND window) {
             auto top = findWindow(other);
             auto state = windowState(other);
             if (top && top->sdlWindow && (top->exStyle & WS_EX_TOPMOST) && state && state->visible)
-                SDL_RaiseWindow(top->sdlWindow);
+                winport::detail::raiseWithoutActivating(top->sdlWindow);
         }
     return TRUE;
 }

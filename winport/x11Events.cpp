@@ -47,4 +47,16 @@ bool foreignDragPosition(const SDL_Event& event, unsigned long* xWindow, POINT* 
     return true;
 }
 
+void raiseWithoutActivating(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr) return;
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+        SDL_RaiseWindow(window);
+        return;
+    }
+    XRaiseWindow(info.info.x11.display, info.info.x11.window);
+    XFlush(info.info.x11.display);
+}
+
 }  // namespace winport::detail

@@ -6,6 +6,7 @@
 #include "winport/messages.hpp"
 
 union SDL_Event;
+struct SDL_Window;
 
 namespace winport::detail {
 
@@ -16,5 +17,9 @@ bool pointerScreenPosition(const SDL_Event& event, POINT* screen);
 // For a drag from another program hovering over one of our windows (XdndPosition): the X
 // window it hovers over and the pointer's screen position.
 bool foreignDragPosition(const SDL_Event& event, unsigned long* xWindow, POINT* screen);
+
+// Puts the window above the others without asking a window manager to activate it (SDL's raise
+// does ask); where the window is not an X window, SDL's raise.
+void raiseWithoutActivating(SDL_Window* window);
 
 }  // namespace winport::detail

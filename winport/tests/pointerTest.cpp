@@ -2,12 +2,14 @@
 // windows through X11, SDL and the stand-in's messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "testing/messagePump.hpp"
+#include "testing/tempDir.hpp"
 #include "testing/xInput.hpp"
 #include "winport/windows.hpp"
 
@@ -174,6 +176,54 @@ TEST(RealPointer, TheWindowUnderThePointerChoosesTheCursor) {
     if (!testsupport::haveXInput()) GTEST_SKIP() << "needs Xvfb and xdotool";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(onOwnXServer(cursorsFollowTheWindows), ::testing::ExitedWithCode(0), "as a person would see it");
+}
+
+// The X server's top-level windows, the one on top first, by title.
+std::vector<std::string> stackingByTitle() {
+    const testsupport::TempDir folder;
+    const auto out = folder / "tree";
+    const pid_t pid = testsupport::spawn({.argv = {"xwininfo", "-root", "-children"},
+                                          .descriptors = {testsupport::readFrom(0, "/dev/null"),
+                                                          testsupport::writeTo(1, out),
+                                                          testsupport::writeTo(2, "/dev/null")}});
+    std::vector<std::string> titles;
+    if (pid <= 0 || testsupport::exitCodeOf(pid, "xwininfo") != 0) return titles;
+    const std::string text = testsupport::readFile(out);
+    for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("\n     0x", at + 1)) {
+        const auto open = text.find('"', at), close = open == std::string::npos ? open : text.find('"', open + 1);
+        const auto line = text.find('\n', at + 1);
+        if (open != std::string::npos && close != std::string::npos && close < line)
+            titles.push_back(text.substr(open + 1, close - open - 1));
+    }
+    return titles;
+}
+
+// A window that stays on top, shown without activation: the keyboard stays where it was, and
+// bringing another window forward leaves it above that one.
+bool aTopmostWindowStaysOnTop() {
+    registerClass(L"Plain", IDC_ARROW);
+    HWND main = CreateWindowExW(0, L"Plain", L"Main", WS_POPUP, 0, 0, 200, 100, nullptr, nullptr, nullptr,
+                                reinterpret_cast<LPVOID>(static_cast<LONG_PTR>('M')));
+    HWND top = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, L"Plain", L"Above", WS_POPUP, 50,
+                               20, 40, 40, nullptr, nullptr, nullptr, reinterpret_cast<LPVOID>(static_cast<LONG_PTR>('T')));
+    if (!main || !top) return false;
+    ShowWindow(main, SW_SHOW);
+    ShowWindow(top, SW_SHOWNOACTIVATE);
+    SetForegroundWindow(main);
+    testsupport::pump();
+    const auto order = stackingByTitle();
+    std::string seen;
+    for (const auto& title : order) seen += title + " ";
+    std::fprintf(stderr, "stacking, top first: %s\n", seen.c_str());
+    const auto above = std::find(order.begin(), order.end(), "Above");
+    const auto below = std::find(order.begin(), order.end(), "Main");
+    return above != order.end() && below != order.end() && above < below;
+}
+
+TEST(RealPointer, AWindowThatStaysOnTopStaysAboveTheOneBroughtForward) {
+    if (!testsupport::haveXInput() || !testsupport::haveTool("xwininfo")) GTEST_SKIP() << "needs Xvfb and xwininfo";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(onOwnXServer(aTopmostWindowStaysOnTop), ::testing::ExitedWithCode(0), "as a person would see it");
 }
 
 }  // namespace
