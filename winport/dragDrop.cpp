@@ -4,12 +4,15 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "winport/detail/externalDrop.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
+#include "winport/detail/x11Events.hpp"
 #include "winport/input.hpp"
 #include "winport/messages.hpp"
 #include "winport/text.hpp"
@@ -125,12 +128,16 @@ private:
 struct PendingDrop {
     std::vector<std::string> files;
     std::string text;
+    std::optional<POINT> at;  // where the other program last said it hovered, screen coordinates
 };
 
 constexpr UINT kExternalDropMessage = 0x0233;  // WM_DROPFILES, which the program never handles itself
 
 struct ExternalDrops {
     std::map<std::uint32_t, PendingDrop> collecting;  // by SDL window id
+    // The pointer's position in the newest hover message of a drag from another program; SDL's
+    // drop events carry none.
+    std::optional<POINT> hover;
     std::map<LPARAM, std::pair<HWND, PendingDrop>> queued;
     LPARAM nextId = 1;
 };
@@ -165,6 +172,7 @@ void queueDrop(std::uint32_t sdlWindow) {
     if (it == drops.collecting.end()) return;
     PendingDrop drop = std::move(it->second);
     drops.collecting.erase(it);
+    drop.at = std::exchange(drops.hover, std::nullopt);
     HWND window = winport::detail::windowForSdlId(sdlWindow);
     if (!window || (drop.files.empty() && drop.text.empty())) return;
     const LPARAM id = drops.nextId++;
@@ -210,8 +218,32 @@ HRESULT SHCreateStdEnumFmtEtc(UINT count, const FORMATETC* formats, IEnumFORMATE
     return S_OK;
 }
 
-// The pointer's messages go to the drag instead of the windows, as under OLE's capture window; every
-// other message is dispatched, so timers and painting go on.
+namespace {
+
+// The drag's own capture, as OLE's hidden window: every pointer message comes to it, in screen
+// coordinates (a message-only window's client area starts at the screen's origin), wherever the
+// pointer is and whichever window SDL reports it against.
+LRESULT CALLBACK dragCaptureProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND createDragCapture() {
+    static const bool registered = [] {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.lpfnWndProc = dragCaptureProc;
+        wc.lpszClassName = L"WinportDragCapture";
+        return RegisterClassExW(&wc) != 0;
+    }();
+    if (!registered) return nullptr;
+    return CreateWindowExW(0, L"WinportDragCapture", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+// The pointer's messages go to the drag instead of the windows; every other message is
+// dispatched, so timers and painting go on. The target is the registered window under the
+// pointer's screen position.
 HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWORD* effect) {
     if (data == nullptr || source == nullptr || effect == nullptr) return E_INVALIDARG;
     HWND over = nullptr;
@@ -219,6 +251,8 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
     DWORD keys = MK_LBUTTON;
     bool escape = false;
     *effect = DROPEFFECT_NONE;
+    HWND capture = createDragCapture();
+    if (capture) SetCapture(capture);
     auto leave = [&] {
         if (target) {
             target->DragLeave();
@@ -227,6 +261,13 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
         target = nullptr;
         over = nullptr;
     };
+    auto finish = [&](HRESULT result) {
+        if (capture) {
+            if (GetCapture() == capture) ReleaseCapture();
+            DestroyWindow(capture);
+        }
+        return result;
+    };
     for (;;) {
         MSG msg{};
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
@@ -234,7 +275,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
             // Leave the quit for the loop outside the drag.
             if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
             leave();
-            return DRAGDROP_S_CANCEL;
+            return finish(DRAGDROP_S_CANCEL);
         }
         const bool pointer = msg.message >= WM_MOUSEMOVE && msg.message <= WM_MOUSEHWHEEL;
         const bool key = msg.message == WM_KEYDOWN || msg.message == WM_KEYUP;
@@ -256,7 +297,7 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
         const HRESULT next = source->QueryContinueDrag(escape ? TRUE : FALSE, keys);
         if (next == DRAGDROP_S_CANCEL) {
             leave();
-            return DRAGDROP_S_CANCEL;
+            return finish(DRAGDROP_S_CANCEL);
         }
         POINT screen{};
         GetCursorPos(&screen);
@@ -265,10 +306,13 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
             ClientToScreen(msg.hwnd, &screen);
         }
         const POINTL at{screen.x, screen.y};
-        if (pointer && msg.hwnd != over) {
+        // A window that has gone, or revoked its target, is left at once.
+        if (over && !targetOf(over)) leave();
+        const HWND under = pointer ? WindowFromPoint(screen) : over;
+        if (pointer && under != over) {
             leave();
-            if (IDropTarget* found = targetOf(msg.hwnd)) {
-                over = msg.hwnd;
+            if (IDropTarget* found = targetOf(under)) {
+                over = under;
                 target = found;
                 target->AddRef();
                 *effect = okEffects;
@@ -281,13 +325,13 @@ HRESULT DoDragDrop(IDataObject* data, IDropSource* source, DWORD okEffects, DWOR
             if (FAILED(target->DragOver(keys, at, effect))) *effect = DROPEFFECT_NONE;
         }
         if (next == DRAGDROP_S_DROP) {
-            if (!target) return DRAGDROP_S_CANCEL;
+            if (!target) return finish(DRAGDROP_S_CANCEL);
             *effect = okEffects;
             IDropTarget* into = target;
             target = nullptr;
             if (FAILED(into->Drop(data, keys, at, effect))) *effect = DROPEFFECT_NONE;
             into->Release();
-            return DRAGDROP_S_DROP;
+            return finish(DRAGDROP_S_DROP);
         }
         source->GiveFeedback(*effect);
     }
@@ -298,6 +342,13 @@ namespace winport::detail {
 bool translateDropEvent(const SDL_Event& event) {
     auto& drops = externalDrops();
     switch (event.type) {
+    case SDL_SYSWMEVENT: {
+        unsigned long xWindow = 0;
+        POINT screen{};
+        if (!winport::detail::foreignDragPosition(event, &xWindow, &screen)) return false;
+        drops.hover = screen;
+        return true;
+    }
     case SDL_DROPBEGIN:
         drops.collecting[event.drop.windowID] = {};
         return true;
@@ -355,7 +406,10 @@ bool dispatchExternalDrop(const MSG& msg) {
         data->add(static_cast<CLIPFORMAT>(CF_UNICODETEXT), std::move(units));
     }
     POINT screen{};
-    GetCursorPos(&screen);
+    if (drop.at)
+        screen = *drop.at;
+    else
+        GetCursorPos(&screen);
     const POINTL at{screen.x, screen.y};
     target->AddRef();
     DWORD effect = DROPEFFECT_COPY;

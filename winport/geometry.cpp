@@ -10,6 +10,7 @@
 
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
+#include "winport/detail/x11Events.hpp"
 
 namespace winport::detail {
 
@@ -72,11 +73,15 @@ using winport::detail::windowState;
 
 BOOL AdjustWindowRectEx(RECT* rect, DWORD, BOOL, DWORD) { return rect != nullptr ? TRUE : FALSE; }
 
-BOOL SetWindowPos(HWND window, HWND, int x, int y, int cx, int cy, UINT flags) {
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags) {
     auto data = findWindow(window);
     if (!data) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
+    }
+    if (insertAfter == HWND_TOPMOST && !(flags & SWP_NOZORDER)) {
+        data->exStyle |= WS_EX_TOPMOST;
+        if (data->sdlWindow != nullptr) winport::detail::raiseWithoutActivating(data->sdlWindow);
     }
     if (flags & SWP_FRAMECHANGED && data->sdlWindow != nullptr)
         SDL_SetWindowResizable(data->sdlWindow, (data->style & WS_THICKFRAME) ? SDL_TRUE : SDL_FALSE);
@@ -144,11 +149,17 @@ BOOL ShowWindow(HWND window, int command) {
             SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(data->width, data->height));
         }
         break;
-    default:  // the show commands
+    default: {  // the show commands
         state->visible = true;
+        // Without a window manager SDL gives every window it maps the keyboard; one shown without
+        // activation hands it straight back.
+        const bool activate = command != SW_SHOWNOACTIVATE && !(data->exStyle & WS_EX_NOACTIVATE);
+        SDL_Window* focused = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetKeyboardFocus() : nullptr;
         if (sdl) SDL_ShowWindow(sdl);
+        if (sdl && !activate && !wasVisible && focused != nullptr && focused != sdl) SDL_SetWindowInputFocus(focused);
         winport::detail::presentShown(window);
         break;
+    }
     }
     return wasVisible;
 }
@@ -172,6 +183,14 @@ BOOL SetForegroundWindow(HWND window) {
     auto data = findWindow(window);
     if (!data) return FALSE;
     if (data->sdlWindow) SDL_RaiseWindow(data->sdlWindow);
+    // Windows that stay on top stay above the one brought forward.
+    if (!(data->exStyle & WS_EX_TOPMOST))
+        for (HWND other : winport::detail::windowsWithState()) {
+            auto top = findWindow(other);
+            auto state = windowState(other);
+            if (top && top->sdlWindow && (top->exStyle & WS_EX_TOPMOST) && state && state->visible)
+                winport::detail::raiseWithoutActivating(top->sdlWindow);
+        }
     return TRUE;
 }
 

@@ -21,6 +21,7 @@
 #include "winport/detail/messageQueue.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
+#include "winport/detail/x11Events.hpp"
 
 namespace winport::detail {
 
@@ -43,7 +44,11 @@ struct InputState {
     KeyRecord current;                     // the key message being handled
     std::optional<std::string> methodText;  // the input method's text for the key press next in line
     HWND capture = nullptr;
+    HWND hover = nullptr;                  // our window under the pointer
+    Uint32 buttons = 0;                    // SDL's button mask as of the newest button event
     POINT cursor{0, 0};                    // last known pointer position, screen coordinates
+    // Where X's newest pointer event put the pointer, until SDL's event for it is translated.
+    std::optional<POINT> windowSystemPosition;
     unsigned cursorId = 0;
 };
 
@@ -225,13 +230,64 @@ WPARAM mouseKeyFlags(Uint32 buttons) {
     return flags;
 }
 
+// The visible window of ours at a point of the screen: one that stays on top first, then the newest,
+// which is above the ones before it (an owned window above its owner). Windows that let input
+// through (WS_EX_TRANSPARENT) are not hit.
+HWND windowAtScreenPoint(POINT screen) {
+    HWND best = nullptr;
+    bool bestOnTop = false;
+    for (HWND candidate : windowsWithState()) {
+        auto data = findWindow(candidate);
+        auto state = windowState(candidate);
+        if (!data || !state || data->sdlWindow == nullptr || data->destroying || !state->visible ||
+            state->minimized || (data->exStyle & WS_EX_TRANSPARENT))
+            continue;
+        if (screen.x < data->x || screen.y < data->y || screen.x >= data->x + data->width ||
+            screen.y >= data->y + data->height)
+            continue;
+        const bool onTop = (data->exStyle & WS_EX_TOPMOST) != 0;
+        if (best == nullptr || onTop || !bestOnTop) {
+            best = candidate;
+            bestOnTop = onTop;
+        }
+    }
+    return best;
+}
+
+// The pointer is over another window of ours, or over none: the one it left hears of it when it
+// asked to.
+void pointerOver(HWND window) {
+    auto& in = input();
+    if (window == in.hover) return;
+    if (auto left = windowState(in.hover)) {
+        left->pointerInside = false;
+        if (left->trackingLeave) {
+            left->trackingLeave = false;
+            post(in.hover, WM_MOUSELEAVE, 0, 0);
+        }
+    }
+    in.hover = window;
+    if (auto entered = windowState(window)) entered->pointerInside = true;
+}
+
 // The window that gets the pointer's messages (the capture, else the one under it) and the point
-// in that window's client coordinates.
+// in that window's client coordinates. While SDL holds a grab (a button is down, or the pointer is
+// captured) it may name one window and give a point relative to another, so the screen position
+// comes from X's own event where there is one; only it says where the pointer is.
 HWND mouseTarget(Uint32 windowId, int x, int y, POINT* client) {
-    HWND under = windowForSdlId(windowId);
     POINT screen{x, y};
-    if (under) ClientToScreen(under, &screen);
+    if (input().windowSystemPosition) {
+        // SDL's first event for an X event of the pointer follows it; later ones (and those of
+        // X events SDL does not pass on) are read from SDL's point and window.
+        screen = *std::exchange(input().windowSystemPosition, std::nullopt);
+    } else if (HWND reported = windowForSdlId(windowId)) {
+        ClientToScreen(reported, &screen);
+    } else {
+        SDL_GetGlobalMouseState(&screen.x, &screen.y);
+    }
     input().cursor = screen;
+    HWND under = windowAtScreenPoint(screen);
+    pointerOver(under);
     HWND target = input().capture && findWindow(input().capture) ? input().capture : under;
     if (!target) return nullptr;
     *client = screen;
@@ -410,16 +466,24 @@ bool translateMethodKey(const SDL_SysWMmsg& message) {
 void translateMouseMotion(const SDL_MouseMotionEvent& motion) {
     POINT client{};
     HWND target = mouseTarget(motion.windowID, motion.x, motion.y, &client);
-    if (auto under = windowState(windowForSdlId(motion.windowID))) under->pointerInside = true;
-    if (target && inputAllowed(target))
-        post(target, WM_MOUSEMOVE, mouseKeyFlags(motion.state), MAKELPARAM(client.x, client.y));
+    if (!target || !inputAllowed(target)) return;
+    // As on Windows, the window under an uncaptured pointer chooses the cursor before each move.
+    if (input().capture == nullptr)
+        SendMessageW(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(target), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+    post(target, WM_MOUSEMOVE, mouseKeyFlags(motion.state), MAKELPARAM(client.x, client.y));
 }
 
 void translateMouseButton(const SDL_MouseButtonEvent& button) {
+    const bool down = button.type == SDL_MOUSEBUTTONDOWN;
+    // The buttons held as of this event, not as of the newest event SDL has read.
+    const auto mask = static_cast<Uint32>(SDL_BUTTON(button.button));
+    if (down)
+        input().buttons |= mask;
+    else
+        input().buttons &= ~mask;
     POINT client{};
     HWND target = mouseTarget(button.windowID, button.x, button.y, &client);
     if (!target || !inputAllowed(target)) return;
-    const bool down = button.type == SDL_MOUSEBUTTONDOWN;
     UINT message = 0;
     WORD xButton = 0;
     switch (button.button) {
@@ -430,7 +494,7 @@ void translateMouseButton(const SDL_MouseButtonEvent& button) {
     case SDL_BUTTON_X2: message = down ? WM_XBUTTONDOWN : WM_XBUTTONUP; xButton = XBUTTON2; break;
     default: return;
     }
-    const WPARAM wParam = mouseKeyFlags(SDL_GetMouseState(nullptr, nullptr)) | (static_cast<WPARAM>(xButton) << 16);
+    const WPARAM wParam = mouseKeyFlags(input().buttons) | (static_cast<WPARAM>(xButton) << 16);
     post(target, message, wParam, MAKELPARAM(client.x, client.y));
 }
 
@@ -440,7 +504,7 @@ void translateMouseWheel(const SDL_MouseWheelEvent& wheel) {
     if (!target || !inputAllowed(target)) return;
     const int flip = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
     const POINT screen = input().cursor;
-    const WPARAM flags = mouseKeyFlags(SDL_GetMouseState(nullptr, nullptr));
+    const WPARAM flags = mouseKeyFlags(input().buttons);
     if (wheel.y != 0) {
         const auto delta = static_cast<WORD>(static_cast<short>(wheel.y * flip * WHEEL_DELTA));
         post(target, WM_MOUSEWHEEL, flags | (static_cast<WPARAM>(delta) << 16), MAKELPARAM(screen.x, screen.y));
@@ -507,13 +571,14 @@ bool translateWindowEvent(const SDL_WindowEvent& event) {
         post(window, WM_SETFOCUS, 0, 0);
         return true;
     case SDL_WINDOWEVENT_ENTER:
-        state->pointerInside = true;
         return true;
     case SDL_WINDOWEVENT_LEAVE:
-        state->pointerInside = false;
-        if (state->trackingLeave) {
-            state->trackingLeave = false;
-            post(window, WM_MOUSELEAVE, 0, 0);
+        // SDL names the window it last reported, which is not always the one under the pointer:
+        // the screen position settles which of ours, if any, the pointer is over now.
+        if (window == input().hover) {
+            POINT screen{};
+            SDL_GetGlobalMouseState(&screen.x, &screen.y);
+            pointerOver(windowAtScreenPoint(screen));
         }
         return true;
     case SDL_WINDOWEVENT_EXPOSED:
@@ -550,12 +615,18 @@ bool translateWindowInput(const SDL_Event& event) {
         // Where the input method here serves the window, SDL's text repeats its.
         if (!inputMethodServes(event.text.windowID)) translateText(event.text.windowID, event.text.text);
         return true;
-    case SDL_SYSWMEVENT: return event.syswm.msg != nullptr && translateMethodKey(*event.syswm.msg);
     case SDL_MOUSEMOTION: translateMouseMotion(event.motion); return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: translateMouseButton(event.button); return true;
     case SDL_MOUSEWHEEL: translateMouseWheel(event.wheel); return true;
     case SDL_WINDOWEVENT: return translateWindowEvent(event.window);
+    case SDL_SYSWMEVENT: {
+        if (event.syswm.msg != nullptr && translateMethodKey(*event.syswm.msg)) return true;
+        POINT screen{};
+        if (!pointerScreenPosition(event, &screen)) return false;
+        input().windowSystemPosition = screen;
+        return true;
+    }
     default: return false;
     }
 }
@@ -574,7 +645,11 @@ LRESULT defaultWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
     case WM_ERASEBKGND:
         return 1;
     case WM_SETCURSOR:
-        if (LOWORD(static_cast<DWORD_PTR>(lParam)) == HTCLIENT) SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        if (LOWORD(static_cast<DWORD_PTR>(lParam)) != HTCLIENT) {
+            SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        } else if (auto data = findWindow(window); data && data->classCursor) {
+            SetCursor(data->classCursor);
+        }
         return 0;
     default:
         return 0;
@@ -649,6 +724,8 @@ BOOL ReleaseCapture() {
     input().capture = nullptr;
     return TRUE;
 }
+
+HWND WindowFromPoint(POINT point) { return winport::detail::windowAtScreenPoint(point); }
 
 HWND GetCapture() {
     HWND capture = input().capture;

@@ -83,6 +83,8 @@ int ToUnicode(UINT virtualKey, UINT scanCode, const BYTE* keyState, LPWSTR buffe
 HWND SetCapture(HWND window);
 BOOL ReleaseCapture();
 HWND GetCapture();
+// Our visible window at a point of the screen; windows that let input through are passed over.
+HWND WindowFromPoint(POINT point);
 
 constexpr DWORD TME_LEAVE = 0x00000002;
 constexpr DWORD TME_CANCEL = 0x80000000;

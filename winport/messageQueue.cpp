@@ -77,16 +77,19 @@ bool MessageQueue::takePosted(MSG* msg, HWND window, UINT filterMin, UINT filter
 
 bool MessageQueue::takeTimer(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
     const auto at = now();
+    // The one that expired first goes first: a timer that is due again as soon as it has run
+    // would otherwise keep every timer made after it from firing.
+    Timer* earliest = nullptr;
     for (auto& timer : timers_) {
-        if (timer.due > at) continue;
-        MSG candidate{timer.window, WM_TIMER, timer.id, reinterpret_cast<LPARAM>(timer.proc), GetTickCount(), {0, 0}};
-        if (!matchesFilter(candidate, window, filterMin, filterMax)) continue;
-        *msg = candidate;
-        // One expiry however late the timer is: the next one is a full interval from now.
-        if (remove) timer.due = at + std::chrono::milliseconds(timer.interval);
-        return true;
+        if (timer.due > at || (earliest && earliest->due <= timer.due)) continue;
+        const MSG candidate{timer.window, WM_TIMER, timer.id, 0, 0, {0, 0}};
+        if (matchesFilter(candidate, window, filterMin, filterMax)) earliest = &timer;
     }
-    return false;
+    if (!earliest) return false;
+    *msg = MSG{earliest->window, WM_TIMER, earliest->id, reinterpret_cast<LPARAM>(earliest->proc), GetTickCount(), {0, 0}};
+    // One expiry however late the timer is: the next one is a full interval from now.
+    if (remove) earliest->due = at + std::chrono::milliseconds(earliest->interval);
+    return true;
 }
 
 std::optional<MessageQueue::Clock::time_point> MessageQueue::nextTimerDue() const {

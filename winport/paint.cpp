@@ -271,8 +271,11 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL) {
     return state->dirty ? TRUE : FALSE;
 }
 
-// A window's device context is its handle under another type.
-HDC GetDC(HWND window) { return findWindow(window) ? reinterpret_cast<HDC>(window) : nullptr; }
+// A window's device context is its handle under another type; the screen's is a handle no window has.
+HDC GetDC(HWND window) {
+    if (window == nullptr) return reinterpret_cast<HDC>(static_cast<ULONG_PTR>(1));
+    return findWindow(window) ? reinterpret_cast<HDC>(window) : nullptr;
+}
 int ReleaseDC(HWND, HDC dc) { return dc != nullptr ? 1 : 0; }
 
 int SetDIBitsToDevice(HDC dc, int xDest, int yDest, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,

@@ -7,6 +7,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "winport/icon.hpp"
 #include "winport/text.hpp"
 
 #include "winport/detail/messageQueue.hpp"
@@ -14,6 +15,7 @@
 #include "winport/detail/sdlVideo.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
+#include "winport/detail/x11Events.hpp"
 
 namespace winport::detail {
 namespace {
@@ -21,6 +23,9 @@ namespace {
 struct ClassData {
     WNDPROC proc;
     HINSTANCE instance;
+    HCURSOR cursor;
+    HICON icon;
+    HICON smallIcon;
 };
 
 struct Registry {
@@ -68,7 +73,10 @@ ATOM RegisterClassExW(const WNDCLASSEXW* windowClass) {
     std::lock_guard lock(reg.mutex);
     auto [it, inserted] = reg.classes.try_emplace(windowClass->lpszClassName,
                                                   winport::detail::ClassData{windowClass->lpfnWndProc,
-                                                                             windowClass->hInstance});
+                                                                             windowClass->hInstance,
+                                                                             windowClass->hCursor,
+                                                                             windowClass->hIcon,
+                                                                             windowClass->hIconSm});
     if (!inserted) {
         SetLastError(ERROR_CLASS_ALREADY_EXISTS);
         return 0;
@@ -97,6 +105,7 @@ BOOL UnregisterClassW(LPCWSTR className, HINSTANCE) {
 HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param) {
     auto data = std::make_shared<WindowData>();
+    HICON icon = nullptr;
     {
         auto& reg = registry();
         std::lock_guard lock(reg.mutex);
@@ -108,6 +117,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         data->handle = reinterpret_cast<HWND>(++reg.lastHandle);
         data->className = className;
         data->proc = cls->second.proc;
+        data->classCursor = cls->second.cursor;
+        icon = cls->second.icon ? cls->second.icon : cls->second.smallIcon;
         data->instance = instance;
     }
     data->title = windowName ? windowName : L"";
@@ -126,6 +137,10 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             SetLastError(ERROR_ACCESS_DENIED);  // no display to put windows on
             return nullptr;
         }
+        // Pointer input as Windows gives it: X's own events say where the pointer is, and a click
+        // into a window that does not have the keyboard is a click, not only a change of focus.
+        winport::detail::receiveWindowSystemEvents();
+        SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
         const std::string title = [&] {
             std::string utf8(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, data->title.c_str(),
                                                                           static_cast<int>(data->title.size()),
@@ -139,11 +154,22 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
         if (style & WS_POPUP) flags |= SDL_WINDOW_BORDERLESS;
+        if (exStyle & WS_EX_TOPMOST) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        if (exStyle & WS_EX_TOOLWINDOW) flags |= SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_UTILITY;
         data->sdlWindow = SDL_CreateWindow(title.c_str(), data->x, data->y, std::max(1, data->width),
                                            std::max(1, data->height), flags);
         if (data->sdlWindow == nullptr) {
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
+        }
+        // The class icon marks the window in the task bar and the window list.
+        if (const auto pixels = winport::detail::iconPixels(icon); pixels.argb != nullptr) {
+            if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+                    const_cast<std::uint32_t*>(pixels.argb), pixels.width, pixels.height, 32, pixels.width * 4,
+                    SDL_PIXELFORMAT_ARGB8888)) {
+                SDL_SetWindowIcon(data->sdlWindow, surface);
+                SDL_FreeSurface(surface);
+            }
         }
     }
 

@@ -9,10 +9,15 @@ Popup::Popup(Widget* anchor, std::int32_t width, std::int32_t height)
     if (anchor_) {
         setWindowPointer(anchor_->window());
         attached_ = true;
+        anchorWindow_ = anchor_->window();
+        if (anchorWindow_) anchorWindow_->anchoredPopups_.push_back(this);
     }
 }
 
-Popup::~Popup() { Popup::close(); }
+Popup::~Popup() {
+    Popup::close();
+    if (anchorWindow_) std::erase(anchorWindow_->anchoredPopups_, this);
+}
 
 void Popup::close() {
     if (!attached_ || !window()) return;

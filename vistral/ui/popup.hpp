@@ -37,6 +37,8 @@ private:
     friend class Window;
 
     Widget* anchor_;
+    // The anchor's window, which detaches the popup as it goes, opened or not.
+    Window* anchorWindow_ = nullptr;
     bool attached_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "vistral/ui/window.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/ui/application.hpp"
@@ -79,6 +80,15 @@ Window::~Window() {
     toaster_.reset();
     closeAllPopups();
     destroyOwnedPopups();
+    // Popups made for an anchor here and never opened, or opened elsewhere, outlive the window
+    // without reaching back into it.
+    for (Popup* popup : std::exchange(anchoredPopups_, {})) {
+        popup->anchorWindow_ = nullptr;
+        if (popup->window() == this) {
+            popup->attached_ = false;
+            popup->setWindowPointer(nullptr);
+        }
+    }
     dragDispatcher_.reset();
     if (Application* app = Application::instance()) app->removeWindow(this);
     menuConnections_.clear();

@@ -107,6 +107,7 @@ public:
 
 private:
     friend class Widget;
+    friend class Popup;
 
     void handleMouseButtonPress(const Point& p, MouseButton button, KeyModifier modifiers);
     void handleMouseButtonRelease(const Point& p, MouseButton button, KeyModifier modifiers);
@@ -130,6 +131,7 @@ private:
     bool resizable_ = true;
     std::shared_ptr<WindowStyle> style_;
     std::vector<Popup*> popups_;
+    std::vector<Popup*> anchoredPopups_;  // every living popup made with an anchor in this window
     std::vector<std::unique_ptr<Popup>> ownedPopups_;
     std::vector<std::unique_ptr<Popup>> popupsToDestroy_;
     Popup* pressedPopup_ = nullptr;

@@ -17,6 +17,7 @@ struct WindowData {
     std::wstring className;
     std::wstring title;
     WNDPROC proc = nullptr;
+    HCURSOR classCursor = nullptr;  // shown over the client area unless the window chooses another
     HINSTANCE instance = nullptr;
     LONG_PTR userData = 0;
     HWND owner = nullptr;

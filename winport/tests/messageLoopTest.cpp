@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 #include <vector>
@@ -120,6 +121,33 @@ TEST_F(MessageLoop, TimerExpiriesNeverPileUpAndAKilledTimerNeverFires) {
     EXPECT_FALSE(KillTimer(nullptr, a));
     winport::advanceManualTimerClock(std::chrono::milliseconds(100));
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    winport::useManualTimerClock(false);
+}
+
+// A subscriber slower than its own interval: each of its expiries takes longer than the interval.
+UINT_PTR slowTimer = 0;
+void CALLBACK slowSubscriber(HWND, UINT, UINT_PTR id, DWORD) {
+    fired.push_back(id);
+    if (id == slowTimer) winport::advanceManualTimerClock(std::chrono::milliseconds(20));
+}
+
+// The earliest expiry goes first, so a timer that is always due again by the time it has run
+// cannot keep the others from firing.
+TEST_F(MessageLoop, ASlowTimerLeavesTheOthersTheirTurns) {
+    fired.clear();
+    winport::useManualTimerClock(true);
+    slowTimer = SetTimer(nullptr, 0, 16, slowSubscriber);
+    const UINT_PTR tenth = SetTimer(nullptr, 0, 100, slowSubscriber);
+    const UINT_PTR twoSeconds = SetTimer(nullptr, 0, 2000, slowSubscriber);
+    winport::advanceManualTimerClock(std::chrono::milliseconds(16));
+    MSG msg;
+    while (fired.size() < 400 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    // 400 expiries of at most 20 ms each cover at least the 4 s the slow one alone would fill.
+    const auto count = [](UINT_PTR id) { return std::count(fired.begin(), fired.end(), id); };
+    EXPECT_GE(count(tenth), 30);
+    EXPECT_GE(count(twoSeconds), 1);
+    EXPECT_GE(count(slowTimer), 100);
+    for (UINT_PTR id : {slowTimer, tenth, twoSeconds}) KillTimer(nullptr, id);
     winport::useManualTimerClock(false);
 }
 

@@ -16,13 +16,21 @@ using casabel::crash::CrashReporterOptions;
 
 class CrashReporterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        logFile_ = folder_ / "test.log";
-        trellin::setupLogging("file", "debug", logFile_);
+    // The logger keeps the first file it is given for the whole process, so the suite sets up one,
+    // and every test of it reads what it wrote there.
+    static void SetUpTestSuite() {
+        logFolder_ = new testsupport::TempDir;
+        trellin::setupLogging("file", "debug", logFile());
     }
+    static void TearDownTestSuite() {
+        trellin::shutdownLogging();
+        delete logFolder_;
+        logFolder_ = nullptr;
+    }
+    static fs::path logFile() { return logFolder_->path() / "test.log"; }
     std::string logText() {
         trellin::flushLogging();
-        return testsupport::readFile(logFile_);
+        return testsupport::readFile(logFile());
     }
 
     CrashReporterOptions options(std::string url = {}) {
@@ -43,9 +51,9 @@ protected:
         return level;
     }
 
+    static inline testsupport::TempDir* logFolder_ = nullptr;
     testsupport::TempDir temp_;
     const fs::path& folder_ = temp_.path();
-    fs::path logFile_;
 };
 
 TEST_F(CrashReporterTest, WithoutAnUploadAddressUploadsStayOff) {

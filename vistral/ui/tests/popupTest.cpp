@@ -117,6 +117,21 @@ TEST_F(Popups, PopupWithoutAnchorLeavesItsWindowOnCloseAndOnDestruction) {
     EXPECT_TRUE(window->popups().empty());
 }
 
+// Made for an anchor and never opened, the popup outlives the anchor's window: the window's end
+// detaches it, so the popup's own end reaches no window.
+TEST_F(Popups, ANeverOpenedAnchoredPopupOutlivesItsWindow) {
+    Widget* anchor = add(window.get(), Rect(10, 10, 20, 10));
+    auto popup = std::make_unique<Popup>(anchor, 30, 20);
+    auto early = std::make_unique<Popup>(anchor, 30, 20);
+    EXPECT_TRUE(popup->isAttached());
+    early.reset();  // gone first: the window forgets it
+    window.reset();
+    EXPECT_FALSE(popup->isAttached());
+    EXPECT_EQ(popup->window(), nullptr);
+    popup->close();
+    popup.reset();
+}
+
 TEST_F(Popups, AReopenedPopupIsRemovedAgainBeforeItIsDestroyed) {
     Widget* anchor = add(window.get(), Rect(0, 0, 10, 10));
     auto popup = std::make_unique<Popup>(anchor, 10, 10);

@@ -12,6 +12,14 @@ DropTarget::DropTarget(HWND hwnd, Window::Impl::Callbacks* callbacks, WindowImpl
                      shellTarget_.putVoid());
 }
 
+void DropTarget::detach() {
+    hwnd_ = nullptr;
+    callbacks_ = nullptr;
+    window_ = nullptr;
+    formats_.clear();
+    effect_ = 0;
+}
+
 DWORD DropTarget::performedEffect(DWORD allowed) {
     for (DWORD effect : {DROPEFFECT_COPY, DROPEFFECT_MOVE, DROPEFFECT_LINK})
         if (allowed & effect) return effect;
@@ -26,6 +34,10 @@ Point DropTarget::clientPoint(POINTL screen) const {
 
 HRESULT DropTarget::DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* effect) {
     if (effect == nullptr) return E_INVALIDARG;
+    if (window_ == nullptr) {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
     formats_ = offeredFormats(data);
     effect_ = *effect & 7;
     const Point client = clientPoint(point);
@@ -39,6 +51,10 @@ HRESULT DropTarget::DragEnter(IDataObject* data, DWORD, POINTL point, DWORD* eff
 
 HRESULT DropTarget::DragOver(DWORD, POINTL point, DWORD* effect) {
     if (effect == nullptr) return E_INVALIDARG;
+    if (window_ == nullptr) {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
     effect_ = *effect & 7;
     const Point client = clientPoint(point);
     window_->moveDragImage(point.x, point.y);
@@ -50,6 +66,7 @@ HRESULT DropTarget::DragOver(DWORD, POINTL point, DWORD* effect) {
 }
 
 HRESULT DropTarget::DragLeave() {
+    if (window_ == nullptr) return S_OK;
     if (shellTarget_) shellTarget_->DragLeave();
     if (callbacks_->onDragLeave) callbacks_->onDragLeave();
     formats_.clear();
@@ -59,6 +76,10 @@ HRESULT DropTarget::DragLeave() {
 
 HRESULT DropTarget::Drop(IDataObject* data, DWORD, POINTL point, DWORD* effect) {
     if (effect == nullptr) return E_INVALIDARG;
+    if (window_ == nullptr) {
+        *effect = DROPEFFECT_NONE;
+        return S_OK;
+    }
     const Point client = clientPoint(point);
     DataTransfer transfer = transferOf(data);
     window_->destroyDragImage();

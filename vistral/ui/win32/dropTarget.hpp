@@ -21,6 +21,9 @@ public:
     HRESULT STDMETHODCALLTYPE DragLeave() override;
     HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD keyState, POINTL point, DWORD* effect) override;
 
+    // The window goes: a drag that still holds this target must not reach into it afterwards.
+    void detach();
+
     // The one effect an accepted drop reports out of the allowed ones: copy before move before link,
     // so a source never deletes data on a guess.
     static DWORD performedEffect(DWORD allowed);

@@ -1,6 +1,7 @@
 #include "vistral/ui/win32/nativeWindow.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <exception>
 #include <system_error>
 
@@ -32,6 +33,10 @@ void registerClass() {
     wc.style = 0;  // no double-click messages
     wc.lpfnWndProc = &WindowImpl::windowProc;
     wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hIcon = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                             GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), LR_SHARED));
+    wc.hIconSm = static_cast<HICON>(LoadImageW(wc.hInstance, MAKEINTRESOURCEW(1), IMAGE_ICON,
+                                               GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), LR_SHARED));
     wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     wc.lpszClassName = kClassName;
     if (RegisterClassExW(&wc) == 0)
@@ -203,10 +208,13 @@ void WindowImpl::startDrag(DataTransfer data, DropAction allowed, std::optional<
     auto* object = new DataObject(std::move(data));
     auto* source = new DropSource;
     DWORD effect = DROPEFFECT_NONE;
+    // The loop dispatches messages, and one of them may destroy this window; its destructor then
+    // takes the picture window along.
+    const std::weak_ptr<bool> alive = alive_;
     DoDragDrop(object, source, static_cast<DWORD>(allowed) & 7, &effect);
     object->Release();
     source->Release();
-    destroyDragImage();
+    if (!alive.expired()) destroyDragImage();
 }
 
 void WindowImpl::showDragImage(const DragImage& image) {
@@ -231,9 +239,8 @@ void WindowImpl::showDragImage(const DragImage& image) {
     if (dragImageWindow_ == nullptr) return;
     POINT cursor{};
     GetCursorPos(&cursor);
-    SetWindowPos(dragImageWindow_, HWND_TOPMOST, cursor.x - dragHotSpot_.x, cursor.y - dragHotSpot_.y, 0, 0,
-                 SWP_NOSIZE | SWP_NOACTIVATE);
-    const std::vector<std::uint8_t> pixels = dragImagePixels(image.bitmap);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
     BITMAPINFO info{};
     info.bmiHeader.biSize = 40;
     info.bmiHeader.biWidth = width;
@@ -241,12 +248,23 @@ void WindowImpl::showDragImage(const DragImage& image) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    ShowWindow(dragImageWindow_, SW_SHOWNOACTIVATE);
-    if (HDC dc = GetDC(dragImageWindow_)) {
-        SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
-                          static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-        ReleaseDC(dragImageWindow_, dc);
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (dib != nullptr && bits != nullptr) {
+        const std::vector<std::uint8_t> pixels = dragImagePixels(image.bitmap);
+        std::memcpy(bits, pixels.data(), pixels.size());
+        HGDIOBJ old = SelectObject(memory, dib);
+        POINT destination{cursor.x - dragHotSpot_.x, cursor.y - dragHotSpot_.y};
+        SIZE size{width, height};
+        POINT source{0, 0};
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        UpdateLayeredWindow(dragImageWindow_, screen, &destination, &size, memory, &source, 0, &blend, ULW_ALPHA);
+        SelectObject(memory, old);
+        DeleteObject(dib);
     }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    ShowWindow(dragImageWindow_, SW_SHOWNOACTIVATE);
 }
 
 void WindowImpl::moveDragImage(LONG x, LONG y) {
@@ -264,6 +282,8 @@ void WindowImpl::destroyDragImage() {
 void WindowImpl::revokeDropTarget() {
     if (dropTarget_ == nullptr) return;
     if (hwnd_ != nullptr) RevokeDragDrop(hwnd_);
+    // A drag running over this window may hold the target beyond the window's life.
+    dropTarget_->detach();
     dropTarget_->Release();
     dropTarget_ = nullptr;
 }

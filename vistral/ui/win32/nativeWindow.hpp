@@ -63,6 +63,7 @@ private:
     DropTarget* dropTarget_ = nullptr;
     HWND dragImageWindow_ = nullptr;
     Point dragHotSpot_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // expires with this object
 };
 
 // Virtual-key code to the toolkit's key; 0 for keys without a name of their own.

@@ -1,0 +1,25 @@
+#pragma once
+// What X's own events say that SDL's do not: where on the screen the pointer was, and where a
+// drag from another program hovers. Read from SDL's window-system events. Internal.
+#include <cstdint>
+
+#include "winport/messages.hpp"
+
+union SDL_Event;
+struct SDL_Window;
+
+namespace winport::detail {
+
+// Turns on SDL's window-system events, which carry X's events as they come; once.
+void receiveWindowSystemEvents();
+// For X's pointer events (motion, buttons, crossings): the pointer's screen position.
+bool pointerScreenPosition(const SDL_Event& event, POINT* screen);
+// For a drag from another program hovering over one of our windows (XdndPosition): the X
+// window it hovers over and the pointer's screen position.
+bool foreignDragPosition(const SDL_Event& event, unsigned long* xWindow, POINT* screen);
+
+// Puts the window above the others without asking a window manager to activate it (SDL's raise
+// does ask); where the window is not an X window, SDL's raise.
+void raiseWithoutActivating(SDL_Window* window);
+
+}  // namespace winport::detail
