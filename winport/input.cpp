@@ -307,19 +307,36 @@ HWND keyboardWindow(Uint32 windowId) {
 // The text the window system typed with the key press just taken: its text events follow it at
 // once. They are taken now, before the key's message can be handled, which may come before the
 // rest of the queue is read.
+// SDL puts the window system's own event before each event it makes of one, so those are passed
+// over; anything else ends the key press's text.
+int followingTextEvents() {
+    SDL_Event ahead[16];
+    const int count = SDL_PeepEvents(ahead, 16, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT);
+    int texts = 0;
+    for (int i = 0; i < count; ++i) {
+        if (ahead[i].type == SDL_TEXTINPUT) {
+            ++texts;
+        } else if (ahead[i].type != SDL_SYSWMEVENT) {
+            break;
+        }
+    }
+    return texts;
+}
+
 std::string takeTypedText() {
     std::string text;
     SDL_Event next;
-    while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT &&
-           SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1)
+    for (int texts = followingTextEvents(); texts > 0; --texts) {
+        if (SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) != 1) break;
         text += next.text.text;
+    }
     return text;
 }
 
 // SDL's own text for a key press whose text the input method here gives.
 void dropSdlText() {
     SDL_Event next;
-    while (SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 && next.type == SDL_TEXTINPUT)
+    for (int texts = followingTextEvents(); texts > 0; --texts)
         SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
 }
 
