@@ -260,7 +260,7 @@ TEST_F(UnitGroup, ANumberMustFitTheUnitChosen) {
         std::string unit;   // the selector's stored value
         std::size_t block;  // the unit group's
         std::size_t field;  // among the panel's text fields
-        const char* number; // the field's parameter
+        const char* number;  // the field's parameter
         std::vector<Step> steps;
         bool invalid;
         pelmor::image::ParamMap stored = {};  // over the defaults of the stored unit
