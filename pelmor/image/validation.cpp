@@ -82,12 +82,10 @@ std::optional<Unit> selectedUnit(const ActionMeta& action, const ParamMeta& meta
 // A real for a whole-pixel parameter, while its group counts in pixels, stands for the whole
 // number the action rounds it to (halves away from zero), which must lie in the pixel range: 0.1
 // for a height would otherwise pass as a percent and then count as no pixel at all.
-std::error_code checkWholePixels(const ActionMeta& action, const ParamMeta& meta, const ParamMap& params,
-                                 const ParamValue& value) {
+std::error_code checkWholePixels(const ParamMeta& meta, std::optional<Unit> unit, const ParamValue& value) {
     const auto* range = std::get_if<IntRange>(&meta.constraint);
     const auto* number = std::get_if<double>(&value);
-    if (range == nullptr || number == nullptr || meta.unit != Unit::Pixels ||
-        selectedUnit(action, meta, params) != Unit::Pixels) {
+    if (range == nullptr || number == nullptr || meta.unit != Unit::Pixels || unit != Unit::Pixels) {
         return {};
     }
     const double rounded = std::round(*number);
@@ -100,9 +98,7 @@ std::error_code checkWholePixels(const ActionMeta& action, const ParamMeta& meta
 // A number must fit the unit that its group's selector names, not merely one of its units: 800
 // while the selector says Percent is no percentage. A whole number stands for its real value in a
 // unit of reals; a real in a unit of whole pixels is checkWholePixels' case.
-std::error_code checkSelectedUnit(const ActionMeta& action, const ParamMeta& meta, const ParamMap& params,
-                                  const ParamValue& value) {
-    const std::optional<Unit> unit = selectedUnit(action, meta, params);
+std::error_code checkSelectedUnit(const ParamMeta& meta, std::optional<Unit> unit, const ParamValue& value) {
     if (!unit || meta.unitSelector || meta.unitAlternatives.empty()) {
         return {};
     }
@@ -142,6 +138,16 @@ std::error_code checkParamValue(const ParamMeta& meta, const ParamValue& value) 
     return mainError;
 }
 
+std::error_code checkParamValueInUnit(const ParamMeta& meta, const ParamValue& value, std::optional<Unit> unit) {
+    if (const auto error = checkParamValue(meta, value)) {
+        return error;
+    }
+    if (const auto error = checkSelectedUnit(meta, unit, value)) {
+        return error;
+    }
+    return checkWholePixels(meta, unit, value);
+}
+
 bool isParamEnabled(const ParamMeta& meta, const ParamMap& params) {
     if (!meta.enabledWhen) {
         return true;
@@ -172,13 +178,7 @@ std::error_code validateParams(const ActionMeta& meta, const ParamMap& params) {
         if (entry == params.end()) {
             return make_error_code(ErrorCode::MissingParameter);
         }
-        if (const auto error = checkParamValue(param, entry->second)) {
-            return error;
-        }
-        if (const auto error = checkSelectedUnit(meta, param, params, entry->second)) {
-            return error;
-        }
-        if (const auto error = checkWholePixels(meta, param, params, entry->second)) {
+        if (const auto error = checkParamValueInUnit(param, entry->second, selectedUnit(meta, param, params))) {
             return error;
         }
         if (isParamEnabled(param, params) && isRequiredAndEmpty(param, &entry->second)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <system_error>
 
 #include "pelmor/image/params.hpp"
@@ -8,6 +9,11 @@ namespace pelmor::image {
 
 // Success, or InvalidParameterType / ParameterOutOfRange / InvalidEnumValue.
 std::error_code checkParamValue(const ParamMeta& meta, const ParamValue& value);
+
+// One value checked as validateParams checks it while its group's unit selector names `unit`
+// (nothing: no selector, or one naming no unit): a number must fit the range of that unit, not
+// merely one of the parameter's units. The editor's fields judge what is typed by this too.
+std::error_code checkParamValueInUnit(const ParamMeta& meta, const ParamValue& value, std::optional<Unit> unit);
 
 bool isParamEnabled(const ParamMeta& meta, const ParamMap& params);
 

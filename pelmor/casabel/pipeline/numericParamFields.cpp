@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -43,21 +44,22 @@ std::unique_ptr<TextField> makeNumberField(const ParamValue* value, TextFieldLis
     return field;
 }
 
-// The number the text gives for the parameter, or the reason it gives none.
+// The number the text gives for the parameter in the unit chosen, or the reason it gives none.
 std::expected<ParamValue, std::string_view> checkNumericText(const std::string& text, const ParamMeta& meta,
-                                                             bool integerMode) {
+                                                             bool integerMode, std::optional<Unit> unit) {
     auto number = parseNumericText(text, integerMode);
-    if (number && pelmor::image::checkParamValue(meta, *number)) {
+    if (number && pelmor::image::checkParamValueInUnit(meta, *number, unit)) {
         return std::unexpected(std::string_view{"outside the parameter's range"});
     }
     return number;
 }
 
-// The fault of a number field, read in the mode that holds when it is asked for.
+// The fault of a number field, read in the mode and unit that hold when it is asked for.
 std::function<std::string()> numericFault(const TextField* field, const ParamMeta& meta,
-                                          std::function<bool(const ParamMeta&)> integerMode) {
-    return [field, meta, integerMode = std::move(integerMode)] {
-        const auto number = checkNumericText(field->text(), meta, integerMode(meta));
+                                          std::function<bool(const ParamMeta&)> integerMode,
+                                          std::function<std::optional<Unit>()> unit) {
+    return [field, meta, integerMode = std::move(integerMode), unit = std::move(unit)] {
+        const auto number = checkNumericText(field->text(), meta, integerMode(meta), unit());
         // A text that checks out failed only in being applied.
         return fieldFault(meta, field->text(), number ? std::string_view{"could not be applied"} : number.error());
     };
@@ -65,13 +67,13 @@ std::function<std::string()> numericFault(const TextField* field, const ParamMet
 
 }  // namespace
 
-void commitNumericText(TextField& field, const ParamMeta& meta, bool integerMode, const ParamChange& report,
-                       bool& invalid, ValidityTracker& tracker) {
+void commitNumericText(TextField& field, const ParamMeta& meta, bool integerMode, std::optional<Unit> unit,
+                       const ParamChange& report, bool& invalid, ValidityTracker& tracker) {
     bool failed = true;
     // Reporting can reach far (the step, the pipeline, the window); the field may not outlive it.
     const bool fieldAlive = field.invokeGuarded([&] {
         try {
-            const auto number = checkNumericText(field.text(), meta, integerMode);
+            const auto number = checkNumericText(field.text(), meta, integerMode, unit);
             if (number) {
                 showFieldValidity(field, false);
                 if (report) {
@@ -100,10 +102,12 @@ std::unique_ptr<vistral::ui::Widget> buildNumericField(const ParamMeta& meta, co
     auto field = makeNumberField(value, textFields);
     TextField* raw = field.get();
     if (onChange) {
-        auto invalid = judgeField(*raw, *tracker, wrongType,
-                                  numericFault(raw, meta, [integerMode](const ParamMeta&) { return integerMode; }));
+        auto invalid = judgeField(
+            *raw, *tracker, wrongType,
+            numericFault(raw, meta, [integerMode](const ParamMeta&) { return integerMode; },
+                         [] { return std::optional<Unit>{}; }));
         raw->onTextChanged().connect([raw, meta, integerMode, onChange, invalid, tracker](vistral::ui::TextChangedEvent&) {
-            commitNumericText(*raw, meta, integerMode, onChange, *invalid, *tracker);
+            commitNumericText(*raw, meta, integerMode, std::nullopt, onChange, *invalid, *tracker);
         });
     }
     if (meta.enabledWhen && setters != nullptr) {
@@ -125,7 +129,7 @@ std::unique_ptr<vistral::ui::Widget> buildUnitAwareNumericField(const ParamMeta&
     if (!wrongType) {
         (*valuesByUnit)[*currentUnit] = *value;
     }
-    entry = UnitAwareField{&meta, raw, valuesByUnit};
+    entry = UnitAwareField{&meta, raw, valuesByUnit, {}};
 
     ParamChange commit = [onChange, valuesByUnit, currentUnit](std::string_view name, ParamValue number) {
         (*valuesByUnit)[*currentUnit] = number;
@@ -133,13 +137,20 @@ std::unique_ptr<vistral::ui::Widget> buildUnitAwareNumericField(const ParamMeta&
             onChange(name, std::move(number));
         }
     };
-    auto invalid = judgeField(*raw, *tracker, wrongType, numericFault(raw, meta, [currentUnit](const ParamMeta& param) {
-        return isIntegerForUnit(param, *currentUnit);
-    }));
+    auto invalid = judgeField(
+        *raw, *tracker, wrongType,
+        numericFault(raw, meta, [currentUnit](const ParamMeta& param) { return isIntegerForUnit(param, *currentUnit); },
+                     [currentUnit] { return std::optional<Unit>{*currentUnit}; }));
     raw->onTextChanged().connect(
-        [raw, meta, currentUnit, commit = std::move(commit), invalid, tracker](vistral::ui::TextChangedEvent&) {
-            commitNumericText(*raw, meta, isIntegerForUnit(meta, *currentUnit), commit, *invalid, *tracker);
+        [raw, meta, currentUnit, commit, invalid, tracker](vistral::ui::TextChangedEvent&) {
+            commitNumericText(*raw, meta, isIntegerForUnit(meta, *currentUnit), *currentUnit, commit, *invalid,
+                              *tracker);
         });
+    // A valid text was committed when it was typed; one that was not is committed once it fits.
+    entry.recheck = [raw, meta, currentUnit, commit = std::move(commit), invalid, tracker] {
+        commitNumericText(*raw, meta, isIntegerForUnit(meta, *currentUnit), *currentUnit,
+                          *invalid ? commit : ParamChange{}, *invalid, *tracker);
+    };
     return field;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "pelmor/casabel/pipeline/paramControlRecords.hpp"
@@ -23,12 +25,16 @@ struct UnitAwareField {
     const pelmor::image::ParamMeta* meta = nullptr;
     vistral::ui::TextField* field = nullptr;
     std::shared_ptr<ValuesByUnit> valuesByUnit;
+    // Judges the field's text again in the unit now chosen, for a switch that leaves the text as it was.
+    std::function<void()> recheck;
 };
 
-// Parses the field's whole text, checks the number against the parameter and reports it, or
-// marks the field invalid; then updates the tracker by its rule.
+// Parses the field's whole text, checks the number against the parameter in the unit its group's
+// selector names (nothing outside a unit group) and reports it, or marks the field invalid; then
+// updates the tracker by its rule.
 void commitNumericText(vistral::ui::TextField& field, const pelmor::image::ParamMeta& meta, bool integerMode,
-                       const ParamChange& report, bool& invalid, ValidityTracker& tracker);
+                       std::optional<pelmor::image::Unit> unit, const ParamChange& report, bool& invalid,
+                       ValidityTracker& tracker);
 
 // A value of another type than a number (which a stored preset can bring) shows an empty field
 // that counts as invalid until a number is typed.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -120,7 +121,13 @@ void UnitAwareFieldGroup::chooseUnit(std::size_t index) {
         const ParamValue shown =
             remembered != entry.valuesByUnit->end() ? remembered->second : defaultForUnit(*entry.meta, next);
         (*entry.valuesByUnit)[next] = shown;
-        entry.field->setText(formatValue(&shown));
+        const std::string text = formatValue(&shown);
+        if (entry.field->text() == text) {
+            // Nothing new to commit, but the same number may fit the new unit or no longer fit.
+            entry.recheck();
+        } else {
+            entry.field->setText(text);
+        }
     }
 }
 

@@ -9,7 +9,11 @@
 #include "pelmor/casabel/pipeline/numericParamFields.hpp"
 #include "pelmor/casabel/pipeline/unitAwareFieldGroup.hpp"
 #include "pelmor/casabel/tests/paramPanelFixture.hpp"
+#include "pelmor/casabel/pipeline/paramText.hpp"
+#include "pelmor/image/actions/cropAction.hpp"
+#include "pelmor/image/actions/enhanceActions.hpp"
 #include "pelmor/image/actions/paramBuilder.hpp"
+#include "pelmor/image/validation.hpp"
 #include "vistral/ui/controls/label.hpp"
 
 namespace pelmor::casabel {
@@ -242,14 +246,76 @@ TEST_F(UnitGroup, ATextThatStaysTheSameIsNotCommittedAgain) {
     EXPECT_EQ(take(), (std::vector<Report>{{"dimensionsUnit", std::string{"Percent"}}, {"height", 100}}));
 }
 
-TEST_F(UnitGroup, ANumberAnyUnitAcceptsIsTaken) {
-    show(resizeLike(), {{"width", 800}, {"height", 600}, {"dimensionsUnit", std::string{"Pixels"}}});
-    switchUnit(SDLK_RIGHT);
-    take();
-    clear(width());
-    type(width(), "5000");  // beyond the percent range, within the pixel one
-    EXPECT_EQ(take().back(), (Report{"width", 5000}));
-    EXPECT_FALSE(showsInvalid(width()));
+// A field judges its number as a run does: by the range of the unit its selector names now.
+TEST_F(UnitGroup, ANumberMustFitTheUnitChosen) {
+    // Typing replaces the field's text; Pixels and Percent click that unit's segment.
+    enum class Act { Type, Pixels, Percent };
+    struct Step {
+        Act act;
+        std::string text = {};
+    };
+    struct Case {
+        const char* what;
+        ActionMeta action;
+        std::string unit;   // the selector's stored value
+        std::size_t block;  // the unit group's
+        std::size_t field;  // among the panel's text fields
+        const char* number;  // the field's parameter
+        std::vector<Step> steps;
+        bool invalid;
+        pelmor::image::ParamMap stored = {};  // over the defaults of the stored unit
+    };
+    const ActionMeta blur = pelmor::image::GaussianBlurAction::actionMeta();
+    const ActionMeta crop = pelmor::image::CropAction::actionMeta();
+    const std::vector<Case> cases = {
+        {"blur 0.2 px, a percent only", blur, "Pixels", 0, 0, "sigma", {{Act::Type, "0.2"}}, true},
+        {"blur 0.2 %", blur, "Percent", 0, 0, "sigma", {{Act::Type, "0.2"}}, false},
+        {"blur 50 %, pixels only", blur, "Percent", 0, 0, "sigma", {{Act::Type, "50"}}, true},
+        {"blur 50 px", blur, "Pixels", 0, 0, "sigma", {{Act::Type, "50"}}, false},
+        {"crop width 800 %, pixels only", crop, "Percent", 1, 2, "width", {{Act::Type, "800"}}, true},
+        {"crop width 800 px", crop, "Pixels", 1, 2, "width", {{Act::Type, "800"}}, false},
+        {"crop width 50.5 %", crop, "Percent", 1, 2, "width", {{Act::Type, "50.5"}}, false},
+        // Back in pixels the remembered 800 is the text already shown: it is judged again, and taken.
+        {"800 typed in %, then px", crop, "Pixels", 1, 2, "width",
+         {{Act::Percent}, {Act::Type, "800"}, {Act::Pixels}}, false},
+        // A stored 800 % comes back as the same text after a visit to pixels, and no longer fits.
+        {"stored 800 %, px, then %", crop, "Percent", 1, 2, "width", {{Act::Pixels}, {Act::Percent}}, true,
+         {{"width", 800}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        pelmor::image::ParamMap values = c.stored;
+        for (const ParamMeta& p : c.action.params) {
+            values.try_emplace(p.name, p.unitSelector ? ParamValue{c.unit}
+                                                      : detail::defaultForUnit(p, detail::parseUnitName(c.unit)));
+        }
+        show(c.action, values);
+        validity.clear();
+        TextField& field = *textFields.at(c.field);
+        auto& choice = *panel->blocks().at(c.block)->children().at(1)->children().back();
+        for (const Step& step : c.steps) {
+            if (step.act == Act::Type) {
+                clear(field);
+                type(field, step.text);
+                continue;
+            }
+            // The segments are Pixels, then Percent.
+            const auto origin = choice.absoluteOrigin();
+            input.click(step.act == Act::Pixels ? origin.x + 4 : origin.x + choice.width() - 6,
+                        origin.y + choice.height() / 2);
+            testsupport::pump();
+        }
+        for (const Report& r : take()) {
+            values[r.name] = r.value;
+        }
+        EXPECT_EQ(showsInvalid(field), c.invalid);
+        EXPECT_EQ(!validity.empty() && validity.back(), c.invalid);
+        if (!c.invalid) {
+            // What the field shows is what the step holds, and a run takes it.
+            EXPECT_EQ(detail::formatValue(&values.at(c.number)), field.text());
+            EXPECT_FALSE(pelmor::image::validateParams(c.action, values));
+        }
+    }
 }
 
 TEST_F(UnitGroup, EachUnitParsesInItsOwnNumberType) {
