@@ -62,7 +62,8 @@ bool dropAtTheOtherProgramsPoint() {
     target->Release();
     if (!testsupport::xdotool({"mousemove", "110", "60"})) return false;
     {
-        xdndtest::XdndSource source(winport::detail::findWindow(window)->sdlWindow, 250, 120, "file:///tmp/photo.jpg\r\n");
+        xdndtest::XdndSource source(winport::detail::findWindow(window)->sdlWindow, 250, 120, "file:///tmp/photo.jpg\r\n",
+                                    window);
         try {
             testsupport::pumpUntil([&] { return !heard.empty() && heard.back().starts_with("drop"); }, "the drop");
             testsupport::pumpUntil([&] { return source.finished(); }, "the other program's finish");

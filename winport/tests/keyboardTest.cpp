@@ -4,6 +4,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -16,6 +17,9 @@
 #include "testing/messagePump.hpp"
 #include "testing/tempDir.hpp"
 #include "winport/windows.hpp"
+
+// Last: its macros (None, Status) would rename what the headers above declare.
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -73,6 +77,38 @@ void startDisplay(const testsupport::VirtualDisplay& server, const char* layout,
     ASSERT_TRUE(runClient({"setxkbmap", layout}, folder));
 }
 
+// Puts each keysym named (one a line) on a key the layout leaves empty, for the display's life.
+// xdotool types a character the layout lacks on such a key too, but empties the key again as soon
+// as it has pressed it: a client that reads the new mapping only after that, as a busy one does,
+// finds the key empty and types nothing.
+void bindToFreeKeys(const std::string& names) {
+    Display* display = XOpenDisplay(nullptr);
+    ASSERT_NE(display, nullptr);
+    int low = 0;
+    int high = 0;
+    XDisplayKeycodes(display, &low, &high);
+    int perKey = 0;
+    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(low), high - low + 1, &perKey);
+    const auto empty = [&](int code) {
+        const KeySym* symbols = map + static_cast<std::ptrdiff_t>(code - low) * perKey;
+        return std::all_of(symbols, symbols + perKey, [](KeySym symbol) { return symbol == NoSymbol; });
+    };
+    int code = low;
+    for (std::string rest = names; !rest.empty();) {
+        const auto end = rest.find('\n');
+        KeySym symbol = XStringToKeysym(rest.substr(0, end).c_str());
+        rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+        EXPECT_NE(symbol, static_cast<KeySym>(NoSymbol));
+        while (code <= high && !empty(code)) ++code;
+        EXPECT_LE(code, high);
+        if (symbol == NoSymbol || code > high) break;
+        XChangeKeyboardMapping(display, code++, 1, &symbol, 1);
+    }
+    XFree(map);
+    XSync(display, False);
+    XCloseDisplay(display);
+}
+
 // Gives the window the keyboard and types the keys, then Enter, while it waits for input; the
 // presses are recorded until the Enter.
 void typeInto(const std::vector<std::string>& keys, const testsupport::TempDir& folder) {
@@ -97,6 +133,7 @@ TEST(KeyboardChild, DISABLED_RecordTheKeyMessages) {
     HWND window = recordingWindow();
     ASSERT_NE(window, nullptr);
     testsupport::pump();
+    if (const char* bound = std::getenv("PELMOR_TEST_BOUND")) bindToFreeKeys(bound);
     std::vector<std::string> words;
     for (std::string rest = keys; !rest.empty();) {
         const auto end = rest.find('\n');
@@ -137,6 +174,7 @@ struct Typing {
     const char* layout;
     std::vector<std::string> xdotool;  // the arguments after "xdotool"
     std::string expected;
+    std::vector<std::string> bound = {};  // keysyms put on empty keys before typing
 };
 
 void PrintTo(const Typing& typing, std::ostream* out) { *out << typing.layout << " layout, " << typing.expected; }
@@ -149,10 +187,16 @@ TEST_P(KeyboardTest, EachPressHasAVirtualKeyAndItsCharacters) {
     const Typing& typing = GetParam();
     std::string keys;
     for (const auto& word : typing.xdotool) keys += (keys.empty() ? "" : "\n") + word;
+    std::vector<std::string> environment{std::string("PELMOR_TEST_LAYOUT=") + typing.layout, "PELMOR_TEST_KEYS=" + keys,
+                                         "SDL_VIDEODRIVER=x11"};
+    if (!typing.bound.empty()) {
+        std::string bound;
+        for (const auto& name : typing.bound) bound += (bound.empty() ? "" : "\n") + name;
+        environment.push_back("PELMOR_TEST_BOUND=" + bound);
+    }
     testsupport::TempDir folder;
-    const auto child = testsupport::runChildTest(
-        testsupport::currentProgram(), "KeyboardChild.DISABLED_RecordTheKeyMessages", folder.path(),
-        {std::string("PELMOR_TEST_LAYOUT=") + typing.layout, "PELMOR_TEST_KEYS=" + keys, "SDL_VIDEODRIVER=x11"});
+    const auto child = testsupport::runChildTest(testsupport::currentProgram(),
+                                                 "KeyboardChild.DISABLED_RecordTheKeyMessages", folder.path(), environment);
     ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
     const std::string marker = "presses: [";
     const auto open = child.out.rfind(marker);
@@ -173,8 +217,9 @@ INSTANTIATE_TEST_SUITE_P(
         // The French digit row types marks unshifted; its keys are still the digits.
         Typing{"fr", {"key", "eacute", "agrave", "a"}, "32 00E9,30 00E0,41 0061"},
         // Text without a key of its own comes on VK_PACKET, a character outside the Basic
-        // Multilingual Plane as its two UTF-16 units.
-        Typing{"us", {"type", "😀"}, "E7 D83D DE00"}));
+        // Multilingual Plane as its two UTF-16 units. It goes on an empty key, as xdotool would
+        // put it there for the moment of the press, and stays.
+        Typing{"us", {"type", "😀"}, "E7 D83D DE00", {"U1F600"}}));
 
 TEST(Keyboard, TheComposeTableIsReadOnceTheFirstFrameIsUp) {
     if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v setxkbmap >/dev/null") != 0)
