@@ -57,6 +57,18 @@ void Font::getWidths(const GlyphID* glyphs, int count, float* widths) const {
     }
 }
 
+bool Font::glyphBounds(GlyphID glyph, Rect* bounds) const {
+    const Typeface* face = effectiveTypeface();
+    if (face == nullptr || FT_Load_Glyph(face->ftFace(), glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) != 0) return false;
+    const FT_Glyph_Metrics& gm = face->ftFace()->glyph->metrics;
+    if (gm.width <= 0 || gm.height <= 0) return false;
+    const float scale = size_ / static_cast<float>(face->unitsPerEm());
+    const auto units = [scale](FT_Pos value) { return static_cast<float>(value) * scale; };
+    *bounds = Rect::makeLTRB(units(gm.horiBearingX), -units(gm.horiBearingY), units(gm.horiBearingX + gm.width),
+                             units(gm.height - gm.horiBearingY));
+    return true;
+}
+
 float Font::measureText(std::string_view utf8, Rect* bounds) const {
     const std::u32string characters = decodeUtf8(utf8);
     const int count = static_cast<int>(characters.size());
@@ -68,22 +80,14 @@ float Font::measureText(std::string_view utf8, Rect* bounds) const {
     float x = 0;
     Rect ink;
     bool any = false;
-    const Typeface* face = effectiveTypeface();
     for (std::size_t i = 0; i < characters.size(); ++i) {
-        if (bounds != nullptr && face != nullptr &&
-            FT_Load_Glyph(face->ftFace(), glyphs[i], FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING) == 0) {
-            const FT_Glyph_Metrics& gm = face->ftFace()->glyph->metrics;
-            const float scale = size_ / static_cast<float>(face->unitsPerEm());
-            if (gm.width > 0 && gm.height > 0) {
-                const auto units = [scale](FT_Pos value) { return static_cast<float>(value) * scale; };
-                const Rect glyph = Rect::makeLTRB(x + units(gm.horiBearingX), -units(gm.horiBearingY),
-                                                  x + units(gm.horiBearingX + gm.width),
-                                                  units(gm.height - gm.horiBearingY));
-                ink = any ? Rect::makeLTRB(std::min(ink.left, glyph.left), std::min(ink.top, glyph.top),
-                                           std::max(ink.right, glyph.right), std::max(ink.bottom, glyph.bottom))
-                          : glyph;
-                any = true;
-            }
+        Rect glyph;
+        if (bounds != nullptr && glyphBounds(glyphs[i], &glyph)) {
+            glyph = Rect::makeLTRB(x + glyph.left, glyph.top, x + glyph.right, glyph.bottom);
+            ink = any ? Rect::makeLTRB(std::min(ink.left, glyph.left), std::min(ink.top, glyph.top),
+                                       std::max(ink.right, glyph.right), std::max(ink.bottom, glyph.bottom))
+                      : glyph;
+            any = true;
         }
         x += widths[i];
     }

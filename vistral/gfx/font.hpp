@@ -43,6 +43,8 @@ public:
     // The advance width of the UTF-8 text (one glyph per code point, no kerning); the ink bounds
     // relative to the origin on the baseline when asked for.
     float measureText(std::string_view utf8, Rect* bounds = nullptr) const;
+    // The glyph's ink relative to its origin on the baseline; false for a glyph without ink.
+    bool glyphBounds(GlyphID glyph, Rect* bounds) const;
 
     // The face used for drawing: the typeface, or the default face when there is none.
     const Typeface* effectiveTypeface() const;

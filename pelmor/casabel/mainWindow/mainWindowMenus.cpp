@@ -12,6 +12,7 @@
 #include "pelmor/casabel/widgets/svgIcon.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "vistral/gfx/font.hpp"
+#include "vistral/ui/styles/styleText.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/menus/menu.hpp"
@@ -129,7 +130,7 @@ void MainWindow::updatePresetsButton() {
     presetsButton_->setText(caption);
 
     const auto& style = presetsButton_->style();
-    const float textWidth = style->font.toSkFont().measureText(caption);
+    const float textWidth = vistral::ui::styleTextLayout(caption, style->font).width;
     const int width = static_cast<int>(std::lround(2 * style->horizontalPadding + style->iconSize + style->iconGap +
                                                     std::round(textWidth)));
     presetsButton_->setPreferredSize(vistral::ui::Size(width, 30));

@@ -111,9 +111,9 @@ void SourceCard::build(const SourceEntry& entry) {
 }
 
 void SourceCard::setInfoText(std::string text) {
-    const auto width = monoFont(12).toSkFont().measureText(text);
+    const int width = labelSize(text, monoFont(12)).width;
     infoLabel_->setText(std::move(text));
-    infoLabel_->setPreferredSize({static_cast<std::int32_t>(width + 1.5f), infoLabel_->sizeHint().height});
+    infoLabel_->setPreferredSize({width, infoLabel_->sizeHint().height});
     relayout();
     update();
 }

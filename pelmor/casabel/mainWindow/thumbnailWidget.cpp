@@ -185,7 +185,7 @@ void ThumbnailWidget::paint(vistral::gfx::Canvas& canvas, const vistral::ui::Rec
 
     const vistral::ui::Font font("JetBrainsMono", 500, 0, 5, 8);
     const vistral::gfx::FontMetrics metrics = vistral::ui::fontMetrics(font);
-    const float textWidth = font.toSkFont().measureText(caption_);
+    const float textWidth = vistral::ui::styleTextLayout(caption_, font).width;
     const auto badge = vistral::gfx::Rect::makeLTRB(5, 5, 5 + textWidth + 8, 5 + metrics.descent - metrics.ascent + 2);
     vistral::ui::fillStyleRRect(canvas, badge, 4, (palette.windowBackground & 0x00FFFFFFu) | 0xC7000000u, true);
     vistral::ui::drawStyleText(&canvas, caption_, font, palette.textMuted, 9, 6 - metrics.ascent);

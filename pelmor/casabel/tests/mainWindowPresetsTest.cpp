@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -21,6 +22,9 @@
 #include "testSupport.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
+#include "vistral/ui/styles/pushButtonStyle.hpp"
+#include "vistral/ui/styles/styleText.hpp"
+#include "vistral/gfx/surface.hpp"
 #include "vistral/ui/menus/menu.hpp"
 #include "vistral/ui/menus/menuBar.hpp"
 #include "vistral/ui/toast.hpp"
@@ -159,6 +163,38 @@ TEST_F(MainWindowPresetsTest, SavedAppliedRenamedDuplicatedDeletedAndThereAfterA
 
 // A settings file that takes no writes: every change holds for the run, the user hears of it once,
 // and quitting with an unsaved file-name pattern ends normally.
+// The header's button is as wide as the active preset's name as drawn, in whatever script: the
+// same pixels as a button of that width with the same style, icon and caption.
+TEST_F(MainWindowPresetsTest, TheButtonFitsANameInOtherScriptsAndEmojiAsDrawn) {
+    start();
+    const std::string name = "\u7167\u7247\U0001F304\U0001F305\U0001F306\U0001F307\U0001F309\U0001F30C\U0001F320 \u6625\u5929";
+    togglePopup();
+    createPreset(name);
+    if (popup() != nullptr && popup()->isAttached()) key(SDLK_ESCAPE);
+    vistral::ui::PushButton* button = probe(*window).presetsButton();
+    ASSERT_EQ(button->text(), name);
+    const auto& style = button->style();
+    const int width = static_cast<int>(std::lround(2 * style->horizontalPadding + style->iconSize + style->iconGap +
+                                                   std::round(vistral::ui::styleTextLayout(name, style->font).width)));
+    EXPECT_EQ(button->sizeHint().width, width);
+
+    vistral::ui::PushButton twin(name, style);
+    twin.setIcon(button->icon());
+    twin.setGeometry(vistral::ui::Rect(0, 0, width, button->height()));
+    const auto rendered = [&](vistral::ui::Widget& widget) {
+        auto surface = vistral::gfx::Surface::makeRaster(width + 40, widget.height());
+        surface->canvas().translate(static_cast<float>(-widget.rect().left), static_cast<float>(-widget.rect().top));
+        widget.render(surface->canvas(), vistral::ui::Rect(0, 0, widget.width(), widget.height()));
+        return surface;
+    };
+    const auto actual = rendered(*button);
+    const auto expected = rendered(twin);
+    int differing = 0;
+    for (int y = 0; y < actual->height(); ++y)
+        for (int x = 0; x < actual->width(); ++x) differing += actual->pixel(x, y) != expected->pixel(x, y);
+    EXPECT_EQ(differing, 0);
+}
+
 TEST_F(MainWindowPresetsTest, ChangesThatCannotBeSavedStayAndAreReportedOnce) {
     for (const bool readOnly : {true, false}) {
         SCOPED_TRACE(readOnly ? "read-only file" : "full disk");

@@ -1,18 +1,20 @@
 #include "pelmor/casabel/widgets/label.hpp"
 
-#include "vistral/gfx/font.hpp"
+#include "vistral/ui/styles/styleText.hpp"
 
 namespace pelmor::casabel {
 
+vistral::ui::Size labelSize(std::string_view text, const vistral::ui::Font& font) {
+    const float advance = vistral::ui::styleTextLayout(text, font).width;
+    return vistral::ui::Size(static_cast<int>(advance + 1.5f),
+                             static_cast<int>(vistral::ui::fontTextHeight(font) + 0.5f));
+}
+
 std::unique_ptr<vistral::ui::Label> makeLabel(std::string text, std::shared_ptr<vistral::ui::LabelStyle> style,
                                               const vistral::ui::Font& font) {
-    const vistral::gfx::Font measuring = font.toSkFont();
-    const float advance = measuring.measureText(text);
-    vistral::gfx::FontMetrics metrics;
-    measuring.getMetrics(&metrics);
-    auto label = std::make_unique<vistral::ui::Label>(text, std::move(style));
-    label->setPreferredSize(vistral::ui::Size(static_cast<int>(advance + 1.5f),
-                                              static_cast<int>(metrics.descent - metrics.ascent + 0.5f)));
+    const vistral::ui::Size size = labelSize(text, font);
+    auto label = std::make_unique<vistral::ui::Label>(std::move(text), std::move(style));
+    label->setPreferredSize(size);
     return label;
 }
 

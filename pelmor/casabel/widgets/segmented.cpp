@@ -27,9 +27,8 @@ public:
     Segmented(std::vector<std::string> options, std::size_t selected, std::function<void(std::size_t)> onChange,
               int height)
         : options_(std::move(options)), selected_(selected), onChange_(std::move(onChange)), height_(height) {
-        const gfx::Font font = segmentFont().toSkFont();
         std::vector<float> advances;
-        for (const auto& option : options_) advances.push_back(font.measureText(option));
+        for (const auto& option : options_) advances.push_back(ui::styleTextLayout(option, segmentFont()).width);
         geometry_ = segmentGeometry(advances);
     }
     ~Segmented() override = default;
@@ -49,7 +48,6 @@ public:
             ui::drawInsetBorder(canvas, bounds, p.border, 1.0f, 8);
         }
         const ui::Font font = segmentFont();
-        const gfx::Font measuring = font.toSkFont();
         const float baseline = ui::centredBaseline(font, 0, h);
         for (std::size_t i = 0; i < options_.size(); ++i) {
             const float start = static_cast<float>(geometry_.starts[i]);
@@ -58,7 +56,7 @@ public:
             if (chosen) {
                 ui::fillStyleRRect(canvas, gfx::Rect::makeLTRB(start, 2, start + segment, h - 2), 6, p.accent, true);
             }
-            const float advance = measuring.measureText(options_[i]);
+            const float advance = ui::styleTextLayout(options_[i], font).width;
             ui::drawStyleText(&canvas, options_[i], font, chosen ? p.accentText : p.textSecondary,
                               start + (segment - advance) / 2, baseline);
         }

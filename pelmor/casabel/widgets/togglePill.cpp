@@ -3,6 +3,7 @@
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
 #include "vistral/gfx/font.hpp"
+#include "vistral/ui/styles/styleText.hpp"
 #include "vistral/ui/styles/toggleSwitchStyle.hpp"
 
 namespace pelmor::casabel {
@@ -31,7 +32,7 @@ std::unique_ptr<vistral::ui::CheckBox> makeTogglePill(bool on, std::string label
             onChange(box->isChecked());
         });
     }
-    const float advance = pillFont().toSkFont().measureText(label);
+    const float advance = vistral::ui::styleTextLayout(label, pillFont()).width;
     box->setPreferredSize(vistral::ui::Size(static_cast<int>(advance + 1) + static_cast<int>(kTrackWidth + kLabelGap),
                                             static_cast<int>(kTrackHeight)));
     return box;

@@ -26,7 +26,7 @@ class TokenChip : public ui::Control {
 public:
     TokenChip(std::string label, bool active, std::function<void(bool)> onToggle)
         : label_(std::move(label)), active_(active),
-          width_(static_cast<int>(chipFont().toSkFont().measureText(label_)) + kPadding),
+          width_(static_cast<int>(ui::styleTextLayout(label_, chipFont()).width) + kPadding),
           onToggle_(std::move(onToggle)) {}
     ~TokenChip() override = default;
 
@@ -46,7 +46,7 @@ public:
             ui::drawInsetBorder(canvas, bounds, p.border, 1.0f, 6);
         }
         const ui::Font font = chipFont();
-        const float advance = font.toSkFont().measureText(label_);
+        const float advance = ui::styleTextLayout(label_, font).width;
         ui::drawStyleText(&canvas, label_, font, active_ ? p.accent : p.textSecondary, (w - advance) / 2,
                           ui::centredBaseline(font, 0, h));
     }

@@ -21,10 +21,8 @@ Size Spinner::sizeHint() const {
     constexpr int kMinimum = 48;
     if (text_.empty()) return {kMinimum, kMinimum};
     const Font font = style_ ? style_->font : Font();
-    gfx::FontMetrics metrics;
-    const gfx::Font skFont = font.toSkFont();
-    skFont.getMetrics(&metrics);
-    const int width = static_cast<int>(std::ceil(skFont.measureText(text_)));
+    const gfx::FontMetrics metrics = fontMetrics(font);
+    const int width = static_cast<int>(std::ceil(styleTextLayout(text_, font).width));
     const int height = static_cast<int>(std::ceil((20 - metrics.ascent + metrics.descent) / 0.4f));
     return {std::max(width, kMinimum), std::max(height, kMinimum)};
 }

@@ -10,16 +10,6 @@
 
 namespace vistral::ui {
 
-namespace {
-
-gfx::Rect inkBounds(const std::string& text, const Font& font) {
-    gfx::Rect bounds;
-    font.toSkFont().measureText(text, &bounds);
-    return bounds;
-}
-
-}  // namespace
-
 BadgeStyle::Colors BadgeStyle::colors(unsigned variant) const {
     switch (variant) {
     case 0: return {0xff1a1a1a, 0xffffffff, 0x00000000};
@@ -43,7 +33,7 @@ void BadgeStyle::paint(gfx::Canvas* canvas, const Rect& rect, const std::string&
         outline.setAntiAlias(true);
         canvas->drawRRect(shape, outline);
     }
-    const gfx::Rect ink = inkBounds(text, font);
+    const gfx::Rect ink = styleTextInkBounds(text, font);
     gfx::Paint caption(c.text);
     caption.setAntiAlias(true);
     canvas->drawTextBlob(styleTextBlob(text, font), static_cast<float>(rect.left + horizontalPadding),
@@ -64,14 +54,14 @@ void BadgeStyle::paint(gfx::Canvas* canvas, const Rect& rect, const std::string&
 }
 
 Size BadgeStyle::measure(const std::string& text, bool removable) const {
-    const gfx::Rect ink = inkBounds(text, font);
+    const gfx::Rect ink = styleTextInkBounds(text, font);
     int width = static_cast<int>(std::ceil(ink.right - ink.left)) + 2 * horizontalPadding;
     if (removable) width += closeSize + closeGap;
     return {width, static_cast<int>(ink.bottom - ink.top) + 2 * verticalPadding + 4};
 }
 
 Rect BadgeStyle::closeButtonRect(const Rect& rect, const std::string& text) const {
-    const gfx::Rect ink = inkBounds(text, font);
+    const gfx::Rect ink = styleTextInkBounds(text, font);
     const int x = rect.left + horizontalPadding + static_cast<int>(ink.right - ink.left) + closeGap;
     const int y = rect.top + (rect.height() - closeSize) / 2;
     return Rect(x, y, closeSize, closeSize);

@@ -27,8 +27,7 @@ void KbdStyle::paint(gfx::Canvas* canvas, const Rect& rect, const std::string& t
         outline.setAntiAlias(true);
         canvas->drawRRect(face, outline);
     }
-    gfx::Rect ink;
-    font.toSkFont().measureText(text, &ink);
+    const gfx::Rect ink = styleTextInkBounds(text, font);
     gfx::Paint caption(textColor);
     caption.setAntiAlias(true);
     canvas->drawTextBlob(styleTextBlob(text, font), left + static_cast<float>(rect.width()) / 2 - (ink.left + ink.right) / 2,
@@ -36,8 +35,7 @@ void KbdStyle::paint(gfx::Canvas* canvas, const Rect& rect, const std::string& t
 }
 
 Size KbdStyle::measure(const std::string& text) const {
-    gfx::Rect ink;
-    font.toSkFont().measureText(text, &ink);
+    const gfx::Rect ink = styleTextInkBounds(text, font);
     return {static_cast<int>(ink.right - ink.left) + 2 * horizontalPadding,
             static_cast<int>(ink.bottom - ink.top) + 2 * verticalPadding + 2};
 }

@@ -1,5 +1,7 @@
 #include "vistral/ui/styles/styleText.hpp"
 
+#include <algorithm>
+
 #include "vistral/gfx/canvas.hpp"
 #include "vistral/ui/application.hpp"
 
@@ -9,6 +11,26 @@ TextCache::Layout styleTextLayout(std::string_view text, const Font& font) {
     if (Application* app = Application::instance())
         if (TextCache* cache = app->platform().textCache()) return cache->layout(text, font);
     return layoutText(text, font);
+}
+
+gfx::Rect styleTextInkBounds(std::string_view text, const Font& font) {
+    gfx::Rect ink;
+    bool any = false;
+    const auto blob = styleTextBlob(text, font);
+    if (!blob) return ink;
+    for (const gfx::TextBlob::Run& run : blob->runs()) {
+        for (std::size_t i = 0; i < run.glyphs.size(); ++i) {
+            gfx::Rect glyph;
+            if (!run.font.glyphBounds(run.glyphs[i], &glyph)) continue;
+            const float x = run.positions[i];
+            glyph = gfx::Rect::makeLTRB(x + glyph.left, run.y + glyph.top, x + glyph.right, run.y + glyph.bottom);
+            ink = any ? gfx::Rect::makeLTRB(std::min(ink.left, glyph.left), std::min(ink.top, glyph.top),
+                                            std::max(ink.right, glyph.right), std::max(ink.bottom, glyph.bottom))
+                      : glyph;
+            any = true;
+        }
+    }
+    return ink;
 }
 
 gfx::FontMetrics fontMetrics(const Font& font) {

@@ -22,6 +22,10 @@ inline std::shared_ptr<gfx::TextBlob> styleTextBlob(std::string_view text, const
     return styleTextLayout(text, font).blob;
 }
 
+// The ink bounds of the line as laid out above, relative to its origin on the baseline; empty
+// when nothing is inked.
+gfx::Rect styleTextInkBounds(std::string_view text, const Font& font);
+
 gfx::FontMetrics fontMetrics(const Font& font);
 // descent − ascent of the font's metrics, leading left out.
 float fontTextHeight(const Font& font);

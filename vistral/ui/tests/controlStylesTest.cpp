@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "testing/colour.hpp"
+#include "testing/fonts.hpp"
 #include "testing/toolkitApplication.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/controls/checkBox.hpp"
@@ -23,6 +24,7 @@
 #include "vistral/ui/styles/radioButtonStyle.hpp"
 #include "vistral/ui/styles/sliderStyle.hpp"
 #include "vistral/ui/styles/spinnerStyle.hpp"
+#include "vistral/ui/styles/styleText.hpp"
 #include "vistral/ui/styles/toggleSwitchStyle.hpp"
 #include "vistral/ui/tests/testWindowImpl.hpp"
 #include "vistral/ui/theme.hpp"
@@ -419,6 +421,102 @@ TEST(ControlThemes, EveryKindIsMadeOncePerTheme) {
         EXPECT_EQ(theme->kbdStyle(), theme->kbdStyle());
     }
     EXPECT_NE(Theme::light()->labelStyle(), Theme::dark()->labelStyle());
+}
+
+// Inter as the UI face, without Chinese characters or emoji: those come from the fallback faces.
+class FallbackStyles : public ControlStyles {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(app.fontRegistry().registerTypefaceFile(testsupport::assetFont("Inter-Variable.ttf"), "Inter",
+                                                            vistral::gfx::FontStyle(), 0));
+        app.fontRegistry().setUiFamily("Inter");
+    }
+    const std::vector<std::string> names{"\u7167\u7247\u6625\u5929\u7684\u82b1",
+                                         "\U0001F304\U0001F305\U0001F306\U0001F307\U0001F309 night"};
+};
+
+int differing(GfxSurface& actual, GfxSurface& expected) {
+    int count = 0;
+    for (int y = 0; y < actual.height(); ++y)
+        for (int x = 0; x < actual.width(); ++x) count += !testsupport::near(actual.pixel(x, y), expected.pixel(x, y), 8);
+    return count;
+}
+
+// The ink bounds of a line are those of its pixels as drawn, fallback glyphs included (anti-aliasing
+// may shade one more pixel).
+TEST_F(FallbackStyles, InkBoundsAreThoseOfTheLineAsDrawn) {
+    const Font font("", 400, 0, 5, 16);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        auto s = GfxSurface::makeRaster(400, 60);
+        drawStyleText(&s->canvas(), name, font, 0xff000000, 20, 40);
+        int left = 400, top = 60, right = -1, bottom = -1;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 400; ++x)
+                if (vistral::gfx::colorAlpha(s->pixel(x, y)) != 0) {
+                    left = std::min(left, x), top = std::min(top, y);
+                    right = std::max(right, x + 1), bottom = std::max(bottom, y + 1);
+                }
+        const vistral::gfx::Rect ink = styleTextInkBounds(name, font);
+        EXPECT_NEAR(ink.left + 20, left, 1.5f);
+        EXPECT_NEAR(ink.right + 20, right, 1.5f);
+        EXPECT_NEAR(ink.top + 40, top, 1.5f);
+        EXPECT_NEAR(ink.bottom + 40, bottom, 1.5f);
+    }
+}
+
+// Badges and key caps are sized to their text's ink as drawn and centre that ink; a spinner is as
+// wide as its caption as drawn. Each matches the style without text plus the text drawn alone.
+TEST_F(FallbackStyles, BadgesKeyCapsAndSpinnersMeasureTheirTextAsDrawn) {
+    const auto theme = Theme::light();
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const auto badge = theme->badgeStyle();
+        const vistral::gfx::Rect badgeInk = styleTextInkBounds(name, badge->font);
+        const Size badgeSize = badge->measure(name, false);
+        EXPECT_EQ(badgeSize, (Size{static_cast<int>(std::ceil(badgeInk.right - badgeInk.left)) + 2 * badge->horizontalPadding,
+                                   static_cast<int>(badgeInk.bottom - badgeInk.top) + 2 * badge->verticalPadding + 4}));
+        auto actual = surface(badgeSize.width + 40, badgeSize.height);
+        badge->paint(&actual->canvas(), Rect(0, 0, badgeSize.width, badgeSize.height), name, 1, false, false);
+        auto expected = surface(badgeSize.width + 40, badgeSize.height);
+        badge->paint(&expected->canvas(), Rect(0, 0, badgeSize.width, badgeSize.height), "", 1, false, false);
+        drawStyleText(&expected->canvas(), name, badge->font, badge->colors(1).text,
+                      static_cast<float>(badge->horizontalPadding),
+                      static_cast<float>(badgeSize.height) / 2 - (badgeInk.top + badgeInk.bottom) / 2);
+        EXPECT_EQ(differing(*actual, *expected), 0) << "badge";
+
+        const auto kbd = theme->kbdStyle();
+        const vistral::gfx::Rect kbdInk = styleTextInkBounds(name, kbd->font);
+        const Size kbdSize = kbd->measure(name);
+        EXPECT_EQ(kbdSize, (Size{static_cast<int>(kbdInk.right - kbdInk.left) + 2 * kbd->horizontalPadding,
+                                 static_cast<int>(kbdInk.bottom - kbdInk.top) + 2 * kbd->verticalPadding + 2}));
+        actual = surface(kbdSize.width + 40, kbdSize.height);
+        kbd->paint(&actual->canvas(), Rect(0, 0, kbdSize.width, kbdSize.height), name);
+        expected = surface(kbdSize.width + 40, kbdSize.height);
+        kbd->paint(&expected->canvas(), Rect(0, 0, kbdSize.width, kbdSize.height), "");
+        drawStyleText(&expected->canvas(), name, kbd->font, kbd->textColor,
+                      static_cast<float>(kbdSize.width) / 2 - (kbdInk.left + kbdInk.right) / 2,
+                      1 + static_cast<float>(kbdSize.height - 2) / 2 - (kbdInk.top + kbdInk.bottom) / 2);
+        EXPECT_EQ(differing(*actual, *expected), 0) << "key cap";
+
+        // The caption is centred in the spinner's width, so a spinner too narrow cuts both its ends.
+        const auto spinnerStyle = theme->spinnerStyle();
+        Spinner spinner(Rect(0, 0, 48, 48), name, spinnerStyle);
+        const Size hint = spinner.sizeHint();
+        EXPECT_EQ(hint.width, std::max(48, static_cast<int>(std::ceil(styleTextLayout(name, spinnerStyle->font).width))));
+        spinner.setGeometry(Rect(0, 0, hint.width, hint.height));
+        actual = surface(hint.width, hint.height);
+        spinner.paint(actual->canvas(), Rect());
+        auto wider = surface(hint.width + 40, hint.height);
+        wider->canvas().translate(20, 0);
+        spinner.paint(wider->canvas(), Rect());
+        int cut = 0;
+        for (int y = 0; y < hint.height; ++y) {
+            cut += wider->pixel(19, y) != kCanvas;
+            cut += wider->pixel(hint.width + 20, y) != kCanvas;
+        }
+        EXPECT_EQ(cut, 0) << "spinner";
+    }
 }
 
 }  // namespace
