@@ -19,7 +19,7 @@
 #include "winport/windows.hpp"
 
 // Last: its macros (None, Status) would rename what the headers above declare.
-#include <X11/Xlib.h>
+#include "testing/freeKeys.hpp"
 
 namespace {
 
@@ -77,38 +77,6 @@ void startDisplay(const testsupport::VirtualDisplay& server, const char* layout,
     ASSERT_TRUE(runClient({"setxkbmap", layout}, folder));
 }
 
-// Puts each keysym named (one a line) on a key the layout leaves empty, for the display's life.
-// xdotool types a character the layout lacks on such a key too, but empties the key again as soon
-// as it has pressed it: a client that reads the new mapping only after that, as a busy one does,
-// finds the key empty and types nothing.
-void bindToFreeKeys(const std::string& names) {
-    Display* display = XOpenDisplay(nullptr);
-    ASSERT_NE(display, nullptr);
-    int low = 0;
-    int high = 0;
-    XDisplayKeycodes(display, &low, &high);
-    int perKey = 0;
-    KeySym* map = XGetKeyboardMapping(display, static_cast<KeyCode>(low), high - low + 1, &perKey);
-    const auto empty = [&](int code) {
-        const KeySym* symbols = map + static_cast<std::ptrdiff_t>(code - low) * perKey;
-        return std::all_of(symbols, symbols + perKey, [](KeySym symbol) { return symbol == NoSymbol; });
-    };
-    int code = low;
-    for (std::string rest = names; !rest.empty();) {
-        const auto end = rest.find('\n');
-        KeySym symbol = XStringToKeysym(rest.substr(0, end).c_str());
-        rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
-        EXPECT_NE(symbol, static_cast<KeySym>(NoSymbol));
-        while (code <= high && !empty(code)) ++code;
-        EXPECT_LE(code, high);
-        if (symbol == NoSymbol || code > high) break;
-        XChangeKeyboardMapping(display, code++, 1, &symbol, 1);
-    }
-    XFree(map);
-    XSync(display, False);
-    XCloseDisplay(display);
-}
-
 // Gives the window the keyboard and types the keys, then Enter, while it waits for input; the
 // presses are recorded until the Enter.
 void typeInto(const std::vector<std::string>& keys, const testsupport::TempDir& folder) {
@@ -133,7 +101,15 @@ TEST(KeyboardChild, DISABLED_RecordTheKeyMessages) {
     HWND window = recordingWindow();
     ASSERT_NE(window, nullptr);
     testsupport::pump();
-    if (const char* bound = std::getenv("PELMOR_TEST_BOUND")) bindToFreeKeys(bound);
+    if (const char* bound = std::getenv("PELMOR_TEST_BOUND")) {
+        std::vector<std::string> names;
+        for (std::string rest = bound; !rest.empty();) {
+            const auto end = rest.find('\n');
+            names.push_back(rest.substr(0, end));
+            rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+        }
+        ASSERT_TRUE(testsupport::bindToFreeKeys(names));
+    }
     std::vector<std::string> words;
     for (std::string rest = keys; !rest.empty();) {
         const auto end = rest.find('\n');

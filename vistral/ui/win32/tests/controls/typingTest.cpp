@@ -17,6 +17,9 @@
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/window.hpp"
 
+// Last: libX11's names would meet the toolkit's.
+#include "testing/freeKeys.hpp"
+
 namespace {
 
 using namespace vistral::ui;
@@ -38,6 +41,7 @@ struct Typing {
     std::vector<std::string> xdotool;  // the arguments after "xdotool"
     std::string expected;
     const char* modifiers = "";  // XMODIFIERS: set where the desktop names an input method framework
+    std::vector<std::string> bound = {};  // keysyms put on empty keys before typing
 };
 
 // The child half: one layout, one field with the focus, the keys, then Enter; the field's text
@@ -55,9 +59,18 @@ TEST(TypingChild, DISABLED_TypeIntoAField) {
     ::setenv("LC_ALL", "C.UTF-8", 1);
     testsupport::TempDir folder;
     ASSERT_TRUE(runClient({"setxkbmap", layout}, folder));
+    if (const char* bound = std::getenv("PELMOR_TEST_BOUND")) {
+        std::vector<std::string> names;
+        for (std::string rest = bound; !rest.empty();) {
+            const auto end = rest.find('\n');
+            names.push_back(rest.substr(0, end));
+            rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+        }
+        ASSERT_TRUE(testsupport::bindToFreeKeys(names));
+    }
 
     testsupport::ToolkitApplication app{"typing tests"};
-    Window window{Rect(0, 0, 400, 100), "typing"};
+    vistral::ui::Window window{Rect(0, 0, 400, 100), "typing"};
     auto* field = window.addChild(std::make_unique<TextField>(Rect(10, 10, 380, 30), ""));
     bool entered = false;
     window.keyInterceptor = [&](Key key, KeyModifier, const std::string&) {
@@ -94,12 +107,16 @@ TEST_P(TypingTest, TheFieldHoldsWhatTheLayoutTypes) {
     const Typing& typing = GetParam();
     std::string keys;
     for (const auto& word : typing.xdotool) keys += (keys.empty() ? "" : "\n") + word;
+    std::vector<std::string> environment{std::string("PELMOR_TEST_LAYOUT=") + typing.layout, "PELMOR_TEST_KEYS=" + keys,
+                                         "SDL_VIDEODRIVER=x11", std::string("XMODIFIERS=") + typing.modifiers};
+    if (!typing.bound.empty()) {
+        std::string bound;
+        for (const auto& name : typing.bound) bound += (bound.empty() ? "" : "\n") + name;
+        environment.push_back("PELMOR_TEST_BOUND=" + bound);
+    }
     testsupport::TempDir folder;
     const auto child = testsupport::runChildTest(testsupport::currentProgram(), "TypingChild.DISABLED_TypeIntoAField",
-                                                 folder.path(),
-                                                 {std::string("PELMOR_TEST_LAYOUT=") + typing.layout,
-                                                  "PELMOR_TEST_KEYS=" + keys, "SDL_VIDEODRIVER=x11",
-                                                  std::string("XMODIFIERS=") + typing.modifiers});
+                                                 folder.path(), environment);
     ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
     const std::string marker = "field text: [";
     const auto open = child.out.rfind(marker);
@@ -121,10 +138,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A dead key and the letter after it make one letter.
         Typing{"de", {"key", "dead_acute", "e", "n"}, "én"},
         // A character the layout has no key for comes as text alone, one outside the Basic
-        // Multilingual Plane too. (One a run: xdotool rebinds a spare key for each, and a second
-        // may be looked up under the binding of the next.)
-        Typing{"us", {"type", "ñ"}, "ñ"},
-        Typing{"us", {"type", "😀"}, "😀"},
+        // Multilingual Plane too. Each is on a key of its own for the display's life, which xdotool
+        // then types without a key of the moment.
+        Typing{"us", {"type", "ñ"}, "ñ", "", {"ntilde"}},
+        Typing{"us", {"type", "😀"}, "😀", "", {"U1F600"}},
         // AltGr's dead circumflex, then a letter.
         Typing{"de", {"key", "dead_circumflex", "a"}, "â"},
         // The letters of a French keyboard, whose digit row types letters and marks unshifted.
