@@ -5,9 +5,9 @@
 namespace pelmor::image {
 
 // A libvips target that writes, reads and seeks through an open file it does not own, and keeps
-// the system's error of the first call that failed. libvips' own descriptor target reports a
-// failed write with an error number it has lost by then ("Unknown error -1"), so a full disk
-// could not say why.
+// the system's error of the first call that failed. libvips reports a failed write on its
+// background writer, whose messages are not the file's, and the file's own text only has the
+// error number lost ("Unknown error -1"): a full disk could not say why.
 class DescriptorTarget {
 public:
     explicit DescriptorTarget(int descriptor);
