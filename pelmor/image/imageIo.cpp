@@ -1,11 +1,15 @@
 #include "pelmor/image/imageIo.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <malloc.h>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "pelmor/image/descriptorTarget.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageOps.hpp"
 #include "pelmor/image/inputFile.hpp"
@@ -170,6 +174,35 @@ bool shrinksOnLoad(const vips::VImage& image) {
            (std::string_view(loader) == "jpegload" || std::string_view(loader) == "jpegload_source");
 }
 
+namespace {
+
+// libvips reports a failed buffered write with the write's result in place of errno ("unix
+// error: Unknown error -1"), and the failed write's own line may come from a thread whose
+// messages are not the file's: the system's cause takes the lost one's place, or comes first.
+std::string withSystemCause(const std::string& reason, const std::string& cause) {
+    const std::string lost = "unix error: " + std::string(std::strerror(-1));
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < reason.size();) {
+        const std::size_t end = std::min(reason.find("; ", start), reason.size());
+        std::string line = reason.substr(start, end - start);
+        if (line == lost) {
+            line = "unix error: " + cause;
+        }
+        if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
+            lines.push_back(std::move(line));
+        }
+        start = end + 2;
+    }
+    if (std::none_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find(cause) != std::string::npos;
+        })) {
+        lines.insert(lines.begin(), cause);
+    }
+    return fmt::format("{}", fmt::join(lines, "; "));
+}
+
+}  // namespace
+
 vips::VOption* saveOptionsFor(const std::string& extension, const SaveOptions& options) {
     vips::VOption* list = vips::VImage::option();
     if (extension == ".jpg") {
@@ -211,20 +244,23 @@ std::error_code saveImage(const vips::VImage& image, const std::filesystem::path
 
 std::error_code saveImage(const vips::VImage& image, int descriptor, const std::string& suffix,
                           const SaveOptions& options, std::string& reason) {
+    DescriptorTarget target(descriptor);
     try {
-        vips::VTarget target = vips::VTarget::new_to_descriptor(descriptor);
         // The file saver of the suffix has the target saver's format table.
         const vips::VImage savable = inSaverRange(image, ("picture" + suffix).c_str());
         vips::VOption* list = saveOptionsFor(suffix, options);
         // libvips writes AVIF to a file by name only; to an open file it is its HEIF saver with AV1.
         if (g_ascii_strcasecmp(suffix.c_str(), ".avif") == 0) {
             list->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1);
-            savable.write_to_target(".heif", target, list);
+            savable.write_to_target(".heif", target.target(), list);
         } else {
-            savable.write_to_target(suffix.c_str(), target, list);
+            savable.write_to_target(suffix.c_str(), target.target(), list);
         }
     } catch (const vips::VError& error) {
         reason = VipsErrorText::reasonFor(error);
+        if (target.failure() != 0) {
+            reason = withSystemCause(reason, std::strerror(target.failure()));
+        }
         return make_error_code(ErrorCode::SaveFailed);
     }
     return {};

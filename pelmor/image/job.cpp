@@ -493,6 +493,11 @@ std::error_code Job::Impl::writeInPlace(const vips::VImage& image, std::filesyst
     const SaveOptions options = outputFormat ? outputFormat->options : SaveOptions{};
     if (const auto error = saveImage(image, temporary->descriptor(), suffix, options, reason)) {
         reason = namingTarget(reason, *temporary, target);
+        // Written through its descriptor, the file goes unnamed in libvips' text.
+        const std::string shown = trellin::pathToUtf8(target);
+        if (reason.find(shown) == std::string::npos) {
+            reason = reason.empty() ? shown : fmt::format("{}: {}", shown, reason);
+        }
         return error;
     }
     for (;;) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <future>
 #include <latch>
@@ -17,6 +18,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -1303,21 +1305,60 @@ TEST_F(JobTest, AFailureIsReportedWhileAnotherFileIsInsideLibvips) {
 
 // A save's reason names the output asked for, never the hidden temporary that was written; and
 // it says each of libvips' lines once, though a JPEG's header warning comes with every read.
+// Files larger than the limit cannot be written while it holds, as on a full disk: a write past
+// it fails with "File too large" instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = SIG_DFL;
+};
+
 TEST_F(JobTest, SaveReasonNamesTheOutputNotItsTemporary) {
-    // Pictures under a name whose suffix no saver takes.
-    const fs::path odd = dir / "in" / "picture.xyz";
-    fs::create_directories(odd.parent_path());
-    testsupport::writeFile(odd, testsupport::readFile(test::writeImage(dir / "picture.png")));
-    const fs::path jfif = dir / "in" / "revision.xyz";
-    testsupport::writeFile(jfif, jpegForms::withJfif(testsupport::readFile(test::writeImage(dir / "photo.jpg")), 3, 1));
-    Job job({odd, jfif}, pipeline(std::make_unique<InvertAction>()), out, "{name}", ConflictPolicy::Skip,
+    // Noise does not compress: no output of these fits under the limit.
+    const vips::VImage noise = vips::VImage::gaussnoise(600, 600)
+                                   .bandjoin({vips::VImage::gaussnoise(600, 600), vips::VImage::gaussnoise(600, 600)})
+                                   .cast(VIPS_FORMAT_UCHAR)
+                                   .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    fs::create_directories(dir / "in");
+    const fs::path png = dir / "in" / "picture.png";
+    noise.pngsave(png.c_str());
+    const fs::path tiff = dir / "in" / "scan.tif";
+    noise.tiffsave(tiff.c_str());
+    const fs::path jfif = dir / "in" / "revision.jpg";
+    void* buffer = nullptr;
+    std::size_t size = 0;
+    ASSERT_EQ(vips_jpegsave_buffer(noise.get_image(), &buffer, &size, "Q", 100, nullptr), 0);
+    testsupport::writeFile(jfif, jpegForms::withJfif(std::string(static_cast<const char*>(buffer), size), 3, 1));
+    g_free(buffer);
+    Job job({png, tiff, jfif}, pipeline(std::make_unique<InvertAction>()), out, "{name}", ConflictPolicy::Skip,
             pool.poolExecutor());
-    expectSummary(run(job), 0, 2, 0);
-    for (const fs::path& input : {odd, jfif}) {
+    JobSummary summary;
+    {
+        const FileSizeLimit limit(64u << 10);
+        summary = run(job);
+    }
+    expectSummary(summary, 0, 3, 0);
+    for (const fs::path& input : {png, tiff, jfif}) {
         const JobFileResult result = recorder.resultFor(input);
         SCOPED_TRACE(result.reason);
         EXPECT_EQ(result.error, code(ErrorCode::SaveFailed));
         EXPECT_NE(result.reason.find((out / input.filename()).string()), std::string::npos);
+        EXPECT_NE(result.reason.find("File too large"), std::string::npos);
+        EXPECT_EQ(result.reason.find("Unknown error"), std::string::npos);
         EXPECT_EQ(result.reason.find(".pelmor-"), std::string::npos);
         EXPECT_EQ(result.reason.find(".part"), std::string::npos);
         std::set<std::string> lines;
@@ -1327,8 +1368,26 @@ TEST_F(JobTest, SaveReasonNamesTheOutputNotItsTemporary) {
                 << "repeated: " << result.reason.substr(start, end - start);
             start = end + 2;
         }
+        EXPECT_FALSE(fs::exists(out / input.filename()));
     }
-    EXPECT_NE(recorder.resultFor(jfif).reason.find("unknown JFIF revision number 3.01"), std::string::npos);
+    const std::string& warned = recorder.resultFor(jfif).reason;
+    const std::string warning = "unknown JFIF revision number 3.01";
+    ASSERT_NE(warned.find(warning), std::string::npos) << warned;
+    EXPECT_EQ(warned.find(warning, warned.find(warning) + 1), std::string::npos) << warned;
+}
+
+TEST_F(JobTest, AnOutputOfUnknownSuffixIsRefusedByItsName) {
+    const fs::path odd = dir / "in" / "picture.xyz";
+    fs::create_directories(odd.parent_path());
+    testsupport::writeFile(odd, testsupport::readFile(test::writeImage(dir / "picture.png")));
+    Job job({odd}, pipeline(std::make_unique<InvertAction>()), out, "{name}", ConflictPolicy::Skip,
+            pool.poolExecutor());
+    expectSummary(run(job), 0, 1, 0);
+    const JobFileResult result = recorder.resultFor(odd);
+    EXPECT_EQ(result.error, code(ErrorCode::SaveFailed));
+    EXPECT_EQ(result.output, out / "picture.xyz");
+    EXPECT_EQ(result.reason, "\"picture.xyz\" has no extension of a known file format");
+    EXPECT_TRUE(fs::is_empty(out));
 }
 
 // Anything but a regular file is refused before it is read: a FIFO without a writer would block a
