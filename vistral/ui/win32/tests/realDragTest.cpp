@@ -175,10 +175,11 @@ TEST_P(RealDragBetween, FromTheFocusedWindowIntoTheOtherAtItsOwnPoints) {
                      GetParam() ? std::optional<DragImage>(picture()) : std::nullopt);
         const bool ended = testsupport::exitCodeOf(rest, "the gesture") == 0;
         const Log inA = of("A"), inB = of("B");
-        // X may repeat a point as a grab changes hands; the places and the order are what counts.
+        // X may repeat a point as a grab changes hands, and a release that follows its move at once
+        // may come with it, leaving the move unseen; the places and the order are what counts.
         return ended && !inB.empty() && inB.front() == "B drag-enter (50,50) 3" &&
                inB.back() == "B drop (60,60) 3 moved" &&
-               std::count(inB.begin(), inB.end(), "B drag-move (60,60) 3") == 1 &&
+               std::count(inB.begin(), inB.end(), "B drag-move (60,60) 3") <= 1 &&
                std::count(inB.begin(), inB.end(), "B drag-leave") == 0 && !inA.empty() &&
                inA.front().starts_with("A drag-enter") && inA.back() == "A drag-leave" &&
                a->dragImageWindow() == nullptr;
