@@ -101,15 +101,7 @@ TEST(KeyboardChild, DISABLED_RecordTheKeyMessages) {
     HWND window = recordingWindow();
     ASSERT_NE(window, nullptr);
     testsupport::pump();
-    if (const char* bound = std::getenv("PELMOR_TEST_BOUND")) {
-        std::vector<std::string> names;
-        for (std::string rest = bound; !rest.empty();) {
-            const auto end = rest.find('\n');
-            names.push_back(rest.substr(0, end));
-            rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
-        }
-        ASSERT_TRUE(testsupport::bindToFreeKeys(names));
-    }
+    ASSERT_TRUE(testsupport::bindKeysTheParentNamed());
     std::vector<std::string> words;
     for (std::string rest = keys; !rest.empty();) {
         const auto end = rest.find('\n');
@@ -165,11 +157,7 @@ TEST_P(KeyboardTest, EachPressHasAVirtualKeyAndItsCharacters) {
     for (const auto& word : typing.xdotool) keys += (keys.empty() ? "" : "\n") + word;
     std::vector<std::string> environment{std::string("PELMOR_TEST_LAYOUT=") + typing.layout, "PELMOR_TEST_KEYS=" + keys,
                                          "SDL_VIDEODRIVER=x11"};
-    if (!typing.bound.empty()) {
-        std::string bound;
-        for (const auto& name : typing.bound) bound += (bound.empty() ? "" : "\n") + name;
-        environment.push_back("PELMOR_TEST_BOUND=" + bound);
-    }
+    if (!typing.bound.empty()) environment.push_back(testsupport::boundKeysVariable(typing.bound));
     testsupport::TempDir folder;
     const auto child = testsupport::runChildTest(testsupport::currentProgram(),
                                                  "KeyboardChild.DISABLED_RecordTheKeyMessages", folder.path(), environment);

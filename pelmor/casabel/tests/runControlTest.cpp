@@ -34,6 +34,7 @@
 #include "pelmor/image/job.hpp"
 #include "mainWindowTestSupport.hpp"
 #include "testSupport.hpp"
+#include "testing/fileSizeLimit.hpp"
 #include "vistral/gfx/font.hpp"
 #include "vistral/gfx/surface.hpp"
 #include "vistral/ui/controls/messageBox.hpp"
@@ -246,28 +247,6 @@ TEST_F(RunControlTest, TheFailuresBoxShowsEveryLineAndItsButton) {
     EXPECT_TRUE(probed);
 }
 
-// Files larger than the limit cannot be written while it holds, as on a full disk: a write past
-// it fails with "File too large" instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, saved_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = SIG_DFL;
-};
-
 // The reason the log gives for the file: "run: failed {path}: {message} ({reason})".
 std::string loggedReason(test::LogCapture& log, const fs::path& input) {
     const auto lines = log.linesContaining("run: failed " + input.string() + ": ");
@@ -307,7 +286,7 @@ TEST_F(RunControlTest, TheFailuresBoxSaysWhyEachFileFailedAndEveryLineFitsIt) {
         // Room for this process's log to grow during the run, far less than the noise's output needs.
         const auto logged = fs::file_size(testsupport::processLogFile("pelmor-casabel-tests"));
         ASSERT_LT(logged + (256u << 10), fs::file_size(disk) / 2);
-        const FileSizeLimit limit(logged + (256u << 10));
+        const testsupport::FileSizeLimit limit(logged + (256u << 10));
         clickRun();
         loop.until([&] { return running(); });
         loop.answerBoxes({0}, [&](const test::SeenBox& seen) {

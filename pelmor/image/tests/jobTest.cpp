@@ -31,6 +31,7 @@
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "testing/childTest.hpp"
+#include "testing/fileSizeLimit.hpp"
 #include "testing/hang.hpp"
 #include "trellin/async/threadPool.hpp"
 
@@ -1305,28 +1306,6 @@ TEST_F(JobTest, AFailureIsReportedWhileAnotherFileIsInsideLibvips) {
 
 // A save's reason names the output asked for, never the hidden temporary that was written; and
 // it says each of libvips' lines once, though a JPEG's header warning comes with every read.
-// Files larger than the limit cannot be written while it holds, as on a full disk: a write past
-// it fails with "File too large" instead of raising SIGXFSZ.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{bytes, saved_.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = SIG_DFL;
-};
-
 TEST_F(JobTest, SaveReasonNamesTheOutputNotItsTemporary) {
     // Noise does not compress: no output of these fits under the limit.
     const vips::VImage noise = vips::VImage::gaussnoise(600, 600)
@@ -1348,7 +1327,7 @@ TEST_F(JobTest, SaveReasonNamesTheOutputNotItsTemporary) {
             pool.poolExecutor());
     JobSummary summary;
     {
-        const FileSizeLimit limit(64u << 10);
+        const testsupport::FileSizeLimit limit(64u << 10);
         summary = run(job);
     }
     expectSummary(summary, 0, 3, 0);

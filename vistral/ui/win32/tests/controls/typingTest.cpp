@@ -59,15 +59,7 @@ TEST(TypingChild, DISABLED_TypeIntoAField) {
     ::setenv("LC_ALL", "C.UTF-8", 1);
     testsupport::TempDir folder;
     ASSERT_TRUE(runClient({"setxkbmap", layout}, folder));
-    if (const char* bound = std::getenv("PELMOR_TEST_BOUND")) {
-        std::vector<std::string> names;
-        for (std::string rest = bound; !rest.empty();) {
-            const auto end = rest.find('\n');
-            names.push_back(rest.substr(0, end));
-            rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
-        }
-        ASSERT_TRUE(testsupport::bindToFreeKeys(names));
-    }
+    ASSERT_TRUE(testsupport::bindKeysTheParentNamed());
 
     testsupport::ToolkitApplication app{"typing tests"};
     vistral::ui::Window window{Rect(0, 0, 400, 100), "typing"};
@@ -109,11 +101,7 @@ TEST_P(TypingTest, TheFieldHoldsWhatTheLayoutTypes) {
     for (const auto& word : typing.xdotool) keys += (keys.empty() ? "" : "\n") + word;
     std::vector<std::string> environment{std::string("PELMOR_TEST_LAYOUT=") + typing.layout, "PELMOR_TEST_KEYS=" + keys,
                                          "SDL_VIDEODRIVER=x11", std::string("XMODIFIERS=") + typing.modifiers};
-    if (!typing.bound.empty()) {
-        std::string bound;
-        for (const auto& name : typing.bound) bound += (bound.empty() ? "" : "\n") + name;
-        environment.push_back("PELMOR_TEST_BOUND=" + bound);
-    }
+    if (!typing.bound.empty()) environment.push_back(testsupport::boundKeysVariable(typing.bound));
     testsupport::TempDir folder;
     const auto child = testsupport::runChildTest(testsupport::currentProgram(), "TypingChild.DISABLED_TypeIntoAField",
                                                  folder.path(), environment);
