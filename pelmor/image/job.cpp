@@ -32,6 +32,9 @@
 namespace pelmor::image {
 namespace {
 
+// libvips' JPEG reader's lines, each a message of its decoder.
+constexpr std::string_view kJpegLine = "VipsJpeg: ";
+
 // A name from the pattern must stay inside the output folder: no root, and no ".." climbing
 // above the folder at any point.
 bool leavesFolder(const std::filesystem::path& name) {
@@ -128,11 +131,13 @@ public:
                                 std::filesystem::path& output, std::uint64_t index, int threads, std::string& reason,
                                 VipsErrorText& text);
     std::error_code processImage(const std::filesystem::path& input, bool mayStream, bool strictJpeg,
-                                 std::optional<std::filesystem::path>& candidate, std::filesystem::path& output,
-                                 std::uint64_t index, int threads, std::string& reason, bool& streamed);
+                                 const VipsErrorText& text, std::optional<std::filesystem::path>& candidate,
+                                 std::filesystem::path& output, std::uint64_t index, int threads,
+                                 std::string& reason, bool& streamed);
     LoadOptions planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const;
     std::error_code writeInPlace(const vips::VImage& image, std::filesystem::path& target,
-                                 const std::filesystem::path& input, std::string& reason);
+                                 const std::filesystem::path& input, const VipsErrorText* jpegWarnings,
+                                 std::string& reason);
     std::string saverSuffix(const std::filesystem::path& input, const std::filesystem::path& target) const;
 
     std::vector<std::filesystem::path> inputs;
@@ -328,14 +333,15 @@ std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
     const auto run = [&](bool strictJpeg) {
         bool streamed = false;
         std::error_code error =
-            processImage(input, true, strictJpeg, candidate, output, index, threads, reason, streamed);
+            processImage(input, true, strictJpeg, text, candidate, output, index, threads, reason, streamed);
         // Streaming is only an optimisation: a pipeline that turns out to read a line twice fails
         // while the pixels are computed, that is in the save, so that file is done again with
         // random access.
         if (streamed && error == ErrorCode::SaveFailed && isOutOfOrderRead(reason)) {
             text.clear();
             reason.clear();
-            error = processImage(input, false, strictJpeg, candidate, output, index, threads, reason, streamed);
+            error =
+                processImage(input, false, strictJpeg, text, candidate, output, index, threads, reason, streamed);
         }
         return error;
     };
@@ -346,7 +352,6 @@ std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
     if (error != ErrorCode::LoadFailed && error != ErrorCode::SaveFailed) {
         return error;
     }
-    constexpr std::string_view kJpegLine = "VipsJpeg: ";
     bool harmless = false;
     for (const std::string& line : text.lines()) {
         if (!line.starts_with(kJpegLine)) {
@@ -410,7 +415,7 @@ LoadOptions Job::Impl::planLoad(const vips::VImage& header, bool mayStream, bool
 }
 
 std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool mayStream, bool strictJpeg,
-                                        std::optional<std::filesystem::path>& candidate,
+                                        const VipsErrorText& text, std::optional<std::filesystem::path>& candidate,
                                         std::filesystem::path& output, std::uint64_t index, int threads,
                                         std::string& reason, bool& streamed) {
     auto failedOutput = [&] { return candidate ? *candidate : outputDir / input.filename(); };
@@ -452,7 +457,7 @@ std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool
     // The number of libvips threads that compute this image's pixels.
     vips::VImage final = image->copy();
     final.set(VIPS_META_CONCURRENCY, threads);
-    const std::error_code error = writeInPlace(final, *candidate, input, reason);
+    const std::error_code error = writeInPlace(final, *candidate, input, strictJpeg ? &text : nullptr, reason);
     output = *candidate;
     return error;
 }
@@ -465,7 +470,8 @@ std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool
 // temporary is written through the descriptor that created it, and every name is taken in the
 // folder opened at the start: nothing in the output folder is opened by name after the claim.
 std::error_code Job::Impl::writeInPlace(const vips::VImage& image, std::filesystem::path& target,
-                                        const std::filesystem::path& input, std::string& reason) {
+                                        const std::filesystem::path& input, const VipsErrorText* jpegWarnings,
+                                        std::string& reason) {
     const std::string suffix = saverSuffix(input, target);
     if (!isSaverSuffix(suffix)) {
         reason = fmt::format("\"{}\" has no extension of a known file format", trellin::pathToUtf8(target.filename()));
@@ -499,6 +505,16 @@ std::error_code Job::Impl::writeInPlace(const vips::VImage& image, std::filesyst
             reason = reason.empty() ? shown : fmt::format("{}: {}", shown, reason);
         }
         return error;
+    }
+    // libvips' strict JPEG read can finish a save although its decoder warned, as its workers
+    // happen to ask for the strips: such a file is judged by its warnings, never written as is.
+    if (jpegWarnings != nullptr) {
+        for (const std::string& line : jpegWarnings->lines()) {
+            if (line.starts_with(kJpegLine)) {
+                reason = line;
+                return make_error_code(ErrorCode::SaveFailed);
+            }
+        }
     }
     for (;;) {
         const std::error_code moveError =

@@ -1282,6 +1282,33 @@ TEST_F(JobTest, JpegWarningsFailOnlyTheFilesThatLostData) {
     }
 }
 
+// However the files' workers share the cores, a streamed JPEG whose decoder lost data is never
+// written: many at once give the threads every chance to pass over its warning.
+TEST_F(JobTest, StreamedJpegsThatLostDataFailAtAnyShareOfTheCores) {
+    using namespace jpegForms;
+    const std::string clean = testsupport::readFile(test::writeImage(dir / "clean.jpg", 300, 200));
+    const std::vector<std::string> damaged{scribbled(clean), scribbled(withJfif(clean, 3, 1))};
+    fs::create_directories(dir / "in");
+    std::vector<fs::path> inputs;
+    for (int i = 0; i < 64; ++i) {
+        inputs.push_back(dir / "in" / fmt::format("{}.jpg", i));
+        testsupport::writeFile(inputs.back(), damaged[static_cast<std::size_t>(i) % damaged.size()]);
+    }
+    Job job(inputs,
+            pipeline(std::make_unique<ProbeAction>(std::make_shared<ProbeAction::Seen>(), "Probe", true, 1),
+                     std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}})),
+            out, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+    job.start(recorder.fileCallback(), recorder.summaryCallback());
+    recorder.wait();
+    for (const fs::path& input : inputs) {
+        const JobFileResult result = recorder.resultFor(input);
+        SCOPED_TRACE(input.filename().string() + ": " + result.error.message() + ": " + result.reason);
+        EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
+        EXPECT_EQ(result.reason, "Corrupt JPEG data: premature end of data segment");
+        EXPECT_FALSE(fs::exists(out / input.filename().replace_extension(".png")));
+    }
+}
+
 // A failing file's reason is its own while other files are inside libvips: it neither waits for
 // them nor holds them up.
 TEST_F(JobTest, AFailureIsReportedWhileAnotherFileIsInsideLibvips) {
