@@ -57,19 +57,6 @@ bool leavesFolder(const std::filesystem::path& name) {
 // The one failure that streaming itself causes: a step read a line the loader had passed.
 bool isOutOfOrderRead(const std::string& reason) { return reason.find("out of order read") != std::string::npos; }
 
-// The reason of a failed save names the file the user asked for, never the hidden temporary.
-std::string namingTarget(std::string reason, const TemporaryFile& temporary, const std::filesystem::path& target) {
-    const std::filesystem::path hiddenPath = target.parent_path() / temporary.name();
-    for (const auto& [hidden, shown] : {std::pair{hiddenPath.string(), target.string()},
-                                        std::pair{temporary.name(), target.filename().string()}}) {
-        for (std::size_t at = reason.find(hidden); at != std::string::npos;
-             at = reason.find(hidden, at + shown.size())) {
-            reason.replace(at, hidden.size(), shown);
-        }
-    }
-    return reason;
-}
-
 int orientationOf(const vips::VImage& image) {
     if (vips_image_get_typeof(image.get_image(), VIPS_META_ORIENTATION) == 0) {
         return 1;
@@ -498,7 +485,6 @@ std::error_code Job::Impl::writeInPlace(const vips::VImage& image, std::filesyst
     }
     const SaveOptions options = outputFormat ? outputFormat->options : SaveOptions{};
     if (const auto error = saveImage(image, temporary->descriptor(), suffix, options, reason)) {
-        reason = namingTarget(reason, *temporary, target);
         // Written through its descriptor, the file goes unnamed in libvips' text.
         const std::string shown = trellin::pathToUtf8(target);
         if (reason.find(shown) == std::string::npos) {
