@@ -7,7 +7,6 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <stop_token>
 #include <string_view>
 #include <thread>
@@ -141,8 +140,7 @@ public:
     std::optional<FolderDescriptor> outputFolder;
     std::atomic<bool> swept{false};
     std::mutex claimMutex;
-    std::set<std::filesystem::path> claimed;
-    // Each claimed output's name as the pattern gave it, relative to the output folder.
+    // Each claimed output, with its name as the pattern gave it, relative to the output folder.
     std::map<std::filesystem::path, std::filesystem::path> patternNames;
     std::atomic<JobState> state{JobState::Idle};
     std::mutex pauseMutex;
@@ -555,9 +553,8 @@ std::optional<std::filesystem::path> Job::Impl::claimOutput(const std::string& n
     std::lock_guard lock(claimMutex);
     const std::filesystem::path relative = trellin::pathFromUtf8(name);
     const std::filesystem::path candidate = outputDir / relative;
-    const bool claimedHere = claimed.contains(candidate);
+    const bool claimedHere = patternNames.contains(candidate);
     if (!claimedHere && !outputFolder->holds(relative)) {
-        claimed.insert(candidate);
         patternNames.emplace(candidate, relative);
         return candidate;
     }
@@ -565,7 +562,6 @@ std::optional<std::filesystem::path> Job::Impl::claimOutput(const std::string& n
     case ConflictPolicy::Skip: return std::nullopt;
     case ConflictPolicy::Overwrite:
         if (!claimedHere) {
-            claimed.insert(candidate);
             patternNames.emplace(candidate, relative);
             return candidate;
         }
@@ -584,8 +580,7 @@ std::filesystem::path Job::Impl::uniqueOutputPath(const std::filesystem::path& n
     for (std::uint64_t n = 1;; ++n) {
         std::filesystem::path numbered = folder / trellin::pathFromUtf8(fmt::format("{} ({}){}", stem, n, extension));
         std::filesystem::path path = outputDir / numbered;
-        if (!claimed.contains(path) && !outputFolder->holds(numbered)) {
-            claimed.insert(path);
+        if (!patternNames.contains(path) && !outputFolder->holds(numbered)) {
             patternNames.emplace(std::move(path), name);
             return numbered;
         }
