@@ -62,8 +62,7 @@ bool dropAtTheOtherProgramsPoint() {
     target->Release();
     if (!testsupport::xdotool({"mousemove", "110", "60"})) return false;
     {
-        xdndtest::XdndSource source(winport::detail::findWindow(window)->sdlWindow, 250, 120, "file:///tmp/photo.jpg\r\n",
-                                    window);
+        xdndtest::XdndSource source(winport::detail::findWindow(window)->sdlWindow, 250, 120, "file:///tmp/photo.jpg\r\n");
         try {
             // Where the drop lands is ours; the reply to the other program is SDL's, and on a
             // busy machine its arrival was seen to lag past any bound.
