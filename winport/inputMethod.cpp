@@ -1,4 +1,5 @@
 #include "winport/detail/inputMethod.hpp"
+#include "winport/detail/x11Events.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -97,7 +98,7 @@ void startInputMethod(SDL_Window* window) {
         state.tried = true;
         state.method = openMethod(info.info.x11.display);
         // Key presses reach the stand-in as the X events they are.
-        if (state.method != nullptr) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        if (state.method != nullptr) receiveWindowSystemEvents();
     }
     if (state.method == nullptr) return;
     const Window target = info.info.x11.window;
