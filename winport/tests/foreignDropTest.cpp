@@ -80,10 +80,7 @@ bool dropAtTheOtherProgramsPoint() {
 [[noreturn]] void onOwnXServer() {
     auto* server = testsupport::useOwnXServer();
     const bool ok = dropAtTheOtherProgramsPoint();
-    for (const auto& line : heard) std::fprintf(stderr, "%s\n", line.c_str());
-    std::fprintf(stderr, "%s\n", ok ? "dropped where it was dropped" : "dropped elsewhere");
-    delete server;
-    std::_Exit(ok ? 0 : 1);
+    testsupport::endOnOwnXServer(server, ok, heard, "dropped where it was dropped", "dropped elsewhere");
 }
 
 TEST(ForeignDrop, AFileFromAnotherProgramLandsWhereThatProgramDroppedIt) {
