@@ -36,6 +36,16 @@ inline VirtualDisplay* useOwnXServer(std::vector<std::string> options = {"-scree
     return server;
 }
 
+// Ends a process that useOwnXServer set up: prints what it saw, then `heldLine` or `failedLine`,
+// ends the server and exits 0 when the body held.
+[[noreturn]] inline void endOnOwnXServer(VirtualDisplay* server, bool held, const std::vector<std::string>& seen,
+                                         const char* heldLine, const char* failedLine) {
+    for (const auto& line : seen) std::fprintf(stderr, "%s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", held ? heldLine : failedLine);
+    delete server;
+    std::_Exit(held ? 0 : 1);
+}
+
 // Runs one xdotool command line (its words, e.g. {"mousemove", "10", "20", "click", "1"}) to its
 // end; the input it makes is with the server when it returns. False when it failed.
 inline bool xdotool(std::vector<std::string> words) {

@@ -1,4 +1,5 @@
 #include "winport/detail/inputMethod.hpp"
+#include "winport/detail/x11Events.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -90,17 +91,16 @@ InputMethodHold::~InputMethodHold() {
 void startInputMethod(SDL_Window* window) {
     auto& state = inputMethod();
     if (window == nullptr || !state.held) return;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = nullptr;
+    Window target = 0;
+    if (!x11WindowOf(window, &display, &target)) return;
     if (!state.tried) {
         state.tried = true;
-        state.method = openMethod(info.info.x11.display);
+        state.method = openMethod(display);
         // Key presses reach the stand-in as the X events they are.
-        if (state.method != nullptr) SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+        if (state.method != nullptr) receiveWindowSystemEvents();
     }
     if (state.method == nullptr) return;
-    const Window target = info.info.x11.window;
     if (state.contexts.contains(target)) return;
     // Contexts of windows that are gone go with them.
     for (auto it = state.served.begin(); it != state.served.end();) {

@@ -17,6 +17,16 @@ const XEvent* xEventOf(const SDL_Event& event) {
 
 }  // namespace
 
+bool x11WindowOf(SDL_Window* window, Display** display, unsigned long* xWindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
+        return false;
+    *display = info.info.x11.display;
+    *xWindow = info.info.x11.window;
+    return true;
+}
+
 void receiveWindowSystemEvents() {
     static std::once_flag once;
     std::call_once(once, [] { SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE); });
@@ -48,15 +58,15 @@ bool foreignDragPosition(const SDL_Event& event, unsigned long* xWindow, POINT* 
 }
 
 void raiseWithoutActivating(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
     if (window == nullptr) return;
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) {
+    Display* display = nullptr;
+    unsigned long xWindow = 0;
+    if (!x11WindowOf(window, &display, &xWindow)) {
         SDL_RaiseWindow(window);
         return;
     }
-    XRaiseWindow(info.info.x11.display, info.info.x11.window);
-    XFlush(info.info.x11.display);
+    XRaiseWindow(display, xWindow);
+    XFlush(display);
 }
 
 }  // namespace winport::detail

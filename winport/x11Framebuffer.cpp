@@ -1,4 +1,5 @@
 #include "winport/detail/x11Framebuffer.hpp"
+#include "winport/detail/x11Events.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -58,23 +59,21 @@ int readAheadColumns(int width, int pitch) {
 }
 
 std::unique_ptr<X11Framebuffer> X11Framebuffer::create(SDL_Window* window) {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11)
-        return nullptr;
-    Display* display = info.info.x11.display;
+    Display* display = nullptr;
+    unsigned long xWindow = 0;
+    if (!x11WindowOf(window, &display, &xWindow)) return nullptr;
     if (display == nullptr || !localDisplay(display) || XShmQueryExtension(display) != True) return nullptr;
     int width = 0, height = 0;
     SDL_GetWindowSize(window, &width, &height);
     if (width <= 0 || height <= 0) return nullptr;
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, info.info.x11.window, &attributes) == 0 || attributes.visual == nullptr)
+    if (XGetWindowAttributes(display, xWindow, &attributes) == 0 || attributes.visual == nullptr)
         return nullptr;
 
     std::unique_ptr<X11Framebuffer> framebuffer(new X11Framebuffer);
     auto x = std::make_unique<Connection>();
     x->display = display;
-    x->window = info.info.x11.window;
+    x->window = xWindow;
     x->depth = attributes.depth;
     x->image = XShmCreateImage(display, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, nullptr,
                                &x->segment, static_cast<unsigned>(width), static_cast<unsigned>(height));

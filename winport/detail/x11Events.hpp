@@ -7,8 +7,12 @@
 
 union SDL_Event;
 struct SDL_Window;
+struct _XDisplay;
 
 namespace winport::detail {
+
+// The X connection and window behind an SDL window; false where it is not an X window.
+bool x11WindowOf(SDL_Window* window, _XDisplay** display, unsigned long* xWindow);
 
 // Turns on SDL's window-system events, which carry X's events as they come; once.
 void receiveWindowSystemEvents();

@@ -62,8 +62,7 @@ bool dropAtTheOtherProgramsPoint() {
     target->Release();
     if (!testsupport::xdotool({"mousemove", "110", "60"})) return false;
     {
-        xdndtest::XdndSource source(winport::detail::findWindow(window)->sdlWindow, 250, 120, "file:///tmp/photo.jpg\r\n",
-                                    window);
+        xdndtest::XdndSource source(winport::detail::findWindow(window)->sdlWindow, 250, 120, "file:///tmp/photo.jpg\r\n");
         try {
             // Where the drop lands is ours; the reply to the other program is SDL's, and on a
             // busy machine its arrival was seen to lag past any bound.
@@ -81,10 +80,7 @@ bool dropAtTheOtherProgramsPoint() {
 [[noreturn]] void onOwnXServer() {
     auto* server = testsupport::useOwnXServer();
     const bool ok = dropAtTheOtherProgramsPoint();
-    for (const auto& line : heard) std::fprintf(stderr, "%s\n", line.c_str());
-    std::fprintf(stderr, "%s\n", ok ? "dropped where it was dropped" : "dropped elsewhere");
-    delete server;
-    std::_Exit(ok ? 0 : 1);
+    testsupport::endOnOwnXServer(server, ok, heard, "dropped where it was dropped", "dropped elsewhere");
 }
 
 TEST(ForeignDrop, AFileFromAnotherProgramLandsWhereThatProgramDroppedIt) {

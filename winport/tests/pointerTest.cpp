@@ -102,10 +102,7 @@ bool pumpUntilSeen(const std::string& event) {
 [[noreturn]] void onOwnXServer(const std::function<bool()>& body) {
     auto* server = testsupport::useOwnXServer();
     const bool ok = body();
-    for (const auto& event : events) std::fprintf(stderr, "%s\n", event.c_str());
-    std::fprintf(stderr, "%s\n", ok ? "as a person would see it" : "not as a person would see it");
-    delete server;
-    std::_Exit(ok ? 0 : 1);
+    testsupport::endOnOwnXServer(server, ok, events, "as a person would see it", "not as a person would see it");
 }
 
 // A press and release in one window while the other has the keyboard: only the window under the

@@ -34,7 +34,7 @@ void send(Display* display, Window to, Atom type, long l0, long l1, long l2, lon
     XFlush(display);
 }
 
-void run(XdndSource::State& state, Window target, int rootX, int rootY, const std::string& uri, HWND wake) {
+void run(XdndSource::State& state, Window target, int rootX, int rootY, const std::string& uri) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return;
     const Window source = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
@@ -66,7 +66,6 @@ void run(XdndSource::State& state, Window target, int rootX, int rootY, const st
             send(display, target, drop, s, 0, CurrentTime, 0, 0);
         } else if (event.type == ClientMessage && event.xclient.message_type == finishedAtom) {
             state.finished = true;
-            PostMessageW(wake, WM_NULL, 0, 0);
         } else if (event.type == SelectionRequest) {
             const XSelectionRequestEvent& request = event.xselectionrequest;
             XEvent reply{};
@@ -93,13 +92,13 @@ void run(XdndSource::State& state, Window target, int rootX, int rootY, const st
 
 }  // namespace
 
-XdndSource::XdndSource(SDL_Window* target, int rootX, int rootY, std::string uri, HWND wake) : state_(new State) {
+XdndSource::XdndSource(SDL_Window* target, int rootX, int rootY, std::string uri) : state_(new State) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (target == nullptr || !SDL_GetWindowWMInfo(target, &info)) return;
     const Window window = info.info.x11.window;
     state_->thread = std::thread(
-        [this, window, rootX, rootY, wake, uri = std::move(uri)] { run(*state_, window, rootX, rootY, uri, wake); });
+        [this, window, rootX, rootY, uri = std::move(uri)] { run(*state_, window, rootX, rootY, uri); });
 }
 
 XdndSource::~XdndSource() {
@@ -107,7 +106,5 @@ XdndSource::~XdndSource() {
     if (state_->thread.joinable()) state_->thread.join();
     delete state_;
 }
-
-bool XdndSource::finished() const { return state_->finished; }
 
 }  // namespace xdndtest

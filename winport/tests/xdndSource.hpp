@@ -3,26 +3,19 @@
 // second X client of its own that hovers over the window at a screen point and drops there.
 #include <string>
 
-#include "winport/windows.hpp"
-
 union SDL_Event;
 struct SDL_Window;
 
 namespace xdndtest {
 
 // Starts the drag on a thread of its own with its own connection: enter, one position at
-// (rootX, rootY), drop, then it hands over `uri` when asked. The caller pumps its messages meanwhile;
-// the target's finish comes on the source's connection, not the caller's, so a message to `wake`
-// then lets a pump that waits for it look again.
+// (rootX, rootY), drop, then it hands over `uri` when asked. The caller pumps its messages meanwhile.
 class XdndSource {
 public:
-    XdndSource(SDL_Window* target, int rootX, int rootY, std::string uri, HWND wake);
+    XdndSource(SDL_Window* target, int rootX, int rootY, std::string uri);
     ~XdndSource();
     XdndSource(const XdndSource&) = delete;
     XdndSource& operator=(const XdndSource&) = delete;
-
-    // True once the target said it finished with the drop.
-    bool finished() const;
 
     struct State;
 

@@ -134,10 +134,7 @@ protected:
 
     // Ends the child and its X server: 0 when the body held, the log printed either way.
     [[noreturn]] void finish(bool ok) {
-        for (const auto& line : log) std::fprintf(stderr, "%s\n", line.c_str());
-        std::fprintf(stderr, "%s\n", ok ? "dragged as a person drags" : "not as a person drags");
-        delete server;
-        std::_Exit(ok ? 0 : 1);
+        testsupport::endOnOwnXServer(server, ok, log, "dragged as a person drags", "not as a person drags");
     }
 
     testsupport::VirtualDisplay* server = nullptr;
