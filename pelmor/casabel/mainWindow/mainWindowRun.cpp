@@ -66,9 +66,8 @@ void MainWindow::toggleRun() {
 }
 
 bool MainWindow::canRun() const {
-    return !sources_.entries().empty() && outputFolderField_ && !outputFolderField_->text().empty() &&
-           pipelineSection_ && enabledSteps(pipelineSection_) > 0 && patternField_ &&
-           isValidFilenamePattern(patternField_->text()) && !sources_.isScanning() &&
+    // The same preconditions a press checks, and every enabled step's fields valid besides.
+    return outputFolderField_ && pipelineSection_ && patternField_ && !startRefusal() &&
            pipelineSection_->allEnabledStepsValid();
 }
 

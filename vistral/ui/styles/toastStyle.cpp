@@ -21,8 +21,6 @@ std::size_t codePointLength(std::string_view text, std::size_t at) {
     return std::min(n, text.size() - at);
 }
 
-float textWidthOf(std::string_view text, const Font& font) { return styleTextLayout(text, font).width; }
-
 }  // namespace
 
 float ToastStyle::textWidth(bool hasIcon) const {
@@ -45,7 +43,7 @@ std::vector<std::string> ToastStyle::wrapMessage(std::string_view message, float
             std::vector<float> prefix{0};
             for (std::size_t at = 0; at < rest.size();) {
                 const std::size_t n = codePointLength(rest, at);
-                prefix.push_back(prefix.back() + textWidthOf(rest.substr(at, n), messageFont_));
+                prefix.push_back(prefix.back() + styleTextLayout(rest.substr(at, n), messageFont_).width);
                 at += n;
                 ends.push_back(at);
             }
@@ -110,7 +108,7 @@ std::vector<Rect> ToastStyle::actionButtonRects(const std::vector<std::string>& 
     std::vector<Rect> rects;
     float x = padding_;
     for (const std::string& label : labels) {
-        const float w = std::ceil(textWidthOf(label, actionFont_) + 20);
+        const float w = std::ceil(styleTextLayout(label, actionFont_).width + 20);
         rects.emplace_back(static_cast<std::int32_t>(x), top, static_cast<std::int32_t>(w),
                            static_cast<std::int32_t>(kActionHeight));
         x += w + 8;
@@ -168,7 +166,7 @@ void ToastStyle::paint(gfx::Canvas* canvas, const Rect& toast, std::string_view 
         button.setAntiAlias(true);
         canvas->drawRRect(gfx::RRect::MakeRectXY(r, 4, 4), button);
         const float centreX = (r.left + r.right) / 2, centreY = (r.top + r.bottom) / 2;
-        drawStyleText(canvas, actions[i], actionFont_, actionText_, centreX - textWidthOf(actions[i], actionFont_) / 2,
+        drawStyleText(canvas, actions[i], actionFont_, actionText_, centreX - styleTextLayout(actions[i], actionFont_).width / 2,
                  centreY - (am.ascent + am.descent) / 2);
     }
 
