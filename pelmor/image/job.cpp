@@ -330,6 +330,32 @@ std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
         }
         return error;
     };
+    // A JPEG's header tells, before any pixel, what its decoder takes and how it is coded. That
+    // memory is held for the file's whole way; a file that needs more than there is fails.
+    std::string openReason;
+    auto file = InputFile::open(input, openReason);
+    const std::optional<JpegHeader> jpeg = file ? readJpegHeader(file->descriptor()) : std::nullopt;
+    const std::uint64_t decoderBytes = jpeg ? jpeg->decoderBytes : 0;
+    DecodeBudget::Reservation decoderMemory;
+    if (decoderBytes > 0) {
+        decoderMemory = DecodeBudget::process().reserveWaiting(decoderBytes);
+        if (!decoderMemory.held()) {
+            output = candidate ? *candidate : outputDir / input.filename();
+            reason = tooLargeToDecode(*jpeg);
+            return make_error_code(ErrorCode::LoadFailed);
+        }
+    }
+    // An arithmetic-coded scan that stops early passes every read without a word: such a file
+    // is read for damage first.
+    std::optional<JpegDamage> damage;
+    if (jpeg && jpeg->arithmetic) {
+        damage = readJpegDamage(file->descriptor(), decoderBytes);
+        if (damage && !damage->lost.empty()) {
+            output = candidate ? *candidate : outputDir / input.filename();
+            reason = std::move(damage->lost);
+            return make_error_code(ErrorCode::LoadFailed);
+        }
+    }
     // A good file is decoded once. A JPEG read strictly stops at its decoder's first warning:
     // one that lost picture data fails the file at once; only when every warning so far lost
     // nothing is the rest of its data read through, to judge every warning of the file.
@@ -353,9 +379,9 @@ std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
     if (!harmless) {
         return error;
     }
-    std::string openReason;
-    auto file = InputFile::open(input, openReason);
-    auto damage = file ? readJpegDamage(file->descriptor()) : std::nullopt;
+    if (!damage && file) {
+        damage = readJpegDamage(file->descriptor(), decoderBytes);
+    }
     if (!damage) {
         return error;
     }
