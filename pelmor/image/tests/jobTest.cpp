@@ -1402,6 +1402,85 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
     }
 }
 
+// An arithmetic-coded JPEG whose scan stops early at a marker is decoded from zeros without a
+// word from libjpeg; the job reads such files for damage before it writes them.
+TEST_F(JobTest, ArithmeticJpegsWhoseScanEndsEarlyFail) {
+    const vips::VImage picture = test::photoImage(600, 400);
+    struct Form {
+        std::string name;
+        std::string bytes;
+        std::string clean;
+        bool whole;
+    };
+    std::vector<Form> forms;
+    for (const bool progressive : {false, true}) {
+        const std::string kind = progressive ? "progressive-" : "sequential-";
+        const std::string clean = test::arithmeticJpegOf(picture, progressive);
+        forms.push_back({kind + "clean", clean, clean, true});
+        for (const double share : {0.2, 0.4, 0.6, 0.8}) {
+            const std::string place = fmt::format("{}", share);
+            forms.push_back({kind + "cut-at-end-" + place, test::cutAt(clean, share, "\xff\xd9"), clean, false});
+            forms.push_back({kind + "cut-at-start-" + place, test::cutAt(clean, share, clean), clean, false});
+        }
+    }
+    fs::create_directories(dir / "in");
+    std::vector<fs::path> inputs;
+    for (const Form& form : forms) {
+        inputs.push_back(testsupport::writeFile(dir / "in" / (form.name + ".jpg"), form.bytes));
+    }
+    Job job(inputs, pipeline(std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}})), out, "{name}",
+            ConflictPolicy::Skip, pool.poolExecutor());
+    expectSummary(run(job), 2, 16, 0);
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        const JobFileResult result = recorder.resultFor(inputs[i]);
+        SCOPED_TRACE(forms[i].name + ": " + result.error.message() + ": " + result.reason);
+        if (forms[i].whole) {
+            ASSERT_FALSE(result.error);
+            const vips::VImage written = vips::VImage::new_from_file(result.output.c_str());
+            const vips::VImage expected = vips::VImage::new_from_buffer(forms[i].clean, "");
+            EXPECT_EQ((written.cast(VIPS_FORMAT_FLOAT) - expected.cast(VIPS_FORMAT_FLOAT)).abs().max(), 0.0);
+        } else {
+            // In the decoder's words where it saw the zeros go wrong, else in those of the same
+            // fault of a Huffman-coded scan.
+            EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
+            EXPECT_TRUE(result.reason == "Corrupt JPEG data: premature end of data segment" ||
+                        result.reason == "Corrupt JPEG data: bad arithmetic code");
+            EXPECT_FALSE(fs::exists(out / (forms[i].name + ".png")));
+        }
+    }
+}
+
+// A progressive JPEG of a few hundred bytes that claims 65000 × 65000 pixels would have its
+// decoder hold every coefficient, 12 GiB (32 GiB as CMYK); the job refuses it from the header,
+// before the decoder takes any of it.
+TEST_F(JobTest, AJpegThatAsksForMoreMemoryThanThereIsFailsAsTooLarge) {
+    const vips::VImage colour = test::photoImage(16, 16);
+    const vips::VImage cmyk =
+        colour.bandjoin_const({128.0}).copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
+    // The job's budget is a quarter of the machine's memory.
+    const auto memory = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
+                        static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    if (memory / 4 >= 128 * (std::uint64_t{8126} * 8126 + 2 * std::uint64_t{4063} * 4063)) {
+        GTEST_SKIP() << "the budget of this machine's memory holds such a picture";
+    }
+    fs::create_directories(dir / "in");
+    const std::vector<fs::path> inputs{
+        testsupport::writeFile(dir / "in" / "claims.jpg", test::claimingSize(test::jpegOf(colour, true), 65000, 65000)),
+        testsupport::writeFile(dir / "in" / "claims-cmyk.jpg",
+                               test::claimingSize(test::jpegOf(cmyk, true), 65000, 65000)),
+    };
+    Job job(inputs, {}, out, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+    expectSummary(run(job), 0, 2, 0);
+    for (const fs::path& input : inputs) {
+        const JobFileResult result = recorder.resultFor(input);
+        EXPECT_EQ(result.error, code(ErrorCode::LoadFailed)) << input;
+        EXPECT_EQ(result.reason,
+                  "The picture's declared size, 65000 × 65000 pixels, is too large to decode in the memory available");
+        EXPECT_EQ(result.output, out / input.filename());
+    }
+    EXPECT_FALSE(fs::exists(out / "claims.jpg"));
+}
+
 // However the files' workers share the cores, a streamed JPEG whose decoder lost data is never
 // written: many at once give the threads every chance to pass over its warning.
 TEST_F(JobTest, StreamedJpegsThatLostDataFailAtAnyShareOfTheCores) {

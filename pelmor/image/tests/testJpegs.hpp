@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -141,6 +142,25 @@ inline std::string withOverwritten(std::string jpeg, std::mt19937& random) {
         jpeg[at] = markerFreeBytes(random, 1)[0];
         ++done;
     }
+    return jpeg;
+}
+
+// The scan data stops at the share of the way and the file goes on with `rest`: an end marker,
+// or another JPEG from its start marker on, as a cut and a botched copy leave it.
+inline std::string cutAt(const std::string& jpeg, double share, const std::string& rest) {
+    return jpeg.substr(0, placeInScans(jpeg, share)) + rest;
+}
+
+// The frame header claims another size; the data stays as it was.
+inline std::string claimingSize(std::string jpeg, unsigned width, unsigned height) {
+    std::size_t frame = std::string::npos;
+    for (const char* marker : {"\xff\xc0", "\xff\xc1", "\xff\xc2"}) {
+        frame = std::min(frame, jpeg.find(marker));
+    }
+    jpeg[frame + 5] = static_cast<char>(height >> 8);
+    jpeg[frame + 6] = static_cast<char>(height & 0xFF);
+    jpeg[frame + 7] = static_cast<char>(width >> 8);
+    jpeg[frame + 8] = static_cast<char>(width & 0xFF);
     return jpeg;
 }
 
