@@ -21,6 +21,7 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/inputFile.hpp"
+#include "pelmor/image/jpegCheck.hpp"
 #include "pelmor/image/jpegDamage.hpp"
 #include "pelmor/image/outputNaming.hpp"
 #include "pelmor/image/temporaryFile.hpp"
@@ -330,31 +331,14 @@ std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
         }
         return error;
     };
-    // A JPEG's header tells, before any pixel, what its decoder takes and how it is coded. That
-    // memory is held for the file's whole way; a file that needs more than there is fails.
+    // A JPEG is judged from its header before any pixel is decoded (see JpegCheck).
     std::string openReason;
     auto file = InputFile::open(input, openReason);
-    const std::optional<JpegHeader> jpeg = file ? readJpegHeader(file->descriptor()) : std::nullopt;
-    const std::uint64_t decoderBytes = jpeg ? jpeg->decoderBytes : 0;
-    DecodeBudget::Reservation decoderMemory;
-    if (decoderBytes > 0) {
-        decoderMemory = DecodeBudget::process().reserveWaiting(decoderBytes);
-        if (!decoderMemory.held()) {
-            output = candidate ? *candidate : outputDir / input.filename();
-            reason = tooLargeToDecode(*jpeg);
-            return make_error_code(ErrorCode::LoadFailed);
-        }
-    }
-    // An arithmetic-coded scan that stops early passes every read without a word: such a file
-    // is read for damage first.
-    std::optional<JpegDamage> damage;
-    if (jpeg && jpeg->arithmetic) {
-        damage = readJpegDamage(file->descriptor(), decoderBytes);
-        if (damage && !damage->lost.empty()) {
-            output = candidate ? *candidate : outputDir / input.filename();
-            reason = std::move(damage->lost);
-            return make_error_code(ErrorCode::LoadFailed);
-        }
+    std::optional<JpegCheck> jpeg = file ? JpegCheck::of(file->descriptor(), DecodeBudget::process()) : std::nullopt;
+    if (jpeg && !jpeg->refusal().empty()) {
+        output = candidate ? *candidate : outputDir / input.filename();
+        reason = jpeg->refusal();
+        return make_error_code(ErrorCode::LoadFailed);
     }
     // A good file is decoded once. A JPEG read strictly stops at its decoder's first warning:
     // one that lost picture data fails the file at once; only when every warning so far lost
@@ -379,17 +363,15 @@ std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
     if (!harmless) {
         return error;
     }
-    if (!damage && file) {
-        damage = readJpegDamage(file->descriptor(), decoderBytes);
-    }
-    if (!damage) {
+    if (!jpeg) {
         return error;
     }
-    if (!damage->lost.empty()) {
-        reason = std::move(damage->lost);
+    const JpegDamage& damage = jpeg->damage();
+    if (!damage.lost.empty()) {
+        reason = damage.lost;
         return make_error_code(ErrorCode::LoadFailed);
     }
-    for (const std::string& warning : damage->harmless) {
+    for (const std::string& warning : damage.harmless) {
         TRELLIN_LOG_WARNING << "Job::processFile: " << input << ": " << warning;
     }
     text.clear();

@@ -299,6 +299,7 @@ void readLines(Reader& reader, jpeg_decompress_struct& info) {
     info.do_fancy_upsampling = FALSE;
     info.do_block_smoothing = FALSE;
     jpeg_start_decompress(&info);
+    reader.markerSinceScan = false;
     reader.row.resize(static_cast<std::size_t>(info.output_width) * static_cast<std::size_t>(info.output_components));
     JSAMPROW rows[1] = {reader.row.data()};
     while (info.output_scanline < info.output_height) {
@@ -318,6 +319,7 @@ void readScans(Reader& reader, jpeg_decompress_struct& info) {
     info.scale_denom = 8;
     info.do_block_smoothing = FALSE;
     jpeg_start_decompress(&info);
+    reader.markerSinceScan = false;
     for (;;) {
         const int got = jpeg_consume_input(&info);
         if (got == JPEG_REACHED_EOI || got == JPEG_SUSPENDED) {
