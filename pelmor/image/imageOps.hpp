@@ -29,9 +29,14 @@ vips::VImage inRgbSpace(const vips::VImage& image, bool sixteenBit);
 // The image as the saver that libvips picks for the file name can hold it: float samples
 // (linear-light scRGB from HDR merges and stacks, Lab, XYZ, …) are brought into sRGB, or into
 // 16-bit RGB for a saver that holds 16 bits, before a saver that cannot hold floats would cast
-// them and write black. Every other image, and every image for a saver of floats, is returned as
-// it is. A vips::VError of the conversion passes to the caller.
+// them and write black; and for a saver without alpha (JPEG) a picture with alpha is laid on
+// white, whatever step came last. Every other image is returned as it is. A vips::VError of the
+// conversion passes to the caller.
 vips::VImage inSaverRange(const vips::VImage& image, const char* fileName);
+
+// The image laid on white of its own sample scale, its alpha band dropped; an image without alpha
+// is returned as it is. A vips::VError passes to the caller.
+vips::VImage flattenedOnWhite(const vips::VImage& image);
 
 // The largest sample value of a band format: 65535 for 16-bit, 4294967295 for 32-bit integers,
 // 255 for everything else.

@@ -23,6 +23,7 @@
 #include "pelmor/image/inputFile.hpp"
 #include "pelmor/image/jpegDamage.hpp"
 #include "pelmor/image/outputNaming.hpp"
+#include "pelmor/image/pageCount.hpp"
 #include "pelmor/image/temporaryFile.hpp"
 #include "pelmor/image/vipsErrorText.hpp"
 #include "trellin/common/logging.hpp"
@@ -122,8 +123,8 @@ public:
                                  std::string& reason, bool& streamed);
     LoadOptions planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const;
     std::error_code writeInPlace(const vips::VImage& image, std::filesystem::path& target,
-                                 const std::filesystem::path& input, const VipsErrorText* jpegWarnings,
-                                 std::string& reason);
+                                 const std::filesystem::path& input, const PageCount& pages,
+                                 const VipsErrorText* jpegWarnings, std::string& reason);
     std::string saverSuffix(const std::filesystem::path& input, const std::filesystem::path& target) const;
 
     std::vector<std::filesystem::path> inputs;
@@ -412,6 +413,7 @@ std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool
         output = failedOutput();
         return image.error();
     }
+    const PageCount pages = pageCountOf(*image);
     LoadOptions plan = planLoad(*image, mayStream, strictJpeg);
     streamed = plan.access == LoadAccess::Sequential;
     DecodeBudget::Reservation memory;
@@ -442,7 +444,8 @@ std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool
     // The number of libvips threads that compute this image's pixels.
     vips::VImage final = image->copy();
     final.set(VIPS_META_CONCURRENCY, threads);
-    const std::error_code error = writeInPlace(final, *candidate, input, strictJpeg ? &text : nullptr, reason);
+    const std::error_code error =
+        writeInPlace(final, *candidate, input, pages, strictJpeg ? &text : nullptr, reason);
     output = *candidate;
     return error;
 }
@@ -455,8 +458,8 @@ std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool
 // temporary is written through the descriptor that created it, and every name is taken in the
 // folder opened at the start: nothing in the output folder is opened by name after the claim.
 std::error_code Job::Impl::writeInPlace(const vips::VImage& image, std::filesystem::path& target,
-                                        const std::filesystem::path& input, const VipsErrorText* jpegWarnings,
-                                        std::string& reason) {
+                                        const std::filesystem::path& input, const PageCount& pages,
+                                        const VipsErrorText* jpegWarnings, std::string& reason) {
     const std::string suffix = saverSuffix(input, target);
     if (!isSaverSuffix(suffix)) {
         reason = fmt::format("\"{}\" has no extension of a known file format", trellin::pathToUtf8(target.filename()));
@@ -476,7 +479,14 @@ std::error_code Job::Impl::writeInPlace(const vips::VImage& image, std::filesyst
         }
         subfolder = std::move(*opened);
     }
-    auto temporary = TemporaryFile::create(subfolder ? subfolder->get() : outputFolder->get(), suffix);
+    const int folder = subfolder ? subfolder->get() : outputFolder->get();
+    // Only Overwrite replaces a file; a new one may take the first page alone.
+    if (conflictPolicy == ConflictPolicy::Overwrite) {
+        if (const auto error = refuseLosingPages(pages, input, folder, target.filename(), reason)) {
+            return error;
+        }
+    }
+    auto temporary = TemporaryFile::create(folder, suffix);
     if (!temporary) {
         reason = temporary.error().message();
         return make_error_code(ErrorCode::SaveFailed);
