@@ -51,17 +51,17 @@ vips::VImage inRgbSpace(const vips::VImage& image, bool sixteenBit) {
     default: break;
     }
     const VipsInterpretation target = sixteenBit ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB;
-    if (!vips_image_hasalpha(image.get_image())) {
+    if (!vips_image_hasalpha(image.get_image()) || !vips_band_format_isfloat(image.format())) {
         return image.colourspace(target);
     }
-    // libvips carries alpha across a conversion unscaled, or into 16 bits times 256, which left
-    // an opaque float picture at 65280: alpha goes from the source's range to the target's.
+    // libvips keeps float alpha on 0 to 255 and carries it into 16 bits times 256, which left an
+    // opaque float picture at 65280: alpha goes from 255 to the target's own opaque.
     const int bands = image.bands();
     const vips::VImage colour =
         image.extract_band(0, vips::VImage::option()->set("n", bands - 1)).colourspace(target);
     const VipsBandFormat format = colour.format();
     const vips::VImage alpha =
-        (image.extract_band(bands - 1) * (maxValueFor(format) / maxValueFor(image.format()))).rint().cast(format);
+        (image.extract_band(bands - 1) * (maxValueFor(format) / 255.0)).rint().cast(format);
     return colour.bandjoin(alpha);
 }
 
