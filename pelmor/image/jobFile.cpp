@@ -165,6 +165,7 @@ std::expected<TemporaryFile, std::error_code> JobFile::pass(bool mayStream, bool
         output_ = failedOutput();
         return std::unexpected(header.error());
     }
+    pages_ = pageCountOf(*header);
     plan_ = planLoad(*header, mayStream, strictJpeg);
     auto decoded = decode(std::move(*header));
     if (!decoded) {
@@ -260,7 +261,14 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
         }
         subfolder = std::move(*opened);
     }
-    auto temporary = TemporaryFile::create(subfolder ? subfolder->get() : job_.outputFolder->get(), suffix);
+    const int folder = subfolder ? subfolder->get() : job_.outputFolder->get();
+    // Only Overwrite replaces a file; a new one may take the first page alone.
+    if (job_.conflictPolicy == ConflictPolicy::Overwrite) {
+        if (const auto error = refuseLosingPages(pages_, input_, folder, candidate_->filename(), reason_)) {
+            return std::unexpected(error);
+        }
+    }
+    auto temporary = TemporaryFile::create(folder, suffix);
     if (!temporary) {
         reason_ = temporary.error().message();
         return std::unexpected(make_error_code(ErrorCode::SaveFailed));

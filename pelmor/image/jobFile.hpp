@@ -12,6 +12,7 @@
 #include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
+#include "pelmor/image/pageCount.hpp"
 #include "pelmor/image/temporaryFile.hpp"
 #include "pelmor/image/vipsErrorText.hpp"
 
@@ -59,6 +60,8 @@ private:
     std::filesystem::path patternName_;
     // How the current pass reads the file.
     LoadOptions plan_;
+    // The file's pages, as its header tells them.
+    PageCount pages_;
     // What the result reports: the output written or refused, and the failure's reason.
     std::filesystem::path output_;
     std::string reason_;
