@@ -1435,6 +1435,73 @@ TEST_F(JobTest, InputsThatAreNotRegularFilesFailAtOnce) {
     }
 }
 
+
+// Renames another file over the input the first time it runs, while the file is in progress: any
+// later read of the input by its name would find the other picture.
+class ReplaceInputAction : public Action {
+public:
+    ReplaceInputAction(fs::path other, fs::path input) : other_(std::move(other)), input_(std::move(input)) {}
+    std::error_code perform(vips::VImage&) override {
+        if (!replaced_.exchange(true)) {
+            fs::rename(other_, input_);
+        }
+        return {};
+    }
+    ActionMeta meta() override { return {"Replace", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+    bool streams(const ImageShape&) const override { return true; }
+
+private:
+    fs::path other_;
+    fs::path input_;
+    std::atomic<bool> replaced_{false};
+};
+
+// Every read of a file, in a pass done again and in the damage read, is of the file opened first,
+// whatever its name leads to meanwhile: a streamed pass that read out of order, and a JPEG whose
+// strict read warned harmlessly, are each read again after their name was replaced.
+TEST_F(JobTest, AnInputReplacedUnderItsNameIsReadAsItWasOpened) {
+    fs::create_directories(dir / "in");
+    const vips::VImage picture = test::makeImage(300, 200);
+    const fs::path cleanFile = dir / "clean.jpg";
+    picture.write_to_file(cleanFile.c_str());
+    const fs::path seZero = dir / "in" / "se-zero.jpg";
+    testsupport::writeFile(seZero, jpegForms::withSpectralEndZero(testsupport::readFile(cleanFile)));
+    const fs::path tall = dir / "in" / "tall.jpg";
+    test::makeImage(200, 3000).write_to_file(tall.c_str());
+
+    struct Case {
+        fs::path input;
+        bool turns;
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{tall, true, 3000, 200}, Case{seZero, false, 300, 200}}) {
+        SCOPED_TRACE(c.input.filename().string());
+        const fs::path other = test::writeImage(dir / "other.jpg", 64, 48);
+        auto steps = pipeline(std::make_unique<ReplaceInputAction>(other, c.input));
+        if (c.turns) {
+            steps.push_back(std::make_unique<TurningAction>());
+        } else {
+            steps.push_back(std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}}));
+        }
+        Recorder own;
+        Job job({c.input}, std::move(steps), out, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+        job.start(own.fileCallback(), own.summaryCallback());
+        own.wait();
+        ASSERT_FALSE(fs::exists(other));
+        const JobFileResult result = own.resultFor(c.input);
+        ASSERT_FALSE(result.error) << result.error.message() << ": " << result.reason;
+        const vips::VImage written = vips::VImage::new_from_file(result.output.c_str());
+        EXPECT_EQ(written.width(), c.width);
+        EXPECT_EQ(written.height(), c.height);
+        if (!c.turns) {
+            const vips::VImage expected = vips::VImage::new_from_file(cleanFile.c_str());
+            EXPECT_EQ((written.cast(VIPS_FORMAT_FLOAT) - expected.cast(VIPS_FORMAT_FLOAT)).abs().max(), 0.0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pelmor::image
 
