@@ -24,6 +24,7 @@
 #include "pelmor/image/jpegDamage.hpp"
 #include "pelmor/image/outputNaming.hpp"
 #include "pelmor/image/temporaryFile.hpp"
+#include "pelmor/image/textFieldsNote.hpp"
 #include "pelmor/image/vipsErrorText.hpp"
 #include "trellin/common/logging.hpp"
 #include "trellin/common/pathText.hpp"
@@ -115,11 +116,11 @@ public:
 
     std::error_code attemptFile(const std::filesystem::path& input, std::optional<std::filesystem::path>& candidate,
                                 std::filesystem::path& output, std::uint64_t index, int threads, std::string& reason,
-                                VipsErrorText& text);
+                                std::string& note, VipsErrorText& text);
     std::error_code processImage(const std::filesystem::path& input, bool mayStream, bool strictJpeg,
                                  const VipsErrorText& text, std::optional<std::filesystem::path>& candidate,
                                  std::filesystem::path& output, std::uint64_t index, int threads,
-                                 std::string& reason, bool& streamed);
+                                 std::string& reason, std::string& note, bool& streamed);
     LoadOptions planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const;
     std::error_code writeInPlace(const vips::VImage& image, std::filesystem::path& target,
                                  const std::filesystem::path& input, const VipsErrorText* jpegWarnings,
@@ -301,7 +302,7 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
     {
         // This file's libvips messages alone, however many files are inside libvips meanwhile.
         VipsErrorText text;
-        result.error = attemptFile(input, candidate, result.output, index, threads, reason, text);
+        result.error = attemptFile(input, candidate, result.output, index, threads, reason, result.note, text);
     }
     if (result.error && !reason.empty()) {
         TRELLIN_LOG_ERROR << "Job::processFile: " << input << ": " << result.error.message() << ": " << reason;
@@ -314,11 +315,12 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
 // before each further attempt.
 std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
                                        std::optional<std::filesystem::path>& candidate, std::filesystem::path& output,
-                                       std::uint64_t index, int threads, std::string& reason, VipsErrorText& text) {
+                                       std::uint64_t index, int threads, std::string& reason, std::string& note,
+                                       VipsErrorText& text) {
     const auto run = [&](bool strictJpeg) {
         bool streamed = false;
         std::error_code error =
-            processImage(input, true, strictJpeg, text, candidate, output, index, threads, reason, streamed);
+            processImage(input, true, strictJpeg, text, candidate, output, index, threads, reason, note, streamed);
         // Streaming is only an optimisation: a pipeline that turns out to read a line twice fails
         // while the pixels are computed, that is in the save, so that file is done again with
         // random access.
@@ -326,7 +328,7 @@ std::error_code Job::Impl::attemptFile(const std::filesystem::path& input,
             text.clear();
             reason.clear();
             error =
-                processImage(input, false, strictJpeg, text, candidate, output, index, threads, reason, streamed);
+                processImage(input, false, strictJpeg, text, candidate, output, index, threads, reason, note, streamed);
         }
         return error;
     };
@@ -402,7 +404,7 @@ LoadOptions Job::Impl::planLoad(const vips::VImage& header, bool mayStream, bool
 std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool mayStream, bool strictJpeg,
                                         const VipsErrorText& text, std::optional<std::filesystem::path>& candidate,
                                         std::filesystem::path& output, std::uint64_t index, int threads,
-                                        std::string& reason, bool& streamed) {
+                                        std::string& reason, std::string& note, bool& streamed) {
     auto failedOutput = [&] { return candidate ? *candidate : outputDir / input.filename(); };
     // The header only: no pixel is decoded until the save, so reopening costs one more open.
     LoadOptions header;
@@ -444,6 +446,7 @@ std::error_code Job::Impl::processImage(const std::filesystem::path& input, bool
     final.set(VIPS_META_CONCURRENCY, threads);
     const std::error_code error = writeInPlace(final, *candidate, input, strictJpeg ? &text : nullptr, reason);
     output = *candidate;
+    note = error ? std::string() : textFieldsNote(final, saverSuffix(input, output));
     return error;
 }
 
