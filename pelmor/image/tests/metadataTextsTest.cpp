@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "pelmor/image/actions/autoOrientAction.hpp"
 #include "pelmor/image/actions/convertAction.hpp"
 #include "pelmor/image/actions/editMetadataAction.hpp"
+#include "pelmor/image/actions/resolutionAction.hpp"
+#include "pelmor/image/actions/stripMetadataAction.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "testing/childProcess.hpp"
@@ -50,7 +53,7 @@ const std::vector<Texts> kTexts{
 std::map<std::string, std::string> readTags(const fs::path& file, const fs::path& scratch) {
     const testsupport::ChildOutcome outcome = testsupport::runToEnd(
         {.argv = {"exiftool", "-charset", "exif=utf8", "-n", "-args", "-Copyright", "-Artist", "-ImageDescription",
-                  "-Make", "-Orientation", "-XResolution", "-ExifVersion", file.string()}},
+                  "-Make", "-Orientation", "-XResolution", "-ExifVersion", "-GPSLatitude", file.string()}},
         scratch, "exiftool");
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
     std::map<std::string, std::string> tags;
@@ -75,17 +78,22 @@ class MetadataTexts : public ::testing::Test {
 protected:
     void SetUp() override {
         fs::create_directories(dir.path() / "in");
-        // A camera's JPEG: its EXIF names the camera, turns the picture and says 300 dpi.
+        // A camera's JPEG: its EXIF names the camera and where it was, turns the picture, says
+        // 300 dpi and has a copyright and an author already.
         vips::VImage photo = test::makeImage(24, 16).copy(
             vips::VImage::option()->set("xres", 300.0 / 25.4)->set("yres", 300.0 / 25.4));
         photo.set("exif-ifd0-Make", "Pelmor Camera");
         photo.set("exif-ifd0-Artist", "Someone Else");
+        photo.set("exif-ifd0-Copyright", "Somebody's");
+        photo.set("exif-ifd3-GPSLatitudeRef", "N");
+        photo.set("exif-ifd3-GPSLatitude", "52/1 30/1 0/1");
         photo.set(VIPS_META_ORIENTATION, 6);
         photo.write_to_file((dir.path() / "in" / "photo.jpg").c_str());
         // A PNG without any EXIF.
         test::makeImage(24, 16).write_to_file((dir.path() / "in" / "plain.png").c_str());
-        // A GIF, whose saver keeps no metadata.
+        // A GIF, whose saver keeps no metadata, and an AVIF, whose saver writes EXIF.
         test::makeImage(24, 16).write_to_file((dir.path() / "in" / "plain.gif").c_str());
+        test::makeImage(24, 16).write_to_file((dir.path() / "in" / "plain.avif").c_str());
     }
 
     fs::path in(const std::string& name) const { return dir.path() / "in" / name; }
@@ -161,7 +169,31 @@ TEST_F(MetadataTexts, EveryFormatWithFieldsReadsBackWhatWasTyped) {
     }
 }
 
-TEST_F(MetadataTexts, AGifSaysItKeepsNone) {
+// The texts go into the block that libvips reads whole again; what steps before changed stays.
+TEST_F(MetadataTexts, KeepsWhatEarlierStepsChanged) {
+    std::vector<std::unique_ptr<Action>> actions;
+    actions.push_back(makeAction<StripMetadataAction>({{"removeExif", false}}));
+    actions.push_back(makeAction<AutoOrientAction>());
+    actions.push_back(makeAction<ResolutionAction>({{"dpi", 150.0}}));
+    actions.push_back(makeAction<EditMetadataAction>({{"artist", std::string("Zoë")}, {"description", std::string("Köln")}}));
+    const auto results = run({in("photo.jpg")}, std::move(actions), dir.path() / "steps");
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_FALSE(results[0].error) << results[0].reason;
+
+    const auto tags = readTags(results[0].output, dir.path());
+    EXPECT_EQ(tag(tags, "Artist"), "Zoë");
+    EXPECT_EQ(tag(tags, "ImageDescription"), "Köln");
+    EXPECT_EQ(tag(tags, "Copyright"), std::nullopt);
+    EXPECT_EQ(tag(tags, "Make"), "Pelmor Camera");
+    EXPECT_EQ(tag(tags, "GPSLatitude"), std::nullopt);
+    EXPECT_EQ(tag(tags, "Orientation"), "1");
+    EXPECT_EQ(tag(tags, "XResolution"), "150");
+    auto written = loadImage(results[0].output);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(written->width(), 16);  // turned upright once
+}
+
+TEST_F(MetadataTexts, AGifSaysItKeepsNoneWhereAnAvifKeepsThem) {
     const Texts texts = kTexts.front();
     const auto edited = run({in("plain.gif")}, editThenConvert(texts, ""), dir.path() / "edited");
     ASSERT_EQ(edited.size(), 1u);
@@ -170,6 +202,15 @@ TEST_F(MetadataTexts, AGifSaysItKeepsNone) {
     EXPECT_NE(edited[0].note.find("GIF keeps no copyright, author or description"), std::string::npos)
         << edited[0].note;
     EXPECT_TRUE(fs::exists(edited[0].output));
+
+    const auto avif = run({in("plain.avif")}, editThenConvert(texts, ""), dir.path() / "avif");
+    ASSERT_EQ(avif.size(), 1u);
+    EXPECT_FALSE(avif[0].error) << avif[0].reason;
+    EXPECT_EQ(avif[0].note, "");
+    const auto tags = readTags(avif[0].output, dir.path());
+    EXPECT_EQ(tag(tags, "Copyright"), texts.copyright);
+    EXPECT_EQ(tag(tags, "Artist"), texts.artist);
+    EXPECT_EQ(tag(tags, "ImageDescription"), texts.description);
 
     // Nothing to keep, nothing to say.
     const auto plain = run({in("plain.gif")}, {}, dir.path() / "plain");
