@@ -1,5 +1,9 @@
 #include "pelmor/image/imageOps.hpp"
 
+#include <vector>
+
+#include "pelmor/image/saverAbilities.hpp"
+
 namespace pelmor::image {
 
 vips::VImage applyKeepingAlpha(const vips::VImage& image, const ImageOperation& operation) {
@@ -46,25 +50,45 @@ vips::VImage inRgbSpace(const vips::VImage& image, bool sixteenBit) {
     case VIPS_INTERPRETATION_FOURIER: return image;
     default: break;
     }
-    return image.colourspace(sixteenBit ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
+    const VipsInterpretation target = sixteenBit ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB;
+    if (!vips_image_hasalpha(image.get_image()) || !vips_band_format_isfloat(image.format())) {
+        return image.colourspace(target);
+    }
+    // libvips keeps float alpha on 0 to 255 and carries it into 16 bits times 256, which left an
+    // opaque float picture at 65280: alpha goes from 255 to the target's own opaque.
+    const int bands = image.bands();
+    const vips::VImage colour =
+        image.extract_band(0, vips::VImage::option()->set("n", bands - 1)).colourspace(target);
+    const VipsBandFormat format = colour.format();
+    const vips::VImage alpha =
+        (image.extract_band(bands - 1) * (maxValueFor(format) / 255.0)).rint().cast(format);
+    return colour.bandjoin(alpha);
 }
 
 vips::VImage inSaverRange(const vips::VImage& image, const char* fileName) {
     const VipsBandFormat format = image.format();
-    if (!vips_band_format_isfloat(format) && !vips_band_format_iscomplex(format)) {
+    const bool floats = vips_band_format_isfloat(format) || vips_band_format_iscomplex(format);
+    if (!floats && !vips_image_hasalpha(image.get_image())) {
         return image;
     }
     // libvips' own choice of saver for the name; a name without one fails in the save itself.
-    const char* saver = vips_foreign_find_save(fileName);
-    if (saver == nullptr) {
+    const auto saver = saverAbilitiesFor(fileName, format);
+    if (!saver) {
         return image;
     }
-    const auto* saverClass = static_cast<const VipsForeignSaveClass*>(g_type_class_ref(g_type_from_name(saver)));
-    const VipsBandFormat* table = saverClass->format_table;
-    const bool holdsFloats = table != nullptr && vips_band_format_isfloat(table[format]);
-    const bool holdsSixteenBits = table != nullptr && table[VIPS_FORMAT_USHORT] == VIPS_FORMAT_USHORT;
-    g_type_class_unref(const_cast<VipsForeignSaveClass*>(saverClass));
-    return holdsFloats ? image : inRgbSpace(image, holdsSixteenBits);
+    const vips::VImage savable = floats && !saver->holdsFloats ? inRgbSpace(image, saver->holdsSixteenBits) : image;
+    // libvips itself would lay the picture on black for such a saver.
+    return saver->holdsAlpha ? savable : flattenedOnWhite(savable);
+}
+
+vips::VImage flattenedOnWhite(const vips::VImage& image) {
+    if (!vips_image_hasalpha(image.get_image())) {
+        return image;
+    }
+    // The format's largest sample: 255 would be near-black on a 16-bit image.
+    const double white = maxValueFor(image.format());
+    return image.flatten(
+        vips::VImage::option()->set("background", std::vector<double>{white})->set("max_alpha", white));
 }
 
 double maxValueFor(VipsBandFormat format) {

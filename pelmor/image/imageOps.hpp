@@ -20,7 +20,8 @@ vips::VImage applyPremultiplied(const vips::VImage& image, const ImageOperation&
 
 // An image whose samples are not red, green and blue or grey (CMYK ink, Lab, XYZ, …) brought into
 // sRGB, or into 16-bit RGB when its samples are 16-bit, so that tone and colour operations act on
-// what the picture looks like; RGB, grey and unknown multiband images are returned as they are.
+// what the picture looks like, a float picture's alpha scaled to the new depth; RGB, grey and
+// unknown multiband images are returned as they are.
 // A vips::VError of the conversion passes to the caller.
 vips::VImage inRgbSpace(const vips::VImage& image);
 // The same, into 16-bit RGB exactly when sixteenBit is set.
@@ -29,9 +30,14 @@ vips::VImage inRgbSpace(const vips::VImage& image, bool sixteenBit);
 // The image as the saver that libvips picks for the file name can hold it: float samples
 // (linear-light scRGB from HDR merges and stacks, Lab, XYZ, …) are brought into sRGB, or into
 // 16-bit RGB for a saver that holds 16 bits, before a saver that cannot hold floats would cast
-// them and write black. Every other image, and every image for a saver of floats, is returned as
-// it is. A vips::VError of the conversion passes to the caller.
+// them and write black; and for a saver without alpha (JPEG) a picture with alpha is laid on
+// white, whatever step came last. Every other image is returned as it is. A vips::VError of the
+// conversion passes to the caller.
 vips::VImage inSaverRange(const vips::VImage& image, const char* fileName);
+
+// The image laid on white of its own sample scale, its alpha band dropped; an image without alpha
+// is returned as it is. A vips::VError passes to the caller.
+vips::VImage flattenedOnWhite(const vips::VImage& image);
 
 // The largest sample value of a band format: 65535 for 16-bit, 4294967295 for 32-bit integers,
 // 255 for everything else.

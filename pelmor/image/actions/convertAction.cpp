@@ -86,14 +86,7 @@ std::error_code ConvertAction::perform(vips::VImage& image) {
 
 std::error_code flattenForJpeg(vips::VImage& image) {
     try {
-        if (!image.has_alpha()) {
-            return {};
-        }
-        // White and opaque are the format's largest sample: 255 would be near-black on a 16-bit image.
-        const double white = maxValueFor(image.format());
-        image = image.flatten(vips::VImage::option()
-                                  ->set("background", std::vector<double>{white})
-                                  ->set("max_alpha", white));
+        image = flattenedOnWhite(image);
         return {};
     } catch (const vips::VError&) {
         return make_error_code(ErrorCode::OperationFailed);

@@ -1,0 +1,381 @@
+#include "pelmor/image/jobFile.hpp"
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "pelmor/image/imageError.hpp"
+#include "pelmor/image/inputFile.hpp"
+#include "pelmor/image/jobImpl.hpp"
+#include "pelmor/image/jpegDamage.hpp"
+#include "pelmor/image/outputNaming.hpp"
+#include "pelmor/image/textFieldsNote.hpp"
+#include "trellin/common/logging.hpp"
+#include "trellin/common/pathText.hpp"
+
+namespace pelmor::image {
+namespace {
+
+// libvips' JPEG reader's lines, each a message of its decoder.
+constexpr std::string_view kJpegLine = "VipsJpeg: ";
+
+std::vector<std::string> decoderLines(const VipsErrorText& text) {
+    std::vector<std::string> lines = text.lines();
+    std::erase_if(lines, [](const std::string& line) { return !line.starts_with(kJpegLine); });
+    return lines;
+}
+
+// A name from the pattern must stay inside the output folder: no root, and no ".." climbing
+// above the folder at any point.
+bool leavesFolder(const std::filesystem::path& name) {
+    if (name.has_root_name() || name.has_root_directory()) {
+        return true;
+    }
+    int depth = 0;
+    for (const auto& part : name) {
+        if (part == "..") {
+            if (--depth < 0) {
+                return true;
+            }
+        } else if (!part.empty() && part != ".") {
+            ++depth;
+        }
+    }
+    return false;
+}
+
+// The one failure that streaming itself causes: a step read a line the loader had passed.
+bool isOutOfOrderRead(const std::string& reason) { return reason.find("out of order read") != std::string::npos; }
+
+int orientationOf(const vips::VImage& image) {
+    if (vips_image_get_typeof(image.get_image(), VIPS_META_ORIENTATION) == 0) {
+        return 1;
+    }
+    int orientation = 1;
+    if (vips_image_get_int(image.get_image(), VIPS_META_ORIENTATION, &orientation) != 0) {
+        return 1;
+    }
+    return orientation;
+}
+
+}  // namespace
+
+JobFile::JobFile(Job::Impl& job, const std::filesystem::path& input, std::uint64_t index)
+    : job_(job), input_(input), index_(index) {}
+
+JobFileResult JobFile::run() {
+    JobFileResult result{input_, {}, {}, {}};
+    if (job_.outputDirError) {
+        result.output = job_.outputDir / input_.filename();
+        result.error = make_error_code(ErrorCode::OutputDirectoryFailed);
+        return result;
+    }
+    if (!job_.nameAfterActions) {
+        if (const auto refused = claim(0)) {
+            result.output = std::move(output_);
+            result.error = refused;
+            result.reason = std::move(reason_);
+            return result;
+        }
+    }
+
+    threads_ = job_.cores.take();
+    const std::unique_ptr<CoreShare, std::function<void(CoreShare*)>> threadsBack(
+        &job_.cores, [threads = threads_](CoreShare* share) { share->giveBack(threads); });
+    {
+        // This file's libvips messages alone, however many files are inside libvips meanwhile.
+        VipsErrorText text;
+        result.error = readAndSave(text);
+    }
+    result.output = std::move(output_);
+    if (!result.error) {
+        result.note = std::move(note_);
+    }
+    if (result.error && !reason_.empty()) {
+        TRELLIN_LOG_ERROR << "Job::processFile: " << input_ << ": " << result.error.message() << ": " << reason_;
+        result.reason = std::move(reason_);
+    }
+    return result;
+}
+
+// The file's output name, claimed under the conflict policy; refused, output_ names the file that
+// was refused and the error says why (with a reason of its own for a name too long).
+std::error_code JobFile::claim(std::int32_t width) {
+    const std::string name = job_.buildOutputName(input_, index_, width);
+    const std::filesystem::path relative = trellin::pathFromUtf8(name);
+    if (leavesFolder(relative)) {
+        output_ = job_.outputDir / relative;
+        return make_error_code(ErrorCode::OutputOutsideDirectory);
+    }
+    if (std::any_of(relative.begin(), relative.end(), [](const auto& part) { return part.native().size() > 255; })) {
+        output_ = job_.outputDir / relative;
+        reason_ = fmt::format("{}: {}", std::make_error_code(std::errc::filename_too_long).message(), name);
+        return make_error_code(ErrorCode::SaveFailed);
+    }
+    candidate_ = job_.claimOutput(name);
+    if (!candidate_) {
+        output_ = job_.outputDir / relative;
+        return make_error_code(ErrorCode::FileSkipped);
+    }
+    patternName_ = relative;
+    return {};
+}
+
+// A good file is decoded once. A JPEG read strictly stops at its decoder's first warning, and
+// its verdict decides whether it is read again tolerating them; every further read starts
+// from an empty text.
+std::error_code JobFile::readAndSave(VipsErrorText& text) {
+    {
+        auto saved = read(true, text);
+        const std::optional<std::error_code> verdict = judgeStrictRead(saved ? std::error_code{} : saved.error(), text);
+        if (verdict) {
+            return *verdict ? *verdict : place(*saved);
+        }
+    }
+    text.clear();
+    reason_.clear();
+    auto saved = read(false, text);
+    return saved ? place(*saved) : saved.error();
+}
+
+// Streaming is only an optimisation: a pipeline that turns out to read a line twice fails while
+// the pixels are computed, that is in the save, so that file is done again with random access.
+std::expected<TemporaryFile, std::error_code> JobFile::read(bool strictJpeg, VipsErrorText& text) {
+    {
+        auto saved = pass(true, strictJpeg);
+        if (saved || plan_.access != LoadAccess::Sequential || saved.error() != ErrorCode::SaveFailed ||
+            !isOutOfOrderRead(reason_)) {
+            return saved;
+        }
+    }
+    text.clear();
+    reason_.clear();
+    return pass(false, strictJpeg);
+}
+
+// One pass over the file, from its header to its save into a temporary file.
+std::expected<TemporaryFile, std::error_code> JobFile::pass(bool mayStream, bool strictJpeg) {
+    plan_ = LoadOptions{};
+    // The header only: no pixel is decoded until the save, so reopening costs one more open.
+    LoadOptions headerOnly;
+    headerOnly.strictJpeg = strictJpeg;
+    auto header = loadImage(input_, headerOnly, reason_);
+    if (!header) {
+        output_ = failedOutput();
+        return std::unexpected(header.error());
+    }
+    pages_ = pageCountOf(*header);
+    plan_ = planLoad(*header, mayStream, strictJpeg);
+    auto decoded = decode(std::move(*header));
+    if (!decoded) {
+        output_ = failedOutput();
+        return std::unexpected(decoded.error());
+    }
+    vips::VImage& image = decoded->image;
+    for (const auto& action : job_.actions) {
+        if (const auto error = action->perform(image)) {
+            output_ = failedOutput();
+            return std::unexpected(error);
+        }
+    }
+    if (!candidate_) {
+        if (const auto refused = claim(image.width())) {
+            return std::unexpected(refused);
+        }
+    }
+    // The number of libvips threads that compute this image's pixels.
+    vips::VImage final = image.copy();
+    final.set(VIPS_META_CONCURRENCY, threads_);
+    auto saved = save(final);
+    output_ = *candidate_;
+    return saved;
+}
+
+// How to read the file: shrunk while decoding when the first step that does more than turn the
+// image allows it, and streamed when every step reads top to bottom.
+LoadOptions JobFile::planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const {
+    LoadOptions plan;
+    plan.strictJpeg = strictJpeg;
+    ImageShape shape{header.width(), header.height(), orientationOf(header)};
+    for (const auto& action : job_.actions) {
+        if (auto turned = action->turnedShape(shape)) {
+            shape = *turned;
+            continue;
+        }
+        plan.shrink = action->loadShrink(shape.width, shape.height);
+        break;
+    }
+    // Without any action the file streams straight from loader to saver.
+    bool streams = mayStream;
+    shape = ImageShape{header.width(), header.height(), orientationOf(header)};
+    for (const auto& action : job_.actions) {
+        if (!streams) {
+            break;
+        }
+        streams = action->streams(shape);
+        shape = action->turnedShape(shape).value_or(shape);
+    }
+    plan.access = streams ? LoadAccess::Sequential : LoadAccess::Random;
+    return plan;
+}
+
+// Read with random access, the file is decoded into memory when the budget holds it.
+std::expected<JobFile::Decoded, std::error_code> JobFile::decode(vips::VImage header) {
+    Decoded decoded;
+    const bool streamed = plan_.access == LoadAccess::Sequential;
+    if (!streamed) {
+        decoded.memory = DecodeBudget::process().reserve(decodedBytes(header, plan_.shrink));
+        plan_.decodeInMemory = decoded.memory.held();
+    }
+    if (!streamed && plan_.shrink <= 1 && !plan_.decodeInMemory) {
+        decoded.image = std::move(header);
+        return decoded;
+    }
+    auto image = loadImage(input_, plan_, reason_);
+    if (!image) {
+        return std::unexpected(image.error());
+    }
+    decoded.image = std::move(*image);
+    return decoded;
+}
+
+// The image is saved to a temporary file beside the output, which moves into place only once
+// the save succeeded and the verdict allows it: libvips reads lazily, so the output may be the
+// very input still being read, and a failed save must neither destroy an existing file nor leave
+// a half-written one behind. The temporary is written through the descriptor that created it, in
+// the folder opened at the start: nothing in the output folder is opened by name after the claim.
+std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& image) {
+    const std::string suffix = saverSuffix();
+    if (!isSaverSuffix(suffix)) {
+        reason_ = fmt::format("\"{}\" has no extension of a known file format",
+                              trellin::pathToUtf8(candidate_->filename()));
+        return std::unexpected(make_error_code(ErrorCode::SaveFailed));
+    }
+    std::optional<FolderDescriptor> subfolder;
+    if (patternName_.has_parent_path()) {
+        auto opened = job_.outputFolder->openBelow(patternName_.parent_path());
+        if (!opened) {
+            reason_ = fmt::format("{}: {}", opened.error().message(), trellin::pathToUtf8(patternName_.parent_path()));
+            return std::unexpected(make_error_code(ErrorCode::SaveFailed));
+        }
+        subfolder = std::move(*opened);
+    }
+    const int folder = subfolder ? subfolder->get() : job_.outputFolder->get();
+    // Only Overwrite replaces a file; a new one may take the first page alone.
+    if (job_.conflictPolicy == ConflictPolicy::Overwrite) {
+        if (const auto error = refuseLosingPages(pages_, input_, folder, candidate_->filename(), reason_)) {
+            return std::unexpected(error);
+        }
+    }
+    auto temporary = TemporaryFile::create(folder, suffix);
+    if (!temporary) {
+        reason_ = temporary.error().message();
+        return std::unexpected(make_error_code(ErrorCode::SaveFailed));
+    }
+    const SaveOptions options = job_.outputFormat ? job_.outputFormat->options : SaveOptions{};
+    if (const auto error = saveImage(image, temporary->descriptor(), suffix, options, reason_)) {
+        // Written through its descriptor, the file goes unnamed in libvips' text.
+        const std::string shown = trellin::pathToUtf8(*candidate_);
+        if (reason_.find(shown) == std::string::npos) {
+            reason_ = reason_.empty() ? shown : fmt::format("{}: {}", shown, reason_);
+        }
+        return std::unexpected(error);
+    }
+    note_ = textFieldsNote(image, suffix);
+    return temporary;
+}
+
+// The JPEG verdict on a strict read, which ended with the error (none when it was saved): the
+// file as it was read, failed with its decoder's message that lost picture data, or nothing, to
+// be read again tolerating its decoder's warnings once the whole of its data lost nothing.
+std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, const VipsErrorText& text) {
+    const std::vector<std::string> lines = decoderLines(text);
+    if (!error) {
+        if (lines.empty()) {
+            return error;
+        }
+        // libvips' strict JPEG read can finish a save although its decoder warned, as its workers
+        // happen to ask for the strips: such a file is judged by its warnings, never written as is.
+        reason_ = lines.front();
+        error = make_error_code(ErrorCode::SaveFailed);
+    }
+    if (error != ErrorCode::LoadFailed && error != ErrorCode::SaveFailed) {
+        return error;
+    }
+    // One warning that lost picture data fails the file at once; only when every warning so far
+    // lost nothing is the rest of its data read through, to judge every warning of the file.
+    bool harmless = false;
+    for (const std::string& line : lines) {
+        const std::string_view message = std::string_view(line).substr(kJpegLine.size());
+        const JpegMessage judged = judgeJpegMessage(message);
+        if (judged == JpegMessage::Lost) {
+            reason_ = message;
+            return make_error_code(ErrorCode::LoadFailed);
+        }
+        harmless = harmless || judged == JpegMessage::Harmless;
+    }
+    if (!harmless) {
+        return error;
+    }
+    std::string openReason;
+    auto file = InputFile::open(input_, openReason);
+    auto damage = file ? readJpegDamage(file->descriptor()) : std::nullopt;
+    if (!damage) {
+        return error;
+    }
+    if (!damage->lost.empty()) {
+        reason_ = std::move(damage->lost);
+        return make_error_code(ErrorCode::LoadFailed);
+    }
+    for (const std::string& warning : damage->harmless) {
+        TRELLIN_LOG_WARNING << "Job::processFile: " << input_ << ": " << warning;
+    }
+    return std::nullopt;
+}
+
+// Outside Overwrite the move never replaces a file that appeared after the claim: Rename takes
+// the next free name, Skip reports the file skipped; output_ is the name finally written or
+// refused.
+std::error_code JobFile::place(TemporaryFile& temporary) {
+    for (;;) {
+        const std::error_code moveError =
+            temporary.moveTo(candidate_->filename(), job_.conflictPolicy == ConflictPolicy::Overwrite);
+        output_ = *candidate_;
+        if (!moveError) {
+            return {};
+        }
+        if (moveError == std::errc::no_such_file_or_directory) {
+            reason_ = "the file being saved was removed or replaced under its temporary name";
+            return make_error_code(ErrorCode::SaveFailed);
+        }
+        if (moveError != std::errc::file_exists || job_.conflictPolicy == ConflictPolicy::Overwrite) {
+            reason_ = moveError.message();
+            return make_error_code(ErrorCode::SaveFailed);
+        }
+        if (job_.conflictPolicy == ConflictPolicy::Skip) {
+            return make_error_code(ErrorCode::FileSkipped);
+        }
+        // Numbered afresh from the pattern's name, not from the number that was just lost.
+        candidate_ = job_.claimNumbered(patternName_);
+    }
+}
+
+// The output name's own extension chooses the saver; a name without one (".png" alone) takes the
+// format's or the input's.
+std::string JobFile::saverSuffix() const {
+    const std::filesystem::path extension = candidate_->filename().extension();
+    return extension.empty() ? outputExtension(input_, job_.outputFormat ? std::optional(job_.outputFormat->format)
+                                                                         : std::nullopt)
+                             : trellin::pathToUtf8(extension);
+}
+
+std::filesystem::path JobFile::failedOutput() const {
+    return candidate_ ? *candidate_ : job_.outputDir / input_.filename();
+}
+
+}  // namespace pelmor::image

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <system_error>
+
+#include <vips/vips8>
+
+#include "pelmor/image/decodeBudget.hpp"
+#include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/job.hpp"
+#include "pelmor/image/pageCount.hpp"
+#include "pelmor/image/temporaryFile.hpp"
+#include "pelmor/image/vipsErrorText.hpp"
+
+namespace pelmor::image {
+
+// One input's way through a job, made and run on the worker thread that processes it. In order:
+// the output name claimed (after the actions instead, for a name with the processed width); the
+// file read strictly: its header, the decode that the header and the actions plan, the decode,
+// the actions, the save into a temporary file beside the output; the JPEG verdict on that read;
+// when it lost nothing but warned, the file read again tolerantly; the move into place.
+class JobFile {
+public:
+    JobFile(Job::Impl& job, const std::filesystem::path& input, std::uint64_t index);
+    JobFile(const JobFile&) = delete;
+    JobFile& operator=(const JobFile&) = delete;
+
+    JobFileResult run();
+
+private:
+    // The pixels as the plan reads them, with the memory budgeted for them.
+    struct Decoded {
+        vips::VImage image;
+        DecodeBudget::Reservation memory;
+    };
+
+    std::error_code claim(std::int32_t width);
+    std::error_code readAndSave(VipsErrorText& text);
+    std::expected<TemporaryFile, std::error_code> read(bool strictJpeg, VipsErrorText& text);
+    std::expected<TemporaryFile, std::error_code> pass(bool mayStream, bool strictJpeg);
+    LoadOptions planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const;
+    std::expected<Decoded, std::error_code> decode(vips::VImage header);
+    std::expected<TemporaryFile, std::error_code> save(const vips::VImage& image);
+    std::optional<std::error_code> judgeStrictRead(std::error_code error, const VipsErrorText& text);
+    std::error_code place(TemporaryFile& temporary);
+    std::string saverSuffix() const;
+    std::filesystem::path failedOutput() const;
+
+    Job::Impl& job_;
+    const std::filesystem::path input_;
+    const std::uint64_t index_;
+    // libvips threads that compute this file's pixels.
+    int threads_ = 1;
+    // The claimed output, and its name as the pattern gave it, relative to the output folder.
+    std::optional<std::filesystem::path> candidate_;
+    std::filesystem::path patternName_;
+    // How the current pass reads the file.
+    LoadOptions plan_;
+    // The file's pages, as its header tells them.
+    PageCount pages_;
+    // What the result reports: the output written or refused, and the failure's reason.
+    std::filesystem::path output_;
+    std::string reason_;
+    // Of the last save that succeeded: what its format could not keep.
+    std::string note_;
+};
+
+}  // namespace pelmor::image

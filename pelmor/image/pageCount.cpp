@@ -1,0 +1,44 @@
+#include "pelmor/image/pageCount.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "pelmor/image/imageError.hpp"
+
+namespace pelmor::image {
+
+PageCount pageCountOf(const vips::VImage& header) {
+    PageCount count;
+    count.pages = vips_image_get_n_pages(header.get_image());
+    const char* loader = nullptr;
+    if (vips_image_get_typeof(header.get_image(), VIPS_META_LOADER) != 0 &&
+        vips_image_get_string(header.get_image(), VIPS_META_LOADER, &loader) == 0 && loader != nullptr) {
+        const std::string_view name(loader);
+        count.frames = name.starts_with("gifload") || name.starts_with("webpload");
+    }
+    return count;
+}
+
+std::error_code refuseLosingPages(const PageCount& count, const std::filesystem::path& input, int folder,
+                                  const std::filesystem::path& name, std::string& reason) {
+    if (count.pages <= 1) {
+        return {};
+    }
+    // The input as it was opened, through its links; the name as the move replaces it, a link
+    // itself.
+    struct stat opened {};
+    struct stat replaced {};
+    if (::stat(input.c_str(), &opened) != 0 || ::fstatat(folder, name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) != 0 ||
+        opened.st_dev != replaced.st_dev || opened.st_ino != replaced.st_ino) {
+        return {};
+    }
+    reason = fmt::format("The file has {} {}; Pelmor writes only the first, so the original is kept", count.pages,
+                         count.frames ? "frames" : "pages");
+    return make_error_code(ErrorCode::SaveFailed);
+}
+
+}  // namespace pelmor::image

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <vips/vips8>
+
+namespace pelmor::image {
+
+// The pages of a file as its header tells them (the frames of an animation); a run reads and
+// writes only the first.
+struct PageCount {
+    int pages = 1;
+    bool frames = false;
+};
+
+PageCount pageCountOf(const vips::VImage& header);
+
+// SaveFailed, with the reason in `reason`, when the file under `name` in the open folder is the
+// input itself and holds more pages than the one a save writes: the original is kept.
+std::error_code refuseLosingPages(const PageCount& count, const std::filesystem::path& input, int folder,
+                                  const std::filesystem::path& name, std::string& reason);
+
+}  // namespace pelmor::image
