@@ -169,6 +169,19 @@ TEST_F(MetadataTexts, EveryFormatWithFieldsReadsBackWhatWasTyped) {
     }
 }
 
+TEST_F(MetadataTexts, ATiffSavedByNameHasThemToo) {
+    const Texts& texts = kTexts.front();
+    vips::VImage image = test::makeImage(8, 8);
+    ASSERT_FALSE(editMetadata(image, texts.copyright, texts.artist, texts.description));
+    const fs::path file = dir.path() / "named.tif";
+    std::string reason;
+    ASSERT_FALSE(saveImage(image, file, {}, reason)) << reason;
+    const auto tags = readTags(file, dir.path());
+    EXPECT_EQ(tag(tags, "Copyright"), texts.copyright);
+    EXPECT_EQ(tag(tags, "Artist"), texts.artist);
+    EXPECT_EQ(tag(tags, "ImageDescription"), texts.description);
+}
+
 // The texts go into the block that libvips reads whole again; what steps before changed stays.
 TEST_F(MetadataTexts, KeepsWhatEarlierStepsChanged) {
     std::vector<std::unique_ptr<Action>> actions;
