@@ -109,14 +109,19 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
 }
 
 std::expected<vips::VSource, std::error_code> openSource(const std::filesystem::path& path, std::string& reason) {
-    ensureVipsStarted();
     auto file = InputFile::open(path, reason);
     if (!file) {
         return std::unexpected(file.error());
     }
+    return openSource(*file, reason);
+}
+
+std::expected<vips::VSource, std::error_code> openSource(const InputFile& file, std::string& reason) {
+    ensureVipsStarted();
     try {
-        // libvips reads its own duplicate of the descriptor: the file that was checked.
-        return vips::VSource::new_from_descriptor(file->descriptor());
+        // libvips reads its own duplicate of the descriptor, which shares the file's offset; it
+        // goes back to the start before its first read.
+        return vips::VSource::new_from_descriptor(file.descriptor());
     } catch (const vips::VError& error) {
         reason = VipsErrorText::reasonFor(error);
         return std::unexpected(make_error_code(ErrorCode::LoadFailed));
@@ -125,9 +130,18 @@ std::expected<vips::VSource, std::error_code> openSource(const std::filesystem::
 
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, const LoadOptions& options,
                                                        std::string& reason) {
+    auto file = InputFile::open(path, reason);
+    if (!file) {
+        return std::unexpected(file.error());
+    }
+    return loadImage(*file, options, reason);
+}
+
+std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, const LoadOptions& options,
+                                                       std::string& reason) {
     ensureVipsStarted();
-    const std::string name = path.string();
-    auto opened = openSource(path, reason);
+    const std::string name = file.path().string();
+    auto opened = openSource(file, reason);
     if (!opened) {
         return std::unexpected(opened.error());
     }

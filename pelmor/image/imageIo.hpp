@@ -11,6 +11,7 @@
 #include <glib.h>
 #include <vips/vips8>
 
+#include "pelmor/image/inputFile.hpp"
 #include "pelmor/image/outputFormat.hpp"
 
 namespace pelmor::image {
@@ -53,9 +54,16 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, const LoadOptions& options,
                                                        std::string& reason);
 
+// The image read from the open file, from its start, as loadImage reads the file by its name.
+// Each read makes a source of its own on the file's descriptor, and all of them share its offset:
+// one image of the file reads at a time, so an image made earlier is let go before the next read.
+std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, const LoadOptions& options,
+                                                       std::string& reason);
+
 // The file as a libvips source, read through a descriptor of a regular file only, as loadImage
 // reads it; LoadFailed with the reason otherwise.
 std::expected<vips::VSource, std::error_code> openSource(const std::filesystem::path& path, std::string& reason);
+std::expected<vips::VSource, std::error_code> openSource(const InputFile& file, std::string& reason);
 
 // Whether the loader that opened the image decodes it smaller when asked (LoadOptions::shrink): JPEG only.
 bool shrinksOnLoad(const vips::VImage& image);

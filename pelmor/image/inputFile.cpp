@@ -18,7 +18,7 @@ std::expected<InputFile, std::error_code> InputFile::open(const std::filesystem:
         reason = std::error_code(errno, std::system_category()).message();
         return std::unexpected(make_error_code(ErrorCode::LoadFailed));
     }
-    InputFile file(fd);
+    InputFile file(fd, path);
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         reason = std::error_code(errno, std::system_category()).message();
@@ -31,7 +31,8 @@ std::expected<InputFile, std::error_code> InputFile::open(const std::filesystem:
     return file;
 }
 
-InputFile::InputFile(InputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+InputFile::InputFile(InputFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
 
 InputFile::~InputFile() {
     if (fd_ >= 0) {

@@ -4,12 +4,14 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
 
 namespace pelmor::image {
 
 // An input opened to be read, a regular file only: a FIFO, a device or a folder (or a link to
 // one) would block a reader or feed it without end. The descriptor that was checked is the one
-// that is read, so nothing swapped in after the check is ever read.
+// that is read, so nothing swapped in after the check is ever read, and every read of the file
+// through it is of that one file, whatever its name leads to meanwhile.
 class InputFile {
 public:
     // LoadFailed, with the reason in `reason`: "Not a regular file", or the system's text of a
@@ -22,11 +24,14 @@ public:
     ~InputFile();
 
     int descriptor() const { return fd_; }
+    // The name it was opened by, for messages.
+    const std::filesystem::path& path() const { return path_; }
 
 private:
-    explicit InputFile(int fd) : fd_(fd) {}
+    InputFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
 
     int fd_ = -1;
+    std::filesystem::path path_;
 };
 
 }  // namespace pelmor::image

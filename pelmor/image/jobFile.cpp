@@ -126,10 +126,17 @@ std::error_code JobFile::claim(std::int32_t width) {
     return {};
 }
 
-// A good file is decoded once. A JPEG read strictly stops at its decoder's first warning, and
-// its verdict decides whether it is read again tolerating them; every further read starts
-// from an empty text.
+// The file is opened once: every read of it, in every pass and the damage read, is of the file
+// that the first read judged, whatever its name leads to meanwhile. A good file is decoded once.
+// A JPEG read strictly stops at its decoder's first warning, and its verdict decides whether it
+// is read again tolerating them; every further read starts from an empty text.
 std::error_code JobFile::readAndSave(VipsErrorText& text) {
+    auto file = InputFile::open(input_, reason_);
+    if (!file) {
+        output_ = failedOutput();
+        return file.error();
+    }
+    file_.emplace(std::move(*file));
     {
         auto saved = read(true, text);
         const std::optional<std::error_code> verdict = judgeStrictRead(saved ? std::error_code{} : saved.error(), text);
@@ -161,17 +168,7 @@ std::expected<TemporaryFile, std::error_code> JobFile::read(bool strictJpeg, Vip
 // One pass over the file, from its header to its save into a temporary file.
 std::expected<TemporaryFile, std::error_code> JobFile::pass(bool mayStream, bool strictJpeg) {
     plan_ = LoadOptions{};
-    // The header only: no pixel is decoded until the save, so reopening costs one more open.
-    LoadOptions headerOnly;
-    headerOnly.strictJpeg = strictJpeg;
-    auto header = loadImage(input_, headerOnly, reason_);
-    if (!header) {
-        output_ = failedOutput();
-        return std::unexpected(header.error());
-    }
-    pages_ = pageCountOf(*header);
-    plan_ = planLoad(*header, mayStream, strictJpeg);
-    auto decoded = decode(std::move(*header));
+    auto decoded = decode(mayStream, strictJpeg);
     if (!decoded) {
         output_ = failedOutput();
         return std::unexpected(decoded.error());
@@ -224,19 +221,31 @@ LoadOptions JobFile::planLoad(const vips::VImage& header, bool mayStream, bool s
     return plan;
 }
 
-// Read with random access, the file is decoded into memory when the budget holds it.
-std::expected<JobFile::Decoded, std::error_code> JobFile::decode(vips::VImage header) {
+// The header first, which with the actions plans the decode: no pixel is decoded until the save,
+// so reading the file again costs a source of its own on the descriptor. Read with random
+// access, the file is decoded into memory when the budget holds it.
+std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream, bool strictJpeg) {
+    LoadOptions headerOnly;
+    headerOnly.strictJpeg = strictJpeg;
+    auto header = loadImage(*file_, headerOnly, reason_);
+    if (!header) {
+        return std::unexpected(header.error());
+    }
+    pages_ = pageCountOf(*header);
+    plan_ = planLoad(*header, mayStream, strictJpeg);
     Decoded decoded;
     const bool streamed = plan_.access == LoadAccess::Sequential;
     if (!streamed) {
-        decoded.memory = DecodeBudget::process().reserve(decodedBytes(header, plan_.shrink));
+        decoded.memory = DecodeBudget::process().reserve(decodedBytes(*header, plan_.shrink));
         plan_.decodeInMemory = decoded.memory.held();
     }
     if (!streamed && plan_.shrink <= 1 && !plan_.decodeInMemory) {
-        decoded.image = std::move(header);
+        decoded.image = *header;
         return decoded;
     }
-    auto image = loadImage(input_, plan_, reason_);
+    // The header's source shares the descriptor's offset with the next one.
+    *header = vips::VImage();
+    auto image = loadImage(*file_, plan_, reason_);
     if (!image) {
         return std::unexpected(image.error());
     }
@@ -322,9 +331,7 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
     if (!harmless) {
         return error;
     }
-    std::string openReason;
-    auto file = InputFile::open(input_, openReason);
-    auto damage = file ? readJpegDamage(file->descriptor()) : std::nullopt;
+    auto damage = readJpegDamage(file_->descriptor());
     if (!damage) {
         return error;
     }

@@ -11,6 +11,7 @@
 
 #include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/inputFile.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/pageCount.hpp"
 #include "pelmor/image/temporaryFile.hpp"
@@ -20,9 +21,10 @@ namespace pelmor::image {
 
 // One input's way through a job, made and run on the worker thread that processes it. In order:
 // the output name claimed (after the actions instead, for a name with the processed width); the
-// file read strictly: its header, the decode that the header and the actions plan, the decode,
-// the actions, the save into a temporary file beside the output; the JPEG verdict on that read;
-// when it lost nothing but warned, the file read again tolerantly; the move into place.
+// file opened, once; the file read strictly: its header, the decode that the header and the
+// actions plan, the decode, the actions, the save into a temporary file beside the output; the
+// JPEG verdict on that read; when it lost nothing but warned, the file read again tolerantly;
+// the move into place.
 class JobFile {
 public:
     JobFile(Job::Impl& job, const std::filesystem::path& input, std::uint64_t index);
@@ -43,7 +45,7 @@ private:
     std::expected<TemporaryFile, std::error_code> read(bool strictJpeg, VipsErrorText& text);
     std::expected<TemporaryFile, std::error_code> pass(bool mayStream, bool strictJpeg);
     LoadOptions planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const;
-    std::expected<Decoded, std::error_code> decode(vips::VImage header);
+    std::expected<Decoded, std::error_code> decode(bool mayStream, bool strictJpeg);
     std::expected<TemporaryFile, std::error_code> save(const vips::VImage& image);
     std::optional<std::error_code> judgeStrictRead(std::error_code error, const VipsErrorText& text);
     std::error_code place(TemporaryFile& temporary);
@@ -55,6 +57,8 @@ private:
     const std::uint64_t index_;
     // libvips threads that compute this file's pixels.
     int threads_ = 1;
+    // The input, opened once before its first read.
+    std::optional<InputFile> file_;
     // The claimed output, and its name as the pattern gave it, relative to the output folder.
     std::optional<std::filesystem::path> candidate_;
     std::filesystem::path patternName_;

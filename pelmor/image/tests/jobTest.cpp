@@ -1435,6 +1435,90 @@ TEST_F(JobTest, InputsThatAreNotRegularFilesFailAtOnce) {
     }
 }
 
+
+// Renames another file over the input the first time it runs, while the file is in progress:
+// once its header planned the decode, or in the pass. Any later read of the input by its name
+// would find the other picture.
+class ReplaceInputAction : public Action {
+public:
+    enum class When { Planning, Performing };
+    ReplaceInputAction(fs::path other, fs::path input, When when)
+        : other_(std::move(other)), input_(std::move(input)), when_(when) {}
+    std::error_code perform(vips::VImage&) override {
+        replace(When::Performing);
+        return {};
+    }
+    ActionMeta meta() override { return {"Replace", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+    bool streams(const ImageShape&) const override { return true; }
+    int loadShrink(int, int) const override {
+        replace(When::Planning);
+        return 1;
+    }
+
+private:
+    void replace(When now) const {
+        if (now == when_ && !replaced_.exchange(true)) {
+            fs::rename(other_, input_);
+        }
+    }
+
+    fs::path other_;
+    fs::path input_;
+    When when_;
+    mutable std::atomic<bool> replaced_{false};
+};
+
+// Every read of a file is of the file opened first, whatever its name leads to meanwhile: the
+// decode that its header planned, a pass done again after a streamed one read out of order, and
+// the damage read and the second pass of a JPEG whose strict read warned harmlessly.
+TEST_F(JobTest, AnInputReplacedUnderItsNameIsReadAsItWasOpened) {
+    using When = ReplaceInputAction::When;
+    fs::create_directories(dir / "in");
+    const vips::VImage picture = test::makeImage(300, 200);
+    const fs::path cleanFile = dir / "clean.jpg";
+    picture.write_to_file(cleanFile.c_str());
+    const fs::path planned = dir / "in" / "planned.jpg";
+    fs::copy_file(cleanFile, planned);
+    const fs::path tall = dir / "in" / "tall.jpg";
+    test::makeImage(200, 3000).write_to_file(tall.c_str());
+    const fs::path seZero = dir / "in" / "se-zero.jpg";
+    testsupport::writeFile(seZero, jpegForms::withSpectralEndZero(testsupport::readFile(cleanFile)));
+    const vips::VImage expected = vips::VImage::new_from_file(cleanFile.c_str());
+
+    struct Case {
+        fs::path input;
+        When when;
+        bool turns;  // else written as PNG, pixel for pixel the clean file's
+        int width;
+        int height;
+    };
+    for (const Case& c : {Case{planned, When::Planning, false, 300, 200}, Case{tall, When::Performing, true, 3000, 200},
+                          Case{seZero, When::Performing, false, 300, 200}}) {
+        SCOPED_TRACE(c.input.filename().string());
+        const fs::path other = test::writeImage(dir / "other.jpg", 64, 48);
+        auto steps = pipeline(std::make_unique<ReplaceInputAction>(other, c.input, c.when));
+        if (c.turns) {
+            steps.push_back(std::make_unique<TurningAction>());
+        } else {
+            steps.push_back(std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}}));
+        }
+        Recorder own;
+        Job job({c.input}, std::move(steps), out, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+        job.start(own.fileCallback(), own.summaryCallback());
+        own.wait();
+        ASSERT_FALSE(fs::exists(other));
+        const JobFileResult result = own.resultFor(c.input);
+        ASSERT_FALSE(result.error) << result.error.message() << ": " << result.reason;
+        const vips::VImage written = vips::VImage::new_from_file(result.output.c_str());
+        EXPECT_EQ(written.width(), c.width);
+        EXPECT_EQ(written.height(), c.height);
+        if (!c.turns && written.width() == c.width && written.height() == c.height) {
+            EXPECT_EQ((written.cast(VIPS_FORMAT_FLOAT) - expected.cast(VIPS_FORMAT_FLOAT)).abs().max(), 0.0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace pelmor::image
 
