@@ -1,6 +1,10 @@
 #include "pelmor/image/imageIo.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <malloc.h>
 #include <string_view>
@@ -13,6 +17,7 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageOps.hpp"
 #include "pelmor/image/inputFile.hpp"
+#include "pelmor/image/tiffTexts.hpp"
 #include "pelmor/image/vectorCodeLock.hpp"
 #include "pelmor/image/vipsErrorText.hpp"
 #include "trellin/common/logging.hpp"
@@ -253,6 +258,16 @@ std::error_code saveImage(const vips::VImage& image, const std::filesystem::path
         reason = VipsErrorText::reasonFor(error);
         return make_error_code(ErrorCode::SaveFailed);
     }
+    if (isTiffSuffix(extension)) {
+        const int descriptor = ::open(name.c_str(), O_RDWR | O_CLOEXEC);
+        if (descriptor < 0) {
+            reason = std::strerror(errno);
+            return make_error_code(ErrorCode::SaveFailed);
+        }
+        const std::error_code error = addTiffTexts(image, descriptor, reason);
+        ::close(descriptor);
+        return error;
+    }
     return {};
 }
 
@@ -277,7 +292,7 @@ std::error_code saveImage(const vips::VImage& image, int descriptor, const std::
         }
         return make_error_code(ErrorCode::SaveFailed);
     }
-    return {};
+    return isTiffSuffix(suffix) ? addTiffTexts(image, descriptor, reason) : std::error_code();
 }
 
 std::expected<RgbaPixels, std::error_code> toRgbaPixels(const vips::VImage& image) {

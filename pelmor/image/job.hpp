@@ -22,6 +22,7 @@ struct JobFileResult {
     std::filesystem::path output;
     std::error_code error;  // zero on success; FileSkipped means skipped
     std::string reason;     // libvips' own text for a failed load or save; empty otherwise
+    std::string note{};     // of a success: what the output could not keep; empty otherwise
 };
 
 struct JobSummary {

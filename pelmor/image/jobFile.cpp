@@ -14,6 +14,7 @@
 #include "pelmor/image/jobImpl.hpp"
 #include "pelmor/image/jpegDamage.hpp"
 #include "pelmor/image/outputNaming.hpp"
+#include "pelmor/image/textFieldsNote.hpp"
 #include "trellin/common/logging.hpp"
 #include "trellin/common/pathText.hpp"
 
@@ -92,6 +93,9 @@ JobFileResult JobFile::run() {
         result.error = readAndSave(text);
     }
     result.output = std::move(output_);
+    if (!result.error) {
+        result.note = std::move(note_);
+    }
     if (result.error && !reason_.empty()) {
         TRELLIN_LOG_ERROR << "Job::processFile: " << input_ << ": " << result.error.message() << ": " << reason_;
         result.reason = std::move(reason_);
@@ -297,6 +301,7 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
         }
         return std::unexpected(error);
     }
+    note_ = textFieldsNote(image, suffix);
     return temporary;
 }
 

@@ -72,6 +72,8 @@ private:
     // What the result reports: the output written or refused, and the failure's reason.
     std::filesystem::path output_;
     std::string reason_;
+    // Of the last save that succeeded: what its format could not keep.
+    std::string note_;
 };
 
 }  // namespace pelmor::image

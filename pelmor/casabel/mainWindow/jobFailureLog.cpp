@@ -11,6 +11,9 @@
 namespace pelmor::casabel {
 
 void JobFailureLog::record(const pelmor::image::JobFileResult& result) {
+    if (!result.error && !result.note.empty()) {
+        TRELLIN_LOG_INFO << "run: " << trellin::pathToUtf8(result.input) << ": " << result.note;
+    }
     if (!result.error || result.error == pelmor::image::ErrorCode::FileSkipped) {
         return;
     }

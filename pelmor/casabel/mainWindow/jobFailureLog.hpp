@@ -16,9 +16,9 @@ struct JobFailureLog {
     // How many lines of the smallest message box a shown reason may fill.
     static constexpr float kReasonLines = 3;
 
-    // Skips successes and files skipped because their output exists; logs every other failure
-    // with its full reason (the box only lists a few) and keeps its line "{file name} — {message}"
-    // and its reason.
+    // Skips successes and files skipped because their output exists, logging the note of a
+    // success that has one; logs every other failure with its full reason (the box only lists a
+    // few) and keeps its line "{file name} — {message}" and its reason.
     void record(const pelmor::image::JobFileResult& result);
 
     std::mutex mutex;

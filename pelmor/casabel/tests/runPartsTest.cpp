@@ -37,6 +37,19 @@ TEST(JobFailureLog, SuccessesAndSkipsAreNoFailures) {
     EXPECT_EQ(formatFailureList(log), "");
 }
 
+TEST(JobFailureLog, ASuccessWithANoteIsLoggedAndNoFailure) {
+    test::LogCapture capture;
+    JobFailureLog log;
+    JobFileResult result{"/in/a.gif", "/out/a.gif", {}, {}};
+    result.note = "GIF keeps no copyright, author or description: the file was written without them";
+    log.record(result);
+    EXPECT_EQ(log.failedCount, 0u);
+    EXPECT_EQ(formatFailureList(log), "");
+    const auto logged = capture.linesContaining("run: /in/a.gif: GIF keeps no copyright");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(test::hasLevel(logged.front(), "info")) << logged.front();
+}
+
 TEST(JobFailureLog, KeepsFifteenLinesCountsAllAndLogsEach) {
     const std::pair<int, std::string> cases[] = {
         {1, "f0.png — Failed to load image: not a known file format\n"},

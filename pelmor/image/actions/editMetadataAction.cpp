@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pelmor/image/actions/paramBuilder.hpp"
+#include "pelmor/image/exifBlock.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "trellin/common/logging.hpp"
 
@@ -61,10 +62,7 @@ void setOrRemoveString(vips::VImage& image, const char* field, const std::string
     if (text.empty()) {
         image.remove(field);
     } else {
-        // libvips' EXIF writer takes a last " (…)" for the details of its own display form
-        // ("text (text, ASCII, n components, n bytes)") and drops it: an empty one of ours goes
-        // instead of the end of a text such as "Sunset (Lisbon, 2024)".
-        image.set(field, (text + " ()").c_str());
+        image.set(field, text.c_str());
     }
 }
 
@@ -72,9 +70,20 @@ std::error_code editMetadata(vips::VImage& image, const std::string& copyright, 
                              const std::string& description) {
     try {
         vips::VImage copy = image.copy();
-        setOrRemoveString(copy, "exif-ifd0-Copyright", copyright);
-        setOrRemoveString(copy, "exif-ifd0-Artist", artist);
-        setOrRemoveString(copy, "exif-ifd0-ImageDescription", description);
+        if (copyright.empty() && artist.empty() && description.empty()) {
+            // Without a field a saver drops the entry; an image without EXIF gets none.
+            setOrRemoveString(copy, "exif-ifd0-Copyright", copyright);
+            setOrRemoveString(copy, "exif-ifd0-Artist", artist);
+            setOrRemoveString(copy, "exif-ifd0-ImageDescription", description);
+        } else {
+            ExifBlock exif = ExifBlock::of(copy);
+            exif.setText(EXIF_TAG_COPYRIGHT, copyright);
+            exif.setText(EXIF_TAG_ARTIST, artist);
+            exif.setText(EXIF_TAG_IMAGE_DESCRIPTION, description);
+            exif.storeIn(copy);
+        }
+        // A TIFF has a description tag of its own, which libvips writes from this field.
+        setOrRemoveString(copy, VIPS_META_IMAGEDESCRIPTION, description);
         image = copy;
         return {};
     } catch (const vips::VError&) {

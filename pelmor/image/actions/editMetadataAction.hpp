@@ -12,7 +12,8 @@
 
 namespace pelmor::image {
 
-// Writes copyright, author and description into the EXIF data; an empty text clears the field.
+// Writes copyright, author and description into the EXIF data, byte for byte as typed (UTF-8),
+// and the description into a TIFF's own tag; an empty text clears the field.
 class EditMetadataAction : public BuiltinAction<EditMetadataAction> {
 public:
     EditMetadataAction(std::string copyright, std::string artist, std::string description);

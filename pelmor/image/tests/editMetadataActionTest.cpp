@@ -86,7 +86,7 @@ std::string storedText(const vips::VImage& image, const char* field) {
 }
 
 TEST_F(EditMetadata, TextsEndingInParenthesesReadBackAsTyped) {
-    // EXIF's ASCII type holds no "©": libvips writes it as "(C)".
+    // Stored byte for byte, as UTF-8.
     const std::vector<std::pair<std::string, std::string>> cases{
         {"Sunset (Lisbon, 2024)", "Sunset (Lisbon, 2024)"},
         {"A (B) C (D)", "A (B) C (D)"},
@@ -97,7 +97,7 @@ TEST_F(EditMetadata, TextsEndingInParenthesesReadBackAsTyped) {
         {"x (y) z", "x (y) z"},
         {"()", "()"},
         {" (x)", " (x)"},
-        {"© Jane (Studio)", "(C) Jane (Studio)"},
+        {"© Jane (Studio)", "© Jane (Studio)"},
     };
     for (const auto& [typed, stored] : cases) {
         SCOPED_TRACE(typed);
