@@ -127,8 +127,8 @@ std::error_code JobFile::claim(std::int32_t width) {
 }
 
 // The file is opened once: every read of it, in every pass and the damage read, is of the file
-// that the first read judged, whatever its name leads to meanwhile. A good file is decoded once.
-// A JPEG read strictly stops at its decoder's first warning, and its verdict decides whether it
+// that the first read judged, whatever its name leads to meanwhile. A JPEG is first judged from
+// its header (see JpegCheck). A good file is decoded once. A JPEG read strictly stops at its decoder's first warning, and its verdict decides whether it
 // is read again tolerating them; every further read starts from an empty text.
 std::error_code JobFile::readAndSave(VipsErrorText& text) {
     auto file = InputFile::open(input_, reason_);
@@ -137,6 +137,12 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
         return file.error();
     }
     file_.emplace(std::move(*file));
+    jpeg_ = JpegCheck::of(file_->descriptor(), DecodeBudget::process());
+    if (jpeg_ && !jpeg_->refusal().empty()) {
+        output_ = failedOutput();
+        reason_ = jpeg_->refusal();
+        return make_error_code(ErrorCode::LoadFailed);
+    }
     {
         auto saved = read(true, text);
         const std::optional<std::error_code> verdict = judgeStrictRead(saved ? std::error_code{} : saved.error(), text);
@@ -331,15 +337,15 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
     if (!harmless) {
         return error;
     }
-    auto damage = readJpegDamage(file_->descriptor());
-    if (!damage) {
+    if (!jpeg_) {
         return error;
     }
-    if (!damage->lost.empty()) {
-        reason_ = std::move(damage->lost);
+    const JpegDamage& damage = jpeg_->damage();
+    if (!damage.lost.empty()) {
+        reason_ = damage.lost;
         return make_error_code(ErrorCode::LoadFailed);
     }
-    for (const std::string& warning : damage->harmless) {
+    for (const std::string& warning : damage.harmless) {
         TRELLIN_LOG_WARNING << "Job::processFile: " << input_ << ": " << warning;
     }
     return std::nullopt;

@@ -12,6 +12,7 @@
 #include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/inputFile.hpp"
+#include "pelmor/image/jpegCheck.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/pageCount.hpp"
 #include "pelmor/image/temporaryFile.hpp"
@@ -21,7 +22,7 @@ namespace pelmor::image {
 
 // One input's way through a job, made and run on the worker thread that processes it. In order:
 // the output name claimed (after the actions instead, for a name with the processed width); the
-// file opened, once; the file read strictly: its header, the decode that the header and the
+// file opened, once; a JPEG judged from its header; the file read strictly: its header, the decode that the header and the
 // actions plan, the decode, the actions, the save into a temporary file beside the output; the
 // JPEG verdict on that read; when it lost nothing but warned, the file read again tolerantly;
 // the move into place.
@@ -59,6 +60,8 @@ private:
     int threads_ = 1;
     // The input, opened once before its first read.
     std::optional<InputFile> file_;
+    // A JPEG input's verdicts, and its decoder's memory held for the file's way.
+    std::optional<JpegCheck> jpeg_;
     // The claimed output, and its name as the pattern gave it, relative to the output folder.
     std::optional<std::filesystem::path> candidate_;
     std::filesystem::path patternName_;

@@ -1,5 +1,6 @@
 #include "pelmor/image/jpegDamage.hpp"
 
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include <memory>
 #include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include <jpeglib.h>
 // After jpeglib.h, which it needs.
@@ -24,6 +27,9 @@ namespace {
 constexpr std::size_t kChunk = 64 * 1024;
 // Past this many the file's verdict is long clear.
 constexpr std::size_t kMostHarmless = 8;
+// What libjpeg takes beside a picture's coefficients: its tables and a few rows of each
+// component at an eighth of the size.
+constexpr std::uint64_t kWorkingBytes = 32u << 20;
 
 struct Reader {
     jpeg_source_mgr source{};
@@ -31,8 +37,12 @@ struct Reader {
     std::jmp_buf stop{};
     int descriptor = -1;
     off_t offset = 0;
+    // libjpeg read a marker segment after the current scan's data: bytes it finds astray now
+    // stand between markers.
+    bool markerSinceScan = false;
     std::array<JOCTET, kChunk> buffer{};
     std::vector<JSAMPLE> row;
+    JpegHeader header;
     JpegDamage damage;
 };
 
@@ -44,7 +54,8 @@ std::string messageOf(j_common_ptr info) {
     return text.data();
 }
 
-// The warnings that lose no pixel; every other one does.
+// The warnings that lose no pixel wherever they come; every other one does, but for stray bytes,
+// which are judged by where they stand.
 bool losesNothing(int code) {
     switch (code) {
     case JWRN_EXTRANEOUS_DATA:
@@ -55,6 +66,8 @@ bool losesNothing(int code) {
     default: return false;
     }
 }
+
+bool isRestart(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
 
 // Whether the text is the message that the printf format makes, whatever its numbers.
 bool madeBy(std::string_view text, std::string_view format) {
@@ -84,21 +97,110 @@ bool madeBy(std::string_view text, std::string_view format) {
     return at == text.size();
 }
 
+// Leaves the read with the verdict in reader.damage.lost.
+[[noreturn]] void stop(Reader& reader) { std::longjmp(reader.stop, 1); }
+
+// A file's bytes by offset, read a block at a time from the end backwards.
+class FileBytes {
+public:
+    explicit FileBytes(int descriptor) : descriptor_(descriptor) {}
+
+    // The byte at the offset; -1 where the file has none.
+    int at(off_t offset) {
+        if (offset < 0) {
+            return -1;
+        }
+        if (offset < start_ || offset >= start_ + length_) {
+            start_ = std::max<off_t>(0, offset - static_cast<off_t>(block_.size()) + 1);
+            const ssize_t got = ::pread(descriptor_, block_.data(), block_.size(), start_);
+            length_ = std::max<ssize_t>(got, 0);
+            if (offset >= start_ + length_) {
+                return -1;
+            }
+        }
+        return block_[static_cast<std::size_t>(offset - start_)];
+    }
+
+private:
+    int descriptor_;
+    off_t start_ = 0;
+    off_t length_ = 0;
+    std::array<unsigned char, 4096> block_{};
+};
+
+// Where libjpeg stands in its input: inside the headers before the first scan, inside a scan's
+// data (a restart marker ends its stretch), or at the end of a scan's data.
+bool followsScanData(const Reader& reader, j_decompress_ptr info) {
+    if (info->input_scan_number == 0) {
+        return false;
+    }
+    if (info->input_iMCU_row < info->total_iMCU_rows) {
+        return true;
+    }
+    return !reader.markerSinceScan;
+}
+
+// Whether the stray bytes that libjpeg counted before the marker it just found are fill, zero
+// bytes or stuffed FF 00 pairs, which encoders pad their data with. Any other byte right after
+// a scan's data is picture data the scan's blocks left unused: garbage inside the scan was
+// decoded in its place. libjpeg has taken the marker's FF bytes, and perhaps its code, from the
+// source.
+bool strayBytesAreFill(const Reader& reader, j_decompress_ptr info, long count) {
+    FileBytes bytes(reader.descriptor);
+    off_t at = reader.offset - static_cast<off_t>(info->src->bytes_in_buffer);
+    while (bytes.at(at - 1) == 0xFF) {
+        --at;
+    }
+    // Back over the stray bytes as libjpeg counted them: one a byte, two a stuffed FF 00.
+    while (count > 0) {
+        if (bytes.at(at - 1) != 0x00) {
+            return false;
+        }
+        --at;
+        if (bytes.at(at - 1) == 0xFF) {
+            while (bytes.at(at - 1) == 0xFF) {
+                --at;
+            }
+            count -= 2;
+        } else {
+            count -= 1;
+        }
+    }
+    return true;
+}
+
+// The arithmetic decoder met the marker after its scan's data while rows of the scan remain:
+// it decodes them from zeros, as if the file went on, and says nothing.
+bool endedEarly(const jpeg_decompress_struct& info) {
+    return info.arith_code != 0 && info.unread_marker != 0 && !isRestart(info.unread_marker) &&
+           info.input_iMCU_row < info.total_iMCU_rows;
+}
+
 void onError(j_common_ptr info) {
     Reader& reader = readerOf(info);
     reader.damage.lost = messageOf(info);
-    std::longjmp(reader.stop, 1);
+    stop(reader);
 }
 
 void onMessage(j_common_ptr info, int level) {
-    if (level >= 0) {
-        return;  // a trace line
-    }
     Reader& reader = readerOf(info);
-    if (!losesNothing(info->err->msg_code)) {
+    auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (level >= 0) {
+        // A trace line, which libjpeg writes for each marker it reads.
+        if (decompress->input_scan_number > 0 && decompress->input_iMCU_row >= decompress->total_iMCU_rows) {
+            reader.markerSinceScan = true;
+        }
+        return;
+    }
+    const int code = info->err->msg_code;
+    const bool harmless = code == JWRN_EXTRANEOUS_DATA
+                              ? !followsScanData(reader, decompress) ||
+                                    strayBytesAreFill(reader, decompress, info->err->msg_parm.i[0])
+                              : losesNothing(code);
+    if (!harmless) {
         // The verdict is in: the rest need not be read.
         reader.damage.lost = messageOf(info);
-        std::longjmp(reader.stop, 1);
+        stop(reader);
     }
     if (reader.damage.harmless.size() < kMostHarmless) {
         reader.damage.harmless.push_back(messageOf(info));
@@ -125,19 +227,132 @@ boolean fillSource(j_decompress_ptr info) {
     return TRUE;
 }
 
+// Skipped segments (thumbnails, profiles) are passed over, not read.
 void skipSource(j_decompress_ptr info, long count) {
-    while (count > 0) {
-        const auto step = std::min(static_cast<std::size_t>(count), info->src->bytes_in_buffer);
-        info->src->next_input_byte += step;
-        info->src->bytes_in_buffer -= step;
-        count -= static_cast<long>(step);
-        if (count > 0) {
-            fillSource(info);
-        }
+    if (count <= 0) {
+        return;
     }
+    const auto buffered = static_cast<long>(info->src->bytes_in_buffer);
+    if (count <= buffered) {
+        info->src->next_input_byte += count;
+        info->src->bytes_in_buffer -= static_cast<std::size_t>(count);
+        return;
+    }
+    Reader& reader = readerOf(reinterpret_cast<j_common_ptr>(info));
+    reader.offset += count - buffered;
+    info->src->next_input_byte = reader.buffer.data();
+    info->src->bytes_in_buffer = 0;
 }
 
 void termSource(j_decompress_ptr) {}
+
+bool startsJpeg(int descriptor) {
+    std::array<unsigned char, 2> start{};
+    return ::pread(descriptor, start.data(), start.size(), 0) == 2 && start[0] == 0xFF && start[1] == 0xD8;
+}
+
+// The decoder on the descriptor's file, to be called inside the reader's setjmp.
+void open(Reader& reader, jpeg_decompress_struct& info, int descriptor) {
+    reader.descriptor = descriptor;
+    info.err = jpeg_std_error(&reader.errors);
+    reader.errors.error_exit = onError;
+    reader.errors.emit_message = onMessage;
+    info.client_data = &reader;
+    jpeg_create_decompress(&info);
+    info.client_data = &reader;
+    reader.source.init_source = startSource;
+    reader.source.fill_input_buffer = fillSource;
+    reader.source.skip_input_data = skipSource;
+    reader.source.resync_to_restart = jpeg_resync_to_restart;
+    reader.source.term_source = termSource;
+    info.src = &reader.source;
+}
+
+std::uint64_t roundedUp(JDIMENSION value, int multiple) {
+    const auto step = static_cast<std::uint64_t>(std::max(multiple, 1));
+    return (static_cast<std::uint64_t>(value) + step - 1) / step * step;
+}
+
+JpegHeader headerOf(jpeg_decompress_struct& info) {
+    JpegHeader header;
+    header.width = info.image_width;
+    header.height = info.image_height;
+    header.arithmetic = info.arith_code != 0;
+    // Each component's coefficient array, as libjpeg's coefficient buffer rounds it up to
+    // whole blocks of the component's sampling.
+    if (jpeg_has_multiple_scans(&info) != 0) {
+        for (int i = 0; i < info.num_components; ++i) {
+            const jpeg_component_info& component = info.comp_info[i];
+            header.decoderBytes += roundedUp(component.width_in_blocks, component.h_samp_factor) *
+                                   roundedUp(component.height_in_blocks, component.v_samp_factor) * sizeof(JBLOCK);
+        }
+    }
+    return header;
+}
+
+// A single scan, streamed an eighth of its size. The decoder reads on to the end of the data
+// once the last line is out (see jpegReadToEnd.hpp), judging the bytes after the scan there.
+void readLines(Reader& reader, jpeg_decompress_struct& info) {
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.dct_method = JDCT_IFAST;
+    info.do_fancy_upsampling = FALSE;
+    info.do_block_smoothing = FALSE;
+    jpeg_start_decompress(&info);
+    reader.markerSinceScan = false;
+    reader.row.resize(static_cast<std::size_t>(info.output_width) * static_cast<std::size_t>(info.output_components));
+    JSAMPROW rows[1] = {reader.row.data()};
+    while (info.output_scanline < info.output_height) {
+        jpeg_read_scanlines(&info, rows, 1);
+        if (endedEarly(info)) {
+            reader.damage.lost = jpeg_std_message_table[JWRN_HIT_MARKER];
+            stop(reader);
+        }
+    }
+    jpeg_finish_decompress(&info);
+}
+
+// Every scan of a file of several, row by row into the coefficient buffer, no pixel made.
+void readScans(Reader& reader, jpeg_decompress_struct& info) {
+    info.buffered_image = TRUE;
+    info.scale_num = 1;
+    info.scale_denom = 8;
+    info.do_block_smoothing = FALSE;
+    jpeg_start_decompress(&info);
+    reader.markerSinceScan = false;
+    for (;;) {
+        const int got = jpeg_consume_input(&info);
+        if (got == JPEG_REACHED_EOI || got == JPEG_SUSPENDED) {
+            break;
+        }
+        if (got == JPEG_REACHED_SOS) {
+            reader.markerSinceScan = false;
+        } else if (got == JPEG_ROW_COMPLETED && endedEarly(info)) {
+            reader.damage.lost = jpeg_std_message_table[JWRN_HIT_MARKER];
+            stop(reader);
+        }
+    }
+    jpeg_finish_decompress(&info);
+}
+
+// The whole file's verdict into reader.damage, inside the reader's setjmp; kept out of line, so
+// that none of its values live in the frame the jump returns to.
+[[gnu::noinline]] void judge(Reader& reader, jpeg_decompress_struct& info, int descriptor, std::uint64_t memoryLimit) {
+    open(reader, info, descriptor);
+    jpeg_read_header(&info, TRUE);
+    reader.header = headerOf(info);
+    if (reader.header.decoderBytes > memoryLimit) {
+        reader.damage.lost = tooLargeToDecode(reader.header);
+        return;
+    }
+    // libjpeg keeps to it, and fails rather than take more.
+    info.mem->max_memory_to_use = static_cast<long>(reader.header.decoderBytes + kWorkingBytes);
+    if (jpeg_has_multiple_scans(&info) != 0) {
+        readScans(reader, info);
+    } else {
+        readLines(reader, info);
+    }
+}
 
 }  // namespace
 
@@ -156,42 +371,40 @@ JpegMessage judgeJpegMessage(std::string_view message) {
     return JpegMessage::Other;
 }
 
-std::optional<JpegDamage> readJpegDamage(int descriptor) {
-    std::array<unsigned char, 2> start{};
-    if (::pread(descriptor, start.data(), start.size(), 0) != 2 || start[0] != 0xFF || start[1] != 0xD8) {
+std::optional<JpegHeader> readJpegHeader(int descriptor) {
+    if (!startsJpeg(descriptor)) {
         return std::nullopt;
     }
     auto reader = std::make_unique<Reader>();
-    reader->descriptor = descriptor;
     jpeg_decompress_struct info{};
-    info.err = jpeg_std_error(&reader->errors);
-    reader->errors.error_exit = onError;
-    reader->errors.emit_message = onMessage;
-    info.client_data = reader.get();
     // Nothing with a destructor lives inside: the jump leaves the block from anywhere.
     if (setjmp(reader->stop) == 0) {
-        jpeg_create_decompress(&info);
-        info.client_data = reader.get();
-        reader->source.init_source = startSource;
-        reader->source.fill_input_buffer = fillSource;
-        reader->source.skip_input_data = skipSource;
-        reader->source.resync_to_restart = jpeg_resync_to_restart;
-        reader->source.term_source = termSource;
-        info.src = &reader->source;
+        open(*reader, info, descriptor);
         jpeg_read_header(&info, TRUE);
-        info.scale_num = 1;
-        info.scale_denom = 8;
-        info.dct_method = JDCT_IFAST;
-        info.do_fancy_upsampling = FALSE;
-        info.do_block_smoothing = FALSE;
-        jpeg_start_decompress(&info);
-        reader->row.resize(static_cast<std::size_t>(info.output_width) *
-                           static_cast<std::size_t>(info.output_components));
-        JSAMPROW rows[1] = {reader->row.data()};
-        while (info.output_scanline < info.output_height) {
-            jpeg_read_scanlines(&info, rows, 1);
-        }
-        jpeg_finish_decompress(&info);
+        reader->header = headerOf(info);
+    }
+    jpeg_destroy_decompress(&info);
+    // Every jump out gives the reason it stopped.
+    if (!reader->damage.lost.empty()) {
+        return std::nullopt;
+    }
+    return reader->header;
+}
+
+std::string tooLargeToDecode(const JpegHeader& header) {
+    return fmt::format("The picture's declared size, {} × {} pixels, is too large to decode in the memory available",
+                       header.width, header.height);
+}
+
+std::optional<JpegDamage> readJpegDamage(int descriptor, std::uint64_t memoryLimit) {
+    if (!startsJpeg(descriptor)) {
+        return std::nullopt;
+    }
+    auto reader = std::make_unique<Reader>();
+    jpeg_decompress_struct info{};
+    // Nothing with a destructor lives here: the jump leaves the reading from anywhere.
+    if (setjmp(reader->stop) == 0) {
+        judge(*reader, info, descriptor, memoryLimit);
     }
     jpeg_destroy_decompress(&info);
     return std::move(reader->damage);

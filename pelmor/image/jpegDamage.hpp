@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,23 +11,45 @@ namespace pelmor::image {
 // What libjpeg says while it reads all of a JPEG's data.
 struct JpegDamage {
     // The first message that lost picture data (the data or the file ends early, a bad Huffman
-    // or arithmetic code, a lost restart marker, any error), in libjpeg's words; empty when
-    // every line was decoded.
+    // or arithmetic code, a lost restart marker, bytes the scan's blocks left unused, any error),
+    // in libjpeg's words, or that the picture is too large to decode; empty when every block was
+    // decoded from the scan's own data.
     std::string lost;
-    // The warnings that lose nothing: stray bytes before a marker, an unknown JFIF revision,
-    // scan parameters that are not those of a sequential JPEG, a bogus ICC or Adobe marker.
+    // The warnings that lose nothing: stray bytes between markers or fill after the scan data,
+    // an unknown JFIF revision, scan parameters that are not those of a sequential JPEG, a bogus
+    // ICC or Adobe marker.
     std::vector<std::string> harmless;
 };
 
 // What one of the JPEG decoder's messages, as libvips passes it on, says of the picture data,
 // told by libjpeg's own message texts: a warning that loses nothing, one that lost data (libvips'
 // own end of the input among them), or none of the decoder's warnings (an error, a saver's).
+// Stray bytes count as harmless here; only where they stand (readJpegDamage) tells.
 enum class JpegMessage { Other, Harmless, Lost };
 JpegMessage judgeJpegMessage(std::string_view message);
 
-// Decodes the JPEG in the descriptor's file from its start (at an eighth of its size, which
-// reads every bit of its data) to judge each warning. Nothing when the file is no JPEG. The
-// descriptor's offset is left as it was.
-std::optional<JpegDamage> readJpegDamage(int descriptor);
+// What a JPEG's frame header says before any of its data is decoded.
+struct JpegHeader {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    // Arithmetic-coded: libjpeg supplies zeros for a scan that stops early and says nothing.
+    bool arithmetic = false;
+    // The memory libjpeg holds while it decodes the file: a JPEG of several scans keeps every
+    // coefficient of the picture; one of a single scan streams in a few rows.
+    std::uint64_t decoderBytes = 0;
+};
+
+// The header of the JPEG in the descriptor's file; nothing when the file is no JPEG or its
+// header is broken. The descriptor's offset is left as it was.
+std::optional<JpegHeader> readJpegHeader(int descriptor);
+
+// The reason of a picture whose decoder would take more than the memory there is for it.
+std::string tooLargeToDecode(const JpegHeader& header);
+
+// Decodes the JPEG in the descriptor's file from its start to the end of its data (each scan
+// at an eighth of its size, which reads every bit of it) to judge each warning, libjpeg holding
+// no more than `memoryLimit` for the decoder: a file that needs more is refused from its header.
+// Nothing when the file is no JPEG. The descriptor's offset is left as it was.
+std::optional<JpegDamage> readJpegDamage(int descriptor, std::uint64_t memoryLimit);
 
 }  // namespace pelmor::image

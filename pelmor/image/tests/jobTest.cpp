@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <memory>
+#include <random>
 #include <set>
 #include <string>
 #include <thread>
@@ -25,11 +26,13 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "pelmor/image/actions/autoOrientAction.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "pelmor/image/tests/testJpegs.hpp"
 #include "testing/childTest.hpp"
 #include "testing/fileSizeLimit.hpp"
 #include "testing/hang.hpp"
@@ -1280,6 +1283,202 @@ TEST_F(JobTest, JpegWarningsFailOnlyTheFilesThatLostData) {
             }
         }
     }
+}
+
+// Zero bytes before the end marker, as encoders pad their data.
+std::string withFillBeforeEnd(const std::string& jpeg) {
+    return jpeg.substr(0, jpeg.size() - 2) + std::string(32, '\0') + jpeg.substr(jpeg.size() - 2);
+}
+
+// Bytes astray before the first table marker of the header.
+std::string withStrayBytesInHeader(const std::string& jpeg) {
+    const std::size_t table = jpeg.find("\xff\xc4");
+    return jpeg.substr(0, table) + "stray" + jpeg.substr(table);
+}
+
+// The first scan after the first of a progressive file, and the marker segment just before it.
+std::pair<std::size_t, std::size_t> secondScanAndSegmentBefore(const std::string& jpeg) {
+    const std::size_t second = jpeg.find("\xff\xda", jpeg.find("\xff\xda") + 2);
+    std::size_t segment = jpeg.rfind("\xff\xc4", second);
+    return {second, segment};
+}
+
+// Bytes astray between the tables and the header of the second scan.
+std::string withStrayBytesBetweenScans(const std::string& jpeg) {
+    const std::size_t second = secondScanAndSegmentBefore(jpeg).first;
+    return jpeg.substr(0, second) + "stray" + jpeg.substr(second);
+}
+
+// Bytes right after the first scan's data, before the tables of the next.
+std::string afterFirstScanData(const std::string& jpeg, const std::string& bytes) {
+    const std::size_t tables = secondScanAndSegmentBefore(jpeg).second;
+    return jpeg.substr(0, tables) + bytes + jpeg.substr(tables);
+}
+
+// Damage as disks, copies and downloads do it, early, midway and late in the scan data of a
+// photo-like picture, baseline and progressive, and the forms that encoders write: a file is
+// written only with every pixel of the clean one. Damage that libjpeg itself says nothing of (its
+// decoder fell back in step with the same count of blocks) no reader can tell; it is counted.
+TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
+    using namespace jpegForms;
+    const vips::VImage picture = test::photoImage(600, 400);
+    struct Form {
+        std::string name;
+        std::string bytes;
+        bool harmless;
+        std::string clean;
+    };
+    std::vector<Form> forms;
+    std::mt19937 random(55);
+    for (const bool progressive : {false, true}) {
+        const std::string kind = progressive ? "progressive-" : "baseline-";
+        const std::string clean = test::jpegOf(picture, progressive);
+        const auto add = [&](const std::string& name, std::string bytes, bool harmless) {
+            forms.push_back(Form{kind + name, std::move(bytes), harmless, clean});
+        };
+        add("clean", clean, true);
+        add("jfif-3-01", withJfif(clean, 3, 1), true);
+        add("fill-before-end", withFillBeforeEnd(clean), true);
+        add("stray-in-header", withStrayBytesInHeader(clean), true);
+        add("trailing", withTrailingBytes(clean), true);
+        if (progressive) {
+            add("stray-between-scans", withStrayBytesBetweenScans(clean), true);
+            add("fill-after-a-scan", afterFirstScanData(clean, std::string(24, '\0')), true);
+            add("garbage-after-a-scan", afterFirstScanData(clean, test::markerFreeBytes(random, 24)), false);
+        } else {
+            add("se-zero", withSpectralEndZero(clean), true);
+        }
+        for (const auto& [place, share] : {std::pair{"early", 0.1}, {"midway", 0.5}, {"late", 0.9}}) {
+            add(std::string("inserted-") + place, test::withInserted(clean, share, random), false);
+            add(std::string("deleted-") + place, test::withDeleted(clean, share), false);
+        }
+        for (int i = 1; i <= 4; ++i) {
+            add(fmt::format("overwritten-{}", i), test::withOverwritten(clean, random), false);
+        }
+    }
+    fs::create_directories(dir / "in");
+    std::vector<fs::path> inputs;
+    for (const Form& form : forms) {
+        inputs.push_back(dir / "in" / (form.name + ".jpg"));
+        testsupport::writeFile(inputs.back(), form.bytes);
+    }
+    // Streamed from loader to saver, and decoded whole for a step that reads lines twice.
+    for (const bool streams : {true, false}) {
+        SCOPED_TRACE(streams ? "streamed" : "random access");
+        const fs::path output = out / (streams ? "streamed" : "random");
+        Recorder runRecorder;
+        Job job(inputs,
+                pipeline(std::make_unique<ProbeAction>(std::make_shared<ProbeAction::Seen>(), "Probe", streams, 1),
+                         std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}})),
+                output, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+        job.start(runRecorder.fileCallback(), runRecorder.summaryCallback());
+        runRecorder.wait();
+        std::vector<std::string> unseen;
+        for (std::size_t i = 0; i < forms.size(); ++i) {
+            const Form& form = forms[i];
+            const JobFileResult result = runRecorder.resultFor(inputs[i]);
+            SCOPED_TRACE(form.name + ": " + result.error.message() + ": " + result.reason);
+            const vips::VImage expected = vips::VImage::new_from_buffer(form.clean, "");
+            if (form.harmless) {
+                ASSERT_FALSE(result.error);
+            } else if (!test::libjpegWarns(form.bytes)) {
+                unseen.push_back(form.name);
+                continue;
+            }
+            if (result.error) {
+                EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
+                EXPECT_FALSE(result.reason.empty());
+                EXPECT_FALSE(fs::exists(output / (form.name + ".png")));
+                continue;
+            }
+            const vips::VImage written = vips::VImage::new_from_file(result.output.c_str());
+            EXPECT_EQ((written.cast(VIPS_FORMAT_FLOAT) - expected.cast(VIPS_FORMAT_FLOAT)).abs().max(), 0.0);
+        }
+        RecordProperty(streams ? "unseenStreamed" : "unseenRandom", fmt::format("{}", fmt::join(unseen, ", ")));
+        // An inserted run always throws the decoder out of step.
+        for (const std::string& name : unseen) {
+            EXPECT_EQ(name.find("inserted"), std::string::npos) << name;
+        }
+    }
+}
+
+// An arithmetic-coded JPEG whose scan stops early at a marker is decoded from zeros without a
+// word from libjpeg; the job reads such files for damage before it writes them.
+TEST_F(JobTest, ArithmeticJpegsWhoseScanEndsEarlyFail) {
+    const vips::VImage picture = test::photoImage(600, 400);
+    struct Form {
+        std::string name;
+        std::string bytes;
+        std::string clean;
+        bool whole;
+    };
+    std::vector<Form> forms;
+    for (const bool progressive : {false, true}) {
+        const std::string kind = progressive ? "progressive-" : "sequential-";
+        const std::string clean = test::arithmeticJpegOf(picture, progressive);
+        forms.push_back({kind + "clean", clean, clean, true});
+        for (const double share : {0.2, 0.4, 0.6, 0.8}) {
+            const std::string place = fmt::format("{}", share);
+            forms.push_back({kind + "cut-at-end-" + place, test::cutAt(clean, share, "\xff\xd9"), clean, false});
+            forms.push_back({kind + "cut-at-start-" + place, test::cutAt(clean, share, clean), clean, false});
+        }
+    }
+    fs::create_directories(dir / "in");
+    std::vector<fs::path> inputs;
+    for (const Form& form : forms) {
+        inputs.push_back(testsupport::writeFile(dir / "in" / (form.name + ".jpg"), form.bytes));
+    }
+    Job job(inputs, pipeline(std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}})), out, "{name}",
+            ConflictPolicy::Skip, pool.poolExecutor());
+    expectSummary(run(job), 2, 16, 0);
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        const JobFileResult result = recorder.resultFor(inputs[i]);
+        SCOPED_TRACE(forms[i].name + ": " + result.error.message() + ": " + result.reason);
+        if (forms[i].whole) {
+            ASSERT_FALSE(result.error);
+            const vips::VImage written = vips::VImage::new_from_file(result.output.c_str());
+            const vips::VImage expected = vips::VImage::new_from_buffer(forms[i].clean, "");
+            EXPECT_EQ((written.cast(VIPS_FORMAT_FLOAT) - expected.cast(VIPS_FORMAT_FLOAT)).abs().max(), 0.0);
+        } else {
+            // In the decoder's words where it saw the zeros go wrong, else in those of the same
+            // fault of a Huffman-coded scan.
+            EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
+            EXPECT_TRUE(result.reason == "Corrupt JPEG data: premature end of data segment" ||
+                        result.reason == "Corrupt JPEG data: bad arithmetic code");
+            EXPECT_FALSE(fs::exists(out / (forms[i].name + ".png")));
+        }
+    }
+}
+
+// A progressive JPEG of a few hundred bytes that claims 65000 × 65000 pixels would have its
+// decoder hold every coefficient, 12 GiB (32 GiB as CMYK); the job refuses it from the header,
+// before the decoder takes any of it.
+TEST_F(JobTest, AJpegThatAsksForMoreMemoryThanThereIsFailsAsTooLarge) {
+    const vips::VImage colour = test::photoImage(16, 16);
+    const vips::VImage cmyk =
+        colour.bandjoin_const({128.0}).copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
+    // The job's budget is a quarter of the machine's memory.
+    const auto memory = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
+                        static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    if (memory / 4 >= 128 * (std::uint64_t{8126} * 8126 + 2 * std::uint64_t{4063} * 4063)) {
+        GTEST_SKIP() << "the budget of this machine's memory holds such a picture";
+    }
+    fs::create_directories(dir / "in");
+    const std::vector<fs::path> inputs{
+        testsupport::writeFile(dir / "in" / "claims.jpg", test::claimingSize(test::jpegOf(colour, true), 65000, 65000)),
+        testsupport::writeFile(dir / "in" / "claims-cmyk.jpg",
+                               test::claimingSize(test::jpegOf(cmyk, true), 65000, 65000)),
+    };
+    Job job(inputs, {}, out, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+    expectSummary(run(job), 0, 2, 0);
+    for (const fs::path& input : inputs) {
+        const JobFileResult result = recorder.resultFor(input);
+        EXPECT_EQ(result.error, code(ErrorCode::LoadFailed)) << input;
+        EXPECT_EQ(result.reason,
+                  "The picture's declared size, 65000 × 65000 pixels, is too large to decode in the memory available");
+        EXPECT_EQ(result.output, out / input.filename());
+    }
+    EXPECT_FALSE(fs::exists(out / "claims.jpg"));
 }
 
 // However the files' workers share the cores, a streamed JPEG whose decoder lost data is never

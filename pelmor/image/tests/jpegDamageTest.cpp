@@ -1,12 +1,25 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include <vips/vips8>
+
 #include "pelmor/image/jpegDamage.hpp"
+#include "pelmor/image/tests/testJpegs.hpp"
+#include "testing/tempDir.hpp"
 
 namespace pelmor::image {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The decoder's messages as libvips passes them on, judged by libjpeg's own texts.
 TEST(JpegDamage, MessagesAreJudgedByWhatTheyLose) {
@@ -29,6 +42,160 @@ TEST(JpegDamage, MessagesAreJudgedByWhatTheyLose) {
     for (const auto& [message, judged] : cases) {
         EXPECT_EQ(judgeJpegMessage(message), judged) << message;
     }
+}
+
+// A file of the test's own, open to be read by descriptor.
+class OpenJpeg {
+public:
+    OpenJpeg(const fs::path& path, const std::string& bytes) {
+        testsupport::writeFile(path, bytes);
+        descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    ~OpenJpeg() { ::close(descriptor_); }
+    OpenJpeg(const OpenJpeg&) = delete;
+    OpenJpeg& operator=(const OpenJpeg&) = delete;
+    int descriptor() const { return descriptor_; }
+
+private:
+    int descriptor_ = -1;
+};
+
+constexpr std::uint64_t kPlenty = std::uint64_t{1} << 30;
+
+std::optional<JpegDamage> damageOf(const testsupport::TempDir& dir, const std::string& bytes,
+                                   std::uint64_t memoryLimit = kPlenty) {
+    const OpenJpeg file(dir.path() / "picture.jpg", bytes);
+    return readJpegDamage(file.descriptor(), memoryLimit);
+}
+
+std::string before(const std::string& jpeg, std::size_t at, const std::string& bytes) {
+    return jpeg.substr(0, at) + bytes + jpeg.substr(at);
+}
+
+// Stray bytes lose nothing where no picture data is: between markers, and fill after a scan's
+// data. Any other byte after a scan's data, before its end or before a restart marker, is data
+// the scan's blocks left unused, garbage inside the scan having been decoded in its place.
+TEST(JpegDamage, StrayBytesAreJudgedByWhereTheyStand) {
+    const testsupport::TempDir dir;
+    const vips::VImage picture = test::photoImage(240, 160);
+    const std::string baseline = test::jpegOf(picture, false);
+    const std::string progressive = test::jpegOf(picture, true);
+    VipsBlob* blob = picture.jpegsave_buffer(vips::VImage::option()->set("restart_interval", 4));
+    std::size_t size = 0;
+    const auto* data = static_cast<const char*>(vips_blob_get(blob, &size));
+    const std::string restarts(data, size);
+    vips_area_unref(VIPS_AREA(blob));
+    const std::size_t firstRestart = restarts.find("\xff\xd0", test::scanDataStart(restarts));
+    // Progressive: the tables that follow the first scan's data, and the header of the second scan.
+    const std::size_t secondScan = progressive.find("\xff\xda", progressive.find("\xff\xda") + 2);
+    const std::size_t tablesAfterFirstScan = progressive.rfind("\xff\xc4", secondScan);
+    std::mt19937 random(3);
+    const std::string garbage = test::markerFreeBytes(random, 40);
+    const std::string fill(40, '\0');
+    const std::string end = "extraneous bytes before marker 0xd9";
+
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string lost;  // a part of the reason; empty: nothing lost
+    };
+    const std::vector<Case> cases{
+        {"clean", baseline, ""},
+        {"in the header", before(baseline, baseline.find("\xff\xc4"), garbage), ""},
+        {"fill before the end", before(baseline, baseline.size() - 2, fill), ""},
+        {"garbage before the end", before(baseline, baseline.size() - 2, garbage), end},
+        {"inserted in the scan", test::withInserted(baseline, 0.5, random), end},
+        {"clean with restarts", restarts, ""},
+        {"fill before a restart", before(restarts, firstRestart, fill), ""},
+        {"garbage before a restart", before(restarts, firstRestart, garbage), "extraneous bytes before marker 0xd0"},
+        {"progressive clean", progressive, ""},
+        {"between the scans' markers", before(progressive, secondScan, garbage), ""},
+        {"fill after a scan", before(progressive, tablesAfterFirstScan, fill), ""},
+        {"garbage after a scan", before(progressive, tablesAfterFirstScan, garbage),
+         "extraneous bytes before marker 0xc4"},
+        {"garbage before the progressive end", before(progressive, progressive.size() - 2, garbage), end},
+    };
+    for (const Case& form : cases) {
+        SCOPED_TRACE(form.name);
+        const std::optional<JpegDamage> damage = damageOf(dir, form.bytes);
+        ASSERT_TRUE(damage.has_value());
+        if (form.lost.empty()) {
+            EXPECT_EQ(damage->lost, "");
+        } else {
+            EXPECT_TRUE(damage->lost.starts_with("Corrupt JPEG data: ")) << damage->lost;
+            EXPECT_NE(damage->lost.find(form.lost), std::string::npos) << damage->lost;
+        }
+    }
+    EXPECT_FALSE(damageOf(dir, "not a JPEG at all").has_value());
+}
+
+// libjpeg's arithmetic decoder supplies zeros for a scan that meets a marker early, an end marker
+// or the start of another file, and says nothing; the picture's rows were not all in the scan.
+TEST(JpegDamage, AnArithmeticScanThatEndsEarlyLostData) {
+    const testsupport::TempDir dir;
+    const vips::VImage picture = test::photoImage(240, 160);
+    const std::string lost = "Corrupt JPEG data: premature end of data segment";
+    for (const bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "sequential");
+        const std::string clean = test::arithmeticJpegOf(picture, progressive);
+        const OpenJpeg file(dir.path() / "clean.jpg", clean);
+        const std::optional<JpegHeader> header = readJpegHeader(file.descriptor());
+        ASSERT_TRUE(header.has_value());
+        EXPECT_TRUE(header->arithmetic);
+        const std::optional<JpegDamage> whole = damageOf(dir, clean);
+        ASSERT_TRUE(whole.has_value());
+        EXPECT_EQ(whole->lost, "");
+        for (const double share : {0.3, 0.7}) {
+            SCOPED_TRACE(share);
+            EXPECT_EQ(damageOf(dir, test::cutAt(clean, share, "\xff\xd9"))->lost, lost);
+            EXPECT_EQ(damageOf(dir, test::cutAt(clean, share, clean))->lost, lost);
+        }
+    }
+    const OpenJpeg huffman(dir.path() / "huffman.jpg", test::jpegOf(picture, false));
+    EXPECT_FALSE(readJpegHeader(huffman.descriptor())->arithmetic);
+}
+
+// A few hundred bytes can claim 65000 × 65000 pixels: a progressive file's decoder holds every
+// coefficient of the picture, 12 GiB (32 GiB as CMYK) taken before any scan data is read. The
+// header tells, and the reader refuses what does not fit its share.
+TEST(JpegDamage, APictureTooLargeForTheMemoryIsRefusedFromItsHeader) {
+    const testsupport::TempDir dir;
+    const vips::VImage colour = test::photoImage(16, 16);
+    const vips::VImage cmyk = colour.bandjoin_const({128.0}).copy(
+        vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_CMYK));
+    struct Case {
+        std::string name;
+        vips::VImage picture;
+        std::uint64_t decoderBytes;
+    };
+    // Each component's blocks, rounded up to its sampling, 128 bytes a block: luma at full size
+    // in 2 × 2 blocks and two chroma components at half, or four components at full size.
+    const std::vector<Case> cases{
+        {"YCbCr", colour, 128 * (std::uint64_t{8126} * 8126 + 2 * std::uint64_t{4063} * 4063)},
+        {"CMYK", cmyk, 128 * 4 * std::uint64_t{8125} * 8125},
+    };
+    for (const Case& form : cases) {
+        SCOPED_TRACE(form.name);
+        const std::string bytes = test::claimingSize(test::jpegOf(form.picture, true), 65000, 65000);
+        const OpenJpeg file(dir.path() / "claims.jpg", bytes);
+        const std::optional<JpegHeader> header = readJpegHeader(file.descriptor());
+        ASSERT_TRUE(header.has_value());
+        EXPECT_EQ(header->width, 65000u);
+        EXPECT_EQ(header->height, 65000u);
+        EXPECT_EQ(header->decoderBytes, form.decoderBytes);
+        const std::optional<JpegDamage> damage = readJpegDamage(file.descriptor(), kPlenty);
+        ASSERT_TRUE(damage.has_value());
+        EXPECT_EQ(damage->lost,
+                  "The picture's declared size, 65000 × 65000 pixels, is too large to decode in the memory available");
+    }
+    // A file of one scan streams whatever its size, and a small progressive one fits.
+    const OpenJpeg baseline(dir.path() / "baseline.jpg", test::claimingSize(test::jpegOf(colour, false), 65000, 65000));
+    EXPECT_EQ(readJpegHeader(baseline.descriptor())->decoderBytes, 0u);
+    const std::string small = test::jpegOf(test::photoImage(240, 160), true);
+    const OpenJpeg fits(dir.path() / "fits.jpg", small);
+    const std::uint64_t need = readJpegHeader(fits.descriptor())->decoderBytes;
+    EXPECT_EQ(need, 128 * (std::uint64_t{30} * 20 + 2 * std::uint64_t{15} * 10));
+    EXPECT_EQ(readJpegDamage(fits.descriptor(), need)->lost, "");
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+#include "pelmor/image/jpegCheck.hpp"
+
+#include <utility>
+
+namespace pelmor::image {
+
+std::optional<JpegCheck> JpegCheck::of(int descriptor, DecodeBudget& budget) {
+    const std::optional<JpegHeader> header = readJpegHeader(descriptor);
+    if (!header) {
+        return std::nullopt;
+    }
+    JpegCheck check(descriptor, *header);
+    if (header->decoderBytes > 0) {
+        check.memory_ = budget.reserveWaiting(header->decoderBytes);
+        if (!check.memory_.held()) {
+            check.refusal_ = tooLargeToDecode(*header);
+            return check;
+        }
+    }
+    if (header->arithmetic) {
+        check.refusal_ = check.damage().lost;
+    }
+    return check;
+}
+
+const JpegDamage& JpegCheck::damage() {
+    if (!damage_) {
+        // The file is a JPEG: its header read.
+        damage_ = readJpegDamage(descriptor_, header_.decoderBytes).value_or(JpegDamage{});
+    }
+    return *damage_;
+}
+
+}  // namespace pelmor::image

@@ -1,0 +1,54 @@
+#include "pelmor/image/jpegReadToEnd.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+
+#include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
+
+namespace pelmor::image {
+namespace {
+
+using ReadScanlines = JDIMENSION (*)(j_decompress_ptr, JSAMPARRAY, JDIMENSION);
+
+ReadScanlines libjpegReadScanlines() {
+    static const auto own = [] {
+        // Debian's libjpeg versions its interface; a build without versions has the plain name.
+        void* found = ::dlvsym(RTLD_NEXT, "jpeg_read_scanlines", "LIBJPEG_6.2");
+        return reinterpret_cast<ReadScanlines>(found != nullptr ? found : ::dlsym(RTLD_NEXT, "jpeg_read_scanlines"));
+    }();
+    return own;
+}
+
+}  // namespace
+
+bool jpegReadsToEnd() {
+    static const bool reads = ::dlsym(RTLD_DEFAULT, "jpeg_read_scanlines") ==
+                                  reinterpret_cast<void*>(&jpeg_read_scanlines) &&
+                              libjpegReadScanlines() != nullptr;
+    return reads;
+}
+
+}  // namespace pelmor::image
+
+extern "C" JDIMENSION jpeg_read_scanlines(j_decompress_ptr info, JSAMPARRAY rows, JDIMENSION count) {
+    const auto own = pelmor::image::libjpegReadScanlines();
+    if (own == nullptr) {
+        ERREXIT(info, JERR_NOTIMPL);
+    }
+    const JDIMENSION read = own(info, rows, count);
+    // A decoder that buffers the image reads its scans on its own; one whose output came all at
+    // once read everything while it started. Only an error stops the reading, and it leaves
+    // through the caller's handler as any error of the decode does.
+    if (read > 0 && info->buffered_image == FALSE && info->output_scanline >= info->output_height) {
+        for (;;) {
+            const int got = jpeg_consume_input(info);
+            if (got == JPEG_REACHED_EOI || got == JPEG_SUSPENDED) {
+                break;
+            }
+        }
+    }
+    return read;
+}

@@ -1,0 +1,210 @@
+#pragma once
+
+// JPEGs for the engine's tests: a photo-like picture as encoders write it, and the damage that
+// disks, copies and downloads do to such files.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <vips/vips8>
+
+#include <jpeglib.h>
+
+#include "pelmor/image/tests/testImages.hpp"
+
+namespace pelmor::image::test {
+
+// An 8-bit sRGB picture with what a photo has: gradients, hard edges and grain, so that its
+// scan data is as busy as a camera's.
+inline vips::VImage photoImage(int width, int height) {
+    ensureVipsStarted();
+    const vips::VImage xy = vips::VImage::xyz(width, height);
+    const vips::VImage x = xy[0];
+    const vips::VImage y = xy[1];
+    const vips::VImage gradients =
+        (x * (255.0 / width)).bandjoin(y * (255.0 / height)).bandjoin((x + y) * (255.0 / (width + height)));
+    const vips::VImage edges = ((x / 60.0).floor() + (y / 50.0).floor()).remainder_const({2.0}) * 80.0;
+    const vips::VImage grain =
+        vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 20.0)->set("seed", 7));
+    return (gradients + edges + grain - 40.0)
+        .cast(VIPS_FORMAT_UCHAR)
+        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+}
+
+// The picture as libvips writes a JPEG of it, baseline or progressive.
+inline std::string jpegOf(const vips::VImage& picture, bool progressive) {
+    VipsBlob* blob = picture.jpegsave_buffer(vips::VImage::option()->set("interlace", progressive));
+    std::size_t size = 0;
+    const auto* data = static_cast<const char*>(vips_blob_get(blob, &size));
+    std::string bytes(data, size);
+    vips_area_unref(VIPS_AREA(blob));
+    return bytes;
+}
+
+// The picture as libjpeg itself writes it arithmetic-coded (SOF9, or SOF10 when progressive).
+inline std::string arithmeticJpegOf(const vips::VImage& picture, bool progressive) {
+    const vips::VImage rgb = picture.cast(VIPS_FORMAT_UCHAR);
+    std::size_t size = 0;
+    void* memory = rgb.write_to_memory(&size);
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long outSize = 0;
+    jpeg_mem_dest(&info, &out, &outSize);
+    info.image_width = static_cast<JDIMENSION>(rgb.width());
+    info.image_height = static_cast<JDIMENSION>(rgb.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    info.arith_code = TRUE;
+    if (progressive) {
+        jpeg_simple_progression(&info);
+    }
+    jpeg_start_compress(&info, TRUE);
+    const std::size_t stride = static_cast<std::size_t>(rgb.width()) * 3;
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = static_cast<JSAMPLE*>(memory) + info.next_scanline * stride;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string bytes(reinterpret_cast<const char*>(out), outSize);
+    std::free(out);
+    jpeg_destroy_compress(&info);
+    g_free(memory);
+    return bytes;
+}
+
+// Where the first scan's entropy-coded data begins.
+inline std::size_t scanDataStart(const std::string& jpeg) {
+    const std::size_t scan = jpeg.find("\xff\xda");
+    const auto length = static_cast<std::size_t>(static_cast<unsigned char>(jpeg[scan + 2]) << 8 |
+                                                 static_cast<unsigned char>(jpeg[scan + 3]));
+    return scan + 2 + length;
+}
+
+// A place at the given share of the way through the scan data (to the end marker), next to no
+// FF byte, so that damage there neither splits nor makes a marker.
+inline std::size_t placeInScans(const std::string& jpeg, double share) {
+    const std::size_t start = scanDataStart(jpeg);
+    std::size_t at = start + static_cast<std::size_t>(static_cast<double>(jpeg.size() - 2 - start) * share);
+    while (static_cast<unsigned char>(jpeg[at - 1]) == 0xFF || static_cast<unsigned char>(jpeg[at]) == 0xFF) {
+        ++at;
+    }
+    return at;
+}
+
+// Random bytes with no FF among them: a decoder takes all of them as picture data.
+inline std::string markerFreeBytes(std::mt19937& random, std::size_t count) {
+    std::string bytes;
+    while (bytes.size() < count) {
+        const auto byte = static_cast<unsigned char>(random() & 0xFF);
+        if (byte != 0xFF) {
+            bytes.push_back(static_cast<char>(byte));
+        }
+    }
+    return bytes;
+}
+
+inline std::string withInserted(const std::string& jpeg, double share, std::mt19937& random) {
+    const std::size_t at = placeInScans(jpeg, share);
+    return jpeg.substr(0, at) + markerFreeBytes(random, 1024) + jpeg.substr(at);
+}
+
+inline std::string withDeleted(const std::string& jpeg, double share) {
+    const std::size_t at = placeInScans(jpeg, share);
+    std::size_t end = at + 1024;
+    while (static_cast<unsigned char>(jpeg[end - 1]) == 0xFF || static_cast<unsigned char>(jpeg[end]) == 0xFF) {
+        ++end;
+    }
+    return jpeg.substr(0, at) + jpeg.substr(end);
+}
+
+// 48 bytes anywhere in the scan data given other values.
+inline std::string withOverwritten(std::string jpeg, std::mt19937& random) {
+    const std::size_t start = scanDataStart(jpeg);
+    std::uniform_int_distribution<std::size_t> place(start, jpeg.size() - 3);
+    for (int done = 0; done < 48;) {
+        const std::size_t at = place(random);
+        if (static_cast<unsigned char>(jpeg[at - 1]) == 0xFF || static_cast<unsigned char>(jpeg[at]) == 0xFF) {
+            continue;
+        }
+        jpeg[at] = markerFreeBytes(random, 1)[0];
+        ++done;
+    }
+    return jpeg;
+}
+
+// The scan data stops at the share of the way and the file goes on with `rest`: an end marker,
+// or another JPEG from its start marker on, as a cut and a botched copy leave it.
+inline std::string cutAt(const std::string& jpeg, double share, const std::string& rest) {
+    return jpeg.substr(0, placeInScans(jpeg, share)) + rest;
+}
+
+// The frame header claims another size; the data stays as it was.
+inline std::string claimingSize(std::string jpeg, unsigned width, unsigned height) {
+    std::size_t frame = std::string::npos;
+    for (const char* marker : {"\xff\xc0", "\xff\xc1", "\xff\xc2"}) {
+        frame = std::min(frame, jpeg.find(marker));
+    }
+    jpeg[frame + 5] = static_cast<char>(height >> 8);
+    jpeg[frame + 6] = static_cast<char>(height & 0xFF);
+    jpeg[frame + 7] = static_cast<char>(width >> 8);
+    jpeg[frame + 8] = static_cast<char>(width & 0xFF);
+    return jpeg;
+}
+
+// Whether libjpeg, reading all of the file's data up to its end marker, says anything at all:
+// damage it says nothing of (the decoder fell back in step with the same count of blocks) no
+// reader can tell.
+inline bool libjpegWarns(const std::string& jpeg) {
+    struct Decode {
+        jpeg_decompress_struct info{};
+        jpeg_error_mgr errors{};
+        std::jmp_buf stop{};
+        std::vector<JSAMPLE> row;
+        bool warned = false;
+    };
+    // On the heap: nothing the jump returns to changes after the setjmp.
+    const auto decode = std::make_unique<Decode>();
+    decode->info.err = jpeg_std_error(&decode->errors);
+    decode->info.client_data = decode.get();
+    decode->errors.error_exit = [](j_common_ptr common) {
+        auto* own = static_cast<Decode*>(common->client_data);
+        own->warned = true;
+        std::longjmp(own->stop, 1);
+    };
+    decode->errors.emit_message = [](j_common_ptr common, int level) {
+        if (level < 0) {
+            static_cast<Decode*>(common->client_data)->warned = true;
+        }
+    };
+    if (setjmp(decode->stop) == 0) {
+        jpeg_decompress_struct& info = decode->info;
+        jpeg_create_decompress(&info);
+        info.client_data = decode.get();
+        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
+        jpeg_read_header(&info, TRUE);
+        jpeg_start_decompress(&info);
+        decode->row.resize(static_cast<std::size_t>(info.output_width) * static_cast<std::size_t>(info.output_components));
+        JSAMPROW rows[1] = {decode->row.data()};
+        while (info.output_scanline < info.output_height) {
+            jpeg_read_scanlines(&info, rows, 1);
+        }
+        jpeg_finish_decompress(&info);
+    }
+    jpeg_destroy_decompress(&decode->info);
+    return decode->warned;
+}
+
+}  // namespace pelmor::image::test
