@@ -7,7 +7,7 @@ namespace pelmor::casabel {
 
 namespace {
 
-float advance(std::string_view text, const vistral::ui::Font& font) {
+float textWidth(std::string_view text, const vistral::ui::Font& font) {
     return vistral::ui::styleTextLayout(text, font).width;
 }
 
@@ -33,25 +33,25 @@ std::string fitLetters(std::string_view text, const vistral::ui::Font& font, flo
 
 std::string fitItems(const std::vector<std::string>& items, const vistral::ui::Font& font, float width) {
     const std::string whole = joined(items, items.size());
-    if (advance(whole, font) <= width) return whole;
+    if (textWidth(whole, font) <= width) return whole;
     std::string shown;
     for (std::size_t count = 1; count < items.size(); ++count) {
         std::string candidate = joined(items, count).append(kEllipsis);
-        if (advance(candidate, font) > width) break;
+        if (textWidth(candidate, font) > width) break;
         shown = std::move(candidate);
     }
     return shown.empty() ? fitLetters(whole, font, width) : shown;
 }
 
 std::string fitPath(std::string_view path, const vistral::ui::Font& font, float width) {
-    if (advance(path, font) <= width) return std::string(path);
+    if (textWidth(path, font) <= width) return std::string(path);
     // A folder given with a separator at its end keeps that separator with its name.
     const std::string_view searched = path.size() > 1 ? path.substr(0, path.size() - 1) : path;
     const std::size_t separator = searched.find_last_of("/\\");
     if (separator == std::string_view::npos || separator == 0) return fitLetters(path, font, width);
     const std::string_view tail = path.substr(separator);
-    const float room = width - advance(tail, font);
-    if (room <= advance(kEllipsis, font)) return fitLetters(path, font, width);
+    const float room = width - textWidth(tail, font);
+    if (room <= textWidth(kEllipsis, font)) return fitLetters(path, font, width);
     const std::string head = vistral::ui::elideText(path.substr(0, separator), font, room, kEllipsis);
     if (!head.ends_with(kEllipsis)) return fitLetters(path, font, width);
     return head + std::string(tail);
