@@ -6,6 +6,7 @@
 #include "pelmor/casabel/mainWindow/strokeRounded.hpp"
 #include "trellin/common/pathText.hpp"
 #include "vistral/ui/styles/styleShapes.hpp"
+#include "pelmor/casabel/widgets/fittedLabel.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/label.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
@@ -90,8 +91,12 @@ void SourceCard::build(const SourceEntry& entry) {
     const vistral::ui::FlexItem fixed{0, 0, std::nullopt, vistral::ui::FlexItem::AlignSelf::Auto};
     typeIcon_ = layout->addWidget(std::make_unique<SourceTypeIcon>(entry.isFolder), fixed);
 
-    auto pathStyle = pathLabelStyle();
-    pathLabel_ = layout->addWidget(makeLabel(trellin::pathToUtf8(entry.path), pathStyle, monoFont(13)),
+    // A path too long for the room the card leaves loses its middle, so its start and its last
+    // name stay in view.
+    const std::string path = trellin::pathToUtf8(entry.path);
+    auto pathLabel = std::make_unique<FittedLabel>(FittedLabel::Shape::Path, path, pathLabelStyle());
+    pathLabel->setPreferredSize(labelSize(path, monoFont(13)));
+    pathLabel_ = layout->addWidget(std::move(pathLabel),
                                    vistral::ui::FlexItem{1, 1, std::nullopt, vistral::ui::FlexItem::AlignSelf::Auto});
     infoLabel_ = layout->addWidget(makeLabel(entry.info, infoLabelStyle(), monoFont(12)), fixed);
 

@@ -30,7 +30,8 @@ std::string memberText(const pelmor::image::ParamMeta& member, const ParamValue&
 
 }  // namespace
 
-std::string paramSummary(const pelmor::image::ActionMeta& meta, const pelmor::image::ParamMap& values) {
+std::vector<std::string> paramSummaryParts(const pelmor::image::ActionMeta& meta,
+                                           const pelmor::image::ParamMap& values) {
     std::vector<std::string> parts;
     for (const auto& group : detail::groupParams(meta.params)) {
         Unit unit = group.front()->unit;
@@ -61,7 +62,11 @@ std::string paramSummary(const pelmor::image::ActionMeta& meta, const pelmor::im
         }
         parts.push_back(std::move(part));
     }
-    return fmt::format("{}", fmt::join(parts, ", "));
+    return parts;
+}
+
+std::string paramSummary(const pelmor::image::ActionMeta& meta, const pelmor::image::ParamMap& values) {
+    return fmt::format("{}", fmt::join(paramSummaryParts(meta, values), ", "));
 }
 
 }  // namespace pelmor::casabel

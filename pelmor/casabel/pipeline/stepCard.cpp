@@ -7,7 +7,9 @@
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/pipeline/actionParamsPanel.hpp"
 #include "pelmor/casabel/pipeline/makeFlexLayout.hpp"
+#include "pelmor/casabel/pipeline/paramSummary.hpp"
 #include "pelmor/casabel/widgets/divider.hpp"
+#include "pelmor/casabel/widgets/fittedLabel.hpp"
 #include "pelmor/casabel/widgets/label.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
@@ -196,8 +198,8 @@ std::unique_ptr<vistral::ui::Widget> StepCard::buildHeader() {
     grip_ = row->addWidget(std::move(grip), kFixedItem);
 
     badge_ = row->addWidget(std::make_unique<detail::ActionIconBadge>(meta_.icon), kFixedItem);
-    row->addWidget(buildTexts(), kFixedItem);
-    row->addWidget(std::make_unique<vistral::ui::Widget>(vistral::ui::Rect()), detail::kStretchItem);
+    // The texts take what the card leaves them and give way first: the controls keep their places.
+    row->addWidget(buildTexts(), detail::kStretchItem);
 
     toggle_ = row->addWidget(makeTogglePill(enabled_, std::string(),
                                             [this](bool on) {
@@ -228,15 +230,15 @@ std::unique_ptr<vistral::ui::Widget> StepCard::buildHeader() {
 
 std::unique_ptr<vistral::ui::Widget> StepCard::buildTexts() {
     auto texts = std::make_unique<vistral::ui::Widget>(vistral::ui::Rect());
-    texts->setPreferredSize({320, kHeaderHeight});
+    texts->setPreferredSize({0, kHeaderHeight});
     auto column = makeFlexLayout(Direction::Column, 2, {}, FlexLayout::Align::Stretch, FlexLayout::Justify::Center);
     const auto titleLook = detail::titleStyle(enabled_);
-    auto title = makeLabel(meta_.name, titleLook, titleLook->font);
-    title->setPreferredSize({320, title->sizeHint().height});
+    auto title = std::make_unique<FittedLabel>(FittedLabel::Shape::Letters, meta_.name, titleLook);
+    title->setPreferredSize({0, labelSize(meta_.name, titleLook->font).height});
     title_ = column->addWidget(std::move(title), kFixedItem);
     const auto summaryLook = detail::summaryStyle(enabled_);
-    auto summary = makeLabel(std::string(), summaryLook, summaryLook->font);
-    summary->setPreferredSize({320, summary->sizeHint().height});
+    auto summary = std::make_unique<FittedLabel>(FittedLabel::Shape::Items, std::string(), summaryLook);
+    summary->setPreferredSize({0, labelSize(std::string(), summaryLook->font).height});
     summary_ = column->addWidget(std::move(summary), kFixedItem);
     texts->setLayout(std::move(column));
     return texts;
@@ -311,7 +313,7 @@ void StepCard::refreshEnabledLook() {
     update();
 }
 
-void StepCard::updateSummary() { summary_->setText(paramSummary(meta_, values_)); }
+void StepCard::updateSummary() { summary_->setItems(paramSummaryParts(meta_, values_)); }
 
 void StepCard::restyle() {
     grip_->reloadIcon();

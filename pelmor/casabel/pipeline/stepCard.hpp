@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pelmor/casabel/data/pipelineStep.hpp"
+#include "pelmor/casabel/widgets/fittedLabel.hpp"
 #include "pelmor/image/action.hpp"
 #include "pelmor/image/params.hpp"
 #include "vistral/ui/point.hpp"
@@ -33,7 +34,8 @@ class GripHandle;
 
 // One pipeline step in the pipeline section: a header row (drag grip, icon badge, title and value
 // summary, enable toggle, expand chevron, "Remove") over the step's parameters panel, which opens
-// below it. The card edits its own copy of the values and reports every change through its
+// below it. The title and summary fill the width the controls leave and end with "…" where they
+// do not fit it. The card edits its own copy of the values and reports every change through its
 // signals; it never touches the section's step list.
 class StepCard : public vistral::ui::Widget {
 public:
@@ -102,8 +104,8 @@ private:
     detail::ActionIconBadge* badge_ = nullptr;
     // Restyling draws its icon again in the palette then current.
     detail::GripHandle* grip_ = nullptr;
-    vistral::ui::Label* title_ = nullptr;
-    vistral::ui::Label* summary_ = nullptr;
+    FittedLabel* title_ = nullptr;
+    FittedLabel* summary_ = nullptr;
     vistral::ui::CheckBox* toggle_ = nullptr;
     vistral::ui::PushButton* chevron_ = nullptr;
     vistral::ui::PushButton* removeButton_ = nullptr;

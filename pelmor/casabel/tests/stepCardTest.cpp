@@ -80,15 +80,16 @@ TEST_F(StepCardTest, TheHeaderRowLaysOutGripBadgeTextsToggleChevronAndRemove) {
     EXPECT_EQ(card->maximumSize(), (vistral::ui::Size{10000, 56}));
 
     const vistral::ui::Widget* header = card->children().front().get();
-    ASSERT_EQ(header->children().size(), 7u);
+    ASSERT_EQ(header->children().size(), 6u);
     std::vector<Rect> rects;
     for (const auto& child : header->children()) rects.push_back(child->rect());
     EXPECT_EQ(rects[0], Rect(14, 0, 16, 56));    // grip
     EXPECT_EQ(rects[1], Rect(42, 12, 32, 32));   // badge
-    EXPECT_EQ(rects[2], Rect(86, 0, 320, 56));   // title and summary
-    EXPECT_EQ(rects[4], Rect(800 - 14 - 64 - 12 - 28 - 12 - 39, 20, 39, 16));  // toggle
-    EXPECT_EQ(rects[5], Rect(800 - 14 - 64 - 12 - 28, 14, 28, 28));           // chevron
-    EXPECT_EQ(rects[6], Rect(800 - 14 - 64, 15, 64, 26));                     // "Remove"
+    // Title and summary take what the controls leave, up to the gap before the toggle.
+    EXPECT_EQ(rects[2], Rect(86, 0, 800 - 14 - 64 - 12 - 28 - 12 - 39 - 12 - 86, 56));
+    EXPECT_EQ(rects[3], Rect(800 - 14 - 64 - 12 - 28 - 12 - 39, 20, 39, 16));  // toggle
+    EXPECT_EQ(rects[4], Rect(800 - 14 - 64 - 12 - 28, 14, 28, 28));           // chevron
+    EXPECT_EQ(rects[5], Rect(800 - 14 - 64, 15, 64, 26));                     // "Remove"
     EXPECT_EQ(card->chevron()->tooltip(), "Show parameters");
     EXPECT_EQ(card->removeButton()->tooltip(), "Remove this step from the pipeline");
     EXPECT_EQ(card->titleLabel()->text(), "Probe");
@@ -100,7 +101,7 @@ TEST_F(StepCardTest, TheHeaderRowLaysOutGripBadgeTextsToggleChevronAndRemove) {
     show(probeStep(false));
     EXPECT_EQ(card->chevron(), nullptr);
     EXPECT_EQ(card->panel(), nullptr);
-    EXPECT_EQ(card->children().front()->children().size(), 6u);
+    EXPECT_EQ(card->children().front()->children().size(), 5u);
 }
 
 TEST_F(StepCardTest, TheChevronOpensAndClosesThePanel) {

@@ -15,9 +15,8 @@ std::size_t codePointLength(unsigned char lead) {
 
 }  // namespace
 
-std::string elideText(std::string_view text, const Font& font, float maxWidth) {
-    constexpr std::string_view kEllipsis = "...";
-    const float ellipsis = styleTextLayout(kEllipsis, font).width;
+std::string elideText(std::string_view text, const Font& font, float maxWidth, std::string_view ellipsis) {
+    const float ellipsisWidth = styleTextLayout(ellipsis, font).width;
     float sum = 0;
     std::size_t cut = 0;
     for (std::size_t i = 0; i < text.size();) {
@@ -25,10 +24,10 @@ std::string elideText(std::string_view text, const Font& font, float maxWidth) {
         if (i + n > text.size()) break;
         sum += styleTextLayout(text.substr(i, n), font).width;
         i += n;
-        if (maxWidth - ellipsis >= sum) cut = i;
+        if (maxWidth - ellipsisWidth >= sum) cut = i;
     }
     if (maxWidth >= sum) return std::string(text);
-    return std::string(text.substr(0, cut)).append(kEllipsis);
+    return std::string(text.substr(0, cut)).append(ellipsis);
 }
 
 }  // namespace vistral::ui

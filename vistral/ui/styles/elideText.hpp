@@ -8,7 +8,7 @@
 namespace vistral::ui {
 
 // The text when it fits the width, else its longest code-point prefix that fits together with a
-// trailing "..." (the prefix may be empty).
-std::string elideText(std::string_view text, const Font& font, float maxWidth);
+// trailing ellipsis (the prefix may be empty). Front ends that write typographic punctuation pass "…".
+std::string elideText(std::string_view text, const Font& font, float maxWidth, std::string_view ellipsis = "...");
 
 }  // namespace vistral::ui
