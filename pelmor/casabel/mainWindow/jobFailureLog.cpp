@@ -1,6 +1,7 @@
 #include "pelmor/casabel/mainWindow/jobFailureLog.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "pelmor/image/imageError.hpp"
 #include "trellin/common/logging.hpp"
@@ -18,8 +19,11 @@ void JobFailureLog::record(const pelmor::image::JobFileResult& result) {
         return;
     }
     const std::string message = result.error.message();
+    // The box shows the message and the reason; the log also what the reason leaves out.
     TRELLIN_LOG_WARNING << "run: failed " << trellin::pathToUtf8(result.input) << ": " << message
-                        << (result.reason.empty() ? std::string() : " (" + result.reason + ")");
+                        << (result.reason.empty() ? std::string() : " (" + result.reason + ")") << "; output "
+                        << trellin::pathToUtf8(result.output)
+                        << (result.details.empty() ? std::string() : fmt::format("; {}", fmt::join(result.details, "; ")));
     std::lock_guard lock(mutex);
     ++failedCount;
     if (lines.size() < kKeptLines) {
