@@ -55,8 +55,8 @@ bool leavesFolder(const std::filesystem::path& name) {
 // The one failure that streaming itself causes: a step read a line the loader had passed.
 bool isOutOfOrderRead(const VipsErrorText& text) { return text.contains("out of order read"); }
 
-// libvips' SVG loader is blocked with the other loaders of untrusted vector formats (see
-// VipsStartup), and its text then tells only of the loaders that format detection asked.
+// libvips' SVG loader is blocked with the other loaders of untrusted formats on purpose (see
+// ensureVipsStarted), and its text then tells only of the loaders that format detection asked.
 constexpr std::string_view kSvgWords = "The file is an SVG drawing, which Pelmor does not read";
 
 int orientationOf(const vips::VImage& image) {
@@ -176,7 +176,8 @@ std::expected<TemporaryFile, std::error_code> JobFile::read(bool strictJpeg, Vip
     {
         auto saved = pass(true, strictJpeg);
         // Such a failure comes while the pixels are computed, where a loader's failure is the input's.
-        const bool computing = !saved && (saved.error() == ErrorCode::SaveFailed || saved.error() == ErrorCode::LoadFailed);
+        const bool computing =
+            !saved && (saved.error() == ErrorCode::SaveFailed || saved.error() == ErrorCode::LoadFailed);
         if (saved || plan_.access != LoadAccess::Sequential || !computing || !isOutOfOrderRead(text)) {
             return saved;
         }
@@ -322,8 +323,9 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
     const std::size_t since = text_->lines().size();
     IoFailure failure;
     if (const auto error = saveImage(image, temporary->descriptor(), suffix, options, failure)) {
+        const std::vector<std::string> reported = explain(failure, since);
         // The pixels are computed as they are saved: a loader that fails then fails the input.
-        if (fromLoader(explain(failure, since)) && failure.cause.empty() && failure.words.empty()) {
+        if (failure.cause.empty() && failure.words.empty() && fromLoader(reported)) {
             return std::unexpected(make_error_code(ErrorCode::LoadFailed));
         }
         return std::unexpected(error);

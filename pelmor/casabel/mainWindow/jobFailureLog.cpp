@@ -19,10 +19,11 @@ void JobFailureLog::record(const pelmor::image::JobFileResult& result) {
         return;
     }
     const std::string message = result.error.message();
-    // The box shows the message and the reason; the log also what the reason leaves out.
-    TRELLIN_LOG_WARNING << "run: failed " << trellin::pathToUtf8(result.input) << ": " << message
-                        << (result.reason.empty() ? std::string() : " (" + result.reason + ")") << "; output "
-                        << trellin::pathToUtf8(result.output)
+    const std::string input = trellin::pathToUtf8(result.input);
+    TRELLIN_LOG_WARNING << "run: failed " << input << ": " << message
+                        << (result.reason.empty() ? std::string() : " (" + result.reason + ")");
+    // What the box leaves out, on a line of its own: the output and libvips' own lines.
+    TRELLIN_LOG_WARNING << "run: the failed " << input << " was to be " << trellin::pathToUtf8(result.output)
                         << (result.details.empty() ? std::string() : fmt::format("; {}", fmt::join(result.details, "; ")));
     std::lock_guard lock(mutex);
     ++failedCount;

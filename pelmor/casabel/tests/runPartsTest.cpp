@@ -113,10 +113,12 @@ TEST(JobFailureLog, TheLogKeepsTheOutputAndTheDetails) {
     log.record(result);
     const auto logged = capture.linesContaining("run: failed /in/put/full.jpg: ");
     ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find("full.jpg: Failed to save image (No space left on device); output /out/full.jpg; "
-                             "target_custom: write error; unix error: No space left on device"),
-              std::string::npos)
-        << logged[0];
+    EXPECT_TRUE(logged[0].ends_with("full.jpg: Failed to save image (No space left on device)")) << logged[0];
+    const auto details = capture.linesContaining("run: the failed /in/put/full.jpg ");
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_TRUE(details[0].ends_with("full.jpg was to be /out/full.jpg; target_custom: write error; "
+                                     "unix error: No space left on device"))
+        << details[0];
     EXPECT_EQ(formatFailureList(log).find("target_custom"), std::string::npos);
 }
 
