@@ -8,10 +8,10 @@
 #include <cstring>
 #include <malloc.h>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include "pelmor/image/descriptorTarget.hpp"
 #include "pelmor/image/imageError.hpp"
@@ -128,20 +128,27 @@ std::expected<vips::VSource, std::error_code> openSource(const InputFile& file, 
     }
 }
 
+std::string IoFailure::reason() const { return !cause.empty() ? cause : !words.empty() ? words : libvips; }
+
 std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::path& path, const LoadOptions& options,
                                                        std::string& reason) {
     auto file = InputFile::open(path, reason);
     if (!file) {
         return std::unexpected(file.error());
     }
-    return loadImage(*file, options, reason);
+    IoFailure failure;
+    auto image = loadImage(*file, options, failure);
+    if (!image) {
+        reason = failure.reason();
+    }
+    return image;
 }
 
 std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, const LoadOptions& options,
-                                                       std::string& reason) {
+                                                       IoFailure& failure) {
     ensureVipsStarted();
-    const std::string name = file.path().string();
-    auto opened = openSource(file, reason);
+    const std::string name = file.path().filename().string();
+    auto opened = openSource(file, failure.libvips);
     if (!opened) {
         return std::unexpected(opened.error());
     }
@@ -150,7 +157,7 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         const char* loader = vips_foreign_find_load_source(source.get_source());
         if (loader == nullptr) {
             // libvips' text would say "source": the reason names the file.
-            reason = fmt::format("\"{}\" is not a known file format", name);
+            failure.words = fmt::format("\"{}\" is not a known file format", name);
             return std::unexpected(make_error_code(ErrorCode::LoadFailed));
         }
         const bool jpeg = std::string_view(loader) == "VipsForeignLoadJpegSource";
@@ -181,7 +188,7 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         }
         return image;
     } catch (const vips::VError& error) {
-        reason = VipsErrorText::reasonFor(error);
+        failure.libvips = VipsErrorText::reasonFor(error);
         return std::unexpected(make_error_code(ErrorCode::LoadFailed));
     }
 }
@@ -195,29 +202,19 @@ bool shrinksOnLoad(const vips::VImage& image) {
 
 namespace {
 
-// libvips reports a failed buffered write with the write's result in place of errno ("unix
-// error: Unknown error -1"), and the failed write's own line may come from a thread whose
-// messages are not the file's: the system's cause takes the lost one's place, or comes first.
-std::string withSystemCause(const std::string& reason, const std::string& cause) {
-    const std::string lost = "unix error: " + std::string(std::strerror(-1));
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < reason.size();) {
-        const std::size_t end = std::min(reason.find("; ", start), reason.size());
-        std::string line = reason.substr(start, end - start);
-        if (line == lost) {
-            line = "unix error: " + cause;
-        }
-        if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
-            lines.push_back(std::move(line));
-        }
-        start = end + 2;
+// WebP holds at most this many pixels on a side; libvips only says "image too large".
+constexpr int kWebpMostPixels = 16383;
+
+// The words for a picture larger than the format of the suffix holds; empty when it fits.
+std::string beyondFormat(const vips::VImage& image, const std::string& suffix) {
+    // An animation's frames are its pages, each as high as a page.
+    const int height = vips_image_get_page_height(image.get_image());
+    if (g_ascii_strcasecmp(suffix.c_str(), ".webp") != 0 ||
+        (image.width() <= kWebpMostPixels && height <= kWebpMostPixels)) {
+        return {};
     }
-    if (std::none_of(lines.begin(), lines.end(), [&](const std::string& line) {
-            return line.find(cause) != std::string::npos;
-        })) {
-        lines.insert(lines.begin(), cause);
-    }
-    return fmt::format("{}", fmt::join(lines, "; "));
+    return fmt::format("This picture of {} × {} pixels is too large for WebP, which holds at most {} × {}",
+                       image.width(), height, kWebpMostPixels, kWebpMostPixels);
 }
 
 }  // namespace
@@ -251,6 +248,10 @@ std::error_code saveImage(const vips::VImage& image, const std::filesystem::path
     // Both texts first: a path without a narrow form throws before the option list exists.
     const std::string extension = path.extension().string();
     const std::string name = path.string();
+    if (std::string beyond = beyondFormat(image, extension); !beyond.empty()) {
+        reason = std::move(beyond);
+        return make_error_code(ErrorCode::SaveFailed);
+    }
     try {
         const vips::VImage savable = inSaverRange(image, name.c_str());
         savable.write_to_file(name.c_str(), saveOptionsFor(extension, options));
@@ -273,6 +274,20 @@ std::error_code saveImage(const vips::VImage& image, const std::filesystem::path
 
 std::error_code saveImage(const vips::VImage& image, int descriptor, const std::string& suffix,
                           const SaveOptions& options, std::string& reason) {
+    IoFailure failure;
+    const std::error_code error = saveImage(image, descriptor, suffix, options, failure);
+    if (error) {
+        reason = failure.reason();
+    }
+    return error;
+}
+
+std::error_code saveImage(const vips::VImage& image, int descriptor, const std::string& suffix,
+                          const SaveOptions& options, IoFailure& failure) {
+    failure.words = beyondFormat(image, suffix);
+    if (!failure.words.empty()) {
+        return make_error_code(ErrorCode::SaveFailed);
+    }
     DescriptorTarget target(descriptor);
     try {
         // The file saver of the suffix has the target saver's format table.
@@ -286,13 +301,13 @@ std::error_code saveImage(const vips::VImage& image, int descriptor, const std::
             savable.write_to_target(suffix.c_str(), target.target(), list);
         }
     } catch (const vips::VError& error) {
-        reason = VipsErrorText::reasonFor(error);
+        failure.libvips = VipsErrorText::reasonFor(error);
         if (target.failure() != 0) {
-            reason = withSystemCause(reason, std::strerror(target.failure()));
+            failure.cause = std::error_code(target.failure(), std::system_category()).message();
         }
         return make_error_code(ErrorCode::SaveFailed);
     }
-    return isTiffSuffix(suffix) ? addTiffTexts(image, descriptor, reason) : std::error_code();
+    return isTiffSuffix(suffix) ? addTiffTexts(image, descriptor, failure.words) : std::error_code();
 }
 
 std::expected<RgbaPixels, std::error_code> toRgbaPixels(const vips::VImage& image) {

@@ -22,6 +22,19 @@ struct RgbaPixels {
     std::int32_t height = 0;
 };
 
+// Why a read or a write failed, in the parts that the job shows and logs apart: the program's own
+// words for it, the system's cause of a failed write ("No space left on device"), or neither when
+// libvips' lines alone say why, which the calling thread's VipsErrorText holds one by one.
+struct IoFailure {
+    std::string words{};
+    std::string cause{};
+    // libvips' text, joined, for a caller without a VipsErrorText of its own.
+    std::string libvips{};
+
+    // The one text of a caller that shows no parts: the cause, the words or libvips' text.
+    std::string reason() const;
+};
+
 // How the pixels of a loaded image will be read. Sequential lets the loader stream the file
 // top to bottom, which only pipelines that never read a line twice may use.
 enum class LoadAccess { Random, Sequential };
@@ -58,7 +71,7 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
 // Each read makes a source of its own on the file's descriptor, and all of them share its offset:
 // one image of the file reads at a time, so an image made earlier is let go before the next read.
 std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, const LoadOptions& options,
-                                                       std::string& reason);
+                                                       IoFailure& failure);
 
 // The file as a libvips source, read through a descriptor of a regular file only, as loadImage
 // reads it; LoadFailed with the reason otherwise.
@@ -76,7 +89,11 @@ std::error_code saveImage(const vips::VImage& image, const std::filesystem::path
 
 // Writes the image through the open file, in the format of the suffix (".png", ".JPG", …) with the
 // options saveOptionsFor gives that suffix; nothing is opened by name. SaveFailed on failure, with
-// the reason as loadImage gives it.
+// the system's cause when a write failed. A picture larger than its format holds is refused
+// before any pixel is computed, with words that say the limit.
+std::error_code saveImage(const vips::VImage& image, int descriptor, const std::string& suffix,
+                          const SaveOptions& options, IoFailure& failure);
+// With the failure's one text in `reason` (see IoFailure::reason).
 std::error_code saveImage(const vips::VImage& image, int descriptor, const std::string& suffix,
                           const SaveOptions& options, std::string& reason);
 

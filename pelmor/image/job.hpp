@@ -21,8 +21,12 @@ struct JobFileResult {
     std::filesystem::path input;
     std::filesystem::path output;
     std::error_code error;  // zero on success; FileSkipped means skipped
-    std::string reason;     // libvips' own text for a failed load or save; empty otherwise
-    std::string note{};     // of a success: what the output could not keep; empty otherwise
+    // Of a failure: why, in the words a user reads (one plain sentence, or the system's cause as
+    // "No space left on device"), never a path nor libvips' internals; empty when nothing said why.
+    std::string reason;
+    std::string note{};  // of a success: what the output could not keep; empty otherwise
+    // Of a failure: what only the log keeps, libvips' own lines and the paths.
+    std::vector<std::string> details{};
 };
 
 struct JobSummary {

@@ -8,12 +8,15 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
+#include "pelmor/image/failureWords.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/inputFile.hpp"
 #include "pelmor/image/jobImpl.hpp"
 #include "pelmor/image/jpegDamage.hpp"
 #include "pelmor/image/outputNaming.hpp"
+#include "pelmor/image/svgContent.hpp"
 #include "pelmor/image/textFieldsNote.hpp"
 #include "trellin/common/logging.hpp"
 #include "trellin/common/pathText.hpp"
@@ -50,7 +53,11 @@ bool leavesFolder(const std::filesystem::path& name) {
 }
 
 // The one failure that streaming itself causes: a step read a line the loader had passed.
-bool isOutOfOrderRead(const std::string& reason) { return reason.find("out of order read") != std::string::npos; }
+bool isOutOfOrderRead(const VipsErrorText& text) { return text.contains("out of order read"); }
+
+// libvips' SVG loader is blocked with the other loaders of untrusted formats on purpose (see
+// ensureVipsStarted), and its text then tells only of the loaders that format detection asked.
+constexpr std::string_view kSvgWords = "The file is an SVG drawing, which Pelmor does not read";
 
 int orientationOf(const vips::VImage& image) {
     if (vips_image_get_typeof(image.get_image(), VIPS_META_ORIENTATION) == 0) {
@@ -73,6 +80,8 @@ JobFileResult JobFile::run() {
     if (job_.outputDirError) {
         result.output = job_.outputDir / input_.filename();
         result.error = make_error_code(ErrorCode::OutputDirectoryFailed);
+        // The system's cause: "Permission denied", "Not a directory", "Read-only file system", …
+        result.reason = job_.outputDirError.message();
         return result;
     }
     if (!job_.nameAfterActions) {
@@ -80,6 +89,7 @@ JobFileResult JobFile::run() {
             result.output = std::move(output_);
             result.error = refused;
             result.reason = std::move(reason_);
+            result.details = std::move(details_);
             return result;
         }
     }
@@ -96,9 +106,11 @@ JobFileResult JobFile::run() {
     if (!result.error) {
         result.note = std::move(note_);
     }
-    if (result.error && !reason_.empty()) {
-        TRELLIN_LOG_ERROR << "Job::processFile: " << input_ << ": " << result.error.message() << ": " << reason_;
+    if (result.error && (!reason_.empty() || !details_.empty())) {
+        TRELLIN_LOG_ERROR << "Job::processFile: " << input_ << ": " << result.error.message() << ": " << reason_
+                          << (details_.empty() ? std::string() : fmt::format(" ({})", fmt::join(details_, "; ")));
         result.reason = std::move(reason_);
+        result.details = std::move(details_);
     }
     return result;
 }
@@ -131,6 +143,7 @@ std::error_code JobFile::claim(std::int32_t width) {
 // its header (see JpegCheck). A good file is decoded once. A JPEG read strictly stops at its decoder's first warning, and its verdict decides whether it
 // is read again tolerating them; every further read starts from an empty text.
 std::error_code JobFile::readAndSave(VipsErrorText& text) {
+    text_ = &text;
     auto file = InputFile::open(input_, reason_);
     if (!file) {
         output_ = failedOutput();
@@ -152,6 +165,7 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
     }
     text.clear();
     reason_.clear();
+    details_.clear();
     auto saved = read(false, text);
     return saved ? place(*saved) : saved.error();
 }
@@ -161,13 +175,16 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
 std::expected<TemporaryFile, std::error_code> JobFile::read(bool strictJpeg, VipsErrorText& text) {
     {
         auto saved = pass(true, strictJpeg);
-        if (saved || plan_.access != LoadAccess::Sequential || saved.error() != ErrorCode::SaveFailed ||
-            !isOutOfOrderRead(reason_)) {
+        // Such a failure comes while the pixels are computed, where a loader's failure is the input's.
+        const bool computing =
+            !saved && (saved.error() == ErrorCode::SaveFailed || saved.error() == ErrorCode::LoadFailed);
+        if (saved || plan_.access != LoadAccess::Sequential || !computing || !isOutOfOrderRead(text)) {
             return saved;
         }
     }
     text.clear();
     reason_.clear();
+    details_.clear();
     return pass(false, strictJpeg);
 }
 
@@ -181,9 +198,10 @@ std::expected<TemporaryFile, std::error_code> JobFile::pass(bool mayStream, bool
     }
     vips::VImage& image = decoded->image;
     for (const auto& action : job_.actions) {
+        const std::size_t since = text_->lines().size();
         if (const auto error = action->perform(image)) {
             output_ = failedOutput();
-            return std::unexpected(error);
+            return std::unexpected(stepFailed(error, since));
         }
     }
     if (!candidate_) {
@@ -233,8 +251,14 @@ LoadOptions JobFile::planLoad(const vips::VImage& header, bool mayStream, bool s
 std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream, bool strictJpeg) {
     LoadOptions headerOnly;
     headerOnly.strictJpeg = strictJpeg;
-    auto header = loadImage(*file_, headerOnly, reason_);
+    std::size_t since = text_->lines().size();
+    IoFailure failure;
+    auto header = loadImage(*file_, headerOnly, failure);
     if (!header) {
+        explain(failure, since);
+        if (holdsSvg(file_->descriptor())) {
+            reason_ = kSvgWords;
+        }
         return std::unexpected(header.error());
     }
     pages_ = pageCountOf(*header);
@@ -251,8 +275,10 @@ std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream,
     }
     // The header's source shares the descriptor's offset with the next one.
     *header = vips::VImage();
-    auto image = loadImage(*file_, plan_, reason_);
+    since = text_->lines().size();
+    auto image = loadImage(*file_, plan_, failure);
     if (!image) {
+        explain(failure, since);
         return std::unexpected(image.error());
     }
     decoded.image = std::move(*image);
@@ -275,7 +301,8 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
     if (patternName_.has_parent_path()) {
         auto opened = job_.outputFolder->openBelow(patternName_.parent_path());
         if (!opened) {
-            reason_ = fmt::format("{}: {}", opened.error().message(), trellin::pathToUtf8(patternName_.parent_path()));
+            reason_ = opened.error().message();
+            details_ = {trellin::pathToUtf8(patternName_.parent_path())};
             return std::unexpected(make_error_code(ErrorCode::SaveFailed));
         }
         subfolder = std::move(*opened);
@@ -293,16 +320,44 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
         return std::unexpected(make_error_code(ErrorCode::SaveFailed));
     }
     const SaveOptions options = job_.outputFormat ? job_.outputFormat->options : SaveOptions{};
-    if (const auto error = saveImage(image, temporary->descriptor(), suffix, options, reason_)) {
-        // Written through its descriptor, the file goes unnamed in libvips' text.
-        const std::string shown = trellin::pathToUtf8(*candidate_);
-        if (reason_.find(shown) == std::string::npos) {
-            reason_ = reason_.empty() ? shown : fmt::format("{}: {}", shown, reason_);
+    const std::size_t since = text_->lines().size();
+    IoFailure failure;
+    if (const auto error = saveImage(image, temporary->descriptor(), suffix, options, failure)) {
+        const std::vector<std::string> reported = explain(failure, since);
+        // The pixels are computed as they are saved: a loader that fails then fails the input.
+        if (failure.cause.empty() && failure.words.empty() && fromLoader(reported)) {
+            return std::unexpected(make_error_code(ErrorCode::LoadFailed));
         }
         return std::unexpected(error);
     }
     note_ = textFieldsNote(image, suffix);
     return temporary;
+}
+
+// The failure's reason in the user's words: the system's cause, the program's own words, or the
+// words of libvips' lines that the failed call reported (after the first `since` lines of the
+// file's text), which it returns. The details keep every line of the file's text for the log.
+std::vector<std::string> JobFile::explain(const IoFailure& failure, std::size_t since) {
+    std::vector<std::string> lines = text_->lines();
+    std::vector<std::string> own(lines.begin() + static_cast<std::ptrdiff_t>(std::min(since, lines.size())),
+                                 lines.end());
+    if (!failure.cause.empty()) {
+        reason_ = failure.cause;
+    } else if (!failure.words.empty()) {
+        reason_ = failure.words;
+    } else {
+        // Without a text of its own libvips' shared text is all there is.
+        reason_ = lines.empty() ? failure.libvips : failureWords(own);
+    }
+    details_ = failure.cause.empty() ? std::move(lines) : withSystemCause(std::move(lines), failure.cause);
+    return own;
+}
+
+// A step's failure carries libvips' reason too; one that came as the loader computed the step's
+// pixels is the input's.
+std::error_code JobFile::stepFailed(std::error_code error, std::size_t since) {
+    const bool loading = fromLoader(explain(IoFailure{}, since));
+    return loading && error == ErrorCode::OperationFailed ? make_error_code(ErrorCode::LoadFailed) : error;
 }
 
 // The JPEG verdict on a strict read, which ended with the error (none when it was saved): the
@@ -316,7 +371,8 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
         }
         // libvips' strict JPEG read can finish a save although its decoder warned, as its workers
         // happen to ask for the strips: such a file is judged by its warnings, never written as is.
-        reason_ = lines.front();
+        reason_ = lines.front().substr(kJpegLine.size());
+        details_ = text.lines();
         error = make_error_code(ErrorCode::SaveFailed);
     }
     if (error != ErrorCode::LoadFailed && error != ErrorCode::SaveFailed) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include <vips/vips8>
 
@@ -49,6 +50,8 @@ private:
     std::expected<Decoded, std::error_code> decode(bool mayStream, bool strictJpeg);
     std::expected<TemporaryFile, std::error_code> save(const vips::VImage& image);
     std::optional<std::error_code> judgeStrictRead(std::error_code error, const VipsErrorText& text);
+    std::vector<std::string> explain(const IoFailure& failure, std::size_t since);
+    std::error_code stepFailed(std::error_code error, std::size_t since);
     std::error_code place(TemporaryFile& temporary);
     std::string saverSuffix() const;
     std::filesystem::path failedOutput() const;
@@ -69,9 +72,13 @@ private:
     LoadOptions plan_;
     // The file's pages, as its header tells them.
     PageCount pages_;
-    // What the result reports: the output written or refused, and the failure's reason.
+    // This file's libvips messages, while it is read and saved.
+    const VipsErrorText* text_ = nullptr;
+    // What the result reports: the output written or refused, and the failure's reason in the
+    // user's words and in the details that the log keeps.
     std::filesystem::path output_;
     std::string reason_;
+    std::vector<std::string> details_;
     // Of the last save that succeeded: what its format could not keep.
     std::string note_;
 };

@@ -1,6 +1,7 @@
 #include "pelmor/casabel/mainWindow/jobFailureLog.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "pelmor/image/imageError.hpp"
 #include "trellin/common/logging.hpp"
@@ -18,8 +19,12 @@ void JobFailureLog::record(const pelmor::image::JobFileResult& result) {
         return;
     }
     const std::string message = result.error.message();
-    TRELLIN_LOG_WARNING << "run: failed " << trellin::pathToUtf8(result.input) << ": " << message
+    const std::string input = trellin::pathToUtf8(result.input);
+    TRELLIN_LOG_WARNING << "run: failed " << input << ": " << message
                         << (result.reason.empty() ? std::string() : " (" + result.reason + ")");
+    // What the box leaves out, on a line of its own: the output and libvips' own lines.
+    TRELLIN_LOG_WARNING << "run: the failed " << input << " was to be " << trellin::pathToUtf8(result.output)
+                        << (result.details.empty() ? std::string() : fmt::format("; {}", fmt::join(result.details, "; ")));
     std::lock_guard lock(mutex);
     ++failedCount;
     if (lines.size() < kKeptLines) {

@@ -17,8 +17,9 @@ struct JobFailureLog {
     static constexpr float kReasonLines = 3;
 
     // Skips successes and files skipped because their output exists, logging the note of a
-    // success that has one; logs every other failure with its full reason (the box only lists a
-    // few) and keeps its line "{file name} — {message}" and its reason.
+    // success that has one; logs every other failure with its message, reason, output and details
+    // (the box only lists a few, without the details) and keeps its line "{file name} — {message}"
+    // and its reason.
     void record(const pelmor::image::JobFileResult& result);
 
     std::mutex mutex;

@@ -104,6 +104,24 @@ TEST(JobFailureLog, EachLineSaysWhyInAFewLinesOfTheBox) {
     EXPECT_NE(logged[0].find(longReason), std::string::npos) << logged[0];
 }
 
+// The log keeps what the box leaves out: the output and libvips' own lines.
+TEST(JobFailureLog, TheLogKeepsTheOutputAndTheDetails) {
+    test::LogCapture capture;
+    JobFailureLog log;
+    JobFileResult result = failed("full.jpg", ErrorCode::SaveFailed, "No space left on device");
+    result.details = {"target_custom: write error", "unix error: No space left on device"};
+    log.record(result);
+    const auto logged = capture.linesContaining("run: failed /in/put/full.jpg: ");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(logged[0].ends_with("full.jpg: Failed to save image (No space left on device)")) << logged[0];
+    const auto details = capture.linesContaining("run: the failed /in/put/full.jpg ");
+    ASSERT_EQ(details.size(), 1u);
+    EXPECT_TRUE(details[0].ends_with("full.jpg was to be /out/full.jpg; target_custom: write error; "
+                                     "unix error: No space left on device"))
+        << details[0];
+    EXPECT_EQ(formatFailureList(log).find("target_custom"), std::string::npos);
+}
+
 TEST(JobFailureLog, WorkersRecordAtOnce) {
     JobFailureLog log;
     std::vector<std::jthread> workers;

@@ -169,6 +169,30 @@ TEST(ImageIo, SaveFailuresCarryLibvipsReason) {
     EXPECT_NE(reason.find("too large"), std::string::npos) << reason;
 }
 
+// A save through an open file says why in parts: the system's cause of a failed write apart from
+// libvips' text, and for a picture larger than its format holds the limit, before a byte is written.
+TEST(ImageIo, ASaveThroughAnOpenFileSaysWhyInParts) {
+    TempDir dir;
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0);
+    IoFailure failure;
+    EXPECT_EQ(saveImage(test::makeImage(300, 200), full, ".png", SaveOptions{}, failure),
+              make_error_code(ErrorCode::SaveFailed));
+    ::close(full);
+    EXPECT_EQ(failure.cause, "No space left on device");
+    EXPECT_EQ(failure.words, "");
+    EXPECT_FALSE(failure.libvips.empty());
+
+    const int fd = freshFile(dir / "wide.webp");
+    ASSERT_GE(fd, 0);
+    IoFailure wide;
+    EXPECT_EQ(saveImage(test::solidImage(16500, 2, {1, 2, 3}), fd, ".WEBP", SaveOptions{}, wide),
+              make_error_code(ErrorCode::SaveFailed));
+    ::close(fd);
+    EXPECT_EQ(wide.words, "This picture of 16500 × 2 pixels is too large for WebP, which holds at most 16383 × 16383");
+    EXPECT_EQ(std::filesystem::file_size(dir / "wide.webp"), 0u);
+}
+
 TEST(ImageIo, UntrustedLoadersAreBlocked) {
     TempDir dir;
     const auto svg = dir / "drawing.svg";

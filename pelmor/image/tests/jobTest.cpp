@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -693,7 +694,7 @@ TEST_F(JobTest, EveryFailureCarriesItsOwnReason) {
     };
     const std::vector<Kind> kinds{
         {"cut.jpg", "Premature end of input file"}, {"scribbled.jpg", "Corrupt JPEG data"},
-        {"cut.png", "libpng read error"},           {"garbage.png", "is not a known file format"},
+        {"cut.png", "damaged or ends early"},       {"garbage.png", "is not a known file format"},
         {"empty.jpg", "is not a known file format"}, {"stray.jpg", ""},
         {"fine.png", ""}};
     const std::string jpeg = testsupport::readFile(test::writeImage(dir / "whole.jpg", 300, 200));
@@ -1530,8 +1531,9 @@ TEST_F(JobTest, AFailureIsReportedWhileAnotherFileIsInsideLibvips) {
     EXPECT_EQ(result.reason, "Premature end of input file");
 }
 
-// A save's reason names the output asked for, never the hidden temporary that was written; and
-// it says each of libvips' lines once, though a JPEG's header warning comes with every read.
+// A save that the system refused says the system's cause alone; the output asked for is the
+// result's, and the details say each of libvips' lines once, never the hidden temporary that was
+// written, though a JPEG's header warning comes with every read.
 TEST_F(JobTest, SaveReasonNamesTheOutputNotItsTemporary) {
     // Noise does not compress: no output of these fits under the limit.
     const vips::VImage noise = vips::VImage::gaussnoise(600, 600)
@@ -1559,26 +1561,25 @@ TEST_F(JobTest, SaveReasonNamesTheOutputNotItsTemporary) {
     expectSummary(summary, 0, 3, 0);
     for (const fs::path& input : {png, tiff, jfif}) {
         const JobFileResult result = recorder.resultFor(input);
-        SCOPED_TRACE(result.reason);
+        const std::string details = fmt::format("{}", fmt::join(result.details, "\n"));
+        SCOPED_TRACE(result.reason + "\n" + details);
         EXPECT_EQ(result.error, code(ErrorCode::SaveFailed));
-        EXPECT_NE(result.reason.find((out / input.filename()).string()), std::string::npos);
-        EXPECT_NE(result.reason.find("File too large"), std::string::npos);
-        EXPECT_EQ(result.reason.find("Unknown error"), std::string::npos);
-        EXPECT_EQ(result.reason.find(".pelmor-"), std::string::npos);
-        EXPECT_EQ(result.reason.find(".part"), std::string::npos);
-        std::set<std::string> lines;
-        for (std::size_t start = 0; start < result.reason.size();) {
-            const std::size_t end = std::min(result.reason.find("; ", start), result.reason.size());
-            EXPECT_TRUE(lines.insert(result.reason.substr(start, end - start)).second)
-                << "repeated: " << result.reason.substr(start, end - start);
-            start = end + 2;
-        }
+        EXPECT_EQ(result.output, out / input.filename());
+        EXPECT_EQ(result.reason, "File too large");
+        EXPECT_NE(details.find("unix error: File too large"), std::string::npos);
+        EXPECT_EQ(details.find("Unknown error"), std::string::npos);
+        EXPECT_EQ(details.find(".pelmor-"), std::string::npos);
+        EXPECT_EQ(details.find(".part"), std::string::npos);
+        const std::set<std::string> lines(result.details.begin(), result.details.end());
+        EXPECT_EQ(lines.size(), result.details.size());
         EXPECT_FALSE(fs::exists(out / input.filename()));
     }
-    const std::string& warned = recorder.resultFor(jfif).reason;
+    const std::vector<std::string> warned = recorder.resultFor(jfif).details;
     const std::string warning = "unknown JFIF revision number 3.01";
-    ASSERT_NE(warned.find(warning), std::string::npos) << warned;
-    EXPECT_EQ(warned.find(warning, warned.find(warning) + 1), std::string::npos) << warned;
+    EXPECT_EQ(std::count_if(warned.begin(), warned.end(),
+                            [&](const std::string& line) { return line.find(warning) != std::string::npos; }),
+              1)
+        << fmt::format("{}", fmt::join(warned, "\n"));
 }
 
 TEST_F(JobTest, AnOutputOfUnknownSuffixIsRefusedByItsName) {
