@@ -33,6 +33,7 @@
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/image.hpp"
+#include "vistral/ui/menus/menuBarWidget.hpp"
 #include "vistral/ui/styles/styleText.hpp"
 #include "vistral/ui/timer.hpp"
 
@@ -197,9 +198,14 @@ protected:
         EXPECT_GE(ok.top, 0);
         EXPECT_LE(ok.bottom, box.height());
         EXPECT_LE(geometry.y + ok.bottom, work.bottom);
-        // Taller than the main window, it is centred on the work area, else on the main window.
+        // It leaves the main window's menu bar free; taller than the main window, it is centred on
+        // the work area below the menus, else on the main window.
+        ASSERT_NE(window->menuBarWidget(), nullptr);
+        const int menusBottom = window->rect().top + window->menuBarWidget()->rect().bottom;
+        EXPECT_GT(menusBottom, 0);
+        EXPECT_GE(geometry.y, menusBottom);
         if (box.height() > window->height()) {
-            EXPECT_EQ(geometry.y, work.top + (work.height() - box.height()) / 2);
+            EXPECT_EQ(geometry.y, menusBottom + (work.bottom - menusBottom - box.height()) / 2);
         } else {
             EXPECT_EQ(geometry.y, window->rect().top + (window->height() - box.height()) / 2);
         }
@@ -273,9 +279,13 @@ protected:
 // A name of the given number whose bytes come close to the longest a file name can have (255).
 std::string longName(int number) {
     const std::string words = "Frühstück auf der Hütte über dem Königssee mit Großeltern, Tanten und Vettern ";
+    const std::string end = " am Morgen (bearbeitet) " + std::to_string(100 + number) + ".jpg";
     std::string name;
-    while (name.size() + words.size() < 240) name += words;
-    return name + "am Morgen (bearbeitet) " + std::to_string(100 + number) + ".jpg";
+    while (name.size() < 253 - end.size()) name += words;
+    // Cut between letters, never inside one.
+    std::size_t cut = 253 - end.size();
+    while ((static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;
+    return name.substr(0, cut) + end;
 }
 
 // Fifteen damaged files with names near the longest, run for real from the main window's Run,
@@ -377,7 +387,7 @@ TEST_P(FailureBoxOnScreen, ShowsEachCauseWholeInsideTheScreenAndAnswersARealClic
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FailureBoxOnScreen, testing::Values("LongNamesOfDamagedFiles", "DeepFolderOnAFullDisk"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& param) { return std::string(param.param); });
 
 }  // namespace
 }  // namespace pelmor::casabel

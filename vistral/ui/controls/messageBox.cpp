@@ -11,6 +11,7 @@
 #include "vistral/gfx/paint.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
+#include "vistral/ui/menus/menuBarWidget.hpp"
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
 #include "vistral/ui/styles/elideText.hpp"
@@ -118,30 +119,37 @@ Size boxSize(const std::string& message, const Rect& workArea) {
     return Size{std::max(MessageBox::kWidth, width), std::min(height, std::max(MessageBox::kHeight, workArea.height()))};
 }
 
-// The work area of the owner's screen, or of the primary screen without an owner.
-Rect workAreaFor(Window* owner) {
+// Where a grown box may lie: the work area of the owner's screen (of the primary screen without an
+// owner), less what lies above the bottom of the owner's menu bar, so that the box never covers the
+// owner's menus; the whole work area when that would leave less than the smallest box.
+Rect roomFor(Window* owner) {
     const Application* app = Application::instance();
     if (!app) return Rect();
     if (!owner) return app->primaryWorkArea();
     const Rect& r = owner->rect();
-    return app->workAreaAt(Point{r.left + r.width() / 2, r.top + r.height() / 2});
+    const Rect work = app->workAreaAt(Point{r.left + r.width() / 2, r.top + r.height() / 2});
+    const MenuBarWidget* bar = owner->menuBarWidget();
+    if (work.empty() || !bar) return work;
+    const int below = r.top + bar->rect().bottom;
+    if (below <= work.top || work.bottom - below < MessageBox::kHeight) return work;
+    return Rect(work.left, below, work.width(), work.bottom - below);
 }
 
 // Centred on the owner, or at (100, 100) without one. A box larger than the smallest is kept
-// inside the work area, so that its last line and its buttons can be seen; taller than its owner,
-// it would cover the owner's menu bar if centred on it, and is centred on the work area instead.
-Rect placement(Window* owner, const Size& size, const Rect& workArea) {
+// inside its room, so that its last line and its buttons can be seen; taller than its owner, it is
+// centred on the room instead.
+Rect placement(Window* owner, const Size& size, const Rect& room) {
     const bool grown = size.width > MessageBox::kWidth || size.height > MessageBox::kHeight;
-    const bool keptInside = grown && !workArea.empty();
+    const bool keptInside = grown && !room.empty();
     Point origin{100, 100};
     if (owner) {
         const Rect& r = owner->rect();
-        const Rect& around = keptInside && size.height > r.height() ? workArea : r;
+        const Rect& around = keptInside && size.height > r.height() ? room : r;
         origin = Point{around.left + (around.width() - size.width) / 2, around.top + (around.height() - size.height) / 2};
     }
     if (keptInside) {
-        origin.x = std::clamp(origin.x, workArea.left, std::max(workArea.left, workArea.right - size.width));
-        origin.y = std::clamp(origin.y, workArea.top, std::max(workArea.top, workArea.bottom - size.height));
+        origin.x = std::clamp(origin.x, room.left, std::max(room.left, room.right - size.width));
+        origin.y = std::clamp(origin.y, room.top, std::max(room.top, room.bottom - size.height));
     }
     return Rect(origin, size);
 }
@@ -191,26 +199,26 @@ struct MessageBox::Layout {
     std::size_t shownEntries = 0;
 
     static Layout of(Window* owner, const std::string& message) {
-        const Rect workArea = workAreaFor(owner);
-        return Layout{placement(owner, boxSize(message, workArea), workArea), message, 0};
+        const Rect room = roomFor(owner);
+        return Layout{placement(owner, boxSize(message, room), room), message, 0};
     }
 
-    // Wider in steps while entries are left out, up to the work area's width; as many entries as
-    // its height holds.
+    // Wider in steps while entries are left out, up to the room's width; as many entries as its
+    // height holds.
     static Layout of(Window* owner, const List& list) {
-        const Rect workArea = workAreaFor(owner);
+        const Rect room = roomFor(owner);
         const float advance = lineAdvance(kMessageFont.toSkFont());
-        const std::size_t maxLines =
-            workArea.empty() ? std::numeric_limits<std::size_t>::max()
-                             : static_cast<std::size_t>(std::max(0.0f, static_cast<float>(workArea.height() - kTextMargin - kBelowText) / advance));
+        const float textHeight = static_cast<float>(room.height() - kTextMargin - kBelowText);
+        const std::size_t maxLines = room.empty() ? std::numeric_limits<std::size_t>::max()
+                                                  : static_cast<std::size_t>(std::max(0.0f, textHeight / advance));
         int width = MessageBox::kWidth;
         ListText text = listText(list, static_cast<float>(width - 2 * kTextMargin), maxLines);
-        while (text.shown < list.entries.size() && width < workArea.width()) {
-            width = std::min(workArea.width(), width + kWidthStep);
+        while (text.shown < list.entries.size() && width < room.width()) {
+            width = std::min(room.width(), width + kWidthStep);
             text = listText(list, static_cast<float>(width - 2 * kTextMargin), maxLines);
         }
         const Size size{width, heightForLines(text.lines, advance)};
-        return Layout{placement(owner, size, workArea), std::move(text.message), text.shown};
+        return Layout{placement(owner, size, room), std::move(text.message), text.shown};
     }
 };
 

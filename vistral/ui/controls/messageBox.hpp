@@ -15,9 +15,9 @@ class PushButton;
 // A modal box: the title in its caption, the message wrapped at the box's width less 60 px (a word
 // wider than that is broken between its characters) and a centred row of buttons 50 px above the
 // bottom edge. The message is set through the font fallback, as every text of the toolkit. It is
-// 400 x 180 unless the message needs more room, and then grows to fit it within the work area of
-// the owner's screen. Centred on the owner; a grown box is kept inside the work area, and centred on
-// it when taller than the owner.
+// 400 x 180 unless the message needs more room, and then grows to fit it within its room: the work
+// area of the owner's screen below the owner's menu bar. Centred on the owner; a grown box is kept
+// inside its room, and centred on it when taller than the owner.
 class MessageBox : public Dialog {
 public:
     enum class Buttons : int { Ok = 0, OkCancel = 1, YesNo = 2, YesNoCancel = 3 };
@@ -32,7 +32,7 @@ public:
 
     // A list shown as the message: each entry is its parts in a row, those `shortened` (a name, a
     // path) losing their middle to "…" when wider than a line, the others whole and wrapped. The
-    // box shows as many whole entries as the work area has room for, each ended by a line break,
+    // box shows as many whole entries as its room has lines for, each ended by a line break,
     // then `more(n)` for the n of `count` it does not show, the entries never given included.
     struct ListPart {
         std::string text;

@@ -21,6 +21,9 @@
 #include "vistral/ui/controls/messageBox.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
+#include "vistral/ui/menus/menu.hpp"
+#include "vistral/ui/menus/menuBar.hpp"
+#include "vistral/ui/menus/menuBarWidget.hpp"
 #include "vistral/ui/styles/textFieldStyle.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
 #include "vistral/ui/styles/styleText.hpp"
@@ -528,20 +531,37 @@ TEST_F(MessageBoxTest, AListShowsEachEntrysCauseWholeAndCountsWhatItLeavesOut) {
     }
 }
 
-TEST_F(MessageBoxTest, ABoxTallerThanItsOwnerIsCentredOnTheWorkArea) {
+TEST_F(MessageBoxTest, ABoxTallerThanItsOwnerIsCentredOnTheWorkAreaBelowTheOwnersMenus) {
     const Rect work = app.primaryWorkArea();
     ASSERT_FALSE(work.empty());
+    // An owner at the top of the work area with a menu bar: the box's room starts below the bar.
+    Window withMenus{Rect(work.left, work.top, 600, 300), "with menus"};
+    auto bar = std::make_unique<MenuBar>();
+    bar->addMenu(std::make_unique<Menu>("File"))->addAction("Quit", [] {});
+    withMenus.setMenuBar(std::move(bar));
+    withMenus.setVisible(true);
+    pump();
+    ASSERT_NE(withMenus.menuBarWidget(), nullptr);
+    const int menusBottom = work.top + withMenus.menuBarWidget()->rect().bottom;
+    ASSERT_GT(menusBottom, work.top);
     struct Case {
-        std::size_t entries;
+        Window* owner;
+        int lines;
         bool taller;
+        int roomTop;
     };
-    for (const Case c : {Case{2, false}, Case{30, true}}) {
-        SCOPED_TRACE(c.entries);
-        MessageBox box(&owner, "Title", failures(c.entries, c.entries), MessageBox::Buttons::Ok);
-        ASSERT_EQ(box.height() > owner.height(), c.taller) << box.height();
-        const Rect& around = c.taller ? work : owner.rect();
-        EXPECT_EQ(box.rect().top, std::max(work.top, around.top + (around.height() - box.height()) / 2));
-        EXPECT_EQ(box.rect().left, std::max(work.left, around.left + (around.width() - box.width()) / 2));
+    for (const Case c : {Case{&owner, 12, false, work.top}, Case{&owner, 30, true, work.top},
+                         Case{&withMenus, 30, true, menusBottom}, Case{&withMenus, 400, true, menusBottom}}) {
+        SCOPED_TRACE(c.lines);
+        std::string message;
+        for (int i = 0; i < c.lines; ++i) message += "picture" + std::to_string(i) + ".jpg \u2014 Failed to load image\n";
+        MessageBox box(c.owner, "Title", message, MessageBox::Buttons::Ok);
+        ASSERT_EQ(box.height() > c.owner->height(), c.taller) << box.height();
+        const Rect room(work.left, c.roomTop, work.width(), work.bottom - c.roomTop);
+        EXPECT_LE(box.rect().bottom, room.bottom);
+        const Rect& around = c.taller ? room : c.owner->rect();
+        EXPECT_EQ(box.rect().top, std::max(room.top, around.top + (around.height() - box.height()) / 2));
+        EXPECT_EQ(box.rect().left, std::max(room.left, around.left + (around.width() - box.width()) / 2));
     }
 }
 
