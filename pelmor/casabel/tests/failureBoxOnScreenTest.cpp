@@ -220,7 +220,8 @@ protected:
         EXPECT_LE(30.0f + advance * static_cast<float>(lines.size()), static_cast<float>(ok.top));
         std::string drawn;
         for (const std::string& line : lines) {
-            EXPECT_LE(vistral::ui::styleTextLayout(line, MessageBox::messageFont()).width, static_cast<float>(box.width() - 60)) << line;
+            const float width = vistral::ui::styleTextLayout(line, MessageBox::messageFont()).width;
+            EXPECT_LE(width, static_cast<float>(box.width() - 60)) << line;
             drawn += line;
         }
         EXPECT_EQ(withoutSpaces(drawn), withoutSpaces(box.message()));
@@ -248,8 +249,8 @@ protected:
         }
         // Then the count of those not shown, the ones that did not fit and those never kept alike.
         const std::size_t left = failures.size() - shown;
-        EXPECT_EQ(rows.back(),
-                  left == 0 ? std::string() : "\u2026and " + std::to_string(left) + " more (the log file has the full list)");
+        EXPECT_EQ(rows.back(), left == 0 ? std::string()
+                                         : "\u2026and " + std::to_string(left) + " more (the log file has the full list)");
         seenShown = shown;
     }
 
@@ -328,7 +329,8 @@ TEST_F(FailureBoxChild, DISABLED_LongNamesOfDamagedFiles) {
                 const auto open = line.find(" (", from + head.size());
                 std::string reason = line.substr(open + 2, line.rfind(')') - open - 2);
                 for (const std::string& path : {input.string(), input.parent_path().string(), input.filename().string()})
-                    for (auto p = reason.find(path); p != std::string::npos; p = reason.find(path)) reason.replace(p, path.size(), "\n");
+                    for (auto p = reason.find(path); p != std::string::npos; p = reason.find(path))
+                        reason.replace(p, path.size(), "\n");
                 for (const std::string& words : split(reason, '\n'))
                     if (!words.empty() && words != "\"") f.cause.push_back(words);
                 EXPECT_FALSE(f.cause.empty()) << line;

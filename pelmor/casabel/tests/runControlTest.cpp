@@ -323,10 +323,12 @@ TEST_F(RunControlTest, TheFailuresBoxSaysWhyEachFileFailedAndEveryLineFitsIt) {
         EXPECT_NE(line.find(" — " + head + ": "), std::string::npos) << line;
         std::string words = reason;
         for (const std::string& path : {input.string(), output.string(), output.filename().string(), name})
-            for (auto at = words.find(path); at != std::string::npos; at = words.find(path)) words.replace(at, path.size(), "\n");
+            for (auto at = words.find(path); at != std::string::npos; at = words.find(path))
+                words.replace(at, path.size(), "\n");
         for (std::size_t at = 0, end; at < words.size(); at = end + 1) {
             end = std::min(words.find('\n', at), words.size());
-            EXPECT_NE(line.find(words.substr(at, end - at)), std::string::npos) << line << "\nlacks: " << words.substr(at, end - at);
+            const std::string piece = words.substr(at, end - at);
+            EXPECT_NE(line.find(piece), std::string::npos) << line << "\nlacks: " << piece;
         }
     };
     expectLine(disk, "Failed to save image");

@@ -97,7 +97,8 @@ TEST(JobFailureLog, EachEntryKeepsItsCauseWholeAndMarksTheNameAndPathsToShorten)
         {"full.jpg", "No space left on device", "[full.jpg] — Failed to save image: No space left on device"},
         {"quiet.jpg", "", "[quiet.jpg] — Failed to save image"},
         // The output's path, its folder and the input's path, wherever they stand.
-        {"out.jpg", "/out/out.jpg: No space left on device", "[out.jpg] — Failed to save image: [/out/out.jpg]: No space left on device"},
+        {"out.jpg", "/out/out.jpg: No space left on device",
+         "[out.jpg] — Failed to save image: [/out/out.jpg]: No space left on device"},
         {"d.jpg", "Permission denied: /out", "[d.jpg] — Failed to save image: Permission denied: [/out]"},
         {"in.jpg", "\"/in/put/in.jpg\" is not a known file format, nor is \"/in/put/in.jpg\"",
          "[in.jpg] — Failed to save image: \"[/in/put/in.jpg]\" is not a known file format, nor is \"[/in/put/in.jpg]\""},

@@ -11,8 +11,8 @@
 #include "vistral/gfx/paint.hpp"
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
-#include "vistral/ui/menus/menuBarWidget.hpp"
 #include "vistral/ui/controls/textField.hpp"
+#include "vistral/ui/menus/menuBarWidget.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
 #include "vistral/ui/styles/elideText.hpp"
 #include "vistral/ui/styles/styleText.hpp"
@@ -103,7 +103,7 @@ int heightForLines(std::size_t lines, float advance) {
 }
 
 // The smallest box while the message fits above the buttons; else as tall as the wrapped text
-// needs, and wider when that height would not fit the work area. Never larger than the work area.
+// needs, and wider when that height would not fit the room. Never larger than the room.
 Size boxSize(const std::string& message, const Rect& workArea) {
     const float advance = lineAdvance(kMessageFont.toSkFont());
     const auto heightFor = [&](int width) {
@@ -217,7 +217,8 @@ struct MessageBox::Layout {
             width = std::min(room.width(), width + kWidthStep);
             text = listText(list, static_cast<float>(width - 2 * kTextMargin), maxLines);
         }
-        const Size size{width, heightForLines(text.lines, advance)};
+        const int height = heightForLines(text.lines, advance);
+        const Size size{width, room.empty() ? height : std::min(height, std::max(MessageBox::kHeight, room.height()))};
         return Layout{placement(owner, size, room), std::move(text.message), text.shown};
     }
 };

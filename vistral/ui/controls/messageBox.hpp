@@ -32,8 +32,9 @@ public:
 
     // A list shown as the message: each entry is its parts in a row, those `shortened` (a name, a
     // path) losing their middle to "…" when wider than a line, the others whole and wrapped. The
-    // box shows as many whole entries as its room has lines for, each ended by a line break,
-    // then `more(n)` for the n of `count` it does not show, the entries never given included.
+    // box, wider in steps up to its room's width while entries are left out, shows as many whole
+    // entries as its room has lines for, each ended by a line break, then `more(n)` for the n of
+    // `count` it does not show, the entries never given included.
     struct ListPart {
         std::string text;
         bool shortened = false;
