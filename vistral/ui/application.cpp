@@ -156,6 +156,7 @@ Clipboard* Application::clipboard() const { return impl_->clipboard(); }
 
 Size Application::primaryScreenSize() const { return impl_->primaryScreenSize(); }
 Rect Application::primaryWorkArea() const { return impl_->primaryWorkArea(); }
+Rect Application::workAreaAt(const Point& point) const { return impl_->workAreaAt(point); }
 
 Signal<>& Application::onCursorBlinkTick() {
     if (!cursorBlinkActive_) {

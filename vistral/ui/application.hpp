@@ -53,6 +53,8 @@ public:
     Size primaryScreenSize() const;
     // The primary screen less the system's bars, in screen coordinates; empty when unknown.
     Rect primaryWorkArea() const;
+    // The same for the screen that holds the point, or the one nearest to it.
+    Rect workAreaAt(const Point& point) const;
 
     // Each tick starts on the first call of its accessor and stops once an expiry finds nobody
     // connected.
@@ -137,6 +139,7 @@ public:
     virtual ColorMode colorMode() { return ColorMode::Light; }
     virtual Size primaryScreenSize() { return Size{0, 0}; }
     virtual Rect primaryWorkArea() { return Rect(); }
+    virtual Rect workAreaAt(const Point&) { return primaryWorkArea(); }
     virtual int runNested(Window& dialog) = 0;
     virtual void exitNested(int code) = 0;
     virtual void startTimer(const void* owner, std::chrono::milliseconds interval, std::function<void()> callback) = 0;

@@ -6,31 +6,37 @@
 #include <vector>
 
 #include "pelmor/image/job.hpp"
+#include "vistral/ui/controls/messageBox.hpp"
+
+namespace vistral::ui {
+class Window;
+}
 
 namespace pelmor::casabel {
 
 // The failures of one run, shared by the workers that report files and the UI thread that shows
-// them. Only the first few lines are kept; the count covers them all.
+// them. Only the first few are kept for the box; the count covers them all.
 struct JobFailureLog {
     static constexpr std::size_t kKeptLines = 15;
-    // How many lines of the smallest message box a shown reason may fill.
-    static constexpr float kReasonLines = 3;
 
     // Skips successes and files skipped because their output exists, logging the note of a
     // success that has one; logs every other failure with its message, reason, output and details
-    // (the box only lists a few, without the details) and keeps its line "{file name} — {message}"
-    // and its reason.
+    // (the box shows only a few, without the details) and keeps the first ones as entries of the
+    // box's list: "{file name} — {message}: {reason}", where the name and any of the file's paths
+    // in the reason are shortened in their middle when wider than a line, and the message and the
+    // reason's own words stay whole.
     void record(const pelmor::image::JobFileResult& result);
 
     std::mutex mutex;
-    std::vector<std::string> lines;
-    std::vector<std::string> reasons;  // the engine's reason of each kept line, empty when it gave none
+    std::vector<vistral::ui::MessageBox::ListEntry> entries;
     std::uint64_t failedCount = 0;
 };
 
-// The kept lines, each followed by ": " and its reason when there is one, shortened to kReasonLines
-// lines of the message box, and ended by a line break; then "…and {} more (the log file has the full
-// list)" when more failed than were kept. UI thread: the reasons are measured in the box's font.
-std::string formatFailureList(JobFailureLog& log);
+// The kept entries, then "…and {} more (the log file has the full list)" for the failures the box
+// does not show, those it could not fit counted with those never kept.
+vistral::ui::MessageBox::List failureList(JobFailureLog& log);
+
+// The box "{count} file(s) failed" with the list, over the owner; returns once it is answered.
+void showFailureBox(vistral::ui::Window* owner, JobFailureLog& log);
 
 }  // namespace pelmor::casabel

@@ -193,11 +193,7 @@ void MainWindow::onRunFinished(const pelmor::image::JobSummary& summary) {
     // The log keeps every run's outcome beside the failures it lists.
     TRELLIN_LOG_INFO << "run: " << text;
     setStatus(std::move(text));
-    if (failureLog_ && failureLog_->failedCount != 0) {
-        const std::uint64_t failed = failureLog_->failedCount;
-        MessageBox::warning(this, fmt::format("{} file{} failed", failed, failed == 1 ? "" : "s"),
-                            formatFailureList(*failureLog_), MessageBox::Buttons::Ok);
-    }
+    if (failureLog_ && failureLog_->failedCount != 0) showFailureBox(this, *failureLog_);
 }
 
 void MainWindow::updateRunButton() {

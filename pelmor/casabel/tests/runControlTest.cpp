@@ -43,7 +43,6 @@
 #include "vistral/ui/controls/textField.hpp"
 #include "vistral/ui/menus/menu.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
-#include "vistral/ui/styles/elideText.hpp"
 #include "vistral/ui/styles/styleText.hpp"
 #include "vistral/ui/styles/pushButtonStyle.hpp"
 #include "vistral/ui/text/font.hpp"
@@ -307,14 +306,30 @@ TEST_F(RunControlTest, TheFailuresBoxSaysWhyEachFileFailedAndEveryLineFitsIt) {
     EXPECT_EQ(status().substr(0, status().find(" in ")), "done — 1 succeeded, 3 failed, 0 skipped");
     EXPECT_TRUE(fs::exists(dir / "out/fine0_small.jpg"));
 
-    // Each line says why, in the engine's words; the log keeps them whole.
+    // Each line says why, in the engine's words; the log keeps them whole. Only the name and the
+    // file's paths and names in the reason may be shortened.
     const vistral::ui::Font& font = vistral::ui::MessageBox::messageFont();
     const auto expectLine = [&](const fs::path& input, const std::string& head) {
         const std::string reason = loggedReason(log, input);
         ASSERT_FALSE(reason.empty()) << input;
-        const std::string line = input.filename().string() + " — " + head + ": " +
-                                 vistral::ui::elideText(reason, font, JobFailureLog::kReasonLines * vistral::ui::MessageBox::kTextWidth);
-        EXPECT_NE(message.find(line + "\n"), std::string::npos) << message;
+        const std::string name = input.filename().string();
+        const fs::path output = dir / "out" / (input.stem().string() + "_small.jpg");
+        std::string line;
+        for (std::size_t at = 0, end; at < message.size(); at = end + 1) {
+            end = std::min(message.find('\n', at), message.size());
+            if (message.compare(at, 8, name, 0, 8) == 0) line = message.substr(at, end - at);
+        }
+        ASSERT_FALSE(line.empty()) << message;
+        EXPECT_NE(line.find(" — " + head + ": "), std::string::npos) << line;
+        std::string words = reason;
+        for (const std::string& path : {input.string(), output.string(), output.filename().string(), name})
+            for (auto at = words.find(path); at != std::string::npos; at = words.find(path))
+                words.replace(at, path.size(), "\n");
+        for (std::size_t at = 0, end; at < words.size(); at = end + 1) {
+            end = std::min(words.find('\n', at), words.size());
+            const std::string piece = words.substr(at, end - at);
+            EXPECT_NE(line.find(piece), std::string::npos) << line << "\nlacks: " << piece;
+        }
     };
     expectLine(disk, "Failed to save image");
     expectLine(longest, "Failed to save image");

@@ -28,13 +28,21 @@ JobFileResult failed(const std::string& name, ErrorCode code, std::string reason
     return JobFileResult{fs::path("/in/put") / name, fs::path("/out") / name, code, std::move(reason)};
 }
 
+// An entry of the box's list as its parts read in a row, each shortened part between brackets.
+std::string joined(const vistral::ui::MessageBox::ListEntry& entry) {
+    std::string text;
+    for (const auto& part : entry) text += part.shortened ? "[" + part.text + "]" : part.text;
+    return text;
+}
+
 TEST(JobFailureLog, SuccessesAndSkipsAreNoFailures) {
     JobFailureLog log;
     log.record(JobFileResult{"/in/a.jpg", "/out/a.jpg", {}, {}});
     log.record(failed("b.jpg", ErrorCode::FileSkipped));
     EXPECT_EQ(log.failedCount, 0u);
-    EXPECT_TRUE(log.lines.empty());
-    EXPECT_EQ(formatFailureList(log), "");
+    EXPECT_TRUE(log.entries.empty());
+    EXPECT_TRUE(failureList(log).entries.empty());
+    EXPECT_EQ(failureList(log).count, 0u);
 }
 
 TEST(JobFailureLog, ASuccessWithANoteIsLoggedAndNoFailure) {
@@ -44,32 +52,28 @@ TEST(JobFailureLog, ASuccessWithANoteIsLoggedAndNoFailure) {
     result.note = "GIF keeps no copyright, author or description: the file was written without them";
     log.record(result);
     EXPECT_EQ(log.failedCount, 0u);
-    EXPECT_EQ(formatFailureList(log), "");
+    EXPECT_TRUE(failureList(log).entries.empty());
     const auto logged = capture.linesContaining("run: /in/a.gif: GIF keeps no copyright");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_TRUE(test::hasLevel(logged.front(), "info")) << logged.front();
 }
 
 TEST(JobFailureLog, KeepsFifteenLinesCountsAllAndLogsEach) {
-    const std::pair<int, std::string> cases[] = {
-        {1, "f0.png — Failed to load image: not a known file format\n"},
-        {15, ""},
-        {16, "…and 1 more (the log file has the full list)"},
-        {40, "…and 25 more (the log file has the full list)"},
-    };
-    for (const auto& [count, tail] : cases) {
+    for (const int count : {1, 15, 16, 40}) {
         test::LogCapture capture;
         JobFailureLog log;
         for (int i = 0; i < count; ++i) {
             log.record(failed("f" + std::to_string(i) + ".png", ErrorCode::LoadFailed, "not a known file format"));
         }
         EXPECT_EQ(log.failedCount, static_cast<std::uint64_t>(count));
-        EXPECT_EQ(log.lines.size(), std::min<std::size_t>(static_cast<std::size_t>(count), 15));
-        const std::string text = formatFailureList(log);
-        EXPECT_TRUE(text.ends_with(tail)) << count << ": " << text;
-        if (count <= 15) {
-            EXPECT_TRUE(text.ends_with("\n"));
-        }
+        const auto list = failureList(log);
+        EXPECT_EQ(list.count, static_cast<std::uint64_t>(count));
+        ASSERT_EQ(list.entries.size(), std::min<std::size_t>(static_cast<std::size_t>(count), 15));
+        EXPECT_EQ(joined(list.entries.front()), "[f0.png] — Failed to load image: not a known file format");
+        EXPECT_EQ(joined(list.entries.back()),
+                  "[f" + std::to_string(list.entries.size() - 1) + ".png] — Failed to load image: not a known file format");
+        // The box names how many it leaves out, those it could not fit counted with those never kept.
+        EXPECT_EQ(list.more(25), "…and 25 more (the log file has the full list)");
         // Every failure reaches the log with its full path and libvips' reason, also those the box leaves out.
         const auto logged = capture.linesContaining("run: failed /in/put/f");
         ASSERT_EQ(logged.size(), static_cast<std::size_t>(count));
@@ -80,28 +84,37 @@ TEST(JobFailureLog, KeepsFifteenLinesCountsAllAndLogsEach) {
     }
 }
 
-TEST(JobFailureLog, EachLineSaysWhyInAFewLinesOfTheBox) {
-    test::LogCapture capture;
-    JobFailureLog log;
-    const std::string longReason = "disk 005.jpg: write error; unix error: No space left on device; " + std::string(600, 'x');
-    log.record(failed("disk 005.jpg", ErrorCode::SaveFailed, longReason));
-    log.record(failed("full.jpg", ErrorCode::SaveFailed, "No space left on device"));
-    log.record(failed("quiet.jpg", ErrorCode::SaveFailed));
-    const std::string text = formatFailureList(log);
-    const std::string head = "disk 005.jpg — Failed to save image: disk 005.jpg: write error; unix error: No space left on device; ";
-    ASSERT_TRUE(text.starts_with(head)) << text;
-    const std::string shown = text.substr(text.find(": ") + 2, text.find('\n') - text.find(": ") - 2);
-    EXPECT_TRUE(shown.ends_with("...")) << shown;
-    const vistral::ui::Font& font = vistral::ui::MessageBox::messageFont();
-    const float room = JobFailureLog::kReasonLines * vistral::ui::MessageBox::kTextWidth;
-    EXPECT_LE(vistral::ui::styleTextLayout(shown, font).width, room);
-    EXPECT_TRUE(shown.starts_with("disk 005.jpg: write error; unix error: No space left on device; xxxxx")) << shown;
-    EXPECT_NE(text.find("\nfull.jpg — Failed to save image: No space left on device\n"), std::string::npos) << text;
-    EXPECT_TRUE(text.ends_with("\nquiet.jpg — Failed to save image\n")) << text;
-    // The log keeps the reason whole.
-    const auto logged = capture.linesContaining("run: failed /in/put/disk 005.jpg: ");
-    ASSERT_EQ(logged.size(), 1u);
-    EXPECT_NE(logged[0].find(longReason), std::string::npos) << logged[0];
+// Each entry says why in the engine's words, whole; the name and the file's paths in the reason are
+// the parts the box may shorten.
+TEST(JobFailureLog, EachEntryKeepsItsCauseWholeAndMarksTheNameAndPathsToShorten) {
+    const std::string longReason = "write error; unix error: No space left on device; " + std::string(600, 'x');
+    const struct {
+        std::string name;
+        std::string reason;
+        std::string entry;
+    } cases[] = {
+        {"disk 005.jpg", longReason, "[disk 005.jpg] — Failed to save image: " + longReason},
+        {"full.jpg", "No space left on device", "[full.jpg] — Failed to save image: No space left on device"},
+        {"quiet.jpg", "", "[quiet.jpg] — Failed to save image"},
+        // The output's path, its folder and the input's path, wherever they stand.
+        {"out.jpg", "/out/out.jpg: No space left on device",
+         "[out.jpg] — Failed to save image: [/out/out.jpg]: No space left on device"},
+        {"d.jpg", "Permission denied: /out", "[d.jpg] — Failed to save image: Permission denied: [/out]"},
+        {"in.jpg", "\"/in/put/in.jpg\" is not a known file format, nor is \"/in/put/in.jpg\"",
+         "[in.jpg] — Failed to save image: \"[/in/put/in.jpg]\" is not a known file format, nor is \"[/in/put/in.jpg]\""},
+        {"long.jpg", "File name too long: long.jpg", "[long.jpg] — Failed to save image: File name too long: [long.jpg]"},
+    };
+    for (const auto& c : cases) {
+        test::LogCapture capture;
+        JobFailureLog log;
+        log.record(failed(c.name, ErrorCode::SaveFailed, c.reason));
+        ASSERT_EQ(log.entries.size(), 1u);
+        EXPECT_EQ(joined(log.entries[0]), c.entry);
+        // The log keeps the reason whole, with the full path.
+        const auto logged = capture.linesContaining("run: failed /in/put/" + c.name + ": Failed to save image");
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find(c.reason), std::string::npos) << logged[0];
+    }
 }
 
 // The log keeps what the box leaves out: the output and libvips' own lines.
@@ -132,8 +145,8 @@ TEST(JobFailureLog, WorkersRecordAtOnce) {
     }
     workers.clear();
     EXPECT_EQ(log.failedCount, 200u);
-    EXPECT_EQ(log.lines.size(), 15u);
-    EXPECT_TRUE(formatFailureList(log).ends_with("…and 185 more (the log file has the full list)"));
+    EXPECT_EQ(log.entries.size(), 15u);
+    EXPECT_EQ(failureList(log).count, 200u);
 }
 
 TEST(RunProgress, ElapsedTimeFormats) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -11,7 +12,9 @@
 #include "vistral/ui/application.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
+#include "vistral/ui/menus/menuBarWidget.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
+#include "vistral/ui/styles/elideText.hpp"
 #include "vistral/ui/styles/styleText.hpp"
 #include "vistral/ui/text/font.hpp"
 
@@ -94,14 +97,17 @@ float lineAdvance(const gfx::Font& font) {
 constexpr int kBelowText = 10 + 30 + 20;
 constexpr int kWidthStep = 100;
 
+int heightForLines(std::size_t lines, float advance) {
+    const int text = kTextMargin + static_cast<int>(std::ceil(static_cast<float>(lines) * advance));
+    return std::max(MessageBox::kHeight, text + kBelowText);
+}
+
 // The smallest box while the message fits above the buttons; else as tall as the wrapped text
-// needs, and wider when that height would not fit the work area. Never larger than the work area.
+// needs, and wider when that height would not fit the room. Never larger than the room.
 Size boxSize(const std::string& message, const Rect& workArea) {
     const float advance = lineAdvance(kMessageFont.toSkFont());
     const auto heightFor = [&](int width) {
-        const auto lines = wrap(message, kMessageFont, static_cast<float>(width - 2 * kTextMargin));
-        const int text = kTextMargin + static_cast<int>(std::ceil(static_cast<float>(lines.size()) * advance));
-        return std::max(MessageBox::kHeight, text + kBelowText);
+        return heightForLines(wrap(message, kMessageFont, static_cast<float>(width - 2 * kTextMargin)).size(), advance);
     };
     int width = MessageBox::kWidth;
     int height = heightFor(width);
@@ -113,29 +119,120 @@ Size boxSize(const std::string& message, const Rect& workArea) {
     return Size{std::max(MessageBox::kWidth, width), std::min(height, std::max(MessageBox::kHeight, workArea.height()))};
 }
 
-// Centred on the owner, or at (100, 100) without one; a box larger than the smallest is kept
-// inside the work area, so that its last line and its buttons can be seen.
-Rect placement(Window* owner, const std::string& message) {
+// Where a grown box may lie: the work area of the owner's screen (of the primary screen without an
+// owner), less what lies above the bottom of the owner's menu bar, so that the box never covers the
+// owner's menus; the whole work area when that would leave less than the smallest box.
+Rect roomFor(Window* owner) {
     const Application* app = Application::instance();
-    const Rect workArea = app ? app->primaryWorkArea() : Rect();
-    const Size size = boxSize(message, workArea);
+    if (!app) return Rect();
+    if (!owner) return app->primaryWorkArea();
+    const Rect& r = owner->rect();
+    const Rect work = app->workAreaAt(Point{r.left + r.width() / 2, r.top + r.height() / 2});
+    const MenuBarWidget* bar = owner->menuBarWidget();
+    if (work.empty() || !bar) return work;
+    const int below = r.top + bar->rect().bottom;
+    if (below <= work.top || work.bottom - below < MessageBox::kHeight) return work;
+    return Rect(work.left, below, work.width(), work.bottom - below);
+}
+
+// Centred on the owner, or at (100, 100) without one. A box larger than the smallest is kept
+// inside its room, so that its last line and its buttons can be seen; taller than its owner, it is
+// centred on the room instead.
+Rect placement(Window* owner, const Size& size, const Rect& room) {
+    const bool grown = size.width > MessageBox::kWidth || size.height > MessageBox::kHeight;
+    const bool keptInside = grown && !room.empty();
     Point origin{100, 100};
     if (owner) {
         const Rect& r = owner->rect();
-        origin = Point{r.left + (r.width() - size.width) / 2, r.top + (r.height() - size.height) / 2};
+        const Rect& around = keptInside && size.height > r.height() ? room : r;
+        origin = Point{around.left + (around.width() - size.width) / 2, around.top + (around.height() - size.height) / 2};
     }
-    const bool grown = size.width > MessageBox::kWidth || size.height > MessageBox::kHeight;
-    if (grown && !workArea.empty()) {
-        origin.x = std::clamp(origin.x, workArea.left, std::max(workArea.left, workArea.right - size.width));
-        origin.y = std::clamp(origin.y, workArea.top, std::max(workArea.top, workArea.bottom - size.height));
+    if (keptInside) {
+        origin.x = std::clamp(origin.x, room.left, std::max(room.left, room.right - size.width));
+        origin.y = std::clamp(origin.y, room.top, std::max(room.top, room.bottom - size.height));
     }
     return Rect(origin, size);
 }
 
+// A list's text at one width: the entries shown, each ended by a line break, then the line for
+// those not shown; and how many lines that wraps to.
+struct ListText {
+    std::string message;
+    std::size_t shown = 0;
+    std::size_t lines = 0;
+};
+
+ListText listText(const MessageBox::List& list, float width, std::size_t maxLines) {
+    std::vector<std::string> texts;
+    std::vector<std::size_t> lines;
+    for (const MessageBox::ListEntry& entry : list.entries) {
+        std::string text;
+        for (const MessageBox::ListPart& part : entry)
+            text += part.shortened ? elideTextMiddle(part.text, kMessageFont, width) : part.text;
+        lines.push_back(wrap(text, kMessageFont, width).size());
+        texts.push_back(std::move(text));
+    }
+    const std::uint64_t count = std::max<std::uint64_t>(list.count, list.entries.size());
+    const auto hidden = [&](std::size_t shown) { return count - shown; };
+    // The line after the last break is empty when every entry is shown.
+    const auto tailLines = [&](std::size_t shown) -> std::size_t {
+        if (hidden(shown) == 0) return shown == 0 ? 0 : 1;
+        return list.more ? wrap(list.more(hidden(shown)), kMessageFont, width).size() : 0;
+    };
+    ListText out;
+    std::size_t used = 0;
+    while (out.shown < texts.size() && used + lines[out.shown] + tailLines(out.shown + 1) <= maxLines) {
+        used += lines[out.shown];
+        out.message += texts[out.shown] + "\n";
+        ++out.shown;
+    }
+    if (hidden(out.shown) != 0 && list.more) out.message += list.more(hidden(out.shown));
+    out.lines = used + tailLines(out.shown);
+    return out;
+}
+
 }  // namespace
 
+struct MessageBox::Layout {
+    Rect rect;
+    std::string message;
+    std::size_t shownEntries = 0;
+
+    static Layout of(Window* owner, const std::string& message) {
+        const Rect room = roomFor(owner);
+        return Layout{placement(owner, boxSize(message, room), room), message, 0};
+    }
+
+    // Wider in steps while entries are left out, up to the room's width; as many entries as its
+    // height holds.
+    static Layout of(Window* owner, const List& list) {
+        const Rect room = roomFor(owner);
+        const float advance = lineAdvance(kMessageFont.toSkFont());
+        const float textHeight = static_cast<float>(room.height() - kTextMargin - kBelowText);
+        const std::size_t maxLines = room.empty() ? std::numeric_limits<std::size_t>::max()
+                                                  : static_cast<std::size_t>(std::max(0.0f, textHeight / advance));
+        int width = MessageBox::kWidth;
+        ListText text = listText(list, static_cast<float>(width - 2 * kTextMargin), maxLines);
+        while (text.shown < list.entries.size() && width < room.width()) {
+            width = std::min(room.width(), width + kWidthStep);
+            text = listText(list, static_cast<float>(width - 2 * kTextMargin), maxLines);
+        }
+        const int height = heightForLines(text.lines, advance);
+        const Size size{width, room.empty() ? height : std::min(height, std::max(MessageBox::kHeight, room.height()))};
+        return Layout{placement(owner, size, room), std::move(text.message), text.shown};
+    }
+};
+
 MessageBox::MessageBox(Window* owner, const std::string& title, const std::string& message, Buttons buttons)
-    : Dialog(owner, placement(owner, message), title, Modality::WindowModal), message_(message) {
+    : MessageBox(owner, title, Layout::of(owner, message), buttons) {}
+
+MessageBox::MessageBox(Window* owner, const std::string& title, const List& list, Buttons buttons)
+    : MessageBox(owner, title, Layout::of(owner, list), buttons) {}
+
+MessageBox::MessageBox(Window* owner, const std::string& title, Layout layout, Buttons buttons)
+    : Dialog(owner, layout.rect, title, Modality::WindowModal),
+      message_(std::move(layout.message)),
+      shownEntries_(layout.shownEntries) {
     setResizable(false);
     setupButtons(buttons);
 }
@@ -186,6 +283,11 @@ void MessageBox::paint(gfx::Canvas& canvas, const Rect& clip) {
 MessageBox::Answer MessageBox::information(Window* parent, const std::string& title, const std::string& message,
                                            Buttons buttons) {
     MessageBox box(parent, title, message, buttons);
+    return static_cast<Answer>(box.exec());
+}
+
+MessageBox::Answer MessageBox::warning(Window* parent, const std::string& title, const List& list, Buttons buttons) {
+    MessageBox box(parent, title, list, buttons);
     return static_cast<Answer>(box.exec());
 }
 

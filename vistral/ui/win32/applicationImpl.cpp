@@ -22,6 +22,14 @@ std::shared_ptr<ApplicationImpl>& globalInstance() {
     return instance;
 }
 
+Rect workAreaOf(HMONITOR monitor) {
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetMonitorInfoW(monitor, &info)) return Rect();
+    return Rect(info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
+                info.rcWork.bottom - info.rcWork.top);
+}
+
 }  // namespace
 
 std::shared_ptr<ApplicationImpl> ApplicationImpl::instance() {
@@ -101,13 +109,10 @@ Size ApplicationImpl::primaryScreenSize() {
     return Size{info.rcMonitor.right - info.rcMonitor.left, info.rcMonitor.bottom - info.rcMonitor.top};
 }
 
-Rect ApplicationImpl::primaryWorkArea() {
-    HMONITOR monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    MONITORINFO info{};
-    info.cbSize = sizeof(info);
-    if (!GetMonitorInfoW(monitor, &info)) return Rect();
-    return Rect(info.rcWork.left, info.rcWork.top, info.rcWork.right - info.rcWork.left,
-                info.rcWork.bottom - info.rcWork.top);
+Rect ApplicationImpl::primaryWorkArea() { return workAreaOf(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)); }
+
+Rect ApplicationImpl::workAreaAt(const Point& point) {
+    return workAreaOf(MonitorFromPoint(POINT{point.x, point.y}, MONITOR_DEFAULTTONEAREST));
 }
 
 int ApplicationImpl::runNested(Window&) {

@@ -33,6 +33,7 @@ public:
     ColorMode colorMode() override;
     Size primaryScreenSize() override;
     Rect primaryWorkArea() override;
+    Rect workAreaAt(const Point& point) override;
     int runNested(Window& dialog) override;
     void exitNested(int code) override;
     void startTimer(const void* owner, std::chrono::milliseconds interval, std::function<void()> callback) override;

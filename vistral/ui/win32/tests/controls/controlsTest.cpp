@@ -21,6 +21,9 @@
 #include "vistral/ui/controls/messageBox.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
 #include "vistral/ui/controls/textField.hpp"
+#include "vistral/ui/menus/menu.hpp"
+#include "vistral/ui/menus/menuBar.hpp"
+#include "vistral/ui/menus/menuBarWidget.hpp"
 #include "vistral/ui/styles/textFieldStyle.hpp"
 #include "vistral/ui/styles/dialogStyle.hpp"
 #include "vistral/ui/styles/styleText.hpp"
@@ -442,6 +445,124 @@ TEST_F(MessageBoxTest, NamesInOtherScriptsAndEmojiAreDrawnThroughTheFontFallback
         }
     EXPECT_GT(drawn, 300);
     EXPECT_EQ(differing, 0);
+}
+
+// A list of failures as the run shows it: long names, a path in some reasons, more failures than
+// entries given.
+MessageBox::List failures(std::size_t entries, std::uint64_t count) {
+    MessageBox::List list;
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::string number = std::to_string(i);
+        std::string name = i % 2 ? std::string(240, 'n') + number + ".jpg"
+                                 : "2024-07-05 Sommerurlaub in den Bergen mit Oma und Opa - Wanderung zum See am Morgen "
+                                   "(bearbeitet, Endfassung) " + number + ".jpg";
+        MessageBox::ListEntry entry{{name, true}, {" \u2014 Failed to save image: ", false}};
+        if (i % 3 == 0) {
+            entry.push_back({"/home/user/Exports 2024/Familie/Sommerurlaub in den Bergen/" + name, true});
+            entry.push_back({": ", false});
+        }
+        entry.push_back({"No space left on device", false});
+        list.entries.push_back(std::move(entry));
+    }
+    list.count = count;
+    list.more = [](std::uint64_t n) { return "\u2026and " + std::to_string(n) + " more"; };
+    return list;
+}
+
+TEST_F(MessageBoxTest, AListShowsEachEntrysCauseWholeAndCountsWhatItLeavesOut) {
+    const Rect work = app.primaryWorkArea();
+    ASSERT_FALSE(work.empty());
+    vistral::gfx::FontMetrics metrics;
+    MessageBox::messageFont().toSkFont().getMetrics(&metrics);
+    const float advance = metrics.descent - metrics.ascent + metrics.leading;
+    struct Case {
+        std::size_t entries;
+        std::uint64_t count;
+    };
+    // All shown; more failed than were given; more given than the work area holds.
+    for (const Case c : {Case{3, 3}, Case{15, 22}, Case{400, 400}}) {
+        SCOPED_TRACE(c.entries);
+        const MessageBox::List list = failures(c.entries, c.count);
+        MessageBox box(&owner, "Title", list, MessageBox::Buttons::Ok);
+        EXPECT_TRUE(work.contains(box.rect().topLeft()));
+        EXPECT_LE(box.rect().right, work.right);
+        EXPECT_LE(box.rect().bottom, work.bottom);
+        const Rect& ok = box.buttons().at(0)->rect();
+        EXPECT_LE(ok.bottom, box.height());
+        const auto lines = box.wrappedLines();
+        EXPECT_LE(30.0f + advance * static_cast<float>(lines.size()), static_cast<float>(ok.top));
+        for (const std::string& line : lines)
+            EXPECT_LE(styleTextLayout(line, MessageBox::messageFont()).width, static_cast<float>(box.width() - 60)) << line;
+
+        // One line of the message per entry shown: the name's start and end, the cause whole.
+        const std::size_t shown = box.shownEntries();
+        EXPECT_GE(shown, 1u);
+        EXPECT_LE(shown, c.entries);
+        std::vector<std::string> rows;
+        for (std::size_t at = 0, next; at <= box.message().size(); at = next + 1) {
+            next = std::min(box.message().find('\n', at), box.message().size());
+            rows.push_back(box.message().substr(at, next - at));
+        }
+        ASSERT_EQ(rows.size(), shown + 1);
+        for (std::size_t i = 0; i < shown; ++i) {
+            const std::string& row = rows[i];
+            EXPECT_TRUE(row.starts_with(i % 2 ? "nnnnnnnnnn" : "2024-07-05 Sommer")) << row;
+            EXPECT_NE(row.find(std::to_string(i) + ".jpg \u2014 Failed to save image: "), std::string::npos) << row;
+            EXPECT_TRUE(row.ends_with(": No space left on device")) << row;
+            // The name, and the path where there is one, lost their middle when wider than a line.
+            const auto wider = [&](const MessageBox::ListPart& part) {
+                return styleTextLayout(part.text, MessageBox::messageFont()).width > static_cast<float>(box.width() - 60);
+            };
+            const MessageBox::ListEntry& entry = list.entries[i];
+            const long ellipses = wider(entry[0]) + (i % 3 == 0 && wider(entry[2]));
+            std::size_t found = 0;
+            for (auto at = row.find("\u2026"); at != std::string::npos; at = row.find("\u2026", at + 1)) ++found;
+            EXPECT_EQ(static_cast<long>(found), ellipses) << row;
+            if (i % 3 == 0) {
+                EXPECT_NE(row.find(": /home/user/"), std::string::npos) << row;
+            }
+        }
+        // The last line counts every entry not shown; without any, the list ends with its last break.
+        EXPECT_EQ(rows.back(), shown == c.count ? "" : "\u2026and " + std::to_string(c.count - shown) + " more");
+        // Entries are left out only when the next one would not fit the work area.
+        if (shown < c.entries) {
+            EXPECT_GT(box.height() + static_cast<int>(std::ceil(advance)), work.height());
+        }
+    }
+}
+
+TEST_F(MessageBoxTest, ABoxTallerThanItsOwnerIsCentredOnTheWorkAreaBelowTheOwnersMenus) {
+    const Rect work = app.primaryWorkArea();
+    ASSERT_FALSE(work.empty());
+    // An owner at the top of the work area with a menu bar: the box's room starts below the bar.
+    Window withMenus{Rect(work.left, work.top, 600, 300), "with menus"};
+    auto bar = std::make_unique<MenuBar>();
+    bar->addMenu(std::make_unique<Menu>("File"))->addAction("Quit", [] {});
+    withMenus.setMenuBar(std::move(bar));
+    withMenus.setVisible(true);
+    pump();
+    ASSERT_NE(withMenus.menuBarWidget(), nullptr);
+    const int menusBottom = work.top + withMenus.menuBarWidget()->rect().bottom;
+    ASSERT_GT(menusBottom, work.top);
+    struct Case {
+        Window* owner;
+        int lines;
+        bool taller;
+        int roomTop;
+    };
+    for (const Case c : {Case{&owner, 12, false, work.top}, Case{&owner, 30, true, work.top},
+                         Case{&withMenus, 30, true, menusBottom}, Case{&withMenus, 400, true, menusBottom}}) {
+        SCOPED_TRACE(c.lines);
+        std::string message;
+        for (int i = 0; i < c.lines; ++i) message += "picture" + std::to_string(i) + ".jpg \u2014 Failed to load image\n";
+        MessageBox box(c.owner, "Title", message, MessageBox::Buttons::Ok);
+        ASSERT_EQ(box.height() > c.owner->height(), c.taller) << box.height();
+        const Rect room(work.left, c.roomTop, work.width(), work.bottom - c.roomTop);
+        EXPECT_LE(box.rect().bottom, room.bottom);
+        const Rect& around = c.taller ? room : c.owner->rect();
+        EXPECT_EQ(box.rect().top, std::max(room.top, around.top + (around.height() - box.height()) / 2));
+        EXPECT_EQ(box.rect().left, std::max(room.left, around.left + (around.width() - box.width()) / 2));
+    }
 }
 
 // A text field places its caret and selection by the advances of its text as drawn: a name in
