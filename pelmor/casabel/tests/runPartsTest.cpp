@@ -132,7 +132,8 @@ TEST(JobFailureLog, TheLogKeepsTheOutputAndTheDetails) {
     EXPECT_TRUE(details[0].ends_with("full.jpg was to be /out/full.jpg; target_custom: write error; "
                                      "unix error: No space left on device"))
         << details[0];
-    EXPECT_EQ(formatFailureList(log).find("target_custom"), std::string::npos);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(joined(log.entries[0]).find("target_custom"), std::string::npos);
 }
 
 TEST(JobFailureLog, WorkersRecordAtOnce) {
