@@ -91,6 +91,14 @@ JobFileResult JobFile::run() {
         // This file's libvips messages alone, however many files are inside libvips meanwhile.
         VipsErrorText text;
         result.error = readAndSave(text);
+        if (result.error && reasonFromLibvips_ && !text.ownsReasons()) {
+            // Without capture libvips' text held every file's lines: the file is done again with
+            // its text Alone, waiting for none while it holds no memory of the budget.
+            jpeg_.reset();
+            const VipsErrorText::Alone alone(text);
+            reason_.clear();
+            result.error = readAndSave(text);
+        }
     }
     result.output = std::move(output_);
     if (!result.error) {
@@ -131,12 +139,15 @@ std::error_code JobFile::claim(std::int32_t width) {
 // its header (see JpegCheck). A good file is decoded once. A JPEG read strictly stops at its decoder's first warning, and its verdict decides whether it
 // is read again tolerating them; every further read starts from an empty text.
 std::error_code JobFile::readAndSave(VipsErrorText& text) {
-    auto file = InputFile::open(input_, reason_);
-    if (!file) {
-        output_ = failedOutput();
-        return file.error();
+    reasonFromLibvips_ = false;
+    if (!file_) {
+        auto file = InputFile::open(input_, reason_);
+        if (!file) {
+            output_ = failedOutput();
+            return file.error();
+        }
+        file_.emplace(std::move(*file));
     }
-    file_.emplace(std::move(*file));
     jpeg_ = JpegCheck::of(file_->descriptor(), DecodeBudget::process());
     if (jpeg_ && !jpeg_->refusal().empty()) {
         output_ = failedOutput();
@@ -152,6 +163,7 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
     }
     text.clear();
     reason_.clear();
+    reasonFromLibvips_ = false;
     auto saved = read(false, text);
     return saved ? place(*saved) : saved.error();
 }
@@ -168,6 +180,7 @@ std::expected<TemporaryFile, std::error_code> JobFile::read(bool strictJpeg, Vip
     }
     text.clear();
     reason_.clear();
+    reasonFromLibvips_ = false;
     return pass(false, strictJpeg);
 }
 
@@ -235,6 +248,7 @@ std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream,
     headerOnly.strictJpeg = strictJpeg;
     auto header = loadImage(*file_, headerOnly, reason_);
     if (!header) {
+        reasonFromLibvips_ = true;
         return std::unexpected(header.error());
     }
     pages_ = pageCountOf(*header);
@@ -253,6 +267,7 @@ std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream,
     *header = vips::VImage();
     auto image = loadImage(*file_, plan_, reason_);
     if (!image) {
+        reasonFromLibvips_ = true;
         return std::unexpected(image.error());
     }
     decoded.image = std::move(*image);
@@ -294,6 +309,7 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
     }
     const SaveOptions options = job_.outputFormat ? job_.outputFormat->options : SaveOptions{};
     if (const auto error = saveImage(image, temporary->descriptor(), suffix, options, reason_)) {
+        reasonFromLibvips_ = true;
         // Written through its descriptor, the file goes unnamed in libvips' text.
         const std::string shown = trellin::pathToUtf8(*candidate_);
         if (reason_.find(shown) == std::string::npos) {
@@ -317,6 +333,7 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
         // libvips' strict JPEG read can finish a save although its decoder warned, as its workers
         // happen to ask for the strips: such a file is judged by its warnings, never written as is.
         reason_ = lines.front();
+        reasonFromLibvips_ = false;
         error = make_error_code(ErrorCode::SaveFailed);
     }
     if (error != ErrorCode::LoadFailed && error != ErrorCode::SaveFailed) {
@@ -330,6 +347,7 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
         const JpegMessage judged = judgeJpegMessage(message);
         if (judged == JpegMessage::Lost) {
             reason_ = message;
+            reasonFromLibvips_ = false;
             return make_error_code(ErrorCode::LoadFailed);
         }
         harmless = harmless || judged == JpegMessage::Harmless;
@@ -343,6 +361,7 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
     const JpegDamage& damage = jpeg_->damage();
     if (!damage.lost.empty()) {
         reason_ = damage.lost;
+        reasonFromLibvips_ = false;
         return make_error_code(ErrorCode::LoadFailed);
     }
     for (const std::string& warning : damage.harmless) {

@@ -25,7 +25,8 @@ namespace pelmor::image {
 // file opened, once; a JPEG judged from its header; the file read strictly: its header, the decode that the header and the
 // actions plan, the decode, the actions, the save into a temporary file beside the output; the
 // JPEG verdict on that read; when it lost nothing but warned, the file read again tolerantly;
-// the move into place.
+// the move into place. Where libvips' messages are not captured, a file whose failure has
+// libvips' reason is done once more alone, for a reason of its own.
 class JobFile {
 public:
     JobFile(Job::Impl& job, const std::filesystem::path& input, std::uint64_t index);
@@ -72,6 +73,8 @@ private:
     // What the result reports: the output written or refused, and the failure's reason.
     std::filesystem::path output_;
     std::string reason_;
+    // The reason is libvips' text, which without capture holds other files' lines too.
+    bool reasonFromLibvips_ = false;
     // Of the last save that succeeded: what its format could not keep.
     std::string note_;
 };
