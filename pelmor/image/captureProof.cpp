@@ -88,9 +88,11 @@ bool captureWorks() {
         vips_error_clear();
         computeOnWorkers();
         saveToAnUnknownFormat();
-        addMessage(shared, nullptr, vips_error_buffer());
+        // Read and emptied at once, under libvips' own lock.
+        char* text = vips_error_buffer_copy();
+        addMessage(shared, nullptr, text != nullptr ? text : "");
+        g_free(text);
     }
-    vips_error_clear();
     const std::vector<std::string> captured = marked(lines->copy());
     const std::string fromWorker = std::string(kMark) + ": ";
     return std::any_of(captured.begin(), captured.end(),

@@ -93,7 +93,8 @@ JobFileResult JobFile::run() {
         result.error = readAndSave(text);
         if (result.error && reasonFromLibvips_ && !text.ownsReasons()) {
             // Without capture libvips' text held every file's lines: the file is done again with
-            // its text Alone, waiting for none while it holds no memory of the budget.
+            // its text Alone. Its decoder's memory goes back first, as the files it waits for may
+            // be waiting for that memory.
             jpeg_.reset();
             const VipsErrorText::Alone alone(text);
             reason_.clear();

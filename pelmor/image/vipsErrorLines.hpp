@@ -21,11 +21,15 @@ struct VipsErrorText::Lines {
 
     // Each distinct line once, without the line ends libvips gives it.
     void add(std::string line);
+    // While its work is Alone: what libvips' shared text holds, which it empties.
+    void takeShared();
+    // Those of the shared text first, which are in the order libvips reported them.
     std::vector<std::string> copy() const;
     void clear();
 
     mutable std::mutex mutex;
     std::vector<std::string> lines;
+    std::vector<std::string> shared;
     // While its work is Alone, libvips' shared text holds its messages too.
     std::atomic<bool> alone = false;
 };

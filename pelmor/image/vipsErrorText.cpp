@@ -10,6 +10,16 @@
 
 namespace pelmor::image {
 
+namespace {
+
+void addDistinct(std::vector<std::string>& lines, std::string line) {
+    if (lines.size() < VipsErrorText::Lines::kMost && std::find(lines.begin(), lines.end(), line) == lines.end()) {
+        lines.push_back(std::move(line));
+    }
+}
+
+}  // namespace
+
 void VipsErrorText::Lines::add(std::string line) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) {
         line.pop_back();
@@ -18,19 +28,34 @@ void VipsErrorText::Lines::add(std::string line) {
         return;
     }
     const std::lock_guard hold(mutex);
-    if (lines.size() < kMost && std::find(lines.begin(), lines.end(), line) == lines.end()) {
-        lines.push_back(std::move(line));
+    addDistinct(lines, std::move(line));
+}
+
+void VipsErrorText::Lines::takeShared() {
+    // Read and emptied at once, under libvips' own lock.
+    char* text = vips_error_buffer_copy();
+    Lines taken;
+    addMessage(taken, nullptr, text != nullptr ? text : "");
+    g_free(text);
+    const std::lock_guard hold(mutex);
+    for (std::string& line : taken.lines) {
+        addDistinct(shared, std::move(line));
     }
 }
 
 std::vector<std::string> VipsErrorText::Lines::copy() const {
     const std::lock_guard hold(mutex);
-    return lines;
+    std::vector<std::string> all = shared;
+    for (const std::string& line : lines) {
+        addDistinct(all, line);
+    }
+    return all;
 }
 
 void VipsErrorText::Lines::clear() {
     const std::lock_guard hold(mutex);
     lines.clear();
+    shared.clear();
 }
 
 std::shared_ptr<VipsErrorText::Lines>& threadLines() {
@@ -65,16 +90,11 @@ int& threadSharingTexts() {
 
 // The work's messages: while it is Alone libvips' shared text first, which holds them in the
 // order reported, then those that reached the text through libjpeg.
-std::vector<std::string> linesOf(const VipsErrorText::Lines& lines) {
-    if (!lines.alone) {
-        return lines.copy();
+std::vector<std::string> linesOf(VipsErrorText::Lines& lines) {
+    if (lines.alone) {
+        lines.takeShared();
     }
-    VipsErrorText::Lines merged;
-    addMessage(merged, nullptr, vips_error_buffer());
-    for (std::string& line : lines.copy()) {
-        merged.add(std::move(line));
-    }
-    return std::move(merged.lines);
+    return lines.copy();
 }
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -160,7 +180,7 @@ void VipsErrorText::report(Lines& lines, std::string line) {
 
 namespace {
 
-// What an image whose computations report into a text holds: its input and that text.
+// What an image whose computations report into a text holds of that text.
 struct Carried {
     std::shared_ptr<VipsErrorText::Lines> lines;
 };
