@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -14,8 +15,9 @@ namespace pelmor::image {
 namespace {
 
 using StdError = jpeg_error_mgr* (*)(jpeg_error_mgr*);
+using CreateDecompress = void (*)(j_decompress_ptr, int, std::size_t);
+using CreateCompress = void (*)(j_compress_ptr, int, std::size_t);
 using DestroyDecompress = void (*)(j_decompress_ptr);
-using DestroyCompress = void (*)(j_compress_ptr);
 using FormatMessage = void (*)(j_common_ptr, char*);
 
 template <typename Function>
@@ -30,13 +32,18 @@ StdError libjpegStdError() {
     return own;
 }
 
-DestroyDecompress libjpegDestroyDecompress() {
-    static const auto own = libjpegOwn<DestroyDecompress>("jpeg_destroy_decompress");
+CreateDecompress libjpegCreateDecompress() {
+    static const auto own = libjpegOwn<CreateDecompress>("jpeg_CreateDecompress");
     return own;
 }
 
-DestroyCompress libjpegDestroyCompress() {
-    static const auto own = libjpegOwn<DestroyCompress>("jpeg_destroy_compress");
+CreateCompress libjpegCreateCompress() {
+    static const auto own = libjpegOwn<CreateCompress>("jpeg_CreateCompress");
+    return own;
+}
+
+DestroyDecompress libjpegDestroyDecompress() {
+    static const auto own = libjpegOwn<DestroyDecompress>("jpeg_destroy_decompress");
     return own;
 }
 
@@ -46,7 +53,8 @@ std::atomic<FormatMessage> libjpegFormat = nullptr;
 // libvips' line of a message of its decoder.
 constexpr std::string_view kDomain = "VipsJpeg: ";
 
-// Each tied error manager with the text it reports into.
+// Each error manager made on a thread with a text, with that text: it reports there once a
+// decoder takes it.
 class Ties {
 public:
     void tie(const jpeg_error_mgr* errors, std::shared_ptr<VipsErrorText::Lines> lines) {
@@ -82,9 +90,9 @@ void formatTied(j_common_ptr info, char* buffer) {
     }
 }
 
-void untie(j_common_ptr info) {
-    if (info->err != nullptr) {
-        ties().untie(info->err);
+void untie(const jpeg_error_mgr* errors) {
+    if (errors != nullptr) {
+        ties().untie(errors);
     }
 }
 
@@ -92,13 +100,17 @@ void untie(j_common_ptr info) {
 
 jpeg_error_mgr* untiedJpegErrors(jpeg_error_mgr* errors) {
     const auto own = libjpegStdError();
+    // Nothing made before at the address is taken for it.
+    untie(errors);
     return own != nullptr ? own(errors) : nullptr;
 }
 
 bool jpegMessagesReachTexts() {
     static const bool reach = ::dlsym(RTLD_DEFAULT, "jpeg_std_error") == reinterpret_cast<void*>(&jpeg_std_error) &&
-                              libjpegStdError() != nullptr && libjpegDestroyDecompress() != nullptr &&
-                              libjpegDestroyCompress() != nullptr;
+                              ::dlsym(RTLD_DEFAULT, "jpeg_CreateDecompress") ==
+                                  reinterpret_cast<void*>(&jpeg_CreateDecompress) &&
+                              libjpegStdError() != nullptr && libjpegCreateDecompress() != nullptr &&
+                              libjpegCreateCompress() != nullptr && libjpegDestroyDecompress() != nullptr;
     return reach;
 }
 
@@ -109,28 +121,33 @@ extern "C" jpeg_error_mgr* jpeg_std_error(jpeg_error_mgr* errors) {
     if (made == nullptr) {
         return nullptr;
     }
-    std::shared_ptr<pelmor::image::VipsErrorText::Lines> lines = pelmor::image::threadLines();
-    if (lines != nullptr) {
-        pelmor::image::libjpegFormat = made->format_message;
+    if (std::shared_ptr<pelmor::image::VipsErrorText::Lines> lines = pelmor::image::threadLines()) {
         pelmor::image::ties().tie(made, std::move(lines));
-        made->format_message = pelmor::image::formatTied;
-    } else {
-        // A manager made again at the address of a tied one is tied no more.
-        pelmor::image::ties().untie(made);
     }
     return made;
 }
 
-extern "C" void jpeg_destroy_decompress(j_decompress_ptr info) {
-    pelmor::image::untie(reinterpret_cast<j_common_ptr>(info));
-    if (const auto own = pelmor::image::libjpegDestroyDecompress()) {
-        own(info);
+// Only a decoder's messages: an encoder's are its saver's, which libvips reports as it does any.
+extern "C" void jpeg_CreateDecompress(j_decompress_ptr info, int version, std::size_t size) {
+    if (info->err != nullptr && pelmor::image::ties().of(info->err) != nullptr) {
+        pelmor::image::libjpegFormat = info->err->format_message;
+        info->err->format_message = pelmor::image::formatTied;
+    }
+    if (const auto own = pelmor::image::libjpegCreateDecompress()) {
+        own(info, version, size);
     }
 }
 
-extern "C" void jpeg_destroy_compress(j_compress_ptr info) {
-    pelmor::image::untie(reinterpret_cast<j_common_ptr>(info));
-    if (const auto own = pelmor::image::libjpegDestroyCompress()) {
+extern "C" void jpeg_CreateCompress(j_compress_ptr info, int version, std::size_t size) {
+    pelmor::image::untie(info->err);
+    if (const auto own = pelmor::image::libjpegCreateCompress()) {
+        own(info, version, size);
+    }
+}
+
+extern "C" void jpeg_destroy_decompress(j_decompress_ptr info) {
+    pelmor::image::untie(info->err);
+    if (const auto own = pelmor::image::libjpegDestroyDecompress()) {
         own(info);
     }
 }

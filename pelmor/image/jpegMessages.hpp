@@ -8,12 +8,12 @@ namespace pelmor::image {
 
 // libvips reports its JPEG decoder's messages through its own error text, which the program may
 // not see (see VipsErrorText::capturing); libjpeg, a library of its own, is reached through the
-// dynamic linker however libvips was linked. The program's definition of libjpeg's
-// jpeg_std_error, which libvips calls for each decoder and encoder it makes, ties the new error
-// manager to the text that the calling thread reports into: every message that libvips has
-// libjpeg word for that decoder, on whatever thread, reaches that text as libvips writes it
-// ("VipsJpeg: " and libjpeg's words), once, beside the line that capture gives it. Destroying the
-// decoder unties it.
+// dynamic linker however libvips was linked. The program's definitions of libjpeg's
+// jpeg_std_error and jpeg_CreateDecompress, which libvips calls for each decoder it makes, tie
+// the decoder's error manager to the text that the thread making it reports into: every message
+// that libvips has libjpeg word for that decoder, on whatever thread, reaches that text as
+// libvips writes it ("VipsJpeg: " and libjpeg's words), once, beside the line that capture gives
+// it. Destroying the decoder unties it; an encoder's manager is never tied.
 
 // libjpeg's own error manager, which reports to no text: for the program's own decoders.
 jpeg_error_mgr* untiedJpegErrors(jpeg_error_mgr* errors);
