@@ -3,8 +3,9 @@
 namespace pelmor::image {
 
 SharedTextTurns& SharedTextTurns::process() {
-    static SharedTextTurns turns;
-    return turns;
+    // Never destroyed: a thread may still leave its turn while the process exits.
+    static auto* turns = new SharedTextTurns;
+    return *turns;
 }
 
 void SharedTextTurns::share() {
