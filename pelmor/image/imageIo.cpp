@@ -154,7 +154,11 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
     }
     try {
         vips::VSource& source = *opened;
+        // Each loader tries the source, and some say why it is not theirs: libvips silences that
+        // while it probes for itself, and so here.
+        vips_error_freeze();
         const char* loader = vips_foreign_find_load_source(source.get_source());
+        vips_error_thaw();
         if (loader == nullptr) {
             // libvips' text would say "source": the reason names the file.
             failure.words = fmt::format("\"{}\" is not a known file format", name);
@@ -178,7 +182,10 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         if (jpeg && options.shrink > 1) {
             list->set("shrink", options.shrink);
         }
-        vips::VImage image = vips::VImage::new_from_source(source, "", list);
+        // The loader found, called as libvips would call it, without probing the source again.
+        vips::VImage image;
+        vips::VImage::call(loader, list->set("source", source)->set("out", &image));
+        image = VipsErrorText::reportingHere(image);
         if (decodeHere) {
             vips::VImage stream = image.copy();
             stream.set(VIPS_META_CONCURRENCY, 1);

@@ -101,6 +101,16 @@ JobFileResult JobFile::run() {
         // This file's libvips messages alone, however many files are inside libvips meanwhile.
         VipsErrorText text;
         result.error = readAndSave(text);
+        if (result.error && reasonFromLibvips_ && !text.ownsReasons()) {
+            // Without capture libvips' text held every file's lines: the file is done again with
+            // its text Alone. Its decoder's memory goes back first, as the files it waits for may
+            // be waiting for that memory.
+            jpeg_.reset();
+            const VipsErrorText::Alone alone(text);
+            reason_.clear();
+            details_.clear();
+            result.error = readAndSave(text);
+        }
     }
     result.output = std::move(output_);
     if (!result.error) {
@@ -144,12 +154,15 @@ std::error_code JobFile::claim(std::int32_t width) {
 // is read again tolerating them; every further read starts from an empty text.
 std::error_code JobFile::readAndSave(VipsErrorText& text) {
     text_ = &text;
-    auto file = InputFile::open(input_, reason_);
-    if (!file) {
-        output_ = failedOutput();
-        return file.error();
+    reasonFromLibvips_ = false;
+    if (!file_) {
+        auto file = InputFile::open(input_, reason_);
+        if (!file) {
+            output_ = failedOutput();
+            return file.error();
+        }
+        file_.emplace(std::move(*file));
     }
-    file_.emplace(std::move(*file));
     jpeg_ = JpegCheck::of(file_->descriptor(), DecodeBudget::process());
     if (jpeg_ && !jpeg_->refusal().empty()) {
         output_ = failedOutput();
@@ -166,6 +179,7 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
     text.clear();
     reason_.clear();
     details_.clear();
+    reasonFromLibvips_ = false;
     auto saved = read(false, text);
     return saved ? place(*saved) : saved.error();
 }
@@ -185,6 +199,7 @@ std::expected<TemporaryFile, std::error_code> JobFile::read(bool strictJpeg, Vip
     text.clear();
     reason_.clear();
     details_.clear();
+    reasonFromLibvips_ = false;
     return pass(false, strictJpeg);
 }
 
@@ -256,6 +271,7 @@ std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream,
     auto header = loadImage(*file_, headerOnly, failure);
     if (!header) {
         explain(failure, since);
+        reasonFromLibvips_ = true;
         if (holdsSvg(file_->descriptor())) {
             reason_ = kSvgWords;
         }
@@ -279,6 +295,7 @@ std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream,
     auto image = loadImage(*file_, plan_, failure);
     if (!image) {
         explain(failure, since);
+        reasonFromLibvips_ = true;
         return std::unexpected(image.error());
     }
     decoded.image = std::move(*image);
@@ -323,6 +340,7 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
     const std::size_t since = text_->lines().size();
     IoFailure failure;
     if (const auto error = saveImage(image, temporary->descriptor(), suffix, options, failure)) {
+        reasonFromLibvips_ = true;
         const std::vector<std::string> reported = explain(failure, since);
         // The pixels are computed as they are saved: a loader that fails then fails the input.
         if (failure.cause.empty() && failure.words.empty() && fromLoader(reported)) {
@@ -356,6 +374,7 @@ std::vector<std::string> JobFile::explain(const IoFailure& failure, std::size_t 
 // A step's failure carries libvips' reason too; one that came as the loader computed the step's
 // pixels is the input's.
 std::error_code JobFile::stepFailed(std::error_code error, std::size_t since) {
+    reasonFromLibvips_ = true;
     const bool loading = fromLoader(explain(IoFailure{}, since));
     return loading && error == ErrorCode::OperationFailed ? make_error_code(ErrorCode::LoadFailed) : error;
 }
@@ -373,6 +392,7 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
         // happen to ask for the strips: such a file is judged by its warnings, never written as is.
         reason_ = lines.front().substr(kJpegLine.size());
         details_ = text.lines();
+        reasonFromLibvips_ = false;
         error = make_error_code(ErrorCode::SaveFailed);
     }
     if (error != ErrorCode::LoadFailed && error != ErrorCode::SaveFailed) {
@@ -386,6 +406,7 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
         const JpegMessage judged = judgeJpegMessage(message);
         if (judged == JpegMessage::Lost) {
             reason_ = message;
+            reasonFromLibvips_ = false;
             return make_error_code(ErrorCode::LoadFailed);
         }
         harmless = harmless || judged == JpegMessage::Harmless;
@@ -399,6 +420,7 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
     const JpegDamage& damage = jpeg_->damage();
     if (!damage.lost.empty()) {
         reason_ = damage.lost;
+        reasonFromLibvips_ = false;
         return make_error_code(ErrorCode::LoadFailed);
     }
     for (const std::string& warning : damage.harmless) {

@@ -26,7 +26,8 @@ namespace pelmor::image {
 // file opened, once; a JPEG judged from its header; the file read strictly: its header, the decode that the header and the
 // actions plan, the decode, the actions, the save into a temporary file beside the output; the
 // JPEG verdict on that read; when it lost nothing but warned, the file read again tolerantly;
-// the move into place.
+// the move into place. Where libvips' messages are not captured, a file whose failure has
+// libvips' reason is done once more alone, for a reason of its own.
 class JobFile {
 public:
     JobFile(Job::Impl& job, const std::filesystem::path& input, std::uint64_t index);
@@ -79,6 +80,8 @@ private:
     std::filesystem::path output_;
     std::string reason_;
     std::vector<std::string> details_;
+    // The reason is libvips' text, which without capture holds other files' lines too.
+    bool reasonFromLibvips_ = false;
     // Of the last save that succeeded: what its format could not keep.
     std::string note_;
 };

@@ -18,6 +18,8 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "pelmor/image/jpegMessages.hpp"
+
 // libjpeg's texts of its messages by code, which its headers do not declare.
 extern "C" const char* const jpeg_std_message_table[];
 
@@ -254,7 +256,8 @@ bool startsJpeg(int descriptor) {
 // The decoder on the descriptor's file, to be called inside the reader's setjmp.
 void open(Reader& reader, jpeg_decompress_struct& info, int descriptor) {
     reader.descriptor = descriptor;
-    info.err = jpeg_std_error(&reader.errors);
+    // Its messages are its verdict's, not the file's.
+    info.err = untiedJpegErrors(&reader.errors);
     reader.errors.error_exit = onError;
     reader.errors.emit_message = onMessage;
     info.client_data = &reader;

@@ -1,170 +1,164 @@
 #include "pelmor/image/vipsErrorText.hpp"
 
-#include <dlfcn.h>
-
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
-#include <mutex>
 #include <utility>
-#include <vector>
 
 #include <vips/vips.h>
 
+#include "pelmor/image/sharedTextTurns.hpp"
+#include "pelmor/image/vipsErrorLines.hpp"
+
 namespace pelmor::image {
-
-struct VipsErrorText::Lines {
-    // A damaged file can report a message per strip; a reason needs far fewer.
-    static constexpr std::size_t kMost = 32;
-
-    void add(std::string line) {
-        while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) {
-            line.pop_back();
-        }
-        if (line.empty()) {
-            return;
-        }
-        std::lock_guard hold(mutex);
-        if (lines.size() < kMost && std::find(lines.begin(), lines.end(), line) == lines.end()) {
-            lines.push_back(std::move(line));
-        }
-    }
-
-    std::string joined() const {
-        std::lock_guard hold(mutex);
-        std::string text;
-        for (const std::string& line : lines) {
-            if (!text.empty()) {
-                text += "; ";
-            }
-            text += line;
-        }
-        return text;
-    }
-
-    mutable std::mutex mutex;
-    std::vector<std::string> lines;
-};
 
 namespace {
 
-// The text that the thread reports into: its own VipsErrorText's, or, on a libvips worker, that
-// of the thread whose computation it works for.
-thread_local VipsErrorText::Lines* currentLines = nullptr;
-
-using Verror = void (*)(const char*, const char*, va_list);
-
-Verror libvipsVerror() {
-    static const auto own = reinterpret_cast<Verror>(::dlsym(RTLD_NEXT, "vips_verror"));
-    return own;
-}
-
-std::string formatted(const char* format, va_list arguments) {
-    va_list measure;
-    va_copy(measure, arguments);
-    const int size = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (size <= 0) {
-        return {};
+void addDistinct(std::vector<std::string>& lines, std::string line) {
+    if (lines.size() < VipsErrorText::Lines::kMost && std::find(lines.begin(), lines.end(), line) == lines.end()) {
+        lines.push_back(std::move(line));
     }
-    std::string text(static_cast<std::size_t>(size) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    text.resize(static_cast<std::size_t>(size));
-    return text;
-}
-
-using ThreadpoolRun = int (*)(VipsImage*, VipsThreadStartFn, VipsThreadpoolAllocateFn, VipsThreadpoolWorkFn,
-                              VipsThreadpoolProgressFn, void*);
-
-ThreadpoolRun libvipsThreadpoolRun() {
-    static const auto own = reinterpret_cast<ThreadpoolRun>(::dlsym(RTLD_NEXT, "vips_threadpool_run"));
-    return own;
-}
-
-// A computation started on a thread with a text, whose workers report into that text too.
-struct Reporting {
-    VipsThreadStartFn start;
-    VipsThreadpoolAllocateFn allocate;
-    VipsThreadpoolWorkFn work;
-    VipsThreadpoolProgressFn progress;
-    void* client;
-    VipsErrorText::Lines* lines;
-};
-
-// The worker's text for one call, and the one it had before back afterwards.
-class ReportingInto {
-public:
-    explicit ReportingInto(VipsErrorText::Lines* lines) : before_(std::exchange(currentLines, lines)) {}
-    ~ReportingInto() { currentLines = before_; }
-    ReportingInto(const ReportingInto&) = delete;
-    ReportingInto& operator=(const ReportingInto&) = delete;
-
-private:
-    VipsErrorText::Lines* before_;
-};
-
-VipsThreadState* reportingStart(VipsImage* image, void* reporting) {
-    const auto& run = *static_cast<Reporting*>(reporting);
-    const ReportingInto into(run.lines);
-    return run.start(image, run.client);
-}
-
-int reportingAllocate(VipsThreadState* state, void* reporting, gboolean* stop) {
-    const auto& run = *static_cast<Reporting*>(reporting);
-    const ReportingInto into(run.lines);
-    return run.allocate(state, run.client, stop);
-}
-
-int reportingWork(VipsThreadState* state, void* reporting) {
-    const auto& run = *static_cast<Reporting*>(reporting);
-    const ReportingInto into(run.lines);
-    return run.work(state, run.client);
-}
-
-int reportingProgress(void* reporting) {
-    const auto& run = *static_cast<Reporting*>(reporting);
-    return run.progress(run.client);
 }
 
 }  // namespace
 
-VipsErrorText::VipsErrorText()
-    : lines_(std::make_unique<Lines>()), previous_(std::exchange(currentLines, lines_.get())) {}
+void VipsErrorText::Lines::add(std::string line) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) {
+        line.pop_back();
+    }
+    if (line.empty()) {
+        return;
+    }
+    const std::lock_guard hold(mutex);
+    addDistinct(lines, std::move(line));
+}
 
-VipsErrorText::~VipsErrorText() {
-    currentLines = previous_;
-    // libvips' shared text, which every message still reaches, would otherwise only grow (up to
-    // its fixed size), and every exception copies it whole.
-    if (capturing()) {
-        vips_error_clear();
+void VipsErrorText::Lines::takeShared() {
+    // Read and emptied at once, under libvips' own lock.
+    char* text = vips_error_buffer_copy();
+    Lines taken;
+    addMessage(taken, nullptr, text != nullptr ? text : "");
+    g_free(text);
+    const std::lock_guard hold(mutex);
+    for (std::string& line : taken.lines) {
+        addDistinct(shared, std::move(line));
     }
 }
 
-std::string VipsErrorText::text() const { return lines_->joined(); }
-
-std::vector<std::string> VipsErrorText::lines() const {
-    std::lock_guard hold(lines_->mutex);
-    return lines_->lines;
+std::vector<std::string> VipsErrorText::Lines::copy() const {
+    const std::lock_guard hold(mutex);
+    std::vector<std::string> all = shared;
+    for (const std::string& line : lines) {
+        addDistinct(all, line);
+    }
+    return all;
 }
+
+void VipsErrorText::Lines::clear() {
+    const std::lock_guard hold(mutex);
+    lines.clear();
+    shared.clear();
+}
+
+std::shared_ptr<VipsErrorText::Lines>& threadLines() {
+    thread_local std::shared_ptr<VipsErrorText::Lines> lines;
+    return lines;
+}
+
+int& threadFrozen() {
+    thread_local int frozen = 0;
+    return frozen;
+}
+
+void addMessage(VipsErrorText::Lines& lines, const char* domain, const std::string& message) {
+    std::string prefix = domain != nullptr ? std::string(domain) + ": " : std::string();
+    // One call is one line of libvips' text, though a message may span several.
+    for (std::size_t start = 0; start <= message.size();) {
+        const std::size_t end = std::min(message.find('\n', start), message.size());
+        if (end > start) {
+            lines.add(std::exchange(prefix, {}) + message.substr(start, end - start));
+        }
+        start = end + 1;
+    }
+}
+
+namespace {
+
+// How many texts the calling thread holds without capture; the first shares libvips' text.
+int& threadSharingTexts() {
+    thread_local int texts = 0;
+    return texts;
+}
+
+// The work's messages: while it is Alone libvips' shared text first, which holds them in the
+// order reported, then those that reached the text through libjpeg.
+std::vector<std::string> linesOf(VipsErrorText::Lines& lines) {
+    if (lines.alone) {
+        lines.takeShared();
+    }
+    return lines.copy();
+}
+
+std::string joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        if (!text.empty()) {
+            text += "; ";
+        }
+        text += line;
+    }
+    return text;
+}
+
+}  // namespace
+
+VipsErrorText::VipsErrorText() : lines_(std::make_shared<Lines>()) {
+    // Proven before this text takes any message.
+    const bool capture = capturing();
+    previous_ = std::exchange(threadLines(), lines_);
+    if (!capture) {
+        shares_ = threadSharingTexts()++ == 0;
+        if (shares_) {
+            SharedTextTurns::process().share();
+        }
+    }
+}
+
+VipsErrorText::~VipsErrorText() {
+    threadLines() = std::move(previous_);
+    // libvips' shared text, which every message still reaches, would otherwise only grow (up to
+    // its fixed size), and every exception copies it whole; without capture each failure that
+    // reads it reads it Alone, from empty.
+    vips_error_clear();
+    if (!capturing()) {
+        --threadSharingTexts();
+        if (shares_) {
+            SharedTextTurns::process().leave();
+        }
+    }
+}
+
+std::string VipsErrorText::text() const { return joined(linesOf(*lines_)); }
+
+std::vector<std::string> VipsErrorText::lines() const { return linesOf(*lines_); }
 
 bool VipsErrorText::contains(std::string_view part) const { return text().find(part) != std::string::npos; }
 
 void VipsErrorText::clear() {
-    std::lock_guard hold(lines_->mutex);
-    lines_->lines.clear();
+    lines_->clear();
+    if (lines_->alone) {
+        vips_error_clear();
+    }
 }
 
+bool VipsErrorText::ownsReasons() const { return capturing() || lines_->alone; }
+
 bool VipsErrorText::capturing() {
-    static const bool capturing =
-        ::dlsym(RTLD_DEFAULT, "vips_verror") == reinterpret_cast<void*>(&vips_verror) &&
-        ::dlsym(RTLD_DEFAULT, "vips_threadpool_run") == reinterpret_cast<void*>(&vips_threadpool_run) &&
-        libvipsVerror() != nullptr && libvipsThreadpoolRun() != nullptr;
+    static const bool capturing = captureWorks();
     return capturing;
 }
 
 std::string VipsErrorText::reasonFor(const vips::VError& error) {
-    if (currentLines != nullptr && capturing()) {
-        return currentLines->joined();
+    if (const std::shared_ptr<Lines>& lines = threadLines(); lines != nullptr && (capturing() || lines->alone)) {
+        return joined(linesOf(*lines));
     }
     std::string text = error.what();
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
@@ -176,50 +170,77 @@ std::string VipsErrorText::reasonFor(const vips::VError& error) {
     return text;
 }
 
-}  // namespace pelmor::image
+std::shared_ptr<VipsErrorText::Lines> VipsErrorText::current() { return threadLines(); }
 
-// libvips reports every error through vips_verror and computes every image's pixels on its
-// workers through vips_threadpool_run, both reached through the dynamic linker: the definitions
-// here, in the program, take the place of libvips' own. The first hands the message to the
-// reporting thread's text, then to libvips' shared one as before; the second lets the workers of
-// a computation report into the text of the thread that started it, so also the workers of a
-// computation inside another (a loader decoding the whole file on its first pixel).
-extern "C" int vips_threadpool_run(VipsImage* image, VipsThreadStartFn start, VipsThreadpoolAllocateFn allocate,
-                                   VipsThreadpoolWorkFn work, VipsThreadpoolProgressFn progress, void* client) {
-    const auto own = pelmor::image::libvipsThreadpoolRun();
-    if (own == nullptr) {
-        vips_error("VipsThreadpool", "libvips' thread pool is missing");
+void VipsErrorText::report(Lines& lines, std::string line) {
+    if (threadFrozen() == 0) {
+        lines.add(std::move(line));
+    }
+}
+
+namespace {
+
+// What an image whose computations report into a text holds of that text.
+struct Carried {
+    std::shared_ptr<VipsErrorText::Lines> lines;
+};
+
+// The input's pixels, computed on this libvips thread for the text: a loader's decoder made here
+// reports there, also from the threads of a computation it starts itself.
+int carryGenerate(VipsRegion* out, void* sequence, void* /*input*/, void* carried, gboolean* /*stop*/) {
+    auto* in = static_cast<VipsRegion*>(sequence);
+    const ReportingInto into(static_cast<Carried*>(carried)->lines);
+    const VipsRect* rect = &out->valid;
+    if (vips_region_prepare(in, rect) != 0) {
         return -1;
     }
-    if (pelmor::image::currentLines == nullptr) {
-        return own(image, start, allocate, work, progress, client);
-    }
-    pelmor::image::Reporting reporting{start, allocate, work, progress, client, pelmor::image::currentLines};
-    return own(image, pelmor::image::reportingStart, pelmor::image::reportingAllocate, pelmor::image::reportingWork,
-               progress != nullptr ? pelmor::image::reportingProgress : nullptr, &reporting);
+    return vips_region_region(out, in, rect, rect->left, rect->top);
 }
 
-extern "C" void vips_verror(const char* domain, const char* format, va_list arguments) {
-    if (pelmor::image::currentLines != nullptr && format != nullptr) {
-        va_list copy;
-        va_copy(copy, arguments);
-        std::string message = pelmor::image::formatted(format, copy);
-        va_end(copy);
-        std::string prefix = domain != nullptr ? std::string(domain) + ": " : std::string();
-        std::size_t start = 0;
-        // One call is one line of libvips' text, though a message may span several.
-        for (std::size_t end = message.find('\n'); start <= message.size(); end = message.find('\n', start)) {
-            const std::string piece = message.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (!piece.empty()) {
-                pelmor::image::currentLines->add(std::exchange(prefix, {}) + piece);
-            }
-            if (end == std::string::npos) {
-                break;
-            }
-            start = end + 1;
-        }
+}  // namespace
+
+vips::VImage VipsErrorText::reportingHere(const vips::VImage& image) {
+    std::shared_ptr<Lines> lines = threadLines();
+    if (lines == nullptr || capturing()) {
+        return image;
     }
-    if (const auto own = pelmor::image::libvipsVerror()) {
-        own(domain, format, arguments);
+    VipsImage* in = image.get_image();
+    VipsImage* out = vips_image_new();
+    // Both live as long as the image: a computation may outlast the caller's text.
+    g_object_set_data_full(G_OBJECT(out), "pelmor-carried", new Carried{std::move(lines)},
+                           [](gpointer carried) { delete static_cast<Carried*>(carried); });
+    g_object_set_data_full(G_OBJECT(out), "pelmor-input", g_object_ref(in), g_object_unref);
+    // Of the same shape, fields and metadata as the input; demanded as the input is.
+    if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_ANY, in, nullptr) != 0 ||
+        vips_image_generate(out, vips_start_one, carryGenerate, vips_stop_one, in,
+                            g_object_get_data(G_OBJECT(out), "pelmor-carried")) != 0) {
+        g_object_unref(out);
+        return image;
     }
+    return vips::VImage(out);
 }
+
+VipsErrorText::Alone::Alone(VipsErrorText& text) {
+    if (capturing() || !text.shares_) {
+        return;
+    }
+    text_ = &text;
+    SharedTextTurns& turns = SharedTextTurns::process();
+    turns.leave();
+    turns.takeAlone();
+    text.lines_->alone = true;
+    text.clear();
+}
+
+VipsErrorText::Alone::~Alone() {
+    if (text_ == nullptr) {
+        return;
+    }
+    text_->clear();
+    text_->lines_->alone = false;
+    SharedTextTurns& turns = SharedTextTurns::process();
+    turns.leaveAlone();
+    turns.share();
+}
+
+}  // namespace pelmor::image

@@ -14,10 +14,17 @@ namespace pelmor::image {
 // gathers one piece of work's messages alone, as libvips reports them: those reported on the
 // thread that made it while it lives, and those of the libvips threads that compute the pixels
 // that the thread's computations run on, also those of a computation inside another. Several
-// live side by side, one per file in progress.
+// live side by side, one per file in progress. Messages that libvips silences while it probes
+// formats (vips_error_freeze) stay out.
+//
+// That holds only where libvips reports through the program (see capturing()). Where it does not
+// (a libvips linked so that it calls itself directly), a text holds the JPEG decoder's messages
+// alone, which reach it through libjpeg (see jpegMessages.hpp), and a failure's other messages
+// are libvips' shared text, which is the work's own only while it is Alone.
 class VipsErrorText {
 public:
     struct Lines;
+    class Alone;
 
     // The calling thread's messages come here until it is destroyed; it must be destroyed on
     // that thread, in the reverse order of making, as a scope ends.
@@ -32,16 +39,49 @@ public:
     bool contains(std::string_view part) const;
     void clear();
 
-    // Whether libvips reports its messages here at all: the program's definitions of libvips'
-    // error entry and thread pool are the ones the dynamic linker gives libvips.
+    // Whether the reasons that reasonFor gives on this thread now are this work's own: always
+    // while capturing, else only while Alone.
+    bool ownsReasons() const;
+
+    // Whether libvips reports its messages here at all. Proven once, on first use: a message that
+    // libvips raises inside itself on a worker of a threaded computation reaches the text of the
+    // thread that started it, and one that libvips silences does not.
     static bool capturing();
 
-    // The calling thread's text, in place of libvips' shared one when there is one.
+    // The calling thread's text, in place of libvips' shared one when it owns its reasons;
+    // otherwise the error's own text, which is libvips' shared one as it was thrown.
     static std::string reasonFor(const vips::VError& error);
 
+    // The text that the calling thread reports into now, shared with whoever adds to it later (a
+    // libvips thread that ends after the work); nothing on a thread without one.
+    static std::shared_ptr<Lines> current();
+    // One of libvips' lines into the text, unless the calling thread has silenced libvips.
+    static void report(Lines& lines, std::string line);
+
+    // The image as is while capturing. Otherwise an image of the same pixels whose every
+    // computation, on whatever libvips thread, reports into the calling thread's text, as
+    // capture would have it: the decoders that libvips makes for it report their messages there.
+    static vips::VImage reportingHere(const vips::VImage& image);
+
 private:
-    std::unique_ptr<Lines> lines_;
-    Lines* previous_ = nullptr;
+    std::shared_ptr<Lines> lines_;
+    std::shared_ptr<Lines> previous_;
+    // Without capture, the first text of its thread keeps others from going Alone meanwhile.
+    bool shares_ = false;
+};
+
+// Without capture: while it lives, the text's thread is the only one holding a text in libvips,
+// whose shared text then holds this work's messages alone; it starts and ends empty. The calling
+// thread must hold no other text. While capturing it does nothing.
+class VipsErrorText::Alone {
+public:
+    explicit Alone(VipsErrorText& text);
+    ~Alone();
+    Alone(const Alone&) = delete;
+    Alone& operator=(const Alone&) = delete;
+
+private:
+    VipsErrorText* text_ = nullptr;
 };
 
 }  // namespace pelmor::image

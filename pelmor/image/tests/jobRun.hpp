@@ -21,12 +21,12 @@ struct JobRun {
 
 inline JobRun runJob(std::vector<std::filesystem::path> inputs, std::vector<std::unique_ptr<Action>> actions,
                      const std::filesystem::path& outputDir, ConflictPolicy policy,
-                     const std::string& pattern = "{name}") {
+                     const std::string& pattern = "{name}", std::size_t workers = 2) {
     JobRun run;
     std::mutex mutex;
     std::promise<JobSummary> summary;
     {
-        trellin::ThreadPool pool{2};
+        trellin::ThreadPool pool{workers};
         Job job(std::move(inputs), std::move(actions), outputDir, pattern, policy, pool.poolExecutor());
         job.start(
             [&](JobFileResult result) {

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <latch>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/jpegMessages.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "pelmor/image/vipsErrorText.hpp"
 
@@ -75,6 +80,21 @@ TEST(VipsErrorText, AThreadWithoutOneGetsLibvipsText) {
     std::string reason;
     EXPECT_FALSE(loadImage(dir / "garbage.png", LoadOptions{}, reason));
     EXPECT_NE(reason.find("is not a known file format"), std::string::npos) << reason;
+}
+
+// Runs as ".symbolicVips" alone, where libvips is a copy marked DF_SYMBOLIC: its calls to itself
+// pass the program's definitions by, though the dynamic linker hands them out to whoever asks.
+TEST(VipsErrorTextSymbolic, CaptureIsProvenOffWhereLibvipsCallsItself) {
+    const char* folder = std::getenv("PELMOR_SYMBOLIC_VIPS");
+    if (folder == nullptr) {
+        GTEST_SKIP() << "runs with the copy of libvips marked DF_SYMBOLIC";
+    }
+    ensureVipsStarted();
+    Dl_info library{};
+    ASSERT_NE(::dladdr(::dlsym(RTLD_DEFAULT, "vips_image_new"), &library), 0);
+    EXPECT_EQ(std::filesystem::path(library.dli_fname).parent_path(), std::filesystem::path(folder));
+    EXPECT_FALSE(VipsErrorText::capturing());
+    EXPECT_TRUE(jpegMessagesReachTexts());
 }
 
 }  // namespace

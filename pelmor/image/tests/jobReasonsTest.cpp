@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "pelmor/image/imageError.hpp"
+#include "pelmor/image/tests/jobRun.hpp"
+#include "pelmor/image/tests/testImages.hpp"
+#include "testing/fileSizeLimit.hpp"
+
+// A failing file's reason says what is wrong with that file, however libvips was linked: these
+// run once as built and once with libvips marked DF_SYMBOLIC (".symbolicVips"), where libvips'
+// messages are not captured.
+
+namespace pelmor::image {
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+std::string cut(const std::string& bytes) { return bytes.substr(0, bytes.size() / 2); }
+
+std::string scribbled(std::string jpeg) {
+    const std::size_t scan = jpeg.find("\xff\xda");
+    std::fill_n(jpeg.begin() + static_cast<std::ptrdiff_t>(scan + (jpeg.size() - scan) / 2), 16, '\x55');
+    return jpeg;
+}
+
+std::map<fs::path, JobFileResult> byInput(const test::JobRun& run) {
+    std::map<fs::path, JobFileResult> results;
+    for (const JobFileResult& result : run.results) {
+        results.emplace(result.input, result);
+    }
+    return results;
+}
+
+// libvips' shared text keeps every file's lines until it is cleared; a truncated PNG among many
+// damaged JPEGs, and one after them, says only what is wrong with it, in a few words.
+TEST(JobReasons, ATruncatedPngAfterManyFailingJpegsHoldsNoneOfTheirLines) {
+    const TempDir dir;
+    const std::string jpeg = testsupport::readFile(test::writeImage(dir / "whole.jpg", 300, 200));
+    const std::string png = testsupport::readFile(test::writeImage(dir / "whole.png", 300, 200));
+    fs::create_directories(dir / "in");
+    std::vector<fs::path> many;
+    std::vector<fs::path> pngs;
+    for (int i = 0; i < 48; ++i) {
+        many.push_back(dir / "in" / fmt::format("{}.jpg", i));
+        testsupport::writeFile(many.back(), i % 2 == 0 ? cut(jpeg) : scribbled(jpeg));
+        if (i % 16 == 15) {
+            pngs.push_back(dir / "in" / fmt::format("{}.png", i));
+            testsupport::writeFile(pngs.back(), cut(png));
+            many.push_back(pngs.back());
+        }
+    }
+    const fs::path last = dir / "in" / "last.png";
+    testsupport::writeFile(last, cut(png));
+    pngs.push_back(last);
+
+    std::map<fs::path, JobFileResult> results =
+        byInput(test::runJob(many, {}, dir / "out", ConflictPolicy::Skip, "{name}", 8));
+    results.merge(byInput(test::runJob({last}, {}, dir / "out", ConflictPolicy::Skip)));
+    for (const fs::path& input : pngs) {
+        const JobFileResult& result = results.at(input);
+        SCOPED_TRACE(input.filename().string() + ": " + result.reason);
+        EXPECT_TRUE(result.error);
+        EXPECT_NE(result.reason.find("libpng read error"), std::string::npos);
+        for (const std::string other : {"JPEG", "Jpeg", "Premature end", ".jpg"}) {
+            EXPECT_EQ(result.reason.find(other), std::string::npos) << other;
+        }
+        EXPECT_LT(result.reason.size(), 400u);
+    }
+    for (const fs::path& input : many) {
+        if (input.extension() == ".jpg") {
+            EXPECT_EQ(results.at(input).reason.find("png"), std::string::npos) << results.at(input).reason;
+        }
+    }
+}
+
+// libvips tries each loader on a file whose format it does not know at once, and silences what
+// the loaders say while it does: a picture of a format that may not be read fails with its own
+// loader's words, never with the probes' "Not a TIFF" or "matload".
+TEST(JobReasons, AFileOfABlockedFormatFailsWithoutTheProbesLines) {
+    const TempDir dir;
+    fs::create_directories(dir / "in");
+    const fs::path svg = testsupport::writeFile(
+        dir / "in" / "drawing.jpg",
+        R"(<?xml version="1.0"?><svg xmlns="http://www.w3.org/2000/svg" width="40" height="30"></svg>)");
+    const test::JobRun run = test::runJob({svg}, {}, dir / "out", ConflictPolicy::Skip);
+    ASSERT_EQ(run.results.size(), 1u);
+    const JobFileResult& result = run.results.front();
+    SCOPED_TRACE(result.reason);
+    EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed));
+    EXPECT_NE(result.reason.find("svg"), std::string::npos);
+    for (const std::string probe : {"TIFF", "tiff", "matload", "magic"}) {
+        EXPECT_EQ(result.reason.find(probe), std::string::npos) << probe;
+    }
+}
+
+// Saves failing at once on a full disk, batch after batch, each with its own reason: whatever
+// libvips thread reports a file's failure late, the text it reports into is still there.
+TEST(JobReasons, ManySavesFailingAtOnceEachKeepTheirOwnReason) {
+    const TempDir dir;
+    // Noise does not compress: no output of it fits under the limit.
+    const vips::VImage noise = vips::VImage::gaussnoise(200, 200)
+                                   .bandjoin({vips::VImage::gaussnoise(200, 200), vips::VImage::gaussnoise(200, 200)})
+                                   .cast(VIPS_FORMAT_UCHAR)
+                                   .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    fs::create_directories(dir / "in");
+    noise.pngsave((dir / "noise.png").c_str());
+    noise.tiffsave((dir / "noise.tif").c_str());
+    std::vector<fs::path> inputs;
+    for (int i = 0; i < 24; ++i) {
+        inputs.push_back(dir / "in" / fmt::format("{}{}", i, i % 2 == 0 ? ".png" : ".tif"));
+        fs::copy_file(dir / (i % 2 == 0 ? "noise.png" : "noise.tif"), inputs.back());
+    }
+    const testsupport::FileSizeLimit limit(48u << 10);
+    for (int batch = 0; batch < 4; ++batch) {
+        const fs::path out = dir / fmt::format("out{}", batch);
+        const test::JobRun run = test::runJob(inputs, {}, out, ConflictPolicy::Skip, "{name}", 8);
+        ASSERT_EQ(run.results.size(), inputs.size());
+        for (const JobFileResult& result : run.results) {
+            SCOPED_TRACE(result.input.filename().string() + ": " + result.reason);
+            EXPECT_EQ(result.error, make_error_code(ErrorCode::SaveFailed));
+            EXPECT_NE(result.reason.find((out / result.input.filename()).string()), std::string::npos);
+            // libvips' own line of the write that failed, and the system's cause.
+            EXPECT_NE(result.reason.find("write error"), std::string::npos);
+            EXPECT_NE(result.reason.find("File too large"), std::string::npos);
+            for (const fs::path& other : inputs) {
+                if (other != result.input) {
+                    EXPECT_EQ(result.reason.find("/" + other.filename().string()), std::string::npos) << other;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pelmor::image

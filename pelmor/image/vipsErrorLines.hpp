@@ -1,0 +1,65 @@
+#pragma once
+
+// The inside of VipsErrorText, shared by the sources that fill it: its lines, and what each
+// thread reports into.
+
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pelmor/image/vipsErrorText.hpp"
+
+namespace pelmor::image {
+
+struct VipsErrorText::Lines {
+    // A damaged file can report a message per strip; a reason needs far fewer.
+    static constexpr std::size_t kMost = 32;
+
+    // Each distinct line once, without the line ends libvips gives it.
+    void add(std::string line);
+    // While its work is Alone: what libvips' shared text holds, which it empties.
+    void takeShared();
+    // Those of the shared text first, which are in the order libvips reported them.
+    std::vector<std::string> copy() const;
+    void clear();
+
+    mutable std::mutex mutex;
+    std::vector<std::string> lines;
+    std::vector<std::string> shared;
+    // While its work is Alone, libvips' shared text holds its messages too.
+    std::atomic<bool> alone = false;
+};
+
+// The text the calling thread reports into: that of its own VipsErrorText, or on a libvips
+// worker that of the thread whose computation it works for.
+std::shared_ptr<VipsErrorText::Lines>& threadLines();
+// How deep the calling thread is inside vips_error_freeze.
+int& threadFrozen();
+
+// The calling thread reports into the text while it lives, and into the one it had afterwards.
+class ReportingInto {
+public:
+    explicit ReportingInto(std::shared_ptr<VipsErrorText::Lines> lines)
+        : before_(std::exchange(threadLines(), std::move(lines))) {}
+    ~ReportingInto() { threadLines() = std::move(before_); }
+    ReportingInto(const ReportingInto&) = delete;
+    ReportingInto& operator=(const ReportingInto&) = delete;
+
+private:
+    std::shared_ptr<VipsErrorText::Lines> before_;
+};
+
+// One of libvips' messages as lines of the text: a message may span several.
+void addMessage(VipsErrorText::Lines& lines, const char* domain, const std::string& message);
+
+// Whether libvips' own entries that the program's definitions pass on to were found.
+bool libvipsEntriesFound();
+
+// Whether libvips reports through the program, judged by trying it (see VipsErrorText::capturing).
+bool captureWorks();
+
+}  // namespace pelmor::image

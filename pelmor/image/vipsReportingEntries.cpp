@@ -1,0 +1,160 @@
+// libvips reports every error through vips_verror, silences them while it probes formats with
+// vips_error_freeze and vips_error_thaw, and computes every image's pixels on its workers through
+// vips_threadpool_run, all reached through the dynamic linker: the definitions here, in the
+// program, take the place of libvips' own. The first hands the message to the reporting thread's
+// text, then to libvips' shared one as before; the freeze is counted per thread, so that only the
+// probing thread's messages are silenced; the last lets the workers of a computation report into
+// the text of the thread that started it, so also the workers of a computation inside another
+// (a loader decoding the whole file on its first pixel).
+
+#include <dlfcn.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <vips/vips.h>
+
+#include "pelmor/image/vipsErrorLines.hpp"
+
+namespace pelmor::image {
+namespace {
+
+using Verror = void (*)(const char*, const char*, va_list);
+using Freeze = void (*)();
+using ThreadpoolRun = int (*)(VipsImage*, VipsThreadStartFn, VipsThreadpoolAllocateFn, VipsThreadpoolWorkFn,
+                              VipsThreadpoolProgressFn, void*);
+
+template <typename Function>
+Function libvipsOwn(const char* name) {
+    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+Verror libvipsVerror() {
+    static const auto own = libvipsOwn<Verror>("vips_verror");
+    return own;
+}
+
+Freeze libvipsFreeze() {
+    static const auto own = libvipsOwn<Freeze>("vips_error_freeze");
+    return own;
+}
+
+Freeze libvipsThaw() {
+    static const auto own = libvipsOwn<Freeze>("vips_error_thaw");
+    return own;
+}
+
+ThreadpoolRun libvipsThreadpoolRun() {
+    static const auto own = libvipsOwn<ThreadpoolRun>("vips_threadpool_run");
+    return own;
+}
+
+std::string formatted(const char* format, va_list arguments) {
+    va_list measure;
+    va_copy(measure, arguments);
+    const int size = std::vsnprintf(nullptr, 0, format, measure);
+    va_end(measure);
+    if (size <= 0) {
+        return {};
+    }
+    std::string text(static_cast<std::size_t>(size) + 1, '\0');
+    std::vsnprintf(text.data(), text.size(), format, arguments);
+    text.resize(static_cast<std::size_t>(size));
+    return text;
+}
+
+// A computation started on a thread with a text, whose workers report into that text too. It
+// shares the text, which lives on for a worker that reports after the thread let go of it.
+struct Reporting {
+    VipsThreadStartFn start;
+    VipsThreadpoolAllocateFn allocate;
+    VipsThreadpoolWorkFn work;
+    VipsThreadpoolProgressFn progress;
+    void* client;
+    std::shared_ptr<VipsErrorText::Lines> lines;
+};
+
+VipsThreadState* reportingStart(VipsImage* image, void* reporting) {
+    const auto& run = *static_cast<Reporting*>(reporting);
+    const ReportingInto into(run.lines);
+    return run.start(image, run.client);
+}
+
+int reportingAllocate(VipsThreadState* state, void* reporting, gboolean* stop) {
+    const auto& run = *static_cast<Reporting*>(reporting);
+    const ReportingInto into(run.lines);
+    return run.allocate(state, run.client, stop);
+}
+
+int reportingWork(VipsThreadState* state, void* reporting) {
+    const auto& run = *static_cast<Reporting*>(reporting);
+    const ReportingInto into(run.lines);
+    return run.work(state, run.client);
+}
+
+int reportingProgress(void* reporting) {
+    const auto& run = *static_cast<Reporting*>(reporting);
+    return run.progress(run.client);
+}
+
+}  // namespace
+
+bool libvipsEntriesFound() {
+    return libvipsVerror() != nullptr && libvipsFreeze() != nullptr && libvipsThaw() != nullptr &&
+           libvipsThreadpoolRun() != nullptr;
+}
+
+}  // namespace pelmor::image
+
+extern "C" int vips_threadpool_run(VipsImage* image, VipsThreadStartFn start, VipsThreadpoolAllocateFn allocate,
+                                   VipsThreadpoolWorkFn work, VipsThreadpoolProgressFn progress, void* client) {
+    const auto own = pelmor::image::libvipsThreadpoolRun();
+    if (own == nullptr) {
+        vips_error("VipsThreadpool", "libvips' thread pool is missing");
+        return -1;
+    }
+    // A computation started while its thread has silenced libvips reports nowhere, as in libvips.
+    std::shared_ptr<pelmor::image::VipsErrorText::Lines> lines =
+        pelmor::image::threadFrozen() == 0 ? pelmor::image::threadLines() : nullptr;
+    if (lines == nullptr) {
+        return own(image, start, allocate, work, progress, client);
+    }
+    pelmor::image::Reporting reporting{start, allocate, work, progress, client, std::move(lines)};
+    return own(image, pelmor::image::reportingStart, pelmor::image::reportingAllocate, pelmor::image::reportingWork,
+               progress != nullptr ? pelmor::image::reportingProgress : nullptr, &reporting);
+}
+
+extern "C" void vips_verror(const char* domain, const char* format, va_list arguments) {
+    if (format != nullptr && pelmor::image::threadFrozen() == 0) {
+        // Held for the call: the text outlives a thread that lets go of it meanwhile.
+        if (const std::shared_ptr<pelmor::image::VipsErrorText::Lines> lines = pelmor::image::threadLines()) {
+            va_list copy;
+            va_copy(copy, arguments);
+            const std::string message = pelmor::image::formatted(format, copy);
+            va_end(copy);
+            pelmor::image::addMessage(*lines, domain, message);
+        }
+    }
+    if (const auto own = pelmor::image::libvipsVerror()) {
+        own(domain, format, arguments);
+    }
+}
+
+extern "C" void vips_error_freeze() {
+    ++pelmor::image::threadFrozen();
+    if (const auto own = pelmor::image::libvipsFreeze()) {
+        own();
+    }
+}
+
+extern "C" void vips_error_thaw() {
+    int& frozen = pelmor::image::threadFrozen();
+    if (frozen > 0) {
+        --frozen;
+    }
+    if (const auto own = pelmor::image::libvipsThaw()) {
+        own();
+    }
+}
