@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
@@ -66,15 +67,19 @@ TEST(JobReasons, ATruncatedPngAfterManyFailingJpegsHoldsNoneOfTheirLines) {
         const JobFileResult& result = results.at(input);
         SCOPED_TRACE(input.filename().string() + ": " + result.reason);
         EXPECT_TRUE(result.error);
-        EXPECT_NE(result.reason.find("libpng read error"), std::string::npos);
+        EXPECT_EQ(result.reason, "The file is damaged or ends early");
+        const std::string details = fmt::format("{}", fmt::join(result.details, "; "));
+        EXPECT_NE(details.find("libpng read error"), std::string::npos) << details;
         for (const std::string other : {"JPEG", "Jpeg", "Premature end", ".jpg"}) {
-            EXPECT_EQ(result.reason.find(other), std::string::npos) << other;
+            EXPECT_EQ(details.find(other), std::string::npos) << other << " in " << details;
         }
-        EXPECT_LT(result.reason.size(), 400u);
+        EXPECT_LT(details.size(), 400u) << details;
     }
     for (const fs::path& input : many) {
         if (input.extension() == ".jpg") {
-            EXPECT_EQ(results.at(input).reason.find("png"), std::string::npos) << results.at(input).reason;
+            const JobFileResult& result = results.at(input);
+            const std::string said = result.reason + fmt::format("{}", fmt::join(result.details, "; "));
+            EXPECT_EQ(said.find("png"), std::string::npos) << said;
         }
     }
 }
@@ -93,9 +98,10 @@ TEST(JobReasons, AFileOfABlockedFormatFailsWithoutTheProbesLines) {
     const JobFileResult& result = run.results.front();
     SCOPED_TRACE(result.reason);
     EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed));
-    EXPECT_NE(result.reason.find("svg"), std::string::npos);
+    EXPECT_NE(result.reason.find("SVG"), std::string::npos);
+    const std::string said = result.reason + fmt::format("{}", fmt::join(result.details, "; "));
     for (const std::string probe : {"TIFF", "tiff", "matload", "magic"}) {
-        EXPECT_EQ(result.reason.find(probe), std::string::npos) << probe;
+        EXPECT_EQ(said.find(probe), std::string::npos) << probe << " in " << said;
     }
 }
 
@@ -124,13 +130,14 @@ TEST(JobReasons, ManySavesFailingAtOnceEachKeepTheirOwnReason) {
         for (const JobFileResult& result : run.results) {
             SCOPED_TRACE(result.input.filename().string() + ": " + result.reason);
             EXPECT_EQ(result.error, make_error_code(ErrorCode::SaveFailed));
-            EXPECT_NE(result.reason.find((out / result.input.filename()).string()), std::string::npos);
-            // libvips' own line of the write that failed, and the system's cause.
-            EXPECT_NE(result.reason.find("write error"), std::string::npos);
-            EXPECT_NE(result.reason.find("File too large"), std::string::npos);
+            EXPECT_EQ(result.output, out / result.input.filename());
+            // The system's cause, and libvips' own line of the write that failed for the log.
+            EXPECT_EQ(result.reason, "File too large");
+            const std::string details = fmt::format("{}", fmt::join(result.details, "; "));
+            EXPECT_NE(details.find("write error"), std::string::npos) << details;
             for (const fs::path& other : inputs) {
                 if (other != result.input) {
-                    EXPECT_EQ(result.reason.find("/" + other.filename().string()), std::string::npos) << other;
+                    EXPECT_EQ(details.find("/" + other.filename().string()), std::string::npos) << other;
                 }
             }
         }
