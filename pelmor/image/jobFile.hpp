@@ -25,7 +25,7 @@ namespace pelmor::image {
 // file opened, once; a JPEG judged from its header; the file read strictly: its header, the decode that the header and the
 // actions plan, the decode, the actions, the save into a temporary file beside the output; the
 // JPEG verdict on that read; when it lost nothing but warned, the file read again tolerantly;
-// the move into place.
+// the move into place, the file and its folder flushed to the disk.
 class JobFile {
 public:
     JobFile(Job::Impl& job, const std::filesystem::path& input, std::uint64_t index);
