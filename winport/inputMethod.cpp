@@ -92,7 +92,7 @@ std::vector<char*> childEnvironment() {
 void keepSdlLookupsLatin1(SDL_Window* window) {
     Display* display = nullptr;
     Window target = 0;
-    if (!inputMethod().held || !x11WindowOf(window, &display, &target)) return;
+    if (!x11WindowOf(window, &display, &target)) return;
     XkbSetXlibControls(display, XkbLC_ForceLatin1Lookup, XkbLC_ForceLatin1Lookup);
 }
 

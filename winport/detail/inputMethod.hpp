@@ -28,10 +28,10 @@ private:
 // For a window whose first frame is up: opens the input method on the first call and gives the
 // window an input context of it, once. Does nothing when SDL kept its own method.
 void startInputMethod(SDL_Window* window);
-// For a window just made: SDL, held back from a method of its own, reads the text of its key
-// presses as Latin-1 (XLookupString's text in the C locale), and in a UTF-8 locale would encode
-// that text again and overrun its buffer. The lookups on SDL's connection are kept Latin-1; the
-// stand-in's own text comes from its input method.
+// For a window just made: where SDL has no input context (its method held back, or not there),
+// it reads the text of its key presses as Latin-1 (XLookupString's text in the C locale), and in
+// a UTF-8 locale would encode that text again and overrun its buffer. The lookups on SDL's
+// connection are kept Latin-1; the input methods' own lookups give UTF-8 as before.
 void keepSdlLookupsLatin1(SDL_Window* window);
 // Whether the window's key presses get their text from the input method here.
 bool inputMethodServes(std::uint32_t sdlWindowId);
