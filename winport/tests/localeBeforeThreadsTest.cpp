@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -37,7 +38,7 @@ long threadsNow() {
     return -1;
 }
 
-// The shim's record, line by line: "call what threads=N".
+// The shim's record, line by line: "pid call what threads=N".
 std::vector<std::string> recordedChanges() {
     using Changes = std::size_t(char*, std::size_t);
     auto* changes = reinterpret_cast<Changes*>(::dlsym(RTLD_DEFAULT, "winportShimChanges"));
@@ -90,9 +91,18 @@ TEST(LocaleBeforeThreadsChild, DISABLED_TheInputMethodOpensBesideAWorker) {
     // The method opened for the environment's character set, and libX11 kept its parsed table.
     EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "C.UTF-8");
     EXPECT_FALSE(fs::is_empty(fs::path(home) / ".cache/libX11/compose"));
-    const std::vector<std::string> changes = recordedChanges();
-    EXPECT_FALSE(changes.empty());
-    for (const std::string& change : changes) EXPECT_LE(threadsOf(change), alone) << change;
+    // The method opened beside the worker; every change came before it started.
+    const std::vector<std::string> record = recordedChanges();
+    const auto opened = std::find_if(record.begin(), record.end(), [](const std::string& line) {
+        return line.find(" XOpenIM opened ") != std::string::npos;
+    });
+    ASSERT_NE(opened, record.end()) << testing::PrintToString(record);
+    EXPECT_GT(threadsOf(*opened), alone);
+    for (const std::string& line : record) {
+        if (line.find(" XOpenIM ") == std::string::npos) {
+            EXPECT_LE(threadsOf(line), alone) << line;
+        }
+    }
 }
 
 TEST(LocaleBeforeThreads, TheInputMethodChangesNeitherLocaleNorEnvironmentBesideOtherThreads) {

@@ -1,6 +1,7 @@
 // Preloaded (LD_PRELOAD) into a test's child: records every change of the locale and of the
-// environment, each with the number of threads the process had at that moment. The test reads
-// the record through winportShimChanges, found by name.
+// environment, and each opening of an X input method, with the number of threads the process had
+// at that moment. A test in the process reads the record through winportShimChanges, found by
+// name; one outside names a descriptor to write each line to in WINPORT_SHIM_RECORD_FD.
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -38,15 +39,32 @@ long threads() {
     return line != nullptr ? std::strtol(line + 9, nullptr, 10) : -1;
 }
 
-// One line: the call, what it named (a variable's name only), and "threads=N".
+// The descriptor named in WINPORT_SHIM_RECORD_FD, -1 without one; read before the first change.
+int recordDescriptor() {
+    static int fd = -2;
+    if (fd == -2) {
+        const char* named = std::getenv("WINPORT_SHIM_RECORD_FD");
+        fd = named != nullptr ? std::atoi(named) : -1;
+    }
+    return fd;
+}
+
+// One line: the process, the call, what it named (a variable's name only), and "threads=N".
 void record(const char* call, const char* named) {
     const long count = threads();
+    char line[512];
+    const int length = std::snprintf(line, sizeof line, "%d %s %.*s threads=%ld\n", static_cast<int>(::getpid()),
+                                     call, static_cast<int>(std::strcspn(named != nullptr ? named : "", "=")),
+                                     named != nullptr ? named : "", count);
+    if (length <= 0 || static_cast<std::size_t>(length) >= sizeof line) return;
     pthread_mutex_lock(&mutex);
-    const std::size_t room = sizeof changes - used;
-    const int written = std::snprintf(changes + used, room, "%s %.*s threads=%ld\n", call,
-                                      static_cast<int>(std::strcspn(named != nullptr ? named : "", "=")),
-                                      named != nullptr ? named : "", count);
-    if (written > 0 && static_cast<std::size_t>(written) < room) used += static_cast<std::size_t>(written);
+    if (static_cast<std::size_t>(length) < sizeof changes - used) {
+        std::memcpy(changes + used, line, static_cast<std::size_t>(length));
+        used += static_cast<std::size_t>(length);
+    }
+    if (const int fd = recordDescriptor(); fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, line, static_cast<std::size_t>(length));
+    }
     pthread_mutex_unlock(&mutex);
 }
 
@@ -87,6 +105,15 @@ int clearenv() {
     static auto* const next = real<int()>("clearenv");
     record("clearenv", "");
     return next();
+}
+
+// Not a change: libX11 opening an input method ("XOpenIM opened", or "failed" where there is
+// none to open), for a test to know when it happened.
+void* XOpenIM(void* display, void* database, char* name, char* className) {
+    static auto* const next = real<void*(void*, void*, char*, char*)>("XOpenIM");
+    void* const method = next(display, database, name, className);
+    record("XOpenIM", method != nullptr ? "opened" : "failed");
+    return method;
 }
 
 // Copies the record into the buffer (cut to its size) and returns its whole length.
