@@ -9,12 +9,13 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
+#include "winport/detail/inputMethod.hpp"
 #include "winport/detail/messageQueue.hpp"
 #include "winport/detail/spawnSetup.hpp"
 #include "winport/messages.hpp"
 
-extern char** environ;
 
 namespace winport::detail {
 
@@ -52,8 +53,10 @@ ChooserRun runChooser(const std::vector<std::string>& arguments) {
     for (auto& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
 
+    std::vector<char*> environment = childEnvironment();
     pid_t pid = 0;
-    const int error = posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+    const int error =
+        posix_spawnp(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environment.data());
     close(fds[1]);
     if (error != 0) {
         close(fds[0]);

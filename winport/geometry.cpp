@@ -8,6 +8,7 @@
 
 #include "winport/text.hpp"
 
+#include "winport/detail/windowName.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
 #include "winport/detail/x11Events.hpp"
@@ -209,6 +210,7 @@ BOOL SetWindowTextW(HWND window, LPCWSTR text) {
             WideCharToMultiByte(CP_UTF8, 0, data->title.c_str(), static_cast<int>(data->title.size()), utf8.data(),
                                 size, nullptr, nullptr);
         SDL_SetWindowTitle(data->sdlWindow, utf8.c_str());
+        winport::detail::nameWindow(data->sdlWindow, utf8);
     }
     return TRUE;
 }

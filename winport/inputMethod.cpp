@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/Xutil.h>
 #include <unistd.h>
 
@@ -12,7 +13,14 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <mutex>
+#include <string_view>
 #include <system_error>
+#include <vector>
+
+#include "winport/inputMethod.hpp"
+
+extern char** environ;
 
 namespace winport::detail {
 
@@ -23,6 +31,7 @@ namespace {
 constexpr char kNoServer[] = "@im=pelmor-none";
 
 struct InputMethod {
+    bool cacheOffered = false;  // XCOMPOSECACHE was set here, for libX11 alone
     bool held = false;   // SDL's start ran without a method of its own
     bool tried = false;  // the method here has been opened, or has failed to open
     XIM method = nullptr;
@@ -38,7 +47,7 @@ InputMethod& inputMethod() {
 // libX11 may keep the parsed Compose table, and read it instead of parsing it at the next start,
 // in the folder XCOMPOSECACHE names, or in ~/.compose-cache, which nothing creates. The copy is
 // keyed to the table's file and libX11 never keeps one for root. Returns whether the variable was
-// set here, to be taken back once the method is open.
+// set here, to be kept from the programs started from here.
 bool offerComposeCache() {
     if (std::getenv("XCOMPOSECACHE") != nullptr || ::geteuid() == 0) return false;
     const char* home = std::getenv("HOME");
@@ -56,25 +65,36 @@ bool offerComposeCache() {
     return ::setenv("XCOMPOSECACHE", folder.c_str(), 0) == 0;
 }
 
-// libX11's own method, which composes; for the character set the environment names, as SDL opens
-// its. Only the character type category is changed meanwhile (the method keeps what it opened
-// with): other threads may be formatting numbers by then.
+// libX11's own method, which composes; for the character set the environment names (set by
+// prepareInputMethod), as SDL opens its.
 XIM openMethod(Display* display) {
-    const char* current = std::setlocale(LC_CTYPE, nullptr);
-    const std::string previousLocale = current != nullptr ? current : "C";
     const char* modifiers = XSetLocaleModifiers(nullptr);
     const std::string previousModifiers = modifiers != nullptr ? modifiers : "";
-    std::setlocale(LC_CTYPE, "");
     XSetLocaleModifiers("@im=none");
-    const bool cacheOffered = offerComposeCache();
     XIM method = XOpenIM(display, nullptr, nullptr, nullptr);
-    if (cacheOffered) ::unsetenv("XCOMPOSECACHE");
-    std::setlocale(LC_CTYPE, previousLocale.c_str());
     XSetLocaleModifiers(previousModifiers.c_str());
     return method;
 }
 
 }  // namespace
+
+std::vector<char*> childEnvironment() {
+    constexpr std::string_view offered = "XCOMPOSECACHE=";
+    std::vector<char*> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        if (inputMethod().cacheOffered && std::string_view(*entry).starts_with(offered)) continue;
+        entries.push_back(*entry);
+    }
+    entries.push_back(nullptr);
+    return entries;
+}
+
+void keepSdlLookupsLatin1(SDL_Window* window) {
+    Display* display = nullptr;
+    Window target = 0;
+    if (!x11WindowOf(window, &display, &target)) return;
+    XkbSetXlibControls(display, XkbLC_ForceLatin1Lookup, XkbLC_ForceLatin1Lookup);
+}
 
 InputMethodHold::InputMethodHold() {
     // Where a framework is named (IBus, Fcitx, a server of its own), SDL's start chooses as before.
@@ -145,3 +165,17 @@ bool inputMethodKeyPress(const SDL_SysWMmsg& message, std::string* text, bool* c
 }
 
 }  // namespace winport::detail
+
+namespace winport {
+
+// The method is opened at a window's first frame, when other threads run: what it needs of the
+// locale and the environment is set before, once, and stays.
+void prepareInputMethod() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::setlocale(LC_CTYPE, "");
+        detail::inputMethod().cacheOffered = detail::offerComposeCache();
+    });
+}
+
+}  // namespace winport

@@ -2,6 +2,7 @@
 
 #include "winport/commandLine.hpp"
 #include "winport/detail/byteText.hpp"
+#include "winport/detail/inputMethod.hpp"
 #include "winport/detail/spawnSetup.hpp"
 #include "winport/text.hpp"
 
@@ -24,7 +25,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 
@@ -244,9 +244,10 @@ BOOL CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_
     for (auto& argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    std::vector<char*> environment = winport::detail::childEnvironment();
     pid_t pid = 0;
     if (const int spawnError = posix_spawn(&pid, path->c_str(), &setup.actions, &setup.attributes,
-                                           argv.data(), environ)) {
+                                           argv.data(), environment.data())) {
         SetLastError(windowsError(spawnError));
         return FALSE;
     }

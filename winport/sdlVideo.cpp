@@ -14,6 +14,7 @@
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
 #include "winport/detail/x11Errors.hpp"
+#include "winport/inputMethod.hpp"
 
 namespace winport::detail {
 
@@ -22,6 +23,7 @@ bool ensureVideo() {
     static bool started = false;
     static Uint32 wakeEvent = 0;
     std::call_once(once, [] {
+        winport::prepareInputMethod();
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         const bool hasDisplay = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;

@@ -10,9 +10,11 @@
 #include "winport/icon.hpp"
 #include "winport/text.hpp"
 
+#include "winport/detail/inputMethod.hpp"
 #include "winport/detail/messageQueue.hpp"
 #include "winport/detail/pixelMemory.hpp"
 #include "winport/detail/sdlVideo.hpp"
+#include "winport/detail/windowName.hpp"
 #include "winport/detail/windowRegistry.hpp"
 #include "winport/detail/windowState.hpp"
 #include "winport/detail/x11Events.hpp"
@@ -162,6 +164,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
             SetLastError(ERROR_NOT_ENOUGH_MEMORY);
             return nullptr;
         }
+        winport::detail::keepSdlLookupsLatin1(data->sdlWindow);
+        winport::detail::nameWindow(data->sdlWindow, title);
         // The class icon marks the window in the task bar and the window list.
         if (const auto pixels = winport::detail::iconPixels(icon); pixels.argb != nullptr) {
             if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(

@@ -90,6 +90,8 @@ int PELMOR_MAIN(int argc, char** argv) {
 // Here the command line is joined from the argument vector, and a program path that it cannot
 // carry would come back split into other words: the start says so instead.
 int main(int, char** argv) {
+    // Before any thread: the locale and environment the input method needs.
+    winport::prepareInputMethod();
     if (!winport::processCommandLine()) {
         std::cerr << "Error: a command line cannot carry the double quote in the program's path: " << argv[0]
                   << "\n";

@@ -431,7 +431,8 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
 
 // Outside Overwrite the move never replaces a file that appeared after the claim: Rename takes
 // the next free name, Skip reports the file skipped; output_ is the name finally written or
-// refused.
+// refused. The move flushes the file to the disk before and its folder after, so that a success is
+// one the disk holds; a failed flush fails the file with the system's reason.
 std::error_code JobFile::place(TemporaryFile& temporary) {
     for (;;) {
         const std::error_code moveError =

@@ -26,8 +26,9 @@ namespace pelmor::image {
 // file opened, once; a JPEG judged from its header; the file read strictly: its header, the decode that the header and the
 // actions plan, the decode, the actions, the save into a temporary file beside the output; the
 // JPEG verdict on that read; when it lost nothing but warned, the file read again tolerantly;
-// the move into place. Where libvips' messages are not captured, a file whose failure has
-// libvips' reason is done once more alone, for a reason of its own.
+// the move into place, the file and its folder flushed to the disk. Where libvips' messages are
+// not captured, a file whose failure has libvips' reason is done once more alone, for a reason of
+// its own.
 class JobFile {
 public:
     JobFile(Job::Impl& job, const std::filesystem::path& input, std::uint64_t index);

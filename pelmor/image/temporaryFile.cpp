@@ -49,6 +49,39 @@ mode_t ordinaryMode() {
     return mode;
 }
 
+// The errors of flock on a file system that keeps no locks.
+bool hasNoLocks(int error) { return error == ENOLCK || error == ENOTSUP || error == EOPNOTSUPP; }
+
+// Writes the file's data and size to the disk. Some file systems (network shares) report a failed
+// write only when a descriptor is closed: a duplicate is closed for that, the file staying open
+// and locked.
+std::error_code flushFile(int fd) {
+    if (::fsync(fd) != 0) {
+        return lastError();
+    }
+    const int duplicate = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) {
+        return lastError();
+    }
+    if (::close(duplicate) != 0 && errno != EINTR) {
+        return lastError();
+    }
+    return {};
+}
+
+// Writes the folder's entries to the disk, so that a name moved in survives a power loss. A folder
+// that may be written but not read cannot be opened to flush; one whose file system does not
+// flush folders has nothing to flush.
+std::error_code flushFolder(int folder) {
+    const int fd = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return errno == EACCES || errno == EPERM ? std::error_code{} : lastError();
+    }
+    const std::error_code error = ::fsync(fd) == 0 || errno == EINVAL ? std::error_code{} : lastError();
+    ::close(fd);
+    return error;
+}
+
 // True while the name still leads to the open file: not removed, not replaced by another.
 bool stillNamed(int fd, int folder, const char* name) {
     struct stat open {};
@@ -146,8 +179,19 @@ std::expected<TemporaryFile, std::error_code> TemporaryFile::create(int folder, 
             return std::unexpected(error);
         }
         // A run cleaning up may have taken the file for a leftover between the open and the
-        // lock; then it is gone, or going, and another name is tried.
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !stillNamed(fd, ownFolder, name.c_str())) {
+        // lock; then it is gone, or going, and another name is tried. Where the file system has
+        // no locks (a share without its lock service) the file is saved unlocked: the exclusive
+        // creation alone makes it ours, and a sweep cannot lock it either, so leaves it be.
+        const int lockError = ::flock(fd, LOCK_EX | LOCK_NB) == 0 ? 0 : errno;
+        const bool named = stillNamed(fd, ownFolder, name.c_str());
+        if (lockError != 0 && !hasNoLocks(lockError)) {
+            if (named) {
+                ::unlinkat(ownFolder, name.c_str(), 0);
+            }
+            ::close(fd);
+            continue;
+        }
+        if (!named) {
             ::close(fd);
             continue;
         }
@@ -161,7 +205,8 @@ TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
     : folder_(std::exchange(other.folder_, -1)),
       name_(std::move(other.name_)),
       fd_(std::exchange(other.fd_, -1)),
-      moved_(other.moved_) {}
+      moved_(other.moved_),
+      flushed_(other.flushed_) {}
 
 TemporaryFile::~TemporaryFile() {
     if (fd_ >= 0) {
@@ -181,17 +226,25 @@ std::error_code TemporaryFile::moveTo(const std::filesystem::path& target, bool 
     if (!stillNamed(fd_, folder_, name_.c_str())) {
         return std::make_error_code(std::errc::no_such_file_or_directory);
     }
-    ::fchmod(fd_, ordinaryMode());
+    // On the disk before it takes the name: a power loss never leaves a name, least of all a
+    // replaced one, to a file whose data never got there.
+    if (!flushed_) {
+        ::fchmod(fd_, ordinaryMode());
+        if (const std::error_code error = flushFile(fd_)) {
+            return error;
+        }
+        flushed_ = true;
+    }
     if (replace) {
         if (::renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) {
             return lastError();
         }
         moved_ = true;
-        return {};
+        return flushFolder(folder_);
     }
     if (::renameat2(folder_, name_.c_str(), folder_, target.c_str(), RENAME_NOREPLACE) == 0) {
         moved_ = true;
-        return {};
+        return flushFolder(folder_);
     }
     if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
         return lastError();
@@ -202,7 +255,7 @@ std::error_code TemporaryFile::moveTo(const std::filesystem::path& target, bool 
     }
     moved_ = true;
     ::unlinkat(folder_, name_.c_str(), 0);
-    return {};
+    return flushFolder(folder_);
 }
 
 void removeLeftoverTemporaries(int folder) {
@@ -224,7 +277,8 @@ void removeLeftoverTemporaries(int folder) {
         if (fd < 0) {
             continue;
         }
-        // A save in progress, of this program or another, holds its file locked.
+        // A save in progress, of this program or another, holds its file locked. Where locks
+        // fail (a file system without them) nothing tells a leftover from a save: it stays.
         struct stat status {};
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             stillNamed(fd, folder, entry->d_name)) {

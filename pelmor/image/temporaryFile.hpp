@@ -22,7 +22,8 @@ bool isTemporaryName(std::string_view name);
 // A file of our own in a folder, that a save writes through its descriptor and that then moves
 // into place. It is created exclusively under an unpredictable name, never through a link,
 // readable by its owner only, and locked while it exists so that another run can tell it from a
-// leftover. Every name is looked up in the folder as it was open when the file was created.
+// leftover (where the file system has locks). Every name is looked up in the folder as it was
+// open when the file was created.
 class TemporaryFile {
 public:
     using RandomSource = std::function<std::uint64_t()>;
@@ -42,7 +43,10 @@ public:
 
     // Moves the file to the name in its folder. With replace an existing file there is replaced in
     // one step; without it the move happens only where the name is still free, else file_exists.
-    // A file whose own name no longer leads to it is not moved: no_such_file_or_directory.
+    // A file whose own name no longer leads to it is not moved: no_such_file_or_directory. The
+    // file is flushed to the disk first, and a flush that fails (an I/O error, a quota) leaves it
+    // unmoved with the system's error; the folder is flushed after the move, whose error is
+    // returned with the file moved.
     std::error_code moveTo(const std::filesystem::path& target, bool replace);
 
 private:
@@ -52,6 +56,7 @@ private:
     std::string name_;
     int fd_ = -1;
     bool moved_ = false;
+    bool flushed_ = false;
 };
 
 // Removes the temporaries in the open folder that no running save holds: those a killed run left.

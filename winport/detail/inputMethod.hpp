@@ -5,6 +5,7 @@
 // the windows' key presses reach the stand-in as X events. Internal.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_SysWMmsg;
@@ -27,8 +28,16 @@ private:
 // For a window whose first frame is up: opens the input method on the first call and gives the
 // window an input context of it, once. Does nothing when SDL kept its own method.
 void startInputMethod(SDL_Window* window);
+// For a window just made: where SDL has no input context (its method held back, or not there),
+// it reads the text of its key presses as Latin-1 (XLookupString's text in the C locale), and in
+// a UTF-8 locale would encode that text again and overrun its buffer. The lookups on SDL's
+// connection are kept Latin-1; the input methods' own lookups give UTF-8 as before.
+void keepSdlLookupsLatin1(SDL_Window* window);
 // Whether the window's key presses get their text from the input method here.
 bool inputMethodServes(std::uint32_t sdlWindowId);
+// The environment of a program started from here: this process's, without the Compose cache
+// folder offered to libX11 here; null-terminated, its entries this process's own.
+std::vector<char*> childEnvironment();
 // A key press the input method has passed (a key of its own, or the one it puts back with a
 // composed character): true with its text, possibly empty. False for every other event.
 bool inputMethodKeyPress(const SDL_SysWMmsg& message, std::string* text, bool* composed);

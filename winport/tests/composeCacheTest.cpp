@@ -44,7 +44,18 @@ TEST(ComposeCacheChild, DISABLED_FirstWindowAsAUser) {
     testsupport::pumpUntil([&] { return fs::is_directory(folder) && !fs::is_empty(folder); },
                            "the parsed Compose table in the cache folder");
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);
-    EXPECT_EQ(std::getenv("XCOMPOSECACHE"), nullptr);
+    // A program started from here has no XCOMPOSECACHE.
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION started{};
+    std::wstring line = L"sh -c \"test -z \\\"${XCOMPOSECACHE+set}\\\"\"";
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started));
+    EXPECT_EQ(WaitForSingleObject(started.hProcess, INFINITE), static_cast<DWORD>(WAIT_OBJECT_0));
+    DWORD code = 1;
+    ASSERT_TRUE(GetExitCodeProcess(started.hProcess, &code));
+    EXPECT_EQ(code, 0u) << "XCOMPOSECACHE was left to a program started later";
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
     DestroyWindow(window);
 }
 

@@ -13,8 +13,11 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <expected>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/casabel/pipeline/stepCard.hpp"
 #include "pelmor/casabel/tests/mainWindowProbe.hpp"
+#include "pelmor/image/actionRegistry.hpp"
 #include "pelmor/image/actions/watermarkAction.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
@@ -651,19 +655,84 @@ private:
     std::shared_ptr<std::atomic<bool>> drained_ = std::make_shared<std::atomic<bool>>(false);
 };
 
+// A step that holds every file reaching it until the test opens it: the files the workers have
+// taken up stay in progress for as long as the test needs.
+class FileGate {
+public:
+    void pass() {
+        std::unique_lock lock(mutex_);
+        ++held_;
+        opened_.wait(lock, [this] { return open_; });
+    }
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+    std::size_t held() const {
+        std::lock_guard lock(mutex_);
+        return held_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+    std::size_t held_ = 0;
+};
+
+class GateAction final : public pelmor::image::Action {
+public:
+    explicit GateAction(std::shared_ptr<FileGate> gate) : gate_(std::move(gate)) {}
+    std::error_code perform(vips::VImage&) override {
+        gate_->pass();
+        return {};
+    }
+    pelmor::image::ActionMeta meta() override { return {}; }
+    pelmor::image::ParamMap params() override { return {}; }
+
+private:
+    std::shared_ptr<FileGate> gate_;
+};
+
+// The gate as a step of the registry while this lives; opened on the way out, so that no worker
+// is left waiting.
+class GateStep {
+public:
+    GateStep() {
+        pelmor::image::registerAction({kName, {}, "blur", "", "Test"}, [gate = gate_](const pelmor::image::ParamMap&) {
+            return std::expected<std::unique_ptr<pelmor::image::Action>, std::error_code>(
+                std::make_unique<GateAction>(gate));
+        });
+    }
+    ~GateStep() {
+        gate_->open();
+        std::erase_if(pelmor::image::actionRegistry(), [](const auto& entry) { return entry.meta.name == kName; });
+    }
+    GateStep(const GateStep&) = delete;
+    GateStep& operator=(const GateStep&) = delete;
+
+    static constexpr const char* kName = "Gate";
+    FileGate& gate() { return *gate_; }
+
+private:
+    std::shared_ptr<FileGate> gate_ = std::make_shared<FileGate>();
+};
+
 TEST_F(RunControlTest, WhilePausedTheStatusSaysPausedAsTheFilesInProgressReport) {
     constexpr std::size_t kFiles = 60;  // under 100: every file's report reaches the window
-    // Large PNG files take long to decode, so that the workers are in the middle of theirs when the
-    // run is paused. One is made, the rest are its copies.
-    const fs::path first = test::makeImages(dir / "made", 1, 2400, 1800)[0];
-    fs::create_directories(dir / "many");
-    vips::VImage::new_from_file(first.c_str()).pngsave((dir / "many/pic0.png").c_str());
-    for (std::size_t i = 1; i < kFiles; ++i) fs::copy_file(dir / "many/pic0.png", dir / ("many/pic" + std::to_string(i) + ".png"));
+    // The workers' first files are held at the gate, in progress, until the run is paused.
+    GateStep gateStep;
+    test::makeImages(dir / "many", kFiles, 400, 300);
     addFolder(dir / "many");
-    probe(*window).pipelineSection()->setSteps(resizeTo(64));
+    std::vector<PresetStep> steps{PresetStep{GateStep::kName, {}, true}};
+    for (PresetStep& step : resizeTo(64)) steps.push_back(std::move(step));
+    probe(*window).pipelineSection()->setSteps(steps);
     setOutput(dir / "out");
     clickRun();
-    loop.until([&] { return running() && probe(*window).filesDone() >= 1; });
+    loop.until([&] { return running() && gateStep.gate().held() >= 1; });
 
     WorkersDrained drained;
     std::size_t doneAtPause = 0;
@@ -679,6 +748,7 @@ TEST_F(RunControlTest, WhilePausedTheStatusSaysPausedAsTheFilesInProgressReport)
             doneAtPause = probe(*window).filesDone();
             barAtPause = probe(*window).progress()->value();
             drained.arm(app.threadPool, trellin::UiExecutionContext::Executor(&app.uiExecutionContext));
+            gateStep.gate().open();
         },
         [&] {
             if (!drained()) return false;

@@ -1,0 +1,64 @@
+#pragma once
+
+// The controls of the shim that the CTest entries of these tests preload (systemCallShim.cpp),
+// found by name in the running process: a test without the shim says so instead of passing.
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace pelmor::image::test {
+
+class SystemCallShim {
+public:
+    SystemCallShim()
+        : reset_(find<void()>("pelmorShimReset")),
+          failFsync_(find<void(int, int)>("pelmorShimFailFsync")),
+          failFlock_(find<void(int)>("pelmorShimFailFlock")),
+          note_(find<void(const char*)>("pelmorShimNote")),
+          log_(find<std::size_t(char*, std::size_t)>("pelmorShimLog")) {
+        if (loaded()) reset_();
+    }
+    ~SystemCallShim() {
+        if (loaded()) reset_();
+    }
+    SystemCallShim(const SystemCallShim&) = delete;
+    SystemCallShim& operator=(const SystemCallShim&) = delete;
+
+    bool loaded() const { return reset_ && failFsync_ && failFlock_ && note_ && log_; }
+
+    // fsync of a regular file, and of a folder, fails with the error from now on (0: neither).
+    void failFsync(int fileError, int folderError) { failFsync_(fileError, folderError); }
+    void failFlock(int error) { failFlock_(error); }
+    // A line of the test's own in the log, among the calls.
+    void note(const std::string& line) { note_(line.c_str()); }
+
+    // "fsync PATH", "fsync-folder PATH", "rename FROM TO" (the names as the call gave them) and
+    // the notes, in the order they happened.
+    std::vector<std::string> log() const {
+        std::string text(log_(nullptr, 0) + 1, '\0');
+        text.resize(std::min(log_(text.data(), text.size()), text.size() - 1));
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+private:
+    template <class Function>
+    static Function* find(const char* name) {
+        return reinterpret_cast<Function*>(::dlsym(RTLD_DEFAULT, name));
+    }
+
+    void (*reset_)();
+    void (*failFsync_)(int, int);
+    void (*failFlock_)(int);
+    void (*note_)(const char*);
+    std::size_t (*log_)(char*, std::size_t);
+};
+
+}  // namespace pelmor::image::test
