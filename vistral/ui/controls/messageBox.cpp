@@ -25,23 +25,6 @@ namespace {
 const Font kMessageFont("", 400, 0, 5, 14);
 constexpr int kTextMargin = 30;
 
-// Where each code point of a line starts and how wide the toolkit draws it, fallback faces
-// included: a line's advance is the sum of its code points' advances.
-struct CodePoint {
-    std::size_t at;
-    float width;
-};
-
-std::vector<CodePoint> codePoints(std::string_view line, const Font& font) {
-    std::vector<CodePoint> out;
-    for (std::size_t at = 0; at < line.size();) {
-        const std::size_t n = std::min(line.size() - at, utf8SequenceLength(static_cast<unsigned char>(line[at])));
-        out.push_back(CodePoint{at, styleTextLayout(line.substr(at, n), font).width});
-        at += n;
-    }
-    return out;
-}
-
 // Splits at '\n', dropping a '\r' before each '\n' and at the very end, then wraps each line
 // greedily at the last space whose preceding text fits the width. A stretch with no such space (a
 // long file name) is broken after its last character that fits, so nothing runs past the margin.
@@ -55,7 +38,7 @@ std::vector<std::string> wrap(const std::string& message, const Font& font, floa
         std::string_view line = rest.substr(0, end);
         if (end != std::string_view::npos && !line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.empty()) out.emplace_back();
-        const std::vector<CodePoint> points = codePoints(line, font);
+        const std::vector<TextCodePoint> points = textCodePoints(line, font);
         const std::size_t n = points.size();
         const auto startOf = [&](std::size_t i) { return i < n ? points[i].at : line.size(); };
         for (std::size_t first = 0; first < n;) {

@@ -1,5 +1,6 @@
 #include "vistral/ui/styles/elideText.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "vistral/ui/styles/styleText.hpp"
@@ -15,24 +16,17 @@ std::size_t codePointLength(unsigned char lead) {
     return 4;
 }
 
-struct CodePoint {
-    std::size_t at;
-    float width;
-};
+}  // namespace
 
-// The whole code points of the text, a partial one at its end left out.
-std::vector<CodePoint> codePoints(std::string_view text, const Font& font) {
-    std::vector<CodePoint> out;
-    for (std::size_t i = 0; i < text.size();) {
-        const std::size_t n = codePointLength(static_cast<unsigned char>(text[i]));
-        if (i + n > text.size()) break;
-        out.push_back(CodePoint{i, styleTextLayout(text.substr(i, n), font).width});
-        i += n;
+std::vector<TextCodePoint> textCodePoints(std::string_view text, const Font& font) {
+    std::vector<TextCodePoint> out;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t n = std::min(text.size() - at, codePointLength(static_cast<unsigned char>(text[at])));
+        out.push_back(TextCodePoint{at, styleTextLayout(text.substr(at, n), font).width});
+        at += n;
     }
     return out;
 }
-
-}  // namespace
 
 std::string elideText(std::string_view text, const Font& font, float maxWidth, std::string_view ellipsis) {
     const float ellipsisWidth = styleTextLayout(ellipsis, font).width;
@@ -51,9 +45,9 @@ std::string elideText(std::string_view text, const Font& font, float maxWidth, s
 
 std::string elideTextMiddle(std::string_view text, const Font& font, float maxWidth) {
     constexpr std::string_view kEllipsis = "\u2026";
-    const std::vector<CodePoint> points = codePoints(text, font);
+    const std::vector<TextCodePoint> points = textCodePoints(text, font);
     float whole = 0;
-    for (const CodePoint& p : points) whole += p.width;
+    for (const TextCodePoint& p : points) whole += p.width;
     if (whole <= maxWidth) return std::string(text);
     // Code points are taken from both ends in turn, always for the narrower side, while they fit.
     const float room = maxWidth - styleTextLayout(kEllipsis, font).width;

@@ -1,11 +1,22 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vistral/ui/text/font.hpp"
 
 namespace vistral::ui {
+
+// Where each code point of a text starts and how wide the toolkit draws it, fallback faces
+// included: a line's advance is the sum of its code points' advances. A partial code point at the
+// end counts as one.
+struct TextCodePoint {
+    std::size_t at;
+    float width;
+};
+std::vector<TextCodePoint> textCodePoints(std::string_view text, const Font& font);
 
 // The text when it fits the width, else its longest code-point prefix that fits together with a
 // trailing ellipsis (the prefix may be empty). Front ends that write typographic punctuation pass "…".
