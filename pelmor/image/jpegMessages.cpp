@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "pelmor/image/libraryOwn.hpp"
 #include "pelmor/image/vipsErrorLines.hpp"
 
 namespace pelmor::image {
@@ -19,13 +20,6 @@ using CreateDecompress = void (*)(j_decompress_ptr, int, std::size_t);
 using CreateCompress = void (*)(j_compress_ptr, int, std::size_t);
 using DestroyDecompress = void (*)(j_decompress_ptr);
 using FormatMessage = void (*)(j_common_ptr, char*);
-
-template <typename Function>
-Function libjpegOwn(const char* name) {
-    // Debian's libjpeg versions its interface; a build without versions has the plain name.
-    void* found = ::dlvsym(RTLD_NEXT, name, "LIBJPEG_6.2");
-    return reinterpret_cast<Function>(found != nullptr ? found : ::dlsym(RTLD_NEXT, name));
-}
 
 StdError libjpegStdError() {
     static const auto own = libjpegOwn<StdError>("jpeg_std_error");

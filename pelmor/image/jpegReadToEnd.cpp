@@ -8,17 +8,15 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "pelmor/image/libraryOwn.hpp"
+
 namespace pelmor::image {
 namespace {
 
 using ReadScanlines = JDIMENSION (*)(j_decompress_ptr, JSAMPARRAY, JDIMENSION);
 
 ReadScanlines libjpegReadScanlines() {
-    static const auto own = [] {
-        // Debian's libjpeg versions its interface; a build without versions has the plain name.
-        void* found = ::dlvsym(RTLD_NEXT, "jpeg_read_scanlines", "LIBJPEG_6.2");
-        return reinterpret_cast<ReadScanlines>(found != nullptr ? found : ::dlsym(RTLD_NEXT, "jpeg_read_scanlines"));
-    }();
+    static const auto own = libjpegOwn<ReadScanlines>("jpeg_read_scanlines");
     return own;
 }
 

@@ -5,6 +5,8 @@
 
 #include <orc/orc.h>
 
+#include "pelmor/image/libraryOwn.hpp"
+
 // libvips builds the vector paths of its resize, convolution and morphology operations at run
 // time with orc, and frees them when an operation is disposed. Orc (0.4.33) keeps the code of
 // every program in shared chunks of executable memory: a compile picks a free chunk under orc's
@@ -23,21 +25,17 @@ std::mutex& codeLock() {
     return lock;
 }
 
-template <typename Function>
-Function orcOwn(const char* name) {
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
-}
 
 using Compile = OrcCompileResult (*)(OrcProgram*);
 using Free = void (*)(OrcProgram*);
 
 Compile orcCompile() {
-    static const auto own = orcOwn<Compile>("orc_program_compile");
+    static const auto own = pelmor::image::libraryOwn<Compile>("orc_program_compile");
     return own;
 }
 
 Free orcFree() {
-    static const auto own = orcOwn<Free>("orc_program_free");
+    static const auto own = pelmor::image::libraryOwn<Free>("orc_program_free");
     return own;
 }
 

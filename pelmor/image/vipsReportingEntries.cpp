@@ -16,6 +16,7 @@
 
 #include <vips/vips.h>
 
+#include "pelmor/image/libraryOwn.hpp"
 #include "pelmor/image/vipsErrorLines.hpp"
 
 namespace pelmor::image {
@@ -26,28 +27,23 @@ using Freeze = void (*)();
 using ThreadpoolRun = int (*)(VipsImage*, VipsThreadStartFn, VipsThreadpoolAllocateFn, VipsThreadpoolWorkFn,
                               VipsThreadpoolProgressFn, void*);
 
-template <typename Function>
-Function libvipsOwn(const char* name) {
-    return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
-}
-
 Verror libvipsVerror() {
-    static const auto own = libvipsOwn<Verror>("vips_verror");
+    static const auto own = libraryOwn<Verror>("vips_verror");
     return own;
 }
 
 Freeze libvipsFreeze() {
-    static const auto own = libvipsOwn<Freeze>("vips_error_freeze");
+    static const auto own = libraryOwn<Freeze>("vips_error_freeze");
     return own;
 }
 
 Freeze libvipsThaw() {
-    static const auto own = libvipsOwn<Freeze>("vips_error_thaw");
+    static const auto own = libraryOwn<Freeze>("vips_error_thaw");
     return own;
 }
 
 ThreadpoolRun libvipsThreadpoolRun() {
-    static const auto own = libvipsOwn<ThreadpoolRun>("vips_threadpool_run");
+    static const auto own = libraryOwn<ThreadpoolRun>("vips_threadpool_run");
     return own;
 }
 

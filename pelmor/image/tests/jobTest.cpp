@@ -265,6 +265,29 @@ protected:
         job.start(recorder.fileCallback(), recorder.summaryCallback());
         return recorder.wait();
     }
+    // Each form a JPEG of its own in "in", run to PNG twice: streamed from loader to saver, and
+    // decoded whole for a step that reads lines twice; check sees each run's inputs and results.
+    template <typename Form, typename Check>
+    void runStreamedAndWhole(const std::vector<Form>& forms, Check check) {
+        fs::create_directories(dir / "in");
+        std::vector<fs::path> inputs;
+        for (const Form& form : forms) {
+            inputs.push_back(dir / "in" / (form.name + ".jpg"));
+            testsupport::writeFile(inputs.back(), form.bytes);
+        }
+        for (const bool streams : {true, false}) {
+            SCOPED_TRACE(streams ? "streamed" : "random access");
+            const fs::path output = out / (streams ? "streamed" : "random");
+            Recorder runRecorder;
+            Job job(inputs,
+                    pipeline(std::make_unique<ProbeAction>(std::make_shared<ProbeAction::Seen>(), "Probe", streams, 1),
+                             std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}})),
+                    output, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
+            job.start(runRecorder.fileCallback(), runRecorder.summaryCallback());
+            runRecorder.wait();
+            check(streams, output, inputs, runRecorder);
+        }
+    }
     TempDir dir;
     fs::path out = dir / "out";
     Recorder recorder;
@@ -1251,24 +1274,9 @@ TEST_F(JobTest, JpegWarningsFailOnlyTheFilesThatLostData) {
         {"stray-then-lost-restart", withLostRestart(withStrayBytes(restarts)),
          "Corrupt JPEG data: found marker 0xd5 instead of RST0"},
     };
-    fs::create_directories(dir / "in");
-    std::vector<fs::path> inputs;
-    for (const Form& form : forms) {
-        inputs.push_back(dir / "in" / (form.name + ".jpg"));
-        testsupport::writeFile(inputs.back(), form.bytes);
-    }
     const vips::VImage expected = vips::VImage::new_from_file(cleanFile.c_str());
-    // Streamed from loader to saver, and decoded whole for a step that reads lines twice.
-    for (const bool streams : {true, false}) {
-        SCOPED_TRACE(streams ? "streamed" : "random access");
-        const fs::path output = out / (streams ? "streamed" : "random");
-        Recorder runRecorder;
-        Job job(inputs,
-                pipeline(std::make_unique<ProbeAction>(std::make_shared<ProbeAction::Seen>(), "Probe", streams, 1),
-                         std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}})),
-                output, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
-        job.start(runRecorder.fileCallback(), runRecorder.summaryCallback());
-        runRecorder.wait();
+    runStreamedAndWhole(forms, [&](bool, const fs::path& output, const std::vector<fs::path>& inputs,
+                                   Recorder& runRecorder) {
         for (std::size_t i = 0; i < forms.size(); ++i) {
             const Form& form = forms[i];
             const JobFileResult result = runRecorder.resultFor(inputs[i]);
@@ -1283,7 +1291,7 @@ TEST_F(JobTest, JpegWarningsFailOnlyTheFilesThatLostData) {
                 EXPECT_FALSE(fs::exists(output / (form.name + ".png")));
             }
         }
-    }
+    });
 }
 
 // Zero bytes before the end marker, as encoders pad their data.
@@ -1357,23 +1365,8 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
             add(fmt::format("overwritten-{}", i), test::withOverwritten(clean, random), false);
         }
     }
-    fs::create_directories(dir / "in");
-    std::vector<fs::path> inputs;
-    for (const Form& form : forms) {
-        inputs.push_back(dir / "in" / (form.name + ".jpg"));
-        testsupport::writeFile(inputs.back(), form.bytes);
-    }
-    // Streamed from loader to saver, and decoded whole for a step that reads lines twice.
-    for (const bool streams : {true, false}) {
-        SCOPED_TRACE(streams ? "streamed" : "random access");
-        const fs::path output = out / (streams ? "streamed" : "random");
-        Recorder runRecorder;
-        Job job(inputs,
-                pipeline(std::make_unique<ProbeAction>(std::make_shared<ProbeAction::Seen>(), "Probe", streams, 1),
-                         std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}})),
-                output, "{name}", ConflictPolicy::Skip, pool.poolExecutor());
-        job.start(runRecorder.fileCallback(), runRecorder.summaryCallback());
-        runRecorder.wait();
+    runStreamedAndWhole(forms, [&](bool streams, const fs::path& output, const std::vector<fs::path>& inputs,
+                                   Recorder& runRecorder) {
         std::vector<std::string> unseen;
         for (std::size_t i = 0; i < forms.size(); ++i) {
             const Form& form = forms[i];
@@ -1400,7 +1393,7 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
         for (const std::string& name : unseen) {
             EXPECT_EQ(name.find("inserted"), std::string::npos) << name;
         }
-    }
+    });
 }
 
 // An arithmetic-coded JPEG whose scan stops early at a marker is decoded from zeros without a

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <dlfcn.h>
+
+namespace pelmor::image {
+
+// A library's own definition of a function that the program defines too, to
+// take its place: the next one the dynamic linker finds after the program's.
+template <typename Function> Function libraryOwn(const char *name) {
+  return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
+}
+
+// The same of libjpeg, whose Debian build versions its interface; a build
+// without versions has the plain name.
+template <typename Function> Function libjpegOwn(const char *name) {
+  void *found = ::dlvsym(RTLD_NEXT, name, "LIBJPEG_6.2");
+  return reinterpret_cast<Function>(
+      found != nullptr ? found : ::dlsym(RTLD_NEXT, name));
+}
+
+} // namespace pelmor::image
