@@ -7,7 +7,7 @@
 
 #include <vips/vips8>
 
-#include "pelmor/image/outputFormat.hpp"
+#include "pelmor/image/files/outputFormat.hpp"
 #include "pelmor/image/params.hpp"
 
 namespace pelmor::image {

@@ -13,13 +13,13 @@
 
 #include <fmt/format.h>
 
-#include "pelmor/image/descriptorTarget.hpp"
+#include "pelmor/image/files/descriptorTarget.hpp"
+#include "pelmor/image/files/inputFile.hpp"
+#include "pelmor/image/files/tiffTexts.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageOps.hpp"
-#include "pelmor/image/inputFile.hpp"
-#include "pelmor/image/tiffTexts.hpp"
-#include "pelmor/image/vectorCodeLock.hpp"
-#include "pelmor/image/vipsErrorText.hpp"
+#include "pelmor/image/libvips/vectorCodeLock.hpp"
+#include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "trellin/common/logging.hpp"
 
 #include <vips/vector.h>

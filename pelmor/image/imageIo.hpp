@@ -11,8 +11,8 @@
 #include <glib.h>
 #include <vips/vips8>
 
-#include "pelmor/image/inputFile.hpp"
-#include "pelmor/image/outputFormat.hpp"
+#include "pelmor/image/files/inputFile.hpp"
+#include "pelmor/image/files/outputFormat.hpp"
 
 namespace pelmor::image {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "pelmor/image/saverAbilities.hpp"
+#include "pelmor/image/files/saverAbilities.hpp"
 
 namespace pelmor::image {
 

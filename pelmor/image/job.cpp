@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "pelmor/image/imageError.hpp"
-#include "pelmor/image/jobFile.hpp"
-#include "pelmor/image/jobImpl.hpp"
+#include "pelmor/image/job/jobFile.hpp"
+#include "pelmor/image/job/jobImpl.hpp"
 #include "pelmor/image/outputNaming.hpp"
 #include "pelmor/image/temporaryFile.hpp"
 #include "trellin/common/logging.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "pelmor/image/outputFormat.hpp"
+#include "pelmor/image/files/outputFormat.hpp"
 
 namespace pelmor::image {
 

@@ -9,7 +9,7 @@
 #include <vips/vips8>
 
 #include "pelmor/image/actions/builtinAction.hpp"
-#include "pelmor/image/outputFormat.hpp"
+#include "pelmor/image/files/outputFormat.hpp"
 #include "pelmor/image/params.hpp"
 
 namespace pelmor::image {

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "pelmor/image/actions/paramBuilder.hpp"
-#include "pelmor/image/exifBlock.hpp"
+#include "pelmor/image/files/exifBlock.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "trellin/common/logging.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "pelmor/image/coreShare.hpp"
+#include "pelmor/image/job/coreShare.hpp"
 
 namespace pelmor::image {
 namespace {

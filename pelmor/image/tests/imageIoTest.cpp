@@ -11,12 +11,12 @@
 #include <utility>
 #include <thread>
 
+#include "pelmor/image/actions/resizeImage.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/actions/resizeImage.hpp"
 #include "pelmor/image/imageOps.hpp"
+#include "pelmor/image/libvips/vectorCodeLock.hpp"
 #include "pelmor/image/tests/testImages.hpp"
-#include "pelmor/image/vectorCodeLock.hpp"
 
 #include <vips/vector.h>
 

@@ -12,7 +12,7 @@
 
 #include <vips/vips8>
 
-#include "pelmor/image/jpegDamage.hpp"
+#include "pelmor/image/jpeg/jpegDamage.hpp"
 #include "pelmor/image/tests/testJpegs.hpp"
 #include "testing/tempDir.hpp"
 

@@ -6,9 +6,9 @@
 #include <vips/vips8>
 
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/jpegReadToEnd.hpp"
+#include "pelmor/image/jpeg/jpegReadToEnd.hpp"
+#include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "pelmor/image/tests/testJpegs.hpp"
-#include "pelmor/image/vipsErrorText.hpp"
 #include "testing/tempDir.hpp"
 
 namespace pelmor::image {

@@ -12,7 +12,7 @@
 
 #include <fmt/format.h>
 
-#include "pelmor/image/folderDescriptor.hpp"
+#include "pelmor/image/files/folderDescriptor.hpp"
 #include "pelmor/image/temporaryFile.hpp"
 #include "testing/tempDir.hpp"
 

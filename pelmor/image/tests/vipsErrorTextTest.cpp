@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/jpegMessages.hpp"
+#include "pelmor/image/jpeg/jpegMessages.hpp"
+#include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "pelmor/image/tests/testImages.hpp"
-#include "pelmor/image/vipsErrorText.hpp"
 
 namespace pelmor::image {
 namespace {

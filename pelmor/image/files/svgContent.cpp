@@ -1,4 +1,4 @@
-#include "pelmor/image/svgContent.hpp"
+#include "pelmor/image/files/svgContent.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "pelmor/image/coreShare.hpp"
+#include "pelmor/image/job/coreShare.hpp"
 
 #include <algorithm>
 

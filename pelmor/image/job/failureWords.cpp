@@ -1,4 +1,4 @@
-#include "pelmor/image/failureWords.hpp"
+#include "pelmor/image/job/failureWords.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "pelmor/image/saverAbilities.hpp"
+#include "pelmor/image/files/saverAbilities.hpp"
 
 namespace pelmor::image {
 

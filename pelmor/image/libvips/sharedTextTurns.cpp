@@ -1,4 +1,4 @@
-#include "pelmor/image/sharedTextTurns.hpp"
+#include "pelmor/image/libvips/sharedTextTurns.hpp"
 
 namespace pelmor::image {
 

@@ -1,4 +1,4 @@
-#include "pelmor/image/jpegCheck.hpp"
+#include "pelmor/image/jpeg/jpegCheck.hpp"
 
 #include <utility>
 

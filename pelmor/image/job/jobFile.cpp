@@ -1,4 +1,4 @@
-#include "pelmor/image/jobFile.hpp"
+#include "pelmor/image/job/jobFile.hpp"
 
 #include <algorithm>
 #include <functional>
@@ -10,14 +10,14 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
-#include "pelmor/image/failureWords.hpp"
+#include "pelmor/image/files/inputFile.hpp"
+#include "pelmor/image/files/svgContent.hpp"
 #include "pelmor/image/imageError.hpp"
-#include "pelmor/image/inputFile.hpp"
-#include "pelmor/image/jobImpl.hpp"
-#include "pelmor/image/jpegDamage.hpp"
+#include "pelmor/image/job/failureWords.hpp"
+#include "pelmor/image/job/jobImpl.hpp"
+#include "pelmor/image/job/textFieldsNote.hpp"
+#include "pelmor/image/jpeg/jpegDamage.hpp"
 #include "pelmor/image/outputNaming.hpp"
-#include "pelmor/image/svgContent.hpp"
-#include "pelmor/image/textFieldsNote.hpp"
 #include "trellin/common/logging.hpp"
 #include "trellin/common/pathText.hpp"
 

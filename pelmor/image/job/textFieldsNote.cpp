@@ -1,4 +1,4 @@
-#include "pelmor/image/textFieldsNote.hpp"
+#include "pelmor/image/job/textFieldsNote.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "pelmor/image/jpegDamage.hpp"
+#include "pelmor/image/jpeg/jpegDamage.hpp"
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -18,7 +18,7 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
-#include "pelmor/image/jpegMessages.hpp"
+#include "pelmor/image/jpeg/jpegMessages.hpp"
 
 // libjpeg's texts of its messages by code, which its headers do not declare.
 extern "C" const char* const jpeg_std_message_table[];

@@ -1,4 +1,4 @@
-#include "pelmor/image/jpegReadToEnd.hpp"
+#include "pelmor/image/jpeg/jpegReadToEnd.hpp"
 
 #include <dlfcn.h>
 
@@ -8,7 +8,7 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
-#include "pelmor/image/libraryOwn.hpp"
+#include "pelmor/image/libvips/libraryOwn.hpp"
 
 namespace pelmor::image {
 namespace {

@@ -1,4 +1,4 @@
-#include "pelmor/image/inputFile.hpp"
+#include "pelmor/image/files/inputFile.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
-#include "pelmor/image/vectorCodeLock.hpp"
+#include "pelmor/image/libvips/vectorCodeLock.hpp"
 
 #include <dlfcn.h>
 #include <mutex>
 
 #include <orc/orc.h>
 
-#include "pelmor/image/libraryOwn.hpp"
+#include "pelmor/image/libvips/libraryOwn.hpp"
 
 // libvips builds the vector paths of its resize, convolution and morphology operations at run
 // time with orc, and frees them when an operation is disposed. Orc (0.4.33) keeps the code of

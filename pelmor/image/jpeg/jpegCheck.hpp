@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pelmor/image/decodeBudget.hpp"
-#include "pelmor/image/jpegDamage.hpp"
+#include "pelmor/image/jpeg/jpegDamage.hpp"
 
 namespace pelmor::image {
 

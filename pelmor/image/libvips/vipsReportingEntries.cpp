@@ -16,8 +16,8 @@
 
 #include <vips/vips.h>
 
-#include "pelmor/image/libraryOwn.hpp"
-#include "pelmor/image/vipsErrorLines.hpp"
+#include "pelmor/image/libvips/libraryOwn.hpp"
+#include "pelmor/image/libvips/vipsErrorLines.hpp"
 
 namespace pelmor::image {
 namespace {

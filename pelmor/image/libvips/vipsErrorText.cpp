@@ -1,12 +1,12 @@
-#include "pelmor/image/vipsErrorText.hpp"
+#include "pelmor/image/libvips/vipsErrorText.hpp"
 
 #include <algorithm>
 #include <utility>
 
 #include <vips/vips.h>
 
-#include "pelmor/image/sharedTextTurns.hpp"
-#include "pelmor/image/vipsErrorLines.hpp"
+#include "pelmor/image/libvips/sharedTextTurns.hpp"
+#include "pelmor/image/libvips/vipsErrorLines.hpp"
 
 namespace pelmor::image {
 

@@ -1,4 +1,4 @@
-#include "pelmor/image/jpegMessages.hpp"
+#include "pelmor/image/jpeg/jpegMessages.hpp"
 
 #include <dlfcn.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "pelmor/image/libraryOwn.hpp"
-#include "pelmor/image/vipsErrorLines.hpp"
+#include "pelmor/image/libvips/libraryOwn.hpp"
+#include "pelmor/image/libvips/vipsErrorLines.hpp"
 
 namespace pelmor::image {
 namespace {

@@ -13,7 +13,7 @@
 #include <vips/vips.h>
 
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/vipsErrorLines.hpp"
+#include "pelmor/image/libvips/vipsErrorLines.hpp"
 
 namespace pelmor::image {
 namespace {

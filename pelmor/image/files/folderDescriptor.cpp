@@ -1,4 +1,4 @@
-#include "pelmor/image/folderDescriptor.hpp"
+#include "pelmor/image/files/folderDescriptor.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

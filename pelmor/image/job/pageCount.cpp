@@ -1,4 +1,4 @@
-#include "pelmor/image/pageCount.hpp"
+#include "pelmor/image/job/pageCount.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -11,13 +11,13 @@
 #include <vips/vips8>
 
 #include "pelmor/image/decodeBudget.hpp"
+#include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/inputFile.hpp"
-#include "pelmor/image/jpegCheck.hpp"
 #include "pelmor/image/job.hpp"
-#include "pelmor/image/pageCount.hpp"
+#include "pelmor/image/job/pageCount.hpp"
+#include "pelmor/image/jpeg/jpegCheck.hpp"
+#include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "pelmor/image/temporaryFile.hpp"
-#include "pelmor/image/vipsErrorText.hpp"
 
 namespace pelmor::image {
 

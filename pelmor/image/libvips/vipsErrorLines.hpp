@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "pelmor/image/vipsErrorText.hpp"
+#include "pelmor/image/libvips/vipsErrorText.hpp"
 
 namespace pelmor::image {
 

@@ -17,10 +17,10 @@
 
 #include "pelmor/image/action.hpp"
 #include "pelmor/image/conflictPolicy.hpp"
-#include "pelmor/image/coreShare.hpp"
-#include "pelmor/image/folderDescriptor.hpp"
+#include "pelmor/image/files/folderDescriptor.hpp"
+#include "pelmor/image/files/outputFormat.hpp"
 #include "pelmor/image/job.hpp"
-#include "pelmor/image/outputFormat.hpp"
+#include "pelmor/image/job/coreShare.hpp"
 
 namespace pelmor::image {
 

@@ -1,4 +1,4 @@
-#include "pelmor/image/descriptorTarget.hpp"
+#include "pelmor/image/files/descriptorTarget.hpp"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "pelmor/image/tiffTexts.hpp"
+#include "pelmor/image/files/tiffTexts.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <glib.h>
 #include <tiffio.h>
 
-#include "pelmor/image/exifBlock.hpp"
+#include "pelmor/image/files/exifBlock.hpp"
 #include "pelmor/image/imageError.hpp"
 
 namespace pelmor::image {

@@ -1,4 +1,4 @@
-#include "pelmor/image/exifBlock.hpp"
+#include "pelmor/image/files/exifBlock.hpp"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "pelmor/image/outputFormat.hpp"
+#include "pelmor/image/files/outputFormat.hpp"
 
 namespace pelmor::image {
 
