@@ -10,6 +10,10 @@ std::optional<JpegCheck> JpegCheck::of(int descriptor, DecodeBudget& budget) {
         return std::nullopt;
     }
     JpegCheck check(descriptor, *header);
+    if (!header->unreadable.empty()) {
+        check.refusal_ = header->unreadable;
+        return check;
+    }
     if (header->decoderBytes > 0) {
         check.memory_ = budget.reserveWaiting(header->decoderBytes);
         if (!check.memory_.held()) {

@@ -17,9 +17,9 @@ public:
     // while others hold the memory this file's decoder takes.
     static std::optional<JpegCheck> of(int descriptor, DecodeBudget& budget);
 
-    // Why the file fails before it is decoded: its decoder takes more than the whole budget, or
-    // its arithmetic-coded data, which libjpeg decodes without a word of damage, lost some; empty
-    // when it may be decoded.
+    // Why the file fails before it is decoded: its header makes libjpeg guess its colours, its
+    // decoder takes more than the whole budget, or its arithmetic-coded data, which libjpeg decodes
+    // without a word of damage, lost some; empty when it may be decoded.
     const std::string& refusal() const { return refusal_; }
 
     // The verdict of a read of all the file's data, made once.

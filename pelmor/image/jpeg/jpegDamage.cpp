@@ -57,16 +57,34 @@ std::string messageOf(j_common_ptr info) {
 }
 
 // The warnings that lose no pixel wherever they come; every other one does, but for stray bytes,
-// which are judged by where they stand.
+// which are judged by where they stand, and an unknown Adobe transform, by what libjpeg makes of
+// the colours for it.
 bool losesNothing(int code) {
     switch (code) {
     case JWRN_EXTRANEOUS_DATA:
     case JWRN_JFIF_MAJOR:
     case JWRN_NOT_SEQUENTIAL:
-    case JWRN_ADOBE_XFORM:
     case JWRN_BOGUS_ICC: return true;
     default: return false;
     }
+}
+
+// For an Adobe marker's unknown transform libjpeg reads three components as YCbCr and four as
+// YCCK. Three components that do not name themselves R, G, B are read as YCbCr without the
+// marker too; four would be CMYK, and components named R, G, B are RGB: there the guess changes
+// the colours.
+bool guessesColours(const jpeg_decompress_struct& info) {
+    if (info.num_components != 3) {
+        return info.num_components == 4;
+    }
+    const jpeg_component_info* ids = info.comp_info;
+    return ids[0].component_id == 'R' && ids[1].component_id == 'G' && ids[2].component_id == 'B';
+}
+
+std::string unknownTransform(int code) {
+    return fmt::format("The file's Adobe marker names a colour transform that does not exist (code {}), so its "
+                       "colours cannot be read right",
+                       code);
 }
 
 bool isRestart(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
@@ -195,6 +213,15 @@ void onMessage(j_common_ptr info, int level) {
         return;
     }
     const int code = info->err->msg_code;
+    if (code == JWRN_ADOBE_XFORM) {
+        // Heard while the header is read, before any data: the header carries it.
+        if (guessesColours(*decompress)) {
+            reader.header.unreadable = unknownTransform(info->err->msg_parm.i[0]);
+        } else if (reader.damage.harmless.size() < kMostHarmless) {
+            reader.damage.harmless.push_back(messageOf(info));
+        }
+        return;
+    }
     const bool harmless = code == JWRN_EXTRANEOUS_DATA
                               ? !followsScanData(reader, decompress) ||
                                     strayBytesAreFill(reader, decompress, info->err->msg_parm.i[0])
@@ -276,8 +303,9 @@ std::uint64_t roundedUp(JDIMENSION value, int multiple) {
     return (static_cast<std::uint64_t>(value) + step - 1) / step * step;
 }
 
-JpegHeader headerOf(jpeg_decompress_struct& info) {
+JpegHeader headerOf(const Reader& reader, jpeg_decompress_struct& info) {
     JpegHeader header;
+    header.unreadable = reader.header.unreadable;
     header.width = info.image_width;
     header.height = info.image_height;
     header.arithmetic = info.arith_code != 0;
@@ -338,12 +366,23 @@ void readScans(Reader& reader, jpeg_decompress_struct& info) {
     jpeg_finish_decompress(&info);
 }
 
+// The file's header into reader.header, inside the reader's setjmp, out of line as judge is.
+[[gnu::noinline]] void readHeader(Reader& reader, jpeg_decompress_struct& info, int descriptor) {
+    open(reader, info, descriptor);
+    jpeg_read_header(&info, TRUE);
+    reader.header = headerOf(reader, info);
+}
+
 // The whole file's verdict into reader.damage, inside the reader's setjmp; kept out of line, so
 // that none of its values live in the frame the jump returns to.
 [[gnu::noinline]] void judge(Reader& reader, jpeg_decompress_struct& info, int descriptor, std::uint64_t memoryLimit) {
     open(reader, info, descriptor);
     jpeg_read_header(&info, TRUE);
-    reader.header = headerOf(info);
+    reader.header = headerOf(reader, info);
+    if (!reader.header.unreadable.empty()) {
+        reader.damage.lost = reader.header.unreadable;
+        return;
+    }
     if (reader.header.decoderBytes > memoryLimit) {
         reader.damage.lost = tooLargeToDecode(reader.header);
         return;
@@ -368,7 +407,7 @@ JpegMessage judgeJpegMessage(std::string_view message) {
                            JWRN_HIT_MARKER, JWRN_HUFF_BAD_CODE, JWRN_JFIF_MAJOR, JWRN_JPEG_EOF, JWRN_MUST_RESYNC,
                            JWRN_NOT_SEQUENTIAL, JWRN_TOO_MUCH_DATA, JWRN_BOGUS_ICC}) {
         if (madeBy(message, jpeg_std_message_table[code])) {
-            return losesNothing(code) ? JpegMessage::Harmless : JpegMessage::Lost;
+            return losesNothing(code) || code == JWRN_ADOBE_XFORM ? JpegMessage::Harmless : JpegMessage::Lost;
         }
     }
     return JpegMessage::Other;
@@ -382,9 +421,7 @@ std::optional<JpegHeader> readJpegHeader(int descriptor) {
     jpeg_decompress_struct info{};
     // Nothing with a destructor lives inside: the jump leaves the block from anywhere.
     if (setjmp(reader->stop) == 0) {
-        open(*reader, info, descriptor);
-        jpeg_read_header(&info, TRUE);
-        reader->header = headerOf(info);
+        readHeader(*reader, info, descriptor);
     }
     jpeg_destroy_decompress(&info);
     // Every jump out gives the reason it stopped.

@@ -17,14 +17,16 @@ struct JpegDamage {
     std::string lost;
     // The warnings that lose nothing: stray bytes between markers or fill after the scan data,
     // an unknown JFIF revision, scan parameters that are not those of a sequential JPEG, a bogus
-    // ICC or Adobe marker.
+    // ICC marker, an Adobe marker's unknown transform where libjpeg reads the colours as it would
+    // without the marker.
     std::vector<std::string> harmless;
 };
 
 // What one of the JPEG decoder's messages, as libvips passes it on, says of the picture data,
 // told by libjpeg's own message texts: a warning that loses nothing, one that lost data (libvips'
 // own end of the input among them), or none of the decoder's warnings (an error, a saver's).
-// Stray bytes count as harmless here; only where they stand (readJpegDamage) tells.
+// Stray bytes and an unknown Adobe transform count as harmless here; only where they stand and
+// what the decoder makes of the colours (readJpegDamage, readJpegHeader) tell.
 enum class JpegMessage { Other, Harmless, Lost };
 JpegMessage judgeJpegMessage(std::string_view message);
 
@@ -37,6 +39,10 @@ struct JpegHeader {
     // The memory libjpeg holds while it decodes the file: a JPEG of several scans keeps every
     // coefficient of the picture; one of a single scan streams in a few rows.
     std::uint64_t decoderBytes = 0;
+    // Why the picture cannot be read right whatever its data: its Adobe marker names a colour
+    // transform that libjpeg does not know, and libjpeg's guess changes the colours. Empty when it
+    // can.
+    std::string unreadable;
 };
 
 // The header of the JPEG in the descriptor's file; nothing when the file is no JPEG or its

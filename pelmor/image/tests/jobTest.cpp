@@ -1324,18 +1324,30 @@ std::string afterFirstScanData(const std::string& jpeg, const std::string& bytes
     return jpeg.substr(0, tables) + bytes + jpeg.substr(tables);
 }
 
+// What a row of the damaged-JPEG table must give.
+enum class Verdict {
+    // Written, with every pixel of the clean file.
+    Whole,
+    // Damage: failed, or written with every pixel of the clean file. Damage that libjpeg itself says
+    // nothing of (its decoder fell back in step with the same count of blocks) no reader can tell;
+    // it is counted.
+    FailsOrWhole,
+    // Failed, with the row's reason.
+    FailsSaying,
+};
+
 // Damage as disks, copies and downloads do it, early, midway and late in the scan data of a
 // photo-like picture, baseline and progressive, and the forms that encoders write: a file is
-// written only with every pixel of the clean one. Damage that libjpeg itself says nothing of (its
-// decoder fell back in step with the same count of blocks) no reader can tell; it is counted.
+// written only with every pixel of the clean one.
 TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
     using namespace jpegForms;
     const vips::VImage picture = test::photoImage(600, 400);
     struct Form {
         std::string name;
         std::string bytes;
-        bool harmless;
+        Verdict verdict;
         std::string clean;
+        std::string reason = {};
     };
     std::vector<Form> forms;
     std::mt19937 random(55);
@@ -1343,7 +1355,7 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
         const std::string kind = progressive ? "progressive-" : "baseline-";
         const std::string clean = test::jpegOf(picture, progressive);
         const auto add = [&](const std::string& name, std::string bytes, bool harmless) {
-            forms.push_back(Form{kind + name, std::move(bytes), harmless, clean});
+            forms.push_back(Form{kind + name, std::move(bytes), harmless ? Verdict::Whole : Verdict::FailsOrWhole, clean});
         };
         add("clean", clean, true);
         add("jfif-3-01", withJfif(clean, 3, 1), true);
@@ -1365,6 +1377,12 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
             add(fmt::format("overwritten-{}", i), test::withOverwritten(clean, random), false);
         }
     }
+    // A CMYK file whose Adobe marker's transform went from 0 to 7: libjpeg reads it as YCCK.
+    const std::string cmyk = test::jpegOf(picture.colourspace(VIPS_INTERPRETATION_CMYK), false);
+    forms.push_back({"cmyk-adobe-transform-7", test::withAdobeTransform(cmyk, 7), Verdict::FailsSaying, cmyk,
+                     "The file's Adobe marker names a colour transform that does not exist (code 7), so its colours "
+                     "cannot be read right"});
+    forms.push_back({"cmyk-clean", cmyk, Verdict::Whole, cmyk});
     runStreamedAndWhole(forms, [&](bool streams, const fs::path& output, const std::vector<fs::path>& inputs,
                                    Recorder& runRecorder) {
         std::vector<std::string> unseen;
@@ -1373,8 +1391,11 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
             const JobFileResult result = runRecorder.resultFor(inputs[i]);
             SCOPED_TRACE(form.name + ": " + result.error.message() + ": " + result.reason);
             const vips::VImage expected = vips::VImage::new_from_buffer(form.clean, "");
-            if (form.harmless) {
+            if (form.verdict == Verdict::Whole) {
                 ASSERT_FALSE(result.error);
+            } else if (form.verdict == Verdict::FailsSaying) {
+                EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
+                EXPECT_EQ(result.reason, form.reason);
             } else if (!test::libjpegWarns(form.bytes)) {
                 unseen.push_back(form.name);
                 continue;
@@ -1386,7 +1407,10 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
                 continue;
             }
             const vips::VImage written = vips::VImage::new_from_file(result.output.c_str());
-            EXPECT_EQ((written.cast(VIPS_FORMAT_FLOAT) - expected.cast(VIPS_FORMAT_FLOAT)).abs().max(), 0.0);
+            // A CMYK picture is written to PNG as 16-bit RGB.
+            const vips::VImage inWritten =
+                expected.bands() == written.bands() ? expected : expected.colourspace(VIPS_INTERPRETATION_RGB16);
+            EXPECT_EQ((written.cast(VIPS_FORMAT_FLOAT) - inWritten.cast(VIPS_FORMAT_FLOAT)).abs().max(), 0.0);
         }
         RecordProperty(streams ? "unseenStreamed" : "unseenRandom", fmt::format("{}", fmt::join(unseen, ", ")));
         // An inserted run always throws the decoder out of step.

@@ -164,6 +164,13 @@ inline std::string claimingSize(std::string jpeg, unsigned width, unsigned heigh
     return jpeg;
 }
 
+// The transform byte of the file's Adobe marker set to the code.
+inline std::string withAdobeTransform(std::string jpeg, char code) {
+    const std::size_t adobe = jpeg.find("\xff\xee");
+    jpeg[adobe + 15] = code;
+    return jpeg;
+}
+
 // Whether libjpeg, reading all of the file's data up to its end marker, says anything at all:
 // damage it says nothing of (the decoder fell back in step with the same count of blocks) no
 // reader can tell.
