@@ -18,6 +18,7 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "pelmor/image/jpeg/jpegDetail.hpp"
 #include "pelmor/image/jpeg/jpegMessages.hpp"
 
 // libjpeg's texts of its messages by code, which its headers do not declare.
@@ -363,6 +364,10 @@ void readScans(Reader& reader, jpeg_decompress_struct& info) {
             stop(reader);
         }
     }
+    if (!detailComplete(info)) {
+        reader.damage.lost = kIncompleteDetail;
+        stop(reader);
+    }
     jpeg_finish_decompress(&info);
 }
 
@@ -399,8 +404,9 @@ void readScans(Reader& reader, jpeg_decompress_struct& info) {
 }  // namespace
 
 JpegMessage judgeJpegMessage(std::string_view message) {
-    // libvips' JPEG reader says this where the file ends before its data does.
-    if (message == "Premature end of input file") {
+    // libvips' JPEG reader says this where the file ends before its data does; the program's
+    // line read, where the scans leave the detail incomplete.
+    if (message == "Premature end of input file" || message == kIncompleteDetail) {
         return JpegMessage::Lost;
     }
     for (const int code : {JWRN_ADOBE_XFORM, JWRN_ARITH_BAD_CODE, JWRN_BOGUS_PROGRESSION, JWRN_EXTRANEOUS_DATA,

@@ -99,6 +99,12 @@ jpeg_error_mgr* untiedJpegErrors(jpeg_error_mgr* errors) {
     return own != nullptr ? own(errors) : nullptr;
 }
 
+void reportForDecoder(j_common_ptr info, std::string_view line) {
+    if (const std::shared_ptr<VipsErrorText::Lines> lines = ties().of(info->err)) {
+        VipsErrorText::report(*lines, std::string(kDomain) + std::string(line));
+    }
+}
+
 bool jpegMessagesReachTexts() {
     static const bool reach = ::dlsym(RTLD_DEFAULT, "jpeg_std_error") == reinterpret_cast<void*>(&jpeg_std_error) &&
                               ::dlsym(RTLD_DEFAULT, "jpeg_CreateDecompress") ==

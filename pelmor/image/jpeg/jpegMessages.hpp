@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdio>
+#include <string_view>
 
 #include <jpeglib.h>
 
@@ -17,6 +18,10 @@ namespace pelmor::image {
 
 // libjpeg's own error manager, which reports to no text: for the program's own decoders.
 jpeg_error_mgr* untiedJpegErrors(jpeg_error_mgr* errors);
+
+// Reports the line into the text that the decoder's messages reach, worded as libvips words its
+// decoder's messages; nothing for a decoder tied to no text.
+void reportForDecoder(j_common_ptr info, std::string_view line);
 
 // Whether the dynamic linker gives the program's definition to libvips, so that it takes effect.
 bool jpegMessagesReachTexts();

@@ -8,6 +8,8 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "pelmor/image/jpeg/jpegDetail.hpp"
+#include "pelmor/image/jpeg/jpegMessages.hpp"
 #include "pelmor/image/libvips/libraryOwn.hpp"
 
 namespace pelmor::image {
@@ -46,6 +48,10 @@ extern "C" JDIMENSION jpeg_read_scanlines(j_decompress_ptr info, JSAMPARRAY rows
             if (got == JPEG_REACHED_EOI || got == JPEG_SUSPENDED) {
                 break;
             }
+        }
+        // libjpeg has no word for it: the decoder's text hears it in the program's.
+        if (!pelmor::image::detailComplete(*info)) {
+            pelmor::image::reportForDecoder(reinterpret_cast<j_common_ptr>(info), pelmor::image::kIncompleteDetail);
         }
     }
     return read;

@@ -1366,6 +1366,12 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
             add("stray-between-scans", withStrayBytesBetweenScans(clean), true);
             add("fill-after-a-scan", afterFirstScanData(clean, std::string(24, '\0')), true);
             add("garbage-after-a-scan", afterFirstScanData(clean, test::markerFreeBytes(random, 24)), false);
+            for (const int missing : {1, 2, 3}) {
+                forms.push_back({fmt::format("{}last-{}-scans-missing", kind, missing),
+                                 test::withoutLastScans(clean, missing), Verdict::FailsSaying, clean,
+                                 "The picture's detail is incomplete: the file lacks some of the scans that would "
+                                 "finish it"});
+            }
         } else {
             add("se-zero", withSpectralEndZero(clean), true);
         }

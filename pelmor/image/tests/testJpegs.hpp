@@ -171,6 +171,24 @@ inline std::string withAdobeTransform(std::string jpeg, char code) {
     return jpeg;
 }
 
+// A progressive file without its last `count` scans, their tables with them, and its end marker
+// kept: a file whose copy lost its end yet was closed as whole.
+inline std::string withoutLastScans(const std::string& jpeg, int count) {
+    std::vector<std::size_t> scans;
+    for (std::size_t at = jpeg.find("\xff\xda"); at != std::string::npos; at = jpeg.find("\xff\xda", at + 2)) {
+        scans.push_back(at);
+    }
+    // The data of the scan before the first one removed ends at the first marker after it.
+    std::size_t at = scans[scans.size() - static_cast<std::size_t>(count) - 1] + 2;
+    for (;; ++at) {
+        const auto next = static_cast<unsigned char>(jpeg[at + 1]);
+        if (static_cast<unsigned char>(jpeg[at]) == 0xFF && next != 0x00 && next != 0xFF && (next < 0xD0 || next > 0xD7)) {
+            break;
+        }
+    }
+    return jpeg.substr(0, at) + "\xff\xd9";
+}
+
 // Whether libjpeg, reading all of the file's data up to its end marker, says anything at all:
 // damage it says nothing of (the decoder fell back in step with the same count of blocks) no
 // reader can tell.
