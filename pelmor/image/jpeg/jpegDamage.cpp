@@ -18,6 +18,7 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "pelmor/image/jpeg/arithmeticEnds.hpp"
 #include "pelmor/image/jpeg/jpegDetail.hpp"
 #include "pelmor/image/jpeg/jpegMessages.hpp"
 
@@ -47,6 +48,7 @@ struct Reader {
     std::vector<JSAMPLE> row;
     JpegHeader header;
     JpegDamage damage;
+    ArithmeticEnds ends;
 };
 
 Reader& readerOf(j_common_ptr info) { return *static_cast<Reader*>(info->client_data); }
@@ -87,8 +89,6 @@ std::string unknownTransform(int code) {
                        "colours cannot be read right",
                        code);
 }
-
-bool isRestart(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
 
 // Whether the text is the message that the printf format makes, whatever its numbers.
 bool madeBy(std::string_view text, std::string_view format) {
@@ -190,11 +190,12 @@ bool strayBytesAreFill(const Reader& reader, j_decompress_ptr info, long count) 
     return true;
 }
 
-// The arithmetic decoder met the marker after its scan's data while rows of the scan remain:
-// it decodes them from zeros, as if the file went on, and says nothing.
-bool endedEarly(const jpeg_decompress_struct& info) {
-    return info.arith_code != 0 && info.unread_marker != 0 && !isRestart(info.unread_marker) &&
-           info.input_iMCU_row < info.total_iMCU_rows;
+// The verdict of an arithmetic-coded scan that met a marker early, when there is one.
+void judgeEnd(Reader& reader, std::string_view lost) {
+    if (!lost.empty()) {
+        reader.damage.lost = lost;
+        stop(reader);
+    }
 }
 
 void onError(j_common_ptr info) {
@@ -336,12 +337,10 @@ void readLines(Reader& reader, jpeg_decompress_struct& info) {
     JSAMPROW rows[1] = {reader.row.data()};
     while (info.output_scanline < info.output_height) {
         jpeg_read_scanlines(&info, rows, 1);
-        if (endedEarly(info)) {
-            reader.damage.lost = jpeg_std_message_table[JWRN_HIT_MARKER];
-            stop(reader);
-        }
+        judgeEnd(reader, reader.ends.afterRow(info));
     }
     jpeg_finish_decompress(&info);
+    judgeEnd(reader, reader.ends.atEnd());
 }
 
 // Every scan of a file of several, row by row into the coefficient buffer, no pixel made.
@@ -359,15 +358,17 @@ void readScans(Reader& reader, jpeg_decompress_struct& info) {
         }
         if (got == JPEG_REACHED_SOS) {
             reader.markerSinceScan = false;
-        } else if (got == JPEG_ROW_COMPLETED && endedEarly(info)) {
-            reader.damage.lost = jpeg_std_message_table[JWRN_HIT_MARKER];
-            stop(reader);
+            reader.ends.scanHeaderRead();
+        } else if (got == JPEG_ROW_COMPLETED) {
+            judgeEnd(reader, reader.ends.afterRow(info));
         }
     }
+    // Scans missing say more than how the last one ended.
     if (!detailComplete(info)) {
         reader.damage.lost = kIncompleteDetail;
         stop(reader);
     }
+    judgeEnd(reader, reader.ends.atEnd());
     jpeg_finish_decompress(&info);
 }
 

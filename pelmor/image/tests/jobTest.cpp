@@ -1328,12 +1328,15 @@ std::string afterFirstScanData(const std::string& jpeg, const std::string& bytes
 enum class Verdict {
     // Written, with every pixel of the clean file.
     Whole,
-    // Damage: failed, or written with every pixel of the clean file. Damage that libjpeg itself says
-    // nothing of (its decoder fell back in step with the same count of blocks) no reader can tell;
-    // it is counted.
+    // Damage: failed, or written with every pixel of the clean file.
     FailsOrWhole,
+    // The same, but damage that libjpeg itself says nothing of (its decoder fell back in step with
+    // the same count of blocks) no reader can tell; it is counted.
+    FailsOrWholeIfSeen,
     // Failed, with the row's reason.
     FailsSaying,
+    // Written with every pixel of the clean file, or failed with the row's reason.
+    WholeOrSaying,
 };
 
 // Damage as disks, copies and downloads do it, early, midway and late in the scan data of a
@@ -1355,7 +1358,8 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
         const std::string kind = progressive ? "progressive-" : "baseline-";
         const std::string clean = test::jpegOf(picture, progressive);
         const auto add = [&](const std::string& name, std::string bytes, bool harmless) {
-            forms.push_back(Form{kind + name, std::move(bytes), harmless ? Verdict::Whole : Verdict::FailsOrWhole, clean});
+            forms.push_back(
+                Form{kind + name, std::move(bytes), harmless ? Verdict::Whole : Verdict::FailsOrWholeIfSeen, clean});
         };
         add("clean", clean, true);
         add("jfif-3-01", withJfif(clean, 3, 1), true);
@@ -1389,6 +1393,30 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
                      "The file's Adobe marker names a colour transform that does not exist (code 7), so its colours "
                      "cannot be read right"});
     forms.push_back({"cmyk-clean", cmyk, Verdict::Whole, cmyk});
+    // Arithmetic-coded files as libjpeg's encoder writes them, which leaves out the zero bytes that
+    // end a scan, and such files cut short at an end marker or at another file's start. A last scan
+    // that stops early at the end marker cannot be told from one cut short.
+    const std::string cannotTell = "The file's data stops before the picture's last rows: an arithmetic-coded JPEG "
+                                   "ends so both when it is whole and when it was cut short, and which this one is "
+                                   "cannot be told";
+    for (const bool progressive : {false, true}) {
+        const std::string kind = progressive ? "arithmetic-progressive-" : "arithmetic-sequential-";
+        const std::string clean = test::arithmeticJpegOf(picture, progressive);
+        forms.push_back({kind + "clean", clean, Verdict::Whole, clean});
+        for (const int margin : {64, 200}) {
+            const std::string flat = test::arithmeticJpegOf(test::withFlatBottom(picture, margin), progressive);
+            forms.push_back({fmt::format("{}flat-bottom-{}", kind, margin), flat, Verdict::WholeOrSaying, flat, cannotTell});
+        }
+        for (const double share : {0.2, 0.4, 0.6, 0.8}) {
+            forms.push_back({fmt::format("{}cut-at-end-{}", kind, share), test::cutAt(clean, share, "\xff\xd9"),
+                             Verdict::FailsOrWhole, clean});
+            forms.push_back({fmt::format("{}cut-at-start-{}", kind, share), test::cutAt(clean, share, clean),
+                             Verdict::FailsOrWhole, clean});
+        }
+    }
+    // A picture whose progressive scans, all there, end early at the next scan's header.
+    const std::string narrow = test::arithmeticJpegOf(test::photoImage(200, 400), true);
+    forms.push_back({"arithmetic-progressive-200x400", narrow, Verdict::Whole, narrow});
     runStreamedAndWhole(forms, [&](bool streams, const fs::path& output, const std::vector<fs::path>& inputs,
                                    Recorder& runRecorder) {
         std::vector<std::string> unseen;
@@ -1402,7 +1430,9 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
             } else if (form.verdict == Verdict::FailsSaying) {
                 EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
                 EXPECT_EQ(result.reason, form.reason);
-            } else if (!test::libjpegWarns(form.bytes)) {
+            } else if (form.verdict == Verdict::WholeOrSaying && result.error) {
+                EXPECT_EQ(result.reason, form.reason);
+            } else if (form.verdict == Verdict::FailsOrWholeIfSeen && !test::libjpegWarns(form.bytes)) {
                 unseen.push_back(form.name);
                 continue;
             }
@@ -1424,54 +1454,6 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
             EXPECT_EQ(name.find("inserted"), std::string::npos) << name;
         }
     });
-}
-
-// An arithmetic-coded JPEG whose scan stops early at a marker is decoded from zeros without a
-// word from libjpeg; the job reads such files for damage before it writes them.
-TEST_F(JobTest, ArithmeticJpegsWhoseScanEndsEarlyFail) {
-    const vips::VImage picture = test::photoImage(600, 400);
-    struct Form {
-        std::string name;
-        std::string bytes;
-        std::string clean;
-        bool whole;
-    };
-    std::vector<Form> forms;
-    for (const bool progressive : {false, true}) {
-        const std::string kind = progressive ? "progressive-" : "sequential-";
-        const std::string clean = test::arithmeticJpegOf(picture, progressive);
-        forms.push_back({kind + "clean", clean, clean, true});
-        for (const double share : {0.2, 0.4, 0.6, 0.8}) {
-            const std::string place = fmt::format("{}", share);
-            forms.push_back({kind + "cut-at-end-" + place, test::cutAt(clean, share, "\xff\xd9"), clean, false});
-            forms.push_back({kind + "cut-at-start-" + place, test::cutAt(clean, share, clean), clean, false});
-        }
-    }
-    fs::create_directories(dir / "in");
-    std::vector<fs::path> inputs;
-    for (const Form& form : forms) {
-        inputs.push_back(testsupport::writeFile(dir / "in" / (form.name + ".jpg"), form.bytes));
-    }
-    Job job(inputs, pipeline(std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}})), out, "{name}",
-            ConflictPolicy::Skip, pool.poolExecutor());
-    expectSummary(run(job), 2, 16, 0);
-    for (std::size_t i = 0; i < forms.size(); ++i) {
-        const JobFileResult result = recorder.resultFor(inputs[i]);
-        SCOPED_TRACE(forms[i].name + ": " + result.error.message() + ": " + result.reason);
-        if (forms[i].whole) {
-            ASSERT_FALSE(result.error);
-            const vips::VImage written = vips::VImage::new_from_file(result.output.c_str());
-            const vips::VImage expected = vips::VImage::new_from_buffer(forms[i].clean, "");
-            EXPECT_EQ((written.cast(VIPS_FORMAT_FLOAT) - expected.cast(VIPS_FORMAT_FLOAT)).abs().max(), 0.0);
-        } else {
-            // In the decoder's words where it saw the zeros go wrong, else in those of the same
-            // fault of a Huffman-coded scan.
-            EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
-            EXPECT_TRUE(result.reason == "Corrupt JPEG data: premature end of data segment" ||
-                        result.reason == "Corrupt JPEG data: bad arithmetic code");
-            EXPECT_FALSE(fs::exists(out / (forms[i].name + ".png")));
-        }
-    }
 }
 
 // A progressive JPEG of a few hundred bytes that claims 65000 × 65000 pixels would have its

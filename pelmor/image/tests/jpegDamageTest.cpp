@@ -130,7 +130,8 @@ TEST(JpegDamage, StrayBytesAreJudgedByWhereTheyStand) {
 }
 
 // libjpeg's arithmetic decoder supplies zeros for a scan that meets a marker early, an end marker
-// or the start of another file, and says nothing; the picture's rows were not all in the scan.
+// or the start of another file, and says nothing; the picture's rows were not all in the scan. One
+// cut short at another file's start lost them; one at the end marker may have, or lacks scans.
 TEST(JpegDamage, AnArithmeticScanThatEndsEarlyLostData) {
     const testsupport::TempDir dir;
     const vips::VImage picture = test::photoImage(240, 160);
@@ -147,7 +148,11 @@ TEST(JpegDamage, AnArithmeticScanThatEndsEarlyLostData) {
         EXPECT_EQ(whole->lost, "");
         for (const double share : {0.3, 0.7}) {
             SCOPED_TRACE(share);
-            EXPECT_EQ(damageOf(dir, test::cutAt(clean, share, "\xff\xd9"))->lost, lost);
+            const std::string atEnd = damageOf(dir, test::cutAt(clean, share, "\xff\xd9"))->lost;
+            // A progressive file cut inside its last scan lacks none.
+            EXPECT_TRUE(atEnd.starts_with("The file's data stops before the picture's last rows") ||
+                        (progressive && atEnd.starts_with("The picture's detail is incomplete")))
+                << atEnd;
             EXPECT_EQ(damageOf(dir, test::cutAt(clean, share, clean))->lost, lost);
         }
     }

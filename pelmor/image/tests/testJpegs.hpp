@@ -40,6 +40,12 @@ inline vips::VImage photoImage(int width, int height) {
         .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
+// The picture with its last rows one flat white, as a scanned page's margin.
+inline vips::VImage withFlatBottom(const vips::VImage& picture, int rows) {
+    const vips::VImage white = vips::VImage::black(picture.width(), rows, vips::VImage::option()->set("bands", 3)) + 255.0;
+    return picture.insert(white.cast(picture.format()), 0, picture.height() - rows);
+}
+
 // The picture as libvips writes a JPEG of it, baseline or progressive.
 inline std::string jpegOf(const vips::VImage& picture, bool progressive) {
     VipsBlob* blob = picture.jpegsave_buffer(vips::VImage::option()->set("interlace", progressive));

@@ -1,0 +1,57 @@
+#include "pelmor/image/jpeg/arithmeticEnds.hpp"
+
+#include <jerror.h>
+
+// libjpeg's texts of its messages by code, which its headers do not declare.
+extern "C" const char* const jpeg_std_message_table[];
+
+namespace pelmor::image {
+namespace {
+
+constexpr int kSoi = 0xD8;
+constexpr int kEoi = 0xD9;
+
+bool isRestart(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
+
+// What may follow a scan's data in a well-formed file: the end, or the tables, notes and
+// header of the next scan (and the line count of a first scan).
+bool mayFollowScanData(int marker) {
+    switch (marker) {
+    case kEoi:
+    case 0xC4:  // DHT
+    case 0xCC:  // DAC
+    case 0xDA:  // SOS
+    case 0xDB:  // DQT
+    case 0xDC:  // DNL
+    case 0xDD:  // DRI
+    case 0xFE: return true;  // COM
+    default: return marker >= 0xE0 && marker <= 0xEF;  // APPn
+    }
+}
+
+std::string_view hitMarker() { return jpeg_std_message_table[JWRN_HIT_MARKER]; }
+
+}  // namespace
+
+std::string_view ArithmeticEnds::afterRow(const jpeg_decompress_struct& info) {
+    const int marker = info.unread_marker;
+    if (info.arith_code == FALSE || marker == 0 || isRestart(marker) || info.input_iMCU_row >= info.total_iMCU_rows ||
+        marker_ != 0) {
+        return {};
+    }
+    marker_ = marker;
+    return marker == kSoi || !mayFollowScanData(marker) ? hitMarker() : std::string_view();
+}
+
+std::string_view ArithmeticEnds::atEnd() const {
+    if (marker_ == 0) {
+        return {};
+    }
+    if (marker_ != kEoi) {
+        return hitMarker();
+    }
+    return "The file's data stops before the picture's last rows: an arithmetic-coded JPEG ends so both when it is "
+           "whole and when it was cut short, and which this one is cannot be told";
+}
+
+}  // namespace pelmor::image
