@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,8 +12,12 @@
 #include "pelmor/casabel/mainWindow/jobFailureLog.hpp"
 #include "pelmor/casabel/mainWindow/runInputs.hpp"
 #include "pelmor/casabel/mainWindow/runProgress.hpp"
+#include "pelmor/image/actions/rotateAction.hpp"
 #include "pelmor/image/imageError.hpp"
+#include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/job.hpp"
 #include "testSupport.hpp"
+#include "trellin/async/threadPool.hpp"
 #include "vistral/ui/controls/messageBox.hpp"
 #include "vistral/ui/styles/styleText.hpp"
 
@@ -54,6 +59,37 @@ TEST(JobFailureLog, ASuccessWithANoteIsLoggedAndNoFailure) {
     EXPECT_EQ(log.failedCount, 0u);
     EXPECT_TRUE(failureList(log).entries.empty());
     const auto logged = capture.linesContaining("run: /in/a.gif: GIF keeps no copyright");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_TRUE(test::hasLevel(logged.front(), "info")) << logged.front();
+}
+
+// A scan of three pages, turned into a new folder by a real run: a success whose line in the log
+// says that only the first page was written.
+TEST(JobFailureLog, AScanWrittenWithItsFirstPageAloneSaysSoInTheLog) {
+    testsupport::TempDir dir{"pages-note"};
+    pelmor::image::ensureVipsStarted();
+    vips::VImage pages = vips::VImage::xyz(16, 3 * 12)[1].cast(VIPS_FORMAT_UCHAR);
+    pages.set("page-height", 12);
+    const fs::path scan = dir / "scan.tif";
+    pages.write_to_file(scan.c_str());
+
+    std::vector<std::unique_ptr<pelmor::image::Action>> actions;
+    actions.push_back(*pelmor::image::RotateAction::create({{"degrees", 90.0}}));
+    test::LogCapture capture;
+    JobFailureLog log;
+    std::promise<void> finished;
+    {
+        trellin::ThreadPool pool{1};
+        pelmor::image::Job job({scan}, std::move(actions), dir / "out", "{name}",
+                               pelmor::image::ConflictPolicy::Skip, pool.poolExecutor());
+        job.start([&](JobFileResult result) { log.record(result); },
+                  [&](pelmor::image::JobSummary) { finished.set_value(); });
+        finished.get_future().wait();
+    }
+    EXPECT_EQ(log.failedCount, 0u);
+    EXPECT_TRUE(fs::exists(dir / "out" / "scan.tif"));
+    const auto logged =
+        capture.linesContaining("run: " + scan.string() + ": The file has 3 pages; Pelmor wrote only the first");
     ASSERT_EQ(logged.size(), 1u);
     EXPECT_TRUE(test::hasLevel(logged.front(), "info")) << logged.front();
 }

@@ -1,8 +1,10 @@
 #include "pelmor/image/job/jobFile.hpp"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <memory>
+#include <ranges>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -348,7 +350,9 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
         }
         return std::unexpected(error);
     }
-    note_ = textFieldsNote(image, suffix);
+    // What the output could not keep, each said once.
+    const std::array notes{textFieldsNote(image, suffix), pagesNote(pages_)};
+    note_ = fmt::format("{}", fmt::join(notes | std::views::filter([](const std::string& note) { return !note.empty(); }), "; "));
     return temporary;
 }
 

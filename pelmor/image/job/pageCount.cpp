@@ -23,6 +23,17 @@ PageCount pageCountOf(const vips::VImage& header) {
     return count;
 }
 
+namespace {
+
+const char* countedAs(const PageCount& count) { return count.frames ? "frames" : "pages"; }
+
+}  // namespace
+
+std::string pagesNote(const PageCount& count) {
+    return count.pages <= 1 ? std::string()
+                            : fmt::format("The file has {} {}; Pelmor wrote only the first", count.pages, countedAs(count));
+}
+
 std::error_code refuseLosingPages(const PageCount& count, const std::filesystem::path& input, int folder,
                                   const std::filesystem::path& name, std::string& reason) {
     if (count.pages <= 1) {
@@ -37,7 +48,7 @@ std::error_code refuseLosingPages(const PageCount& count, const std::filesystem:
         return {};
     }
     reason = fmt::format("The file has {} {}; Pelmor writes only the first, so the original is kept", count.pages,
-                         count.frames ? "frames" : "pages");
+                         countedAs(count));
     return make_error_code(ErrorCode::SaveFailed);
 }
 

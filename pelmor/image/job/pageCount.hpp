@@ -17,6 +17,10 @@ struct PageCount {
 
 PageCount pageCountOf(const vips::VImage& header);
 
+// What the result of a file written with its first page alone says: "The file has 3 pages;
+// Pelmor wrote only the first"; empty for a file of one page.
+std::string pagesNote(const PageCount& count);
+
 // SaveFailed, with the reason in `reason`, when the file under `name` in the open folder is the
 // input itself and holds more pages than the one a save writes: the original is kept.
 std::error_code refuseLosingPages(const PageCount& count, const std::filesystem::path& input, int folder,

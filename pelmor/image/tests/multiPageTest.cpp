@@ -66,12 +66,14 @@ TEST_P(MultiPage, AnOriginalIsNeverReplacedByItsFirstPage) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "scans"), fs::directory_iterator{}), 1);
 }
 
-TEST_P(MultiPage, ANewFileTakesTheFirstPage) {
+TEST_P(MultiPage, ANewFileTakesTheFirstPageAndItsResultSaysSo) {
     testsupport::TempDir dir;
     const fs::path input = pagedPicture(dir / "scans" / ("letter" + GetParam().extension));
     const auto run = test::runJob({input}, test::actionList(test::makeAction<RotateAction>()), dir / "out",
                                   ConflictPolicy::Overwrite);
     ASSERT_EQ(run.summary.succeeded, 1U) << run.results.at(0).reason;
+    // Written, and said: the pages left out are no silent loss.
+    EXPECT_EQ(run.results.at(0).note, "The file has 5 " + GetParam().counted + "; Pelmor wrote only the first");
     const fs::path output = dir / "out" / input.filename();
     EXPECT_EQ(pagesIn(output), 1);
     const vips::VImage written = vips::VImage::new_from_file(output.c_str());
