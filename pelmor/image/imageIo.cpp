@@ -15,6 +15,7 @@
 
 #include "pelmor/image/files/descriptorTarget.hpp"
 #include "pelmor/image/files/inputFile.hpp"
+#include "pelmor/image/files/savedOrientation.hpp"
 #include "pelmor/image/files/tiffTexts.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageOps.hpp"
@@ -260,7 +261,7 @@ std::error_code saveImage(const vips::VImage& image, const std::filesystem::path
         return make_error_code(ErrorCode::SaveFailed);
     }
     try {
-        const vips::VImage savable = inSaverRange(image, name.c_str());
+        const vips::VImage savable = inSaverRange(orientedForSaver(image, extension), name.c_str());
         savable.write_to_file(name.c_str(), saveOptionsFor(extension, options));
     } catch (const vips::VError& error) {
         reason = VipsErrorText::reasonFor(error);
@@ -298,7 +299,7 @@ std::error_code saveImage(const vips::VImage& image, int descriptor, const std::
     DescriptorTarget target(descriptor);
     try {
         // The file saver of the suffix has the target saver's format table.
-        const vips::VImage savable = inSaverRange(image, ("picture" + suffix).c_str());
+        const vips::VImage savable = inSaverRange(orientedForSaver(image, suffix), ("picture" + suffix).c_str());
         vips::VOption* list = saveOptionsFor(suffix, options);
         // libvips writes AVIF to a file by name only; to an open file it is its HEIF saver with AV1.
         if (g_ascii_strcasecmp(suffix.c_str(), ".avif") == 0) {

@@ -120,6 +120,23 @@ void ExifBlock::setText(ExifTag tag, const std::string& text) {
     exif_entry_unref(entry);
 }
 
+void ExifBlock::setOrientation(int orientation) {
+    ExifContent* first = data_->ifd[EXIF_IFD_0];
+    ExifEntry* entry = exif_content_get_entry(first, EXIF_TAG_ORIENTATION);
+    if (entry == nullptr || entry->format != EXIF_FORMAT_SHORT || entry->components != 1) {
+        if (entry != nullptr) {
+            exif_content_remove_entry(first, entry);
+        }
+        entry = exif_entry_new();
+        entry->tag = EXIF_TAG_ORIENTATION;
+        exif_content_add_entry(first, entry);
+        // Made as the standard gives the entry: one SHORT.
+        exif_entry_initialize(entry, EXIF_TAG_ORIENTATION);
+        exif_entry_unref(entry);
+    }
+    exif_set_short(entry->data, exif_data_get_byte_order(data_), static_cast<ExifShort>(orientation));
+}
+
 void ExifBlock::storeIn(vips::VImage& image) const {
     unsigned char* bytes = nullptr;
     unsigned int size = 0;

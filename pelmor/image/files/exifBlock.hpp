@@ -29,6 +29,9 @@ public:
     // removes the entry.
     void setText(ExifTag tag, const std::string& text);
 
+    // The Orientation entry of the first IFD, 1 (upright) to 8, as a viewer turns the picture by it.
+    void setOrientation(int orientation);
+
     // Sets the block on the image, where libvips reads it into fields. Nothing else that the image
     // said changes: its resolution, orientation, thumbnail and the fields of the other entries stay
     // as they were (one removed before stays removed), and of a new block the entries that a saver

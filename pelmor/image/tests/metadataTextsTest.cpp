@@ -15,8 +15,8 @@
 #include "pelmor/image/actions/resolutionAction.hpp"
 #include "pelmor/image/actions/stripMetadataAction.hpp"
 #include "pelmor/image/job.hpp"
+#include "pelmor/image/tests/exiftoolTags.hpp"
 #include "pelmor/image/tests/testImages.hpp"
-#include "testing/childProcess.hpp"
 #include "trellin/async/threadPool.hpp"
 
 // Edit Metadata's texts as another program reads them back from each format a run writes.
@@ -49,30 +49,13 @@ const std::vector<Texts> kTexts{
     {"😀", "Ä", repeated("Größe – ", 40) + "Ende"},
 };
 
-// The tags as exiftool reads them (EXIF texts as UTF-8, values unconverted); a missing tag is absent.
 std::map<std::string, std::string> readTags(const fs::path& file, const fs::path& scratch) {
-    const testsupport::ChildOutcome outcome = testsupport::runToEnd(
-        {.argv = {"exiftool", "-charset", "exif=utf8", "-n", "-args", "-Copyright", "-Artist", "-ImageDescription",
-                  "-Make", "-Orientation", "-XResolution", "-ExifVersion", "-GPSLatitude", file.string()}},
-        scratch, "exiftool");
-    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-    std::map<std::string, std::string> tags;
-    for (std::size_t start = 0; start < outcome.out.size();) {
-        const std::size_t end = std::min(outcome.out.find('\n', start), outcome.out.size());
-        const std::string line = outcome.out.substr(start, end - start);
-        const std::size_t equals = line.find('=');
-        if (line.starts_with('-') && equals != std::string::npos) {
-            tags.emplace(line.substr(1, equals - 1), line.substr(equals + 1));
-        }
-        start = end + 1;
-    }
-    return tags;
+    return test::exiftoolTags(file, scratch,
+                              {"-Copyright", "-Artist", "-ImageDescription", "-Make", "-Orientation", "-XResolution",
+                               "-ExifVersion", "-GPSLatitude"});
 }
 
-std::optional<std::string> tag(const std::map<std::string, std::string>& tags, const std::string& name) {
-    const auto found = tags.find(name);
-    return found == tags.end() ? std::nullopt : std::optional(found->second);
-}
+using test::tagOf;
 
 class MetadataTexts : public ::testing::Test {
 protected:
@@ -153,17 +136,17 @@ TEST_F(MetadataTexts, EveryFormatWithFieldsReadsBackWhatWasTyped) {
             const auto plain = readTags(out / ("plain" + extension), dir.path());
             for (const auto* tags : {&photo, &plain}) {
                 SCOPED_TRACE(tags == &photo ? "from EXIF" : "from none");
-                EXPECT_EQ(tag(*tags, "Copyright"), texts.copyright);
-                EXPECT_EQ(tag(*tags, "Artist"), texts.artist);
-                EXPECT_EQ(tag(*tags, "ImageDescription"), texts.description);
+                EXPECT_EQ(tagOf(*tags, "Copyright"), texts.copyright);
+                EXPECT_EQ(tagOf(*tags, "Artist"), texts.artist);
+                EXPECT_EQ(tagOf(*tags, "ImageDescription"), texts.description);
             }
             // The rest of what the source said is written as before, and a new block has what
             // libvips starts one with.
-            EXPECT_EQ(tag(photo, "Orientation"), "6");
-            EXPECT_EQ(tag(photo, "XResolution"), "300");
+            EXPECT_EQ(tagOf(photo, "Orientation"), "6");
+            EXPECT_EQ(tagOf(photo, "XResolution"), "300");
             if (format != "TIFF") {
-                EXPECT_EQ(tag(photo, "Make"), "Pelmor Camera");
-                EXPECT_TRUE(tag(plain, "ExifVersion"));
+                EXPECT_EQ(tagOf(photo, "Make"), "Pelmor Camera");
+                EXPECT_TRUE(tagOf(plain, "ExifVersion"));
             }
         }
     }
@@ -177,9 +160,9 @@ TEST_F(MetadataTexts, ATiffSavedByNameHasThemToo) {
     std::string reason;
     ASSERT_FALSE(saveImage(image, file, {}, reason)) << reason;
     const auto tags = readTags(file, dir.path());
-    EXPECT_EQ(tag(tags, "Copyright"), texts.copyright);
-    EXPECT_EQ(tag(tags, "Artist"), texts.artist);
-    EXPECT_EQ(tag(tags, "ImageDescription"), texts.description);
+    EXPECT_EQ(tagOf(tags, "Copyright"), texts.copyright);
+    EXPECT_EQ(tagOf(tags, "Artist"), texts.artist);
+    EXPECT_EQ(tagOf(tags, "ImageDescription"), texts.description);
 }
 
 // The texts go into the block that libvips reads whole again; what steps before changed stays.
@@ -194,13 +177,13 @@ TEST_F(MetadataTexts, KeepsWhatEarlierStepsChanged) {
     ASSERT_FALSE(results[0].error) << results[0].reason;
 
     const auto tags = readTags(results[0].output, dir.path());
-    EXPECT_EQ(tag(tags, "Artist"), "Zoë");
-    EXPECT_EQ(tag(tags, "ImageDescription"), "Köln");
-    EXPECT_EQ(tag(tags, "Copyright"), std::nullopt);
-    EXPECT_EQ(tag(tags, "Make"), "Pelmor Camera");
-    EXPECT_EQ(tag(tags, "GPSLatitude"), std::nullopt);
-    EXPECT_EQ(tag(tags, "Orientation"), "1");
-    EXPECT_EQ(tag(tags, "XResolution"), "150");
+    EXPECT_EQ(tagOf(tags, "Artist"), "Zoë");
+    EXPECT_EQ(tagOf(tags, "ImageDescription"), "Köln");
+    EXPECT_EQ(tagOf(tags, "Copyright"), std::nullopt);
+    EXPECT_EQ(tagOf(tags, "Make"), "Pelmor Camera");
+    EXPECT_EQ(tagOf(tags, "GPSLatitude"), std::nullopt);
+    EXPECT_EQ(tagOf(tags, "Orientation"), "1");
+    EXPECT_EQ(tagOf(tags, "XResolution"), "150");
     auto written = loadImage(results[0].output);
     ASSERT_TRUE(written);
     EXPECT_EQ(written->width(), 16);  // turned upright once
@@ -221,9 +204,9 @@ TEST_F(MetadataTexts, AGifSaysItKeepsNoneWhereAnAvifKeepsThem) {
     EXPECT_FALSE(avif[0].error) << avif[0].reason;
     EXPECT_EQ(avif[0].note, "");
     const auto tags = readTags(avif[0].output, dir.path());
-    EXPECT_EQ(tag(tags, "Copyright"), texts.copyright);
-    EXPECT_EQ(tag(tags, "Artist"), texts.artist);
-    EXPECT_EQ(tag(tags, "ImageDescription"), texts.description);
+    EXPECT_EQ(tagOf(tags, "Copyright"), texts.copyright);
+    EXPECT_EQ(tagOf(tags, "Artist"), texts.artist);
+    EXPECT_EQ(tagOf(tags, "ImageDescription"), texts.description);
 
     // Nothing to keep, nothing to say.
     const auto plain = run({in("plain.gif")}, {}, dir.path() / "plain");
