@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <malloc.h>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "pelmor/image/files/descriptorTarget.hpp"
+#include "pelmor/image/files/exifBlock.hpp"
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/savedOrientation.hpp"
 #include "pelmor/image/files/tiffTexts.hpp"
@@ -70,6 +72,16 @@ public:
 private:
     bool started_ = false;
 };
+
+// libvips' WebP and HEIF loaders leave the resolution of the picture's EXIF unread, at their
+// default of one pixel per millimetre, which every saver would then write as 25.4 dpi.
+vips::VImage withResolutionOfItsExif(const vips::VImage& image) {
+    const std::optional<ExifBlock::Resolution> resolution = ExifBlock::resolutionOf(image);
+    if (!resolution) {
+        return image;
+    }
+    return image.copy(vips::VImage::option()->set("xres", resolution->x)->set("yres", resolution->y));
+}
 
 }  // namespace
 
@@ -187,6 +199,10 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         vips::VImage image;
         vips::VImage::call(loader, list->set("source", source)->set("out", &image));
         image = VipsErrorText::reportingHere(image);
+        if (std::string_view(loader) == "VipsForeignLoadWebpSource" ||
+            std::string_view(loader) == "VipsForeignLoadHeifSource") {
+            image = withResolutionOfItsExif(image);
+        }
         if (decodeHere) {
             vips::VImage stream = image.copy();
             stream.set(VIPS_META_CONCURRENCY, 1);

@@ -176,6 +176,42 @@ void ExifBlock::storeIn(vips::VImage& image) const {
     image = image.copy(vips::VImage::option()->set("xres", xres)->set("yres", yres));
 }
 
+std::optional<ExifBlock::Resolution> ExifBlock::resolutionOf(const vips::VImage& image) {
+    if (image.get_typeof(VIPS_META_EXIF_NAME) == 0) {
+        return std::nullopt;
+    }
+    const ExifBlock block = of(image);
+    ExifContent* first = block.data_->ifd[EXIF_IFD_0];
+    const ExifByteOrder order = exif_data_get_byte_order(block.data_);
+    const auto perUnit = [&](ExifTag tag) -> std::optional<double> {
+        const ExifEntry* entry = exif_content_get_entry(first, tag);
+        if (entry == nullptr || entry->format != EXIF_FORMAT_RATIONAL || entry->size < 8) {
+            return std::nullopt;
+        }
+        const ExifRational value = exif_get_rational(entry->data, order);
+        if (value.numerator == 0 || value.denominator == 0) {
+            return std::nullopt;
+        }
+        return static_cast<double>(value.numerator) / value.denominator;
+    };
+    const std::optional<double> x = perUnit(EXIF_TAG_X_RESOLUTION);
+    const std::optional<double> y = perUnit(EXIF_TAG_Y_RESOLUTION);
+    if (!x || !y) {
+        return std::nullopt;
+    }
+    // Inches unless the entry says otherwise; 1 says the numbers are no absolute resolution.
+    ExifShort unit = 2;
+    if (const ExifEntry* entry = exif_content_get_entry(first, EXIF_TAG_RESOLUTION_UNIT);
+        entry != nullptr && entry->format == EXIF_FORMAT_SHORT && entry->size >= 2) {
+        unit = exif_get_short(entry->data, order);
+    }
+    const double millimetres = unit == 2 ? 25.4 : unit == 3 ? 10.0 : 0.0;
+    if (millimetres == 0.0) {
+        return std::nullopt;
+    }
+    return Resolution{*x / millimetres, *y / millimetres};
+}
+
 std::optional<std::string> ExifBlock::textOf(const vips::VImage& image, ExifTag tag) {
     if (image.get_typeof(fieldName(tag).c_str()) == 0 || image.get_typeof(VIPS_META_EXIF_NAME) == 0) {
         return std::nullopt;

@@ -43,6 +43,14 @@ public:
     // while the image still has the entry's field; nothing otherwise.
     static std::optional<std::string> textOf(const vips::VImage& image, ExifTag tag);
 
+    // The print resolution in pixels per millimetre that the first IFD gives, as libvips keeps
+    // it; nothing when the image has no block or the block no absolute resolution.
+    struct Resolution {
+        double x = 0.0;
+        double y = 0.0;
+    };
+    static std::optional<Resolution> resolutionOf(const vips::VImage& image);
+
 private:
     ExifBlock(ExifData* data, bool fresh) : data_(data), fresh_(fresh) {}
 
