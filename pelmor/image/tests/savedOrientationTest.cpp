@@ -25,9 +25,11 @@ namespace {
 namespace fs = std::filesystem;
 using test::makeAction;
 
-// A camera photo with the camera's EXIF (lomiri-wallpapers-20.04, scripts/packages.txt).
-constexpr const char* kCameraPhoto = "/usr/share/backgrounds/Painting-Colors_by__herobrine7gamer.jpg";
-constexpr int kStoredWidth = 900;
+// A camera photo with its EXIF, a nuthatch on a tree (lomiri-wallpapers-20.04, scripts/packages.txt).
+constexpr const char* kCameraPhoto = "/usr/share/backgrounds/Kleiber_by_Lukas_Baubkus.jpg";
+// The scene as the phone was held: upright, portrait.
+constexpr int kSceneWidth = 600;
+constexpr int kSceneHeight = 900;
 constexpr int kBox = 600;
 
 // The orientation exiftool reads of each file in the folder, by name; 1 where a file has none.
@@ -68,11 +70,16 @@ protected:
         ensureVipsStarted();
         folder_ = new testsupport::TempDir("saved-orientation");
         ASSERT_TRUE(fs::exists(kCameraPhoto)) << "the camera photo is not installed (lomiri-wallpapers-20.04)";
-        // Stored landscape as the phone's sensor reads it, with the camera's EXIF, and the turn
-        // that shows it: 6 portrait ("Rotate 90 CW"), 3 upside down.
-        const vips::VImage photo = vips::VImage::thumbnail(kCameraPhoto, kStoredWidth).copy_memory();
+        // The photo's middle, upright and portrait; stored as the phone's sensor reads it, with the
+        // camera's EXIF and the turn that shows it upright again: 6 ("Rotate 90 CW") for a sensor
+        // held on its side, stored landscape, and 3 for one held upside down.
+        const vips::VImage scene = vips::VImage::thumbnail(kCameraPhoto, 4 * kSceneWidth,
+                                                               vips::VImage::option()->set("height", kSceneHeight))
+                                       .copy_memory()
+                                       .smartcrop(kSceneWidth, kSceneHeight)
+                                       .copy_memory();
         for (const int orientation : {6, 3}) {
-            vips::VImage stored = photo.copy();
+            vips::VImage stored = (orientation == 6 ? scene.rot270() : scene.rot180()).copy_memory();
             stored.set(VIPS_META_ORIENTATION, orientation);
             stored.set("exif-ifd0-Make", "Pelmor Phone");
             for (const std::string extension : {".jpg", ".png", ".webp", ".tif"}) {
@@ -155,10 +162,11 @@ TEST_F(SavedOrientation, EveryOutputShowsAsItsSourceShowed) {
                 EXPECT_EQ(orientation, source.orientation);
                 const vips::VImage shown = asShown(output, orientation);
                 const vips::VImage& sourceShown = source.shown;
-                // Resized as shown: portrait stays portrait.
-                const bool portrait = source.orientation >= 5;
-                const int width = portrait ? kBox * sourceShown.width() / sourceShown.height() : kBox;
-                const int height = portrait ? kBox : kBox * sourceShown.height() / sourceShown.width();
+                // Resized as shown, into the box: the portrait stays portrait.
+                ASSERT_EQ(sourceShown.width(), kSceneWidth);
+                ASSERT_EQ(sourceShown.height(), kSceneHeight);
+                const int width = kBox * kSceneWidth / kSceneHeight;
+                const int height = kBox;
                 EXPECT_EQ(shown.width(), width);
                 EXPECT_EQ(shown.height(), height);
                 if (shown.width() == width && shown.height() == height) {
