@@ -52,13 +52,24 @@ DecodeBudget::Reservation DecodeBudget::reserve(std::uint64_t bytes) {
 }
 
 DecodeBudget::Reservation DecodeBudget::reserveWaiting(std::uint64_t bytes) {
-    std::unique_lock lock(mutex_);
-    if (bytes > limit_) {
-        return {};
+    return *reserveWaiting(bytes, {}, [](const std::function<bool()>& wait) { return wait(); });
+}
+
+std::optional<DecodeBudget::Reservation> DecodeBudget::reserveWaiting(std::uint64_t bytes, std::stop_token stop,
+                                                                      const Aside& aside) {
+    for (;;) {
+        if (Reservation share = reserve(bytes); share.held() || bytes > limit_) {
+            return share;
+        }
+        // Another may take the room before this share is tried again: then it waits once more.
+        const bool room = aside([&] {
+            std::unique_lock lock(mutex_);
+            return givenBack_.wait(lock, stop, [&] { return bytes <= limit_ - inUse_; });
+        });
+        if (!room) {
+            return std::nullopt;
+        }
     }
-    givenBack_.wait(lock, [&] { return bytes <= limit_ - inUse_; });
-    inUse_ += bytes;
-    return Reservation(this, bytes);
 }
 
 std::uint64_t DecodeBudget::inUse() const {

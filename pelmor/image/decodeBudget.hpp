@@ -2,7 +2,10 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 
 #include <vips/vips8>
 
@@ -41,9 +44,17 @@ public:
     // The process's budget: a quarter of the machine's physical memory.
     static DecodeBudget& process();
 
+    // Runs a wait for memory, with what the caller holds that others may wait for given back
+    // meanwhile; false when the wait, or taking that back, was stopped.
+    using Aside = std::function<bool(const std::function<bool()>& wait)>;
+
     Reservation reserve(std::uint64_t bytes);
     // Waits until the share fits; a share larger than the whole budget is refused at once.
     Reservation reserveWaiting(std::uint64_t bytes);
+    // As above, and nothing when `stop` ended the wait first. The caller never waits while it
+    // holds what `aside` gives back: each time the share does not fit, the wait for room runs
+    // inside `aside`, holding none of the budget, and the share is tried again after it.
+    std::optional<Reservation> reserveWaiting(std::uint64_t bytes, std::stop_token stop, const Aside& aside);
     std::uint64_t inUse() const;
 
 private:
@@ -52,7 +63,7 @@ private:
     const std::uint64_t limit_;
     mutable std::mutex mutex_;
     std::uint64_t inUse_ = 0;
-    std::condition_variable givenBack_;
+    std::condition_variable_any givenBack_;
 };
 
 // The memory the opened image takes decoded in full, `shrink` times smaller where its loader

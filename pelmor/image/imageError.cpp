@@ -26,6 +26,7 @@ public:
         case ErrorCode::OutputOutsideDirectory: return "Output name leads outside the output directory";
         case ErrorCode::NotRegularFile: return "Not a regular file";
         case ErrorCode::TextFileTooLarge: return "Text file is larger than 64 KiB";
+        case ErrorCode::Stopped: return "Stopped before the file was done";
         default: return "Unknown error";
         }
     }

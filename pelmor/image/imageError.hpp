@@ -23,6 +23,8 @@ enum class ErrorCode : int {
     OutputOutsideDirectory = 14,
     NotRegularFile = 15,
     TextFileTooLarge = 16,
+    // The run was stopped while the file waited: it is not reported.
+    Stopped = 17,
 };
 
 const std::error_category& imageErrorCategory();

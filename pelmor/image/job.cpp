@@ -130,7 +130,10 @@ void Job::Impl::runFile(const std::filesystem::path& path, std::uint64_t index, 
                 TRELLIN_LOG_ERROR << "Job::runFile: " << path << ": unknown exception";
                 result = JobFileResult{path, {}, make_error_code(ErrorCode::ProcessingThrew), {}};
             }
-            deliverResult(std::move(result));
+            // A file whose wait the stop ended counts as not begun.
+            if (result.error != ErrorCode::Stopped) {
+                deliverResult(std::move(result));
+            }
         }
     }
     if (remaining.fetch_sub(1) == 1) {

@@ -75,7 +75,7 @@ int orientationOf(const vips::VImage& image) {
 }  // namespace
 
 JobFile::JobFile(Job::Impl& job, const std::filesystem::path& input, std::uint64_t index)
-    : job_(job), input_(input), index_(index) {}
+    : job_(job), input_(input), index_(index), stop_(job.stopSource.get_token()) {}
 
 JobFileResult JobFile::run() {
     JobFileResult result{input_, {}, {}, {}};
@@ -101,18 +101,23 @@ JobFileResult JobFile::run() {
         &job_.cores, [threads = threads_](CoreShare* share) { share->giveBack(threads); });
     {
         // This file's libvips messages alone, however many files are inside libvips meanwhile.
-        VipsErrorText text;
-        result.error = readAndSave(text);
+        VipsErrorText text(stop_);
+        result.error = text.stopped() ? make_error_code(ErrorCode::Stopped) : readAndSave(text);
         if (result.error && reasonFromLibvips_ && !text.ownsReasons()) {
             // Without capture libvips' text held every file's lines: the file is done again with
-            // its text Alone. Its decoder's memory goes back first, as the files it waits for may
-            // be waiting for that memory.
+            // its text Alone. No turn is waited for while the file holds its decoder's memory,
+            // which the files it waits for may be waiting for: that goes back first.
             jpeg_.reset();
             const VipsErrorText::Alone alone(text);
             reason_.clear();
             details_.clear();
-            result.error = readAndSave(text);
+            result.error = text.stopped() ? make_error_code(ErrorCode::Stopped) : readAndSave(text);
+            // Its reads are over: the memory goes back before the turn.
+            jpeg_.reset();
         }
+    }
+    if (result.error == ErrorCode::Stopped) {
+        return result;
     }
     result.output = std::move(output_);
     if (!result.error) {
@@ -165,7 +170,12 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
         }
         file_.emplace(std::move(*file));
     }
-    jpeg_ = JpegCheck::of(file_->descriptor(), DecodeBudget::process());
+    // While it waits for its decoder's memory the file holds no turn at libvips' text.
+    jpeg_ = JpegCheck::of(file_->descriptor(), DecodeBudget::process(), stop_,
+                          [&text](const std::function<bool()>& wait) { return text.aside(wait); });
+    if (jpeg_ && jpeg_->stopped()) {
+        return make_error_code(ErrorCode::Stopped);
+    }
     if (jpeg_ && !jpeg_->refusal().empty()) {
         output_ = failedOutput();
         reason_ = jpeg_->refusal();
@@ -273,9 +283,9 @@ std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream,
     auto header = loadImage(*file_, headerOnly, failure);
     if (!header) {
         explain(failure, since);
-        reasonFromLibvips_ = true;
         if (holdsSvg(file_->descriptor())) {
             reason_ = kSvgWords;
+            reasonFromLibvips_ = false;
         }
         return std::unexpected(header.error());
     }
@@ -297,7 +307,6 @@ std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream,
     auto image = loadImage(*file_, plan_, failure);
     if (!image) {
         explain(failure, since);
-        reasonFromLibvips_ = true;
         return std::unexpected(image.error());
     }
     decoded.image = std::move(*image);
@@ -342,7 +351,6 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
     const std::size_t since = text_->lines().size();
     IoFailure failure;
     if (const auto error = saveImage(image, temporary->descriptor(), suffix, options, failure)) {
-        reasonFromLibvips_ = true;
         const std::vector<std::string> reported = explain(failure, since);
         // The pixels are computed as they are saved: a loader that fails then fails the input.
         if (failure.cause.empty() && failure.words.empty() && fromLoader(reported)) {
@@ -358,11 +366,13 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
 
 // The failure's reason in the user's words: the system's cause, the program's own words, or the
 // words of libvips' lines that the failed call reported (after the first `since` lines of the
-// file's text), which it returns. The details keep every line of the file's text for the log.
+// file's text), which it returns; only these last came from libvips. The details keep every line
+// of the file's text for the log.
 std::vector<std::string> JobFile::explain(const IoFailure& failure, std::size_t since) {
     std::vector<std::string> lines = text_->lines();
     std::vector<std::string> own(lines.begin() + static_cast<std::ptrdiff_t>(std::min(since, lines.size())),
                                  lines.end());
+    reasonFromLibvips_ = failure.cause.empty() && failure.words.empty();
     if (!failure.cause.empty()) {
         reason_ = failure.cause;
     } else if (!failure.words.empty()) {
@@ -378,7 +388,6 @@ std::vector<std::string> JobFile::explain(const IoFailure& failure, std::size_t 
 // A step's failure carries libvips' reason too; one that came as the loader computed the step's
 // pixels is the input's.
 std::error_code JobFile::stepFailed(std::error_code error, std::size_t since) {
-    reasonFromLibvips_ = true;
     const bool loading = fromLoader(explain(IoFailure{}, since));
     return loading && error == ErrorCode::OperationFailed ? make_error_code(ErrorCode::LoadFailed) : error;
 }

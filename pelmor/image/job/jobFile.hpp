@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -28,7 +29,7 @@ namespace pelmor::image {
 // JPEG verdict on that read; when it lost nothing but warned, the file read again tolerantly;
 // the move into place, the file and its folder flushed to the disk. Where libvips' messages are
 // not captured, a file whose failure has libvips' reason is done once more alone, for a reason of
-// its own.
+// its own. A stop of the run ends the file's waits; such a file is not reported.
 class JobFile {
 public:
     JobFile(Job::Impl& job, const std::filesystem::path& input, std::uint64_t index);
@@ -61,6 +62,8 @@ private:
     Job::Impl& job_;
     const std::filesystem::path input_;
     const std::uint64_t index_;
+    // The run's stop, which ends every wait of the file's way.
+    const std::stop_token stop_;
     // libvips threads that compute this file's pixels.
     int threads_ = 1;
     // The input, opened once before its first read.

@@ -4,7 +4,8 @@
 
 namespace pelmor::image {
 
-std::optional<JpegCheck> JpegCheck::of(int descriptor, DecodeBudget& budget) {
+std::optional<JpegCheck> JpegCheck::of(int descriptor, DecodeBudget& budget, std::stop_token stop,
+                                       const DecodeBudget::Aside& aside) {
     const std::optional<JpegHeader> header = readJpegHeader(descriptor);
     if (!header) {
         return std::nullopt;
@@ -15,7 +16,13 @@ std::optional<JpegCheck> JpegCheck::of(int descriptor, DecodeBudget& budget) {
         return check;
     }
     if (header->decoderBytes > 0) {
-        check.memory_ = budget.reserveWaiting(header->decoderBytes);
+        std::optional<DecodeBudget::Reservation> memory =
+            budget.reserveWaiting(header->decoderBytes, std::move(stop), aside);
+        if (!memory) {
+            check.stopped_ = true;
+            return check;
+        }
+        check.memory_ = std::move(*memory);
         if (!check.memory_.held()) {
             check.refusal_ = tooLargeToDecode(*header);
             return check;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "pelmor/image/decodeBudget.hpp"
@@ -14,8 +15,13 @@ namespace pelmor::image {
 class JpegCheck {
 public:
     // Nothing when the file is no JPEG or its header does not read (the decode says why). Waits
-    // while others hold the memory this file's decoder takes.
-    static std::optional<JpegCheck> of(int descriptor, DecodeBudget& budget);
+    // while others hold the memory this file's decoder takes, with what the caller holds given
+    // back meanwhile by `aside` (see DecodeBudget::reserveWaiting), until `stop` ends the wait.
+    static std::optional<JpegCheck> of(int descriptor, DecodeBudget& budget, std::stop_token stop,
+                                       const DecodeBudget::Aside& aside);
+
+    // The stop ended its wait for memory: the file goes no further.
+    bool stopped() const { return stopped_; }
 
     // Why the file fails before it is decoded: its header makes libjpeg guess its colours, its
     // decoder takes more than the whole budget, or its arithmetic-coded data, which libjpeg decodes
@@ -32,6 +38,7 @@ private:
     JpegHeader header_;
     DecodeBudget::Reservation memory_;
     std::string refusal_;
+    bool stopped_ = false;
     std::optional<JpegDamage> damage_;
 };
 

@@ -8,10 +8,13 @@ SharedTextTurns& SharedTextTurns::process() {
     return *turns;
 }
 
-void SharedTextTurns::share() {
+bool SharedTextTurns::share(std::stop_token stop) {
     std::unique_lock hold(mutex_);
-    changed_.wait(hold, [this] { return !alone_ && waitingAlone_ == 0; });
+    if (!changed_.wait(hold, stop, [this] { return !alone_ && waitingAlone_ == 0; })) {
+        return false;
+    }
     ++sharing_;
+    return true;
 }
 
 void SharedTextTurns::leave() {
@@ -21,12 +24,18 @@ void SharedTextTurns::leave() {
     }
 }
 
-void SharedTextTurns::takeAlone() {
+bool SharedTextTurns::takeAlone(std::stop_token stop) {
     std::unique_lock hold(mutex_);
     ++waitingAlone_;
-    changed_.wait(hold, [this] { return !alone_ && sharing_ == 0; });
+    const bool taken = changed_.wait(hold, stop, [this] { return !alone_ && sharing_ == 0; });
     --waitingAlone_;
+    if (!taken) {
+        // The pieces of work it kept out meanwhile may share again.
+        changed_.notify_all();
+        return false;
+    }
     alone_ = true;
+    return true;
 }
 
 void SharedTextTurns::leaveAlone() {

@@ -110,30 +110,73 @@ std::string joined(const std::vector<std::string>& lines) {
 
 }  // namespace
 
-VipsErrorText::VipsErrorText() : lines_(std::make_shared<Lines>()) {
+VipsErrorText::VipsErrorText(std::stop_token stop) : lines_(std::make_shared<Lines>()), stop_(std::move(stop)) {
     // Proven before this text takes any message.
     const bool capture = capturing();
     previous_ = std::exchange(threadLines(), lines_);
     if (!capture) {
         shares_ = threadSharingTexts()++ == 0;
         if (shares_) {
-            SharedTextTurns::process().share();
+            take(Turn::Sharing);
         }
     }
 }
 
 VipsErrorText::~VipsErrorText() {
     threadLines() = std::move(previous_);
-    // libvips' shared text, which every message still reaches, would otherwise only grow (up to
-    // its fixed size), and every exception copies it whole; without capture each failure that
-    // reads it reads it Alone, from empty.
-    vips_error_clear();
-    if (!capturing()) {
-        --threadSharingTexts();
-        if (shares_) {
-            SharedTextTurns::process().leave();
-        }
+    if (capturing()) {
+        // libvips' shared text, which every message still reaches, would otherwise only grow (up
+        // to its fixed size), and every exception copies it whole.
+        vips_error_clear();
+        return;
     }
+    --threadSharingTexts();
+    // Without a turn the shared text may be another's, Alone; without capture each failure that
+    // reads it reads it Alone, from empty.
+    if (!shares_ || turn_ == Turn::Sharing) {
+        vips_error_clear();
+    }
+    giveBack();
+}
+
+// The turn, unless the work's stop ends the wait for it first.
+bool VipsErrorText::take(Turn turn) {
+    SharedTextTurns& turns = SharedTextTurns::process();
+    if (!(turn == Turn::Alone ? turns.takeAlone(stop_) : turns.share(stop_))) {
+        stopped_ = true;
+        return false;
+    }
+    turn_ = turn;
+    if (turn == Turn::Alone) {
+        // What others reported before is not this work's.
+        lines_->alone = true;
+        vips_error_clear();
+    }
+    return true;
+}
+
+void VipsErrorText::giveBack() {
+    SharedTextTurns& turns = SharedTextTurns::process();
+    switch (std::exchange(turn_, Turn::None)) {
+    case Turn::Sharing: turns.leave(); break;
+    case Turn::Alone:
+        // This work's messages so far are kept; others report into the shared text meanwhile.
+        lines_->takeShared();
+        lines_->alone = false;
+        turns.leaveAlone();
+        break;
+    case Turn::None: break;
+    }
+}
+
+bool VipsErrorText::aside(const std::function<bool()>& wait) {
+    const Turn held = turn_;
+    giveBack();
+    if (!wait()) {
+        stopped_ = true;
+        return false;
+    }
+    return held == Turn::None || take(held);
 }
 
 std::string VipsErrorText::text() const { return joined(linesOf(*lines_)); }
@@ -221,26 +264,24 @@ vips::VImage VipsErrorText::reportingHere(const vips::VImage& image) {
 }
 
 VipsErrorText::Alone::Alone(VipsErrorText& text) {
-    if (capturing() || !text.shares_) {
+    if (capturing() || text.turn_ != Turn::Sharing) {
         return;
     }
     text_ = &text;
-    SharedTextTurns& turns = SharedTextTurns::process();
-    turns.leave();
-    turns.takeAlone();
-    text.lines_->alone = true;
+    text.giveBack();
     text.clear();
+    text.take(Turn::Alone);
 }
 
 VipsErrorText::Alone::~Alone() {
     if (text_ == nullptr) {
         return;
     }
-    text_->clear();
+    if (text_->turn_ == Turn::Alone) {
+        text_->clear();
+    }
+    text_->giveBack();
     text_->lines_->alone = false;
-    SharedTextTurns& turns = SharedTextTurns::process();
-    turns.leaveAlone();
-    turns.share();
 }
 
 }  // namespace pelmor::image

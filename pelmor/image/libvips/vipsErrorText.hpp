@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +29,9 @@ public:
     class Alone;
 
     // The calling thread's messages come here until it is destroyed; it must be destroyed on
-    // that thread, in the reverse order of making, as a scope ends.
-    VipsErrorText();
+    // that thread, in the reverse order of making, as a scope ends. Without capture the first
+    // text of a thread waits for its turn at libvips' shared text, a wait that `stop` ends.
+    explicit VipsErrorText(std::stop_token stop = {});
     ~VipsErrorText();
     VipsErrorText(const VipsErrorText&) = delete;
     VipsErrorText& operator=(const VipsErrorText&) = delete;
@@ -42,6 +45,14 @@ public:
     // Whether the reasons that reasonFor gives on this thread now are this work's own: always
     // while capturing, else only while Alone.
     bool ownsReasons() const;
+
+    // Whether the work's stop ended a wait for its turn: it holds none, and must leave libvips be.
+    bool stopped() const { return stopped_; }
+
+    // Runs `wait`, which the work's stop ends with false, with the work's turn at libvips' shared
+    // text given back meanwhile, so that nothing others may wait for is held while it waits; then
+    // takes the same turn again. False, holding no turn, when the work was stopped meanwhile.
+    bool aside(const std::function<bool()>& wait);
 
     // Whether libvips reports its messages here at all. Proven once, on first use: a message that
     // libvips raises inside itself on a worker of a threaded computation reaches the text of the
@@ -64,15 +75,25 @@ public:
     static vips::VImage reportingHere(const vips::VImage& image);
 
 private:
+    enum class Turn { None, Sharing, Alone };
+
+    bool take(Turn turn);
+    void giveBack();
+
     std::shared_ptr<Lines> lines_;
     std::shared_ptr<Lines> previous_;
+    std::stop_token stop_;
     // Without capture, the first text of its thread keeps others from going Alone meanwhile.
     bool shares_ = false;
+    Turn turn_ = Turn::None;
+    bool stopped_ = false;
 };
 
 // Without capture: while it lives, the text's thread is the only one holding a text in libvips,
 // whose shared text then holds this work's messages alone; it starts and ends empty. The calling
-// thread must hold no other text. While capturing it does nothing.
+// thread must hold no other text. Its wait for the turn ends when the work is stopped (see
+// stopped()). Once it ends the text holds no turn: the work is done with libvips. While
+// capturing it does nothing.
 class VipsErrorText::Alone {
 public:
     explicit Alone(VipsErrorText& text);

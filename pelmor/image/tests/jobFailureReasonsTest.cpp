@@ -21,6 +21,7 @@
 #include "pelmor/image/actions/toneActions.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/job.hpp"
+#include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "testing/childProcess.hpp"
 #include "testing/childTest.hpp"
@@ -297,6 +298,11 @@ TEST(JobFailureReasons, EachReasonSaysWhyInTheUsersWords) {
             EXPECT_EQ(result->reason.find(word), std::string::npos) << word << " in " << result->reason;
         }
         for (const std::string& word : row.logged) {
+            // libvips' words for the system's cause: without capture only a file done again alone
+            // learns them, and a failure with the system's cause is not done again.
+            if (!VipsErrorText::capturing() && word.starts_with("unix error: ")) {
+                continue;
+            }
             EXPECT_NE(details.find(word), std::string::npos) << word << " in " << details;
         }
     }

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "pelmor/image/actions/convertAction.hpp"
 #include "pelmor/image/imageError.hpp"
+#include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "testing/fileSizeLimit.hpp"
@@ -131,16 +136,96 @@ TEST(JobReasons, ManySavesFailingAtOnceEachKeepTheirOwnReason) {
             SCOPED_TRACE(result.input.filename().string() + ": " + result.reason);
             EXPECT_EQ(result.error, make_error_code(ErrorCode::SaveFailed));
             EXPECT_EQ(result.output, out / result.input.filename());
-            // The system's cause, and libvips' own line of the write that failed for the log.
+            // The system's cause, and libvips' own line of the write that failed for the log, where
+            // libvips reports through the program: otherwise only a file done again alone learns
+            // it, and a failure with the system's cause is not done again.
             EXPECT_EQ(result.reason, "File too large");
             const std::string details = fmt::format("{}", fmt::join(result.details, "; "));
-            EXPECT_NE(details.find("write error"), std::string::npos) << details;
+            if (VipsErrorText::capturing()) {
+                EXPECT_NE(details.find("write error"), std::string::npos) << details;
+            }
             for (const fs::path& other : inputs) {
                 if (other != result.input) {
                     EXPECT_EQ(details.find("/" + other.filename().string()), std::string::npos) << other;
                 }
             }
         }
+    }
+}
+
+// Counts the passes over the files: each read of a file performs it once.
+class CountingAction : public Action {
+public:
+    explicit CountingAction(std::shared_ptr<std::atomic<int>> passes) : passes_(std::move(passes)) {}
+    std::error_code perform(vips::VImage&) override {
+        ++*passes_;
+        return {};
+    }
+    ActionMeta meta() override { return {"Count", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+    bool streams(const ImageShape&) const override { return true; }
+
+private:
+    std::shared_ptr<std::atomic<int>> passes_;
+};
+
+// Where libvips calls itself a failing file is read once more, alone, only when its reason came
+// from libvips' shared text: a save refused in the program's own words or with the system's
+// cause is not, however many fail at once.
+TEST(JobReasons, OnlyAFailureInLibvipsWordsIsReadAgain) {
+    struct Row {
+        std::string name;
+        std::function<void(const fs::path&)> make;
+        std::string format;  // of a Convert step; none when empty
+        std::string pattern;
+        rlim_t sizeLimit;  // none when 0
+        bool libvipsWords;
+        std::string reason;  // a part of it
+    };
+    const auto png = [](int width, int height) {
+        return [=](const fs::path& path) { test::makeImage(width, height).pngsave(path.c_str()); };
+    };
+    const auto noise = [](const fs::path& path) {
+        vips::VImage::gaussnoise(200, 200)
+            .bandjoin({vips::VImage::gaussnoise(200, 200), vips::VImage::gaussnoise(200, 200)})
+            .cast(VIPS_FORMAT_UCHAR)
+            .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+            .pngsave(path.c_str());
+    };
+    const std::vector<Row> rows{
+        {"too wide for webp", png(16500, 4), "WEBP", "{name}", 0, false, "too large for WebP"},
+        {"name too long", png(40, 30), "", std::string(250, 'n') + "{name}{width}", 0, false, "File name too long"},
+        {"file too large", noise, "", "{name}", 48u << 10, false, "File too large"},
+        {"too wide for jpeg", png(70000, 4), "JPEG", "{name}", 0, true, "65500"},
+    };
+    constexpr int kFiles = 8;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const TempDir dir;
+        fs::create_directories(dir / "in");
+        std::vector<fs::path> inputs;
+        for (int i = 0; i < kFiles; ++i) {
+            inputs.push_back(dir / "in" / fmt::format("{}.png", i));
+            row.make(inputs.back());
+        }
+        auto passes = std::make_shared<std::atomic<int>>(0);
+        auto actions = test::actionList(std::make_unique<CountingAction>(passes));
+        if (!row.format.empty()) {
+            actions.push_back(test::makeAction<ConvertAction>({{"format", row.format}}));
+        }
+        std::optional<testsupport::FileSizeLimit> limit;
+        if (row.sizeLimit > 0) {
+            limit.emplace(row.sizeLimit);
+        }
+        const test::JobRun run =
+            test::runJob(inputs, std::move(actions), dir / "out", ConflictPolicy::Skip, row.pattern, 4);
+        limit.reset();
+        EXPECT_EQ(run.summary.failed, static_cast<std::uint64_t>(kFiles));
+        for (const JobFileResult& result : run.results) {
+            EXPECT_NE(result.reason.find(row.reason), std::string::npos) << result.reason;
+        }
+        const int reads = row.libvipsWords && !VipsErrorText::capturing() ? 2 : 1;
+        EXPECT_EQ(passes->load(), kFiles * reads);
     }
 }
 

@@ -32,6 +32,7 @@
 #include "pelmor/image/actions/autoOrientAction.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/job.hpp"
+#include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "pelmor/image/tests/testJpegs.hpp"
 #include "testing/childTest.hpp"
@@ -1571,7 +1572,10 @@ TEST_F(JobTest, SaveReasonNamesTheOutputNotItsTemporary) {
         EXPECT_EQ(result.error, code(ErrorCode::SaveFailed));
         EXPECT_EQ(result.output, out / input.filename());
         EXPECT_EQ(result.reason, "File too large");
-        EXPECT_NE(details.find("unix error: File too large"), std::string::npos);
+        // Without capture libvips' line of it is learnt only alone, where such a file is not done.
+        if (VipsErrorText::capturing()) {
+            EXPECT_NE(details.find("unix error: File too large"), std::string::npos);
+        }
         EXPECT_EQ(details.find("Unknown error"), std::string::npos);
         EXPECT_EQ(details.find(".pelmor-"), std::string::npos);
         EXPECT_EQ(details.find(".part"), std::string::npos);
