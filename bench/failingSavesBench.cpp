@@ -60,7 +60,7 @@ vips::VImage noise(int side) {
         .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
 }
 
-// Good and failing files interleaved, as a folder of a full disk's run holds them.
+// Good JPEGs and failing PNGs interleaved, as a folder of a full disk's run holds them.
 std::vector<fs::path> makeInputs(const fs::path& folder, bool libvipsWords) {
     fs::create_directories(folder);
     const vips::VImage good = gradient(320, 240);
@@ -68,8 +68,8 @@ std::vector<fs::path> makeInputs(const fs::path& folder, bool libvipsWords) {
     std::vector<fs::path> inputs;
     for (int i = 0; i < kFiles; ++i) {
         const bool fails = i * kFailing / kFiles != (i + 1) * kFailing / kFiles;
-        inputs.push_back(folder / fmt::format("{:03}{}.png", i, fails ? "-fails" : ""));
-        (fails ? failing : good).pngsave(inputs.back().c_str());
+        inputs.push_back(folder / fmt::format("{:03}{}", i, fails ? "-fails.png" : ".jpg"));
+        (fails ? failing : good).write_to_file(inputs.back().c_str());
     }
     return inputs;
 }
@@ -88,14 +88,20 @@ std::vector<std::unique_ptr<pelmor::image::Action>> pipeline(bool toJpeg) {
 }
 
 pelmor::image::JobSummary runOnce(const std::vector<fs::path>& inputs, const fs::path& out,
-                                  trellin::ThreadPool& pool, bool toJpeg) {
+                                  trellin::ThreadPool& pool, bool toJpeg, std::string& firstFailure) {
     fs::remove_all(out);
     std::mutex mutex;
     std::condition_variable done;
     std::optional<pelmor::image::JobSummary> summary;
     pelmor::image::Job job(inputs, pipeline(toJpeg), out, "{name}", pelmor::image::ConflictPolicy::Overwrite,
                            pool.poolExecutor());
-    job.start([](pelmor::image::JobFileResult) {},
+    job.start(
+        [&](pelmor::image::JobFileResult result) {
+            const std::lock_guard lock(mutex);
+            if (result.error && firstFailure.empty()) {
+                firstFailure = result.input.filename().string() + ": " + result.error.message() + ": " + result.reason;
+            }
+        },
               [&](pelmor::image::JobSummary result) {
                   const std::lock_guard lock(mutex);
                   summary = result;
@@ -142,11 +148,12 @@ int main(int argc, char** argv) {
     std::vector<double> seconds;
     for (int run = 0; run <= runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
-        const pelmor::image::JobSummary summary = runOnce(inputs, work / "out", pool, libvipsWords);
+        std::string firstFailure;
+        const pelmor::image::JobSummary summary = runOnce(inputs, work / "out", pool, libvipsWords, firstFailure);
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (summary.failed != kFailing || summary.succeeded != kFiles - kFailing) {
-            std::cerr << fmt::format("{} succeeded, {} failed: not the run measured\n", summary.succeeded,
-                                     summary.failed);
+            std::cerr << fmt::format("{} succeeded, {} failed: not the run measured; first {}\n", summary.succeeded,
+                                     summary.failed, firstFailure);
             return 1;
         }
         if (run > 0) {
