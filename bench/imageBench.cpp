@@ -15,7 +15,9 @@
 // through it and through Resize and Convert alone. "damaged" runs the resize work over the corpus
 // with damaged copies (cut short, scribbled over) making up a quarter of it, against the corpus
 // alone: "ratio damaged clean" is the time per good file with the damaged ones among them over
-// the clean run's.
+// the clean run's, and "ratio floor pelmor damaged" the engine's time on that mixed corpus over
+// libvips alone reading it strictly (fail_on=warning) and saving what it reads, the least that
+// reading those files costs.
 //
 // --vips-cache and --random-access undo one of the engine's speed settings for the engine's run,
 // to measure what each one buys: the operation cache left on, and the loader's random access
@@ -119,6 +121,9 @@ int runWorker(const std::string& pipeline, const fs::path& outDir, const std::ve
 
 // The floor's side: every core a worker that takes the next file and does it alone.
 int runFloor(const std::string& pipeline, const fs::path& outDir, const std::vector<fs::path>& inputs) {
+    // The damaged run's damaged files fail, and only they.
+    const char* damaged = std::getenv("PELMOR_BENCH_DAMAGED_FILES");
+    const int expectedFailures = damaged != nullptr ? std::stoi(damaged) : 0;
     if (VIPS_INIT("imageBench") != 0) {
         std::cerr << "floor: libvips did not start\n";
         return 1;
@@ -151,8 +156,10 @@ int runFloor(const std::string& pipeline, const fs::path& outDir, const std::vec
                         shrink *= 2;
                     }
                     vips::VImage image = vips::VImage::new_from_file(
-                        input.c_str(),
-                        vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)->set("shrink", shrink));
+                        input.c_str(), vips::VImage::option()
+                                           ->set("access", VIPS_ACCESS_SEQUENTIAL)
+                                           ->set("shrink", shrink)
+                                           ->set("fail_on", VIPS_FAIL_ON_WARNING));
                     const double reduce = side / std::max(image.width(), image.height());
                     image = image.resize(reduce, vips::VImage::option()->set("kernel", VIPS_KERNEL_LANCZOS3));
                     if (sigma) {
@@ -161,7 +168,9 @@ int runFloor(const std::string& pipeline, const fs::path& outDir, const std::vec
                     const std::string output = (outDir / inputs[k].filename()).string();
                     image.write_to_file(output.c_str(), vips::VImage::option()->set("Q", quality));
                 } catch (const vips::VError& error) {
-                    std::cerr << "floor: " << input << ": " << error.what() << '\n';
+                    if (expectedFailures == 0) {
+                        std::cerr << "floor: " << input << ": " << error.what() << '\n';
+                    }
                     ++failures;
                 }
             }
@@ -170,7 +179,11 @@ int runFloor(const std::string& pipeline, const fs::path& outDir, const std::vec
     for (auto& worker : workers) {
         worker.join();
     }
-    return failures > 0 ? 1 : 0;
+    if (failures != expectedFailures) {
+        std::cerr << "floor: " << failures << " files failed (" << expectedFailures << " expected)\n";
+        return 1;
+    }
+    return 0;
 }
 
 std::vector<std::vector<fs::path>> chunks(const std::vector<fs::path>& files, unsigned parts) {
@@ -451,11 +464,15 @@ int main(int argc, char** argv) {
         }
         ::setenv("PELMOR_BENCH_DAMAGED_FILES", std::to_string(damaged.size()).c_str(), 1);
         const auto withDamaged = runPelmor(self, "resize", freshFolder(work / "pelmor-damaged"), mixed);
+        const auto floor = runPelmor(self, "resize", freshFolder(work / "floor-damaged"), mixed, "--floor");
         ::unsetenv("PELMOR_BENCH_DAMAGED_FILES");
         report("damaged", "pelmor", withDamaged, mixed.size());
+        report("damaged", "floor", floor, mixed.size());
         std::cout << fmt::format("damaged: {} good files and {} damaged ones\n", inputs.size(), damaged.size());
         // The time per good file, with the damaged ones among them, over the clean run's.
         ratios.push_back(fmt::format("ratio damaged clean {:.2f}", withDamaged.seconds / clean.seconds));
+        ratios.push_back(fmt::format("ratio floor pelmor damaged {:.2f} (cpu {:.2f})", withDamaged.seconds / floor.seconds,
+                                     withDamaged.cpuSeconds / floor.cpuSeconds));
     }
 
     if (memoryFiles > 0) {
