@@ -20,6 +20,8 @@
 
 #include "pelmor/image/jpeg/arithmeticEnds.hpp"
 #include "pelmor/image/jpeg/jpegDetail.hpp"
+#include "pelmor/image/jpeg/jpegBlocks.hpp"
+#include "pelmor/image/jpeg/jpegLeftOver.hpp"
 #include "pelmor/image/jpeg/jpegMessages.hpp"
 
 // libjpeg's texts of its messages by code, which its headers do not declare.
@@ -32,8 +34,10 @@ constexpr std::size_t kChunk = 64 * 1024;
 // Past this many the file's verdict is long clear.
 constexpr std::size_t kMostHarmless = 8;
 // What libjpeg takes beside a picture's coefficients: its tables and a few rows of each
-// component at an eighth of the size.
+// component at a quarter of the size.
 constexpr std::uint64_t kWorkingBytes = 32u << 20;
+// Left-over data is a few blocks of the interval; a scanner's stray bytes may be thousands.
+constexpr long kMostStrayBytes = 1 << 20;
 
 struct Reader {
     jpeg_source_mgr source{};
@@ -162,10 +166,9 @@ bool followsScanData(const Reader& reader, j_decompress_ptr info) {
 }
 
 // Whether the stray bytes that libjpeg counted before the marker it just found are fill, zero
-// bytes or stuffed FF 00 pairs, which encoders pad their data with. Any other byte right after
-// a scan's data is picture data the scan's blocks left unused: garbage inside the scan was
-// decoded in its place. libjpeg has taken the marker's FF bytes, and perhaps its code, from the
-// source.
+// bytes or stuffed FF 00 pairs, which encoders pad their data with. Other bytes right after a
+// scan's data may be picture data the scan's blocks left unused (see jpegLeftOver.hpp). libjpeg
+// has taken the marker's FF bytes, and perhaps its code, from the source.
 bool strayBytesAreFill(const Reader& reader, j_decompress_ptr info, long count) {
     FileBytes bytes(reader.descriptor);
     off_t at = reader.offset - static_cast<off_t>(info->src->bytes_in_buffer);
@@ -198,6 +201,38 @@ void judgeEnd(Reader& reader, std::string_view lost) {
     }
 }
 
+// The bytes that libjpeg skipped before the marker it just found, as libjpeg counted them, with
+// the one before them, in which the decoder may have stopped.
+std::vector<unsigned char> strayBytes(const Reader& reader, j_decompress_ptr info, long count) {
+    FileBytes bytes(reader.descriptor);
+    off_t marker = reader.offset - static_cast<off_t>(info->src->bytes_in_buffer);
+    while (bytes.at(marker - 1) == 0xFF) {
+        --marker;
+    }
+    const off_t start = std::max<off_t>(0, marker - std::min<long>(count, kMostStrayBytes) - 1);
+    std::vector<unsigned char> stray(static_cast<std::size_t>(marker - start));
+    const ssize_t got = ::pread(reader.descriptor, stray.data(), stray.size(), start);
+    stray.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
+    return stray;
+}
+
+// Stray bytes before a marker lose nothing where they stand between markers, are fill, or, after
+// a scan's data, are no data the scan's blocks left unused.
+bool strayBytesLoseNothing(const Reader& reader, j_decompress_ptr info, long count) {
+    if (!followsScanData(reader, info) || strayBytesAreFill(reader, info, count)) {
+        return true;
+    }
+    const std::vector<unsigned char> stray = strayBytes(reader, info, count);
+    return !isLeftOverScanData(info, stray);
+}
+
+// The arithmetic decoder met a marker after its scan's data while rows of the scan remain, and
+// decodes them from zeros.
+bool pastDataEarly(const jpeg_decompress_struct& info) {
+    return info.arith_code != 0 && info.unread_marker != 0 && !isRestart(info.unread_marker) &&
+           info.input_iMCU_row < info.total_iMCU_rows;
+}
+
 void onError(j_common_ptr info) {
     Reader& reader = readerOf(info);
     reader.damage.lost = messageOf(info);
@@ -225,8 +260,7 @@ void onMessage(j_common_ptr info, int level) {
         return;
     }
     const bool harmless = code == JWRN_EXTRANEOUS_DATA
-                              ? !followsScanData(reader, decompress) ||
-                                    strayBytesAreFill(reader, decompress, info->err->msg_parm.i[0])
+                              ? strayBytesLoseNothing(reader, decompress, info->err->msg_parm.i[0])
                               : losesNothing(code);
     if (!harmless) {
         // The verdict is in: the rest need not be read.
@@ -323,11 +357,13 @@ JpegHeader headerOf(const Reader& reader, jpeg_decompress_struct& info) {
     return header;
 }
 
-// A single scan, streamed an eighth of its size. The decoder reads on to the end of the data
-// once the last line is out (see jpegReadToEnd.hpp), judging the bytes after the scan there.
+// A single scan, streamed a quarter of its size: the smallest at which libjpeg keeps every
+// coefficient of a block, which are judged as they are decoded (see jpegBlocks.hpp). The
+// decoder reads on to the end of the data once the last line is out (see jpegReadToEnd.hpp),
+// judging the bytes after the scan there.
 void readLines(Reader& reader, jpeg_decompress_struct& info) {
     info.scale_num = 1;
-    info.scale_denom = 8;
+    info.scale_denom = 4;
     info.dct_method = JDCT_IFAST;
     info.do_fancy_upsampling = FALSE;
     info.do_block_smoothing = FALSE;
@@ -406,8 +442,9 @@ void readScans(Reader& reader, jpeg_decompress_struct& info) {
 
 JpegMessage judgeJpegMessage(std::string_view message) {
     // libvips' JPEG reader says this where the file ends before its data does; the program's
-    // line read, where the scans leave the detail incomplete.
-    if (message == "Premature end of input file" || message == kIncompleteDetail) {
+    // line read, where the scans leave the detail incomplete; the block watch, where the decoder
+    // made blocks of garbage.
+    if (message == "Premature end of input file" || message == kIncompleteDetail || message == jpegBlockMessage()) {
         return JpegMessage::Lost;
     }
     for (const int code : {JWRN_ADOBE_XFORM, JWRN_ARITH_BAD_CODE, JWRN_BOGUS_PROGRESSION, JWRN_EXTRANEOUS_DATA,

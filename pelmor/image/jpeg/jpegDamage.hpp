@@ -15,7 +15,8 @@ struct JpegDamage {
     // in libjpeg's words, or that the picture is too large to decode; empty when every block was
     // decoded from the scan's own data.
     std::string lost;
-    // The warnings that lose nothing: stray bytes between markers or fill after the scan data,
+    // The warnings that lose nothing: stray bytes between markers, fill or stray bytes that are
+    // no left-over picture data after the scan data,
     // an unknown JFIF revision, scan parameters that are not those of a sequential JPEG, a bogus
     // ICC marker, an Adobe marker's unknown transform where libjpeg reads the colours as it would
     // without the marker.
@@ -25,8 +26,9 @@ struct JpegDamage {
 // What one of the JPEG decoder's messages, as libvips passes it on, says of the picture data,
 // told by libjpeg's own message texts: a warning that loses nothing, one that lost data (libvips'
 // own end of the input among them), or none of the decoder's warnings (an error, a saver's).
-// Stray bytes and an unknown Adobe transform count as harmless here; only where they stand and
-// what the decoder makes of the colours (readJpegDamage, readJpegHeader) tell.
+// Stray bytes and an unknown Adobe transform count as harmless here; only where the bytes stand
+// and what they are, and what the decoder makes of the colours (readJpegDamage, readJpegHeader)
+// tell.
 enum class JpegMessage { Other, Harmless, Lost };
 JpegMessage judgeJpegMessage(std::string_view message);
 
@@ -52,8 +54,9 @@ std::optional<JpegHeader> readJpegHeader(int descriptor);
 // The reason of a picture whose decoder would take more than the memory there is for it.
 std::string tooLargeToDecode(const JpegHeader& header);
 
-// Decodes the JPEG in the descriptor's file from its start to the end of its data (each scan
-// at an eighth of its size, which reads every bit of it) to judge each warning, libjpeg holding
+// Decodes the JPEG in the descriptor's file from its start to the end of its data (a single
+// scan at a quarter of its size, the scans of several into their coefficients, which reads
+// every bit of them and judges every block) to judge each warning, libjpeg holding
 // no more than `memoryLimit` for the decoder: a file that needs more is refused from its header.
 // Nothing when the file is no JPEG. The descriptor's offset is left as it was.
 std::optional<JpegDamage> readJpegDamage(int descriptor, std::uint64_t memoryLimit);

@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "pelmor/image/jpeg/jpegBlocks.hpp"
 #include "pelmor/image/libvips/libraryOwn.hpp"
 #include "pelmor/image/libvips/vipsErrorLines.hpp"
 
@@ -135,6 +136,7 @@ extern "C" void jpeg_CreateDecompress(j_decompress_ptr info, int version, std::s
     }
     if (const auto own = pelmor::image::libjpegCreateDecompress()) {
         own(info, version, size);
+        pelmor::image::watchJpegBlocks(info);
     }
 }
 
@@ -147,6 +149,7 @@ extern "C" void jpeg_CreateCompress(j_compress_ptr info, int version, std::size_
 
 extern "C" void jpeg_destroy_decompress(j_decompress_ptr info) {
     pelmor::image::untie(info->err);
+    pelmor::image::forgetJpegBlocks(info);
     if (const auto own = pelmor::image::libjpegDestroyDecompress()) {
         own(info);
     }

@@ -1300,6 +1300,28 @@ std::string withFillBeforeEnd(const std::string& jpeg) {
     return jpeg.substr(0, jpeg.size() - 2) + std::string(32, '\0') + jpeg.substr(jpeg.size() - 2);
 }
 
+// Bytes that scanners and webcams write after whole scan data: before the end marker, or
+// before the restart markers (before the one of the given number, or before each).
+std::string withStrayBeforeEnd(const std::string& jpeg, const std::string& stray) {
+    return jpeg.substr(0, jpeg.size() - 2) + stray + jpeg.substr(jpeg.size() - 2);
+}
+
+std::string withStrayBeforeRestarts(const std::string& jpeg, const std::string& stray, int only = -1) {
+    std::string result = jpeg.substr(0, test::scanDataStart(jpeg));
+    int restart = 0;
+    for (std::size_t at = result.size(); at < jpeg.size(); ++at) {
+        const auto next = at + 1 < jpeg.size() ? static_cast<unsigned char>(jpeg[at + 1]) : 0;
+        if (static_cast<unsigned char>(jpeg[at]) == 0xFF && next >= 0xD0 && next <= 0xD7) {
+            if (only < 0 || restart == only) {
+                result += stray;
+            }
+            ++restart;
+        }
+        result.push_back(jpeg[at]);
+    }
+    return result;
+}
+
 // Bytes astray before the first table marker of the header.
 std::string withStrayBytesInHeader(const std::string& jpeg) {
     const std::size_t table = jpeg.find("\xff\xc4");
@@ -1355,12 +1377,13 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
     };
     std::vector<Form> forms;
     std::mt19937 random(55);
+    std::mt19937 overruns(63);
     for (const bool progressive : {false, true}) {
         const std::string kind = progressive ? "progressive-" : "baseline-";
         const std::string clean = test::jpegOf(picture, progressive);
-        const auto add = [&](const std::string& name, std::string bytes, bool harmless) {
-            forms.push_back(
-                Form{kind + name, std::move(bytes), harmless ? Verdict::Whole : Verdict::FailsOrWholeIfSeen, clean});
+        const auto add = [&](const std::string& name, std::string bytes, bool harmless,
+                             Verdict damaged = Verdict::FailsOrWholeIfSeen) {
+            forms.push_back(Form{kind + name, std::move(bytes), harmless ? Verdict::Whole : damaged, clean});
         };
         add("clean", clean, true);
         add("jfif-3-01", withJfif(clean, 3, 1), true);
@@ -1387,6 +1410,32 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
         for (int i = 1; i <= 4; ++i) {
             add(fmt::format("overwritten-{}", i), test::withOverwritten(clean, random), false);
         }
+        // After a run of garbage libjpeg often falls back in step and says nothing; in a baseline
+        // photo the DCs it decoded from the garbage carry the rest of the picture out of the
+        // samples' range. A progressive file's damage may stay in its refinement bits.
+        for (int i = 1; i <= (progressive ? 6 : 12); ++i) {
+            add(fmt::format("overrun-{}", i), test::withOverrun(clean, overruns), false,
+                progressive ? Verdict::FailsOrWholeIfSeen : Verdict::FailsOrWhole);
+        }
+        if (!progressive) {
+            add("stray-before-end", withStrayBeforeEnd(clean, "\x01\x02\x03\x04\x05"), true);
+        }
+    }
+    // A larger photo written with restart markers, 56 of them, as scanners write it.
+    const std::string restarts = test::jpegOf(test::photoImage(800, 533), false, 30);
+    const auto addRestarts = [&](const std::string& name, std::string bytes, bool harmless) {
+        forms.push_back(
+            Form{"restarts-" + name, std::move(bytes), harmless ? Verdict::Whole : Verdict::FailsOrWholeIfSeen, restarts});
+    };
+    addRestarts("clean", restarts, true);
+    addRestarts("stray-before-each", withStrayBeforeRestarts(restarts, test::markerFreeBytes(random, 7)), true);
+    addRestarts("stray-before-one", withStrayBeforeRestarts(restarts, test::markerFreeBytes(random, 200), 20), true);
+    addRestarts("stray-before-end", withStrayBeforeEnd(restarts, test::markerFreeBytes(random, 2)), true);
+    for (const auto& [place, share] : {std::pair{"early", 0.1}, {"midway", 0.5}, {"late", 0.9}}) {
+        addRestarts(std::string("inserted-") + place, test::withInserted(restarts, share, random), false);
+    }
+    for (int i = 1; i <= 8; ++i) {
+        addRestarts(fmt::format("overrun-{}", i), test::withOverrun(restarts, overruns), false);
     }
     // A CMYK file whose Adobe marker's transform went from 0 to 7: libjpeg reads it as YCCK.
     const std::string cmyk = test::jpegOf(picture.colourspace(VIPS_INTERPRETATION_CMYK), false);

@@ -46,9 +46,11 @@ inline vips::VImage withFlatBottom(const vips::VImage& picture, int rows) {
     return picture.insert(white.cast(picture.format()), 0, picture.height() - rows);
 }
 
-// The picture as libvips writes a JPEG of it, baseline or progressive.
-inline std::string jpegOf(const vips::VImage& picture, bool progressive) {
-    VipsBlob* blob = picture.jpegsave_buffer(vips::VImage::option()->set("interlace", progressive));
+// The picture as libvips writes a JPEG of it, baseline or progressive, with a restart marker
+// after every so many MCUs where a count is given.
+inline std::string jpegOf(const vips::VImage& picture, bool progressive, int restartInterval = 0) {
+    VipsBlob* blob = picture.jpegsave_buffer(
+        vips::VImage::option()->set("interlace", progressive)->set("restart_interval", restartInterval));
     std::size_t size = 0;
     const auto* data = static_cast<const char*>(vips_blob_get(blob, &size));
     std::string bytes(data, size);
@@ -148,6 +150,19 @@ inline std::string withOverwritten(std::string jpeg, std::mt19937& random) {
         jpeg[at] = markerFreeBytes(random, 1)[0];
         ++done;
     }
+    return jpeg;
+}
+
+// 48 bytes in a row anywhere in the scan data given other values, as a bad sector or a botched
+// copy leaves them: the decoder often falls back in step after them and says nothing.
+inline std::string withOverrun(std::string jpeg, std::mt19937& random) {
+    const std::size_t start = scanDataStart(jpeg);
+    std::uniform_int_distribution<std::size_t> place(start + 1, jpeg.size() - 51);
+    std::size_t at = 0;
+    do {
+        at = place(random);
+    } while (jpeg.find('\xff', at - 1) < at + 49);
+    jpeg.replace(at, 48, markerFreeBytes(random, 48));
     return jpeg;
 }
 

@@ -1,0 +1,184 @@
+#include "pelmor/image/jpeg/jpegBlocks.hpp"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <numbers>
+#include <unordered_map>
+
+// After jpeglib.h, which they need.
+#include <jerror.h>
+#include <jpegint.h>
+
+namespace pelmor::image {
+namespace {
+
+// Past libjpeg's own codes, as its error manager takes a program's.
+constexpr int kCode = 1000;
+const char* const kMessages[] = {"Corrupt JPEG data: the picture data decodes to blocks that no picture has", nullptr};
+
+// The largest magnitude of each coefficient, in natural order, of the DCT of an 8 × 8 block of
+// 8-bit samples (level-shifted to -128..127): 128 times the sum of the basis function's
+// magnitudes. The DC's is 1024, the block all black or all white.
+std::array<double, DCTSIZE2> reaches() {
+    std::array<double, DCTSIZE2> reach{};
+    const auto sum = [](int u) {
+        double total = 0;
+        for (int x = 0; x < DCTSIZE; ++x) {
+            total += std::abs(std::cos((2 * x + 1) * u * std::numbers::pi / 16));
+        }
+        return total;
+    };
+    for (int v = 0; v < DCTSIZE; ++v) {
+        for (int u = 0; u < DCTSIZE; ++u) {
+            const double cu = u == 0 ? std::numbers::sqrt2 / 2 : 1.0;
+            const double cv = v == 0 ? std::numbers::sqrt2 / 2 : 1.0;
+            reach[static_cast<std::size_t>(v * DCTSIZE + u)] = 0.25 * cu * cv * 128 * sum(u) * sum(v);
+        }
+    }
+    return reach;
+}
+
+using StartInputPass = void (*)(j_decompress_ptr);
+using DecodeMcu = boolean (*)(j_decompress_ptr, JBLOCKROW*);
+
+// One decoder's watch, in the decoder's own memory.
+struct Watch {
+    DecodeMcu decode = nullptr;
+    bool spoke = false;
+    int first = 0;
+    int last = DCTSIZE2 - 1;
+    // The largest quantized value each coefficient may hold, by the scan's component.
+    std::array<std::array<std::int32_t, DCTSIZE2>, MAX_COMPS_IN_SCAN> most{};
+};
+
+// libjpeg's input controller, the same for every decoder.
+std::atomic<StartInputPass> libjpegStartInputPass = nullptr;
+
+class Watches {
+public:
+    void add(j_decompress_ptr info, Watch* watch) {
+        const std::lock_guard hold(mutex_);
+        watches_[info] = watch;
+        ++epoch_;
+    }
+    void remove(j_decompress_ptr info) {
+        const std::lock_guard hold(mutex_);
+        watches_.erase(info);
+        ++epoch_;
+    }
+    // Asked for every block row a decoder makes: the thread's last answer holds while no decoder
+    // came or went.
+    Watch* of(j_decompress_ptr info) {
+        thread_local struct {
+            j_decompress_ptr info = nullptr;
+            Watch* watch = nullptr;
+            std::uint64_t epoch = 0;
+        } last;
+        const std::uint64_t epoch = epoch_.load(std::memory_order_acquire);
+        if (last.info == info && last.epoch == epoch && last.watch != nullptr) {
+            return last.watch;
+        }
+        const std::lock_guard hold(mutex_);
+        const auto found = watches_.find(info);
+        last = {info, found != watches_.end() ? found->second : nullptr, epoch_.load(std::memory_order_relaxed)};
+        return last.watch;
+    }
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<j_decompress_ptr, Watch*> watches_;
+    std::atomic<std::uint64_t> epoch_ = 1;
+};
+
+// Never destroyed: a libvips thread may decode while the process exits.
+Watches& watches() {
+    static auto* all = new Watches;
+    return *all;
+}
+
+void speak(j_decompress_ptr info, Watch& watch) {
+    watch.spoke = true;
+    jpeg_error_mgr& errors = *info->err;
+    if (errors.addon_message_table == nullptr) {
+        errors.addon_message_table = kMessages;
+        errors.first_addon_message = kCode;
+        errors.last_addon_message = kCode;
+    }
+    WARNMS(info, kCode);
+}
+
+boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {
+    Watch* watch = watches().of(info);
+    const boolean decoded = watch->decode(info, blocks);
+    if (decoded == FALSE || watch->spoke) {
+        return decoded;
+    }
+    for (int b = 0; b < info->blocks_in_MCU; ++b) {
+        const JCOEF* block = blocks[b][0];
+        const auto& most = watch->most[static_cast<std::size_t>(info->MCU_membership[b])];
+        bool within = true;
+        for (int k = watch->first; k <= watch->last; ++k) {
+            within = within && std::abs(static_cast<std::int32_t>(block[k])) <= most[static_cast<std::size_t>(k)];
+        }
+        if (!within) {
+            speak(info, *watch);
+            break;
+        }
+    }
+    return decoded;
+}
+
+// Each scan's decoding starts here: its entropy decoder and quantizers are set.
+void startInputPassWatched(j_decompress_ptr info) {
+    libjpegStartInputPass.load()(info);
+    Watch* watch = watches().of(info);
+    if (watch == nullptr || watch->spoke || info->data_precision != 8 || info->entropy == nullptr) {
+        return;
+    }
+    static const std::array<double, DCTSIZE2> reach = reaches();
+    for (int c = 0; c < info->comps_in_scan; ++c) {
+        const JQUANT_TBL* table = info->cur_comp_info[c]->quant_table;
+        for (std::size_t k = 0; k < DCTSIZE2; ++k) {
+            const double step = table != nullptr ? std::max<double>(table->quantval[k], 1) : 1.0;
+            // An eighth more, and one step of rounding, for encoders whose DCT is not exact.
+            watch->most[static_cast<std::size_t>(c)][k] =
+                table != nullptr ? static_cast<std::int32_t>((reach[k] * 9 / 8 + step) / step) : INT32_MAX;
+        }
+    }
+    // A progressive scan codes a band of the blocks it adds to; a sequential one all of them,
+    // whatever its header says.
+    watch->first = info->progressive_mode != FALSE ? info->Ss : 0;
+    watch->last = info->progressive_mode != FALSE ? info->Se : DCTSIZE2 - 1;
+    if (info->entropy->decode_mcu != decodeWatched) {
+        watch->decode = info->entropy->decode_mcu;
+        info->entropy->decode_mcu = decodeWatched;
+    }
+}
+
+}  // namespace
+
+void watchJpegBlocks(j_decompress_ptr info) {
+    if (info->inputctl == nullptr || info->mem == nullptr) {
+        return;
+    }
+    if (info->inputctl->start_input_pass != startInputPassWatched) {
+        libjpegStartInputPass = info->inputctl->start_input_pass;
+        info->inputctl->start_input_pass = startInputPassWatched;
+    }
+    void* memory = info->mem->alloc_small(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(Watch));
+    watches().add(info, new (memory) Watch);
+}
+
+void forgetJpegBlocks(j_decompress_ptr info) { watches().remove(info); }
+
+std::string_view jpegBlockMessage() { return kMessages[0]; }
+
+int jpegBlockMessageCode() { return kCode; }
+
+}  // namespace pelmor::image
