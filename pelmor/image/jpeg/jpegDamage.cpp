@@ -263,8 +263,11 @@ void onMessage(j_common_ptr info, int level) {
                               ? strayBytesLoseNothing(reader, decompress, info->err->msg_parm.i[0])
                               : losesNothing(code);
     if (!harmless) {
-        // The verdict is in: the rest need not be read.
-        reader.damage.lost = messageOf(info);
+        // The verdict is in: the rest need not be read. Blocks made of an arithmetic scan's
+        // zeros are told by where they come from.
+        reader.damage.lost = code == jpegBlockMessageCode() && endedEarly(*decompress)
+                                 ? jpeg_std_message_table[JWRN_HIT_MARKER]
+                                 : messageOf(info);
         stop(reader);
     }
     if (reader.damage.harmless.size() < kMostHarmless) {

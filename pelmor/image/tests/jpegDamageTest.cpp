@@ -103,11 +103,13 @@ TEST(JpegDamage, StrayBytesAreJudgedByWhereTheyStand) {
         {"clean", baseline, ""},
         {"in the header", before(baseline, baseline.find("\xff\xc4"), garbage), ""},
         {"fill before the end", before(baseline, baseline.size() - 2, fill), ""},
-        {"garbage before the end", before(baseline, baseline.size() - 2, garbage), end},
-        {"inserted in the scan", test::withInserted(baseline, 0.5, random), end},
+        // Stray bytes after whole blocks, as scanners and webcams write them.
+        {"garbage before the end", before(baseline, baseline.size() - 2, garbage), ""},
+        // The blocks decoded from the inserted bytes tell.
+        {"inserted in the scan", test::withInserted(baseline, 0.5, random), "blocks that no picture has"},
         {"clean with restarts", restarts, ""},
         {"fill before a restart", before(restarts, firstRestart, fill), ""},
-        {"garbage before a restart", before(restarts, firstRestart, garbage), "extraneous bytes before marker 0xd0"},
+        {"garbage before a restart", before(restarts, firstRestart, garbage), ""},
         {"progressive clean", progressive, ""},
         {"between the scans' markers", before(progressive, secondScan, garbage), ""},
         {"fill after a scan", before(progressive, tablesAfterFirstScan, fill), ""},
