@@ -229,8 +229,8 @@ bool strayBytesLoseNothing(const Reader& reader, j_decompress_ptr info, long cou
 // The arithmetic decoder met a marker after its scan's data while rows of the scan remain, and
 // decodes them from zeros.
 bool pastDataEarly(const jpeg_decompress_struct& info) {
-    return info.arith_code != 0 && info.unread_marker != 0 && !isRestart(info.unread_marker) &&
-           info.input_iMCU_row < info.total_iMCU_rows;
+    const bool restart = info.unread_marker >= JPEG_RST0 && info.unread_marker <= JPEG_RST0 + 7;
+    return info.arith_code != 0 && info.unread_marker != 0 && !restart && info.input_iMCU_row < info.total_iMCU_rows;
 }
 
 void onError(j_common_ptr info) {
@@ -259,15 +259,17 @@ void onMessage(j_common_ptr info, int level) {
         }
         return;
     }
+    if (code == jpegBlockMessageCode() && pastDataEarly(*decompress)) {
+        // Blocks made of the zeros after an arithmetic scan's early end: where the scan ended
+        // tells (see ArithmeticEnds).
+        return;
+    }
     const bool harmless = code == JWRN_EXTRANEOUS_DATA
                               ? strayBytesLoseNothing(reader, decompress, info->err->msg_parm.i[0])
                               : losesNothing(code);
     if (!harmless) {
-        // The verdict is in: the rest need not be read. Blocks made of an arithmetic scan's
-        // zeros are told by where they come from.
-        reader.damage.lost = code == jpegBlockMessageCode() && endedEarly(*decompress)
-                                 ? jpeg_std_message_table[JWRN_HIT_MARKER]
-                                 : messageOf(info);
+        // The verdict is in: the rest need not be read.
+        reader.damage.lost = messageOf(info);
         stop(reader);
     }
     if (reader.damage.harmless.size() < kMostHarmless) {
