@@ -122,11 +122,12 @@ boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {
     for (int b = 0; b < info->blocks_in_MCU; ++b) {
         const JCOEF* block = blocks[b][0];
         const auto& most = watch->most[static_cast<std::size_t>(info->MCU_membership[b])];
-        bool within = true;
+        // No branch inside: the compiler does the block in a few vector steps.
+        int beyond = 0;
         for (int k = watch->first; k <= watch->last; ++k) {
-            within = within && std::abs(static_cast<std::int32_t>(block[k])) <= most[static_cast<std::size_t>(k)];
+            beyond |= static_cast<int>(std::abs(static_cast<std::int32_t>(block[k])) > most[static_cast<std::size_t>(k)]);
         }
-        if (!within) {
+        if (beyond != 0) {
             speak(info, *watch);
             break;
         }
