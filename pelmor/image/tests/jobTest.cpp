@@ -1430,7 +1430,7 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
     addRestarts("clean", restarts, true);
     addRestarts("stray-before-each", withStrayBeforeRestarts(restarts, test::markerFreeBytes(random, 7)), true);
     addRestarts("stray-before-one", withStrayBeforeRestarts(restarts, test::markerFreeBytes(random, 200), 20), true);
-    addRestarts("stray-before-end", withStrayBeforeEnd(restarts, test::markerFreeBytes(random, 2)), true);
+    addRestarts("stray-before-end", withStrayBeforeEnd(restarts, test::markerFreeBytes(random, 16)), true);
     for (const auto& [place, share] : {std::pair{"early", 0.1}, {"midway", 0.5}, {"late", 0.9}}) {
         addRestarts(std::string("inserted-") + place, test::withInserted(restarts, share, random), false);
     }
