@@ -25,7 +25,8 @@ public:
 
     // Why the file fails before it is decoded: its header makes libjpeg guess its colours, its
     // decoder takes more than the whole budget, or its arithmetic-coded data, which libjpeg decodes
-    // without a word of damage, lost some; empty when it may be decoded.
+    // without a word of damage, lost some or cannot show that it lost none; empty when it may be
+    // decoded.
     const std::string& refusal() const { return refusal_; }
 
     // The verdict of a read of all the file's data, made once.

@@ -12,7 +12,9 @@ namespace pelmor::image {
 struct JpegDamage {
     // The first message that lost picture data (the data or the file ends early, a bad Huffman
     // or arithmetic code, a lost restart marker, bytes the scan's blocks left unused, any error),
-    // in libjpeg's words, or that the picture is too large to decode; empty when every block was
+    // in libjpeg's words; or why the picture cannot be read whole: it is too large to decode, its
+    // colours would be guessed, its progressive scans leave its detail incomplete, its arithmetic
+    // data ends where a cut cannot be told from the encoder's end. Empty when every block was
     // decoded from the scan's own data.
     std::string lost;
     // The warnings that lose nothing: stray bytes between markers, fill or stray bytes that are
