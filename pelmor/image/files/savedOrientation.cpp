@@ -20,7 +20,8 @@ bool isAnyOf(std::string_view suffix, std::initializer_list<const char*> suffixe
     return false;
 }
 
-// 1 (upright) for an image without one, or with a value outside the eight EXIF knows.
+}  // namespace
+
 int orientationOf(const vips::VImage& image) {
     int orientation = 1;
     if (image.get_typeof(VIPS_META_ORIENTATION) == 0 ||
@@ -30,8 +31,6 @@ int orientationOf(const vips::VImage& image) {
     }
     return orientation;
 }
-
-}  // namespace
 
 vips::VImage orientedForSaver(const vips::VImage& image, std::string_view suffix) {
     const int orientation = orientationOf(image);

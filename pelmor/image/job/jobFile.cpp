@@ -13,6 +13,7 @@
 #include <fmt/ranges.h>
 
 #include "pelmor/image/files/inputFile.hpp"
+#include "pelmor/image/files/savedOrientation.hpp"
 #include "pelmor/image/files/svgContent.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/job/failureWords.hpp"
@@ -61,17 +62,6 @@ bool isOutOfOrderRead(const VipsErrorText& text) { return text.contains("out of 
 // ensureVipsStarted), and its text then tells only of the loaders that format detection asked.
 constexpr std::string_view kSvgWords = "The file is an SVG drawing, which Pelmor does not read";
 
-int orientationOf(const vips::VImage& image) {
-    if (vips_image_get_typeof(image.get_image(), VIPS_META_ORIENTATION) == 0) {
-        return 1;
-    }
-    int orientation = 1;
-    if (vips_image_get_int(image.get_image(), VIPS_META_ORIENTATION, &orientation) != 0) {
-        return 1;
-    }
-    return orientation;
-}
-
 }  // namespace
 
 JobFile::JobFile(Job::Impl& job, const std::filesystem::path& input, std::uint64_t index)
@@ -100,6 +90,10 @@ JobFileResult JobFile::run() {
     const std::unique_ptr<CoreShare, std::function<void(CoreShare*)>> threadsBack(
         &job_.cores, [threads = threads_](CoreShare* share) { share->giveBack(threads); });
     {
+        // What a file holds, in the order it takes them: its turn at libvips' shared text (without
+        // capture), then its decoder's memory (JpegCheck::of). It never waits for one while it
+        // holds the other: its turn is set aside while it waits for memory, and its memory goes
+        // back before it waits to go Alone. The run's stop ends every one of these waits.
         // This file's libvips messages alone, however many files are inside libvips meanwhile.
         VipsErrorText text(stop_);
         result.error = text.stopped() ? make_error_code(ErrorCode::Stopped) : readAndSave(text);

@@ -33,12 +33,16 @@ std::string_view hitMarker() { return jpeg_std_message_table[JWRN_HIT_MARKER]; }
 
 }  // namespace
 
+bool ArithmeticEnds::metMarkerEarly(const jpeg_decompress_struct& info) {
+    return info.arith_code != FALSE && info.unread_marker != 0 && !isRestart(info.unread_marker) &&
+           info.input_iMCU_row < info.total_iMCU_rows;
+}
+
 std::string_view ArithmeticEnds::afterRow(const jpeg_decompress_struct& info) {
-    const int marker = info.unread_marker;
-    if (info.arith_code == FALSE || marker == 0 || isRestart(marker) || info.input_iMCU_row >= info.total_iMCU_rows ||
-        marker_ != 0) {
+    if (marker_ != 0 || !metMarkerEarly(info)) {
         return {};
     }
+    const int marker = info.unread_marker;
     marker_ = marker;
     return marker == kSoi || !mayFollowScanData(marker) ? hitMarker() : std::string_view();
 }

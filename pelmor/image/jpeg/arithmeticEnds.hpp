@@ -17,6 +17,10 @@ namespace pelmor::image {
 // stands where the encoder's own end leaves it.
 class ArithmeticEnds {
 public:
+    // Whether the decoder's arithmetic-coded scan met a marker other than a restart while rows of
+    // it remain, which it then decodes from zeros.
+    static bool metMarkerEarly(const jpeg_decompress_struct& info);
+
     // After a row of a scan the decoder completed: the reason when its scan met a marker that no
     // well-formed file has there; empty otherwise, as below.
     std::string_view afterRow(const jpeg_decompress_struct& info);

@@ -165,16 +165,22 @@ bool followsScanData(const Reader& reader, j_decompress_ptr info) {
     return !reader.markerSinceScan;
 }
 
-// Whether the stray bytes that libjpeg counted before the marker it just found are fill, zero
-// bytes or stuffed FF 00 pairs, which encoders pad their data with. Other bytes right after a
-// scan's data may be picture data the scan's blocks left unused (see jpegLeftOver.hpp). libjpeg
-// has taken the marker's FF bytes, and perhaps its code, from the source.
-bool strayBytesAreFill(const Reader& reader, j_decompress_ptr info, long count) {
-    FileBytes bytes(reader.descriptor);
+// Where the marker that libjpeg just found starts in the file, its FF bytes included: libjpeg has
+// taken them, and perhaps its code, from the source.
+off_t markerFound(const Reader& reader, j_decompress_ptr info, FileBytes& bytes) {
     off_t at = reader.offset - static_cast<off_t>(info->src->bytes_in_buffer);
     while (bytes.at(at - 1) == 0xFF) {
         --at;
     }
+    return at;
+}
+
+// Whether the stray bytes that libjpeg counted before the marker it just found are fill, zero
+// bytes or stuffed FF 00 pairs, which encoders pad their data with. Other bytes right after a
+// scan's data may be picture data the scan's blocks left unused (see jpegLeftOver.hpp).
+bool strayBytesAreFill(const Reader& reader, j_decompress_ptr info, long count) {
+    FileBytes bytes(reader.descriptor);
+    off_t at = markerFound(reader, info, bytes);
     // Back over the stray bytes as libjpeg counted them: one a byte, two a stuffed FF 00.
     while (count > 0) {
         if (bytes.at(at - 1) != 0x00) {
@@ -205,10 +211,7 @@ void judgeEnd(Reader& reader, std::string_view lost) {
 // the one before them, in which the decoder may have stopped.
 std::vector<unsigned char> strayBytes(const Reader& reader, j_decompress_ptr info, long count) {
     FileBytes bytes(reader.descriptor);
-    off_t marker = reader.offset - static_cast<off_t>(info->src->bytes_in_buffer);
-    while (bytes.at(marker - 1) == 0xFF) {
-        --marker;
-    }
+    const off_t marker = markerFound(reader, info, bytes);
     const off_t start = std::max<off_t>(0, marker - std::min<long>(count, kMostStrayBytes) - 1);
     std::vector<unsigned char> stray(static_cast<std::size_t>(marker - start));
     const ssize_t got = ::pread(reader.descriptor, stray.data(), stray.size(), start);
@@ -224,13 +227,6 @@ bool strayBytesLoseNothing(const Reader& reader, j_decompress_ptr info, long cou
     }
     const std::vector<unsigned char> stray = strayBytes(reader, info, count);
     return !isLeftOverScanData(info, stray);
-}
-
-// The arithmetic decoder met a marker after its scan's data while rows of the scan remain, and
-// decodes them from zeros.
-bool pastDataEarly(const jpeg_decompress_struct& info) {
-    const bool restart = info.unread_marker >= JPEG_RST0 && info.unread_marker <= JPEG_RST0 + 7;
-    return info.arith_code != 0 && info.unread_marker != 0 && !restart && info.input_iMCU_row < info.total_iMCU_rows;
 }
 
 void onError(j_common_ptr info) {
@@ -259,7 +255,7 @@ void onMessage(j_common_ptr info, int level) {
         }
         return;
     }
-    if (code == jpegBlockMessageCode() && pastDataEarly(*decompress)) {
+    if (code == jpegBlockMessageCode() && ArithmeticEnds::metMarkerEarly(*decompress)) {
         // Blocks made of the zeros after an arithmetic scan's early end: where the scan ended
         // tells (see ArithmeticEnds).
         return;
@@ -423,9 +419,7 @@ void readScans(Reader& reader, jpeg_decompress_struct& info) {
 // The whole file's verdict into reader.damage, inside the reader's setjmp; kept out of line, so
 // that none of its values live in the frame the jump returns to.
 [[gnu::noinline]] void judge(Reader& reader, jpeg_decompress_struct& info, int descriptor, std::uint64_t memoryLimit) {
-    open(reader, info, descriptor);
-    jpeg_read_header(&info, TRUE);
-    reader.header = headerOf(reader, info);
+    readHeader(reader, info, descriptor);
     if (!reader.header.unreadable.empty()) {
         reader.damage.lost = reader.header.unreadable;
         return;
