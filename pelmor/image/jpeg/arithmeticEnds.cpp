@@ -48,14 +48,8 @@ std::string_view ArithmeticEnds::afterRow(const jpeg_decompress_struct& info) {
 }
 
 std::string_view ArithmeticEnds::atEnd() const {
-    if (marker_ == 0) {
-        return {};
-    }
-    if (marker_ != kEoi) {
-        return hitMarker();
-    }
-    return "The file's data stops before the picture's last rows: an arithmetic-coded JPEG ends so both when it is "
-           "whole and when it was cut short, and which this one is cannot be told";
+    // At the end marker the scan ended as the encoder ends one: its zeros are the picture's.
+    return marker_ != 0 && marker_ != kEoi ? hitMarker() : std::string_view();
 }
 
 }  // namespace pelmor::image

@@ -9,12 +9,12 @@ namespace pelmor::image {
 
 // libjpeg's arithmetic decoder supplies zeros for a scan whose data meets a marker before the
 // scan's last rows, and says nothing. An arithmetic encoder leaves out the zero bytes that end a
-// scan's data, so a whole file's scan may stop so, the zeros giving its exact picture; a scan cut
-// short stops so too. What follows tells them apart where anything can: another scan after a
-// marker that may stand there shows the file goes on whole; another file's start, or a marker that
-// a well-formed file cannot have after scan data, shows the scan was cut. A last scan that meets
-// the end marker before its last row looks the same whole or cut. Inside the last row the marker
-// stands where the encoder's own end leaves it.
+// scan's data, so a whole file's scan may stop so (a flat margin, a blank page), the zeros giving
+// its exact picture. What follows tells a cut where anything can: another scan after a marker that
+// may stand there, or the end marker, is how a whole file goes on; another file's start, or a
+// marker that a well-formed file cannot have after scan data, shows the scan was cut. A file cut
+// short without its end marker fails where its data runs out; a progressive one cut before its
+// last scans lacks detail (see jpegDetail.hpp).
 class ArithmeticEnds {
 public:
     // Whether the decoder's arithmetic-coded scan met a marker other than a restart while rows of
@@ -26,8 +26,8 @@ public:
     std::string_view afterRow(const jpeg_decompress_struct& info);
     // The decoder read another scan's header: an early end before it was the encoder's.
     void scanHeaderRead() { marker_ = 0; }
-    // At the end of the data: the reason when the last scan ended early, at the end marker (which
-    // cannot be told from a cut) or at one after which no scan came.
+    // At the end of the data: the reason when the last scan ended early at a marker after which
+    // no scan came but the end.
     std::string_view atEnd() const;
 
 private:

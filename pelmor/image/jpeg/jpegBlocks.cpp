@@ -44,17 +44,43 @@ std::array<double, DCTSIZE2> reaches() {
     return reach;
 }
 
+// How far beyond the exact DCT's reach an encoder's coefficients go. libjpeg's slow and float
+// DCTs stay within it (hard black-and-white basis patterns reach 0.996 of it); its fast DCT
+// scales its AC outputs inexactly and overshoots by up to 2.28 times on such blocks, though
+// never its DC, a plain sum. A little over each leaves room for other encoders' rounding.
+constexpr double kDcOvershoot = 1.125;
+constexpr double kAcOvershoot = 2.5;
+
+using CoefficientLimits = std::array<std::int32_t, DCTSIZE2>;
+
+// The largest magnitude each quantized coefficient of a block, in natural order, takes with the
+// quantization table as encoders write it: beyond lies garbage.
+CoefficientLimits coefficientLimits(const JQUANT_TBL* table) {
+    static const std::array<double, DCTSIZE2> reach = reaches();
+    CoefficientLimits limits{};
+    for (std::size_t k = 0; k < DCTSIZE2; ++k) {
+        const double step = table != nullptr ? std::max<double>(table->quantval[k], 1) : 1.0;
+        const double most = reach[k] * (k == 0 ? kDcOvershoot : kAcOvershoot);
+        // One step of rounding more.
+        limits[k] = table != nullptr ? static_cast<std::int32_t>((most + step) / step) : INT32_MAX;
+    }
+    return limits;
+}
+
 using StartInputPass = void (*)(j_decompress_ptr);
+using StartPass = void (*)(j_decompress_ptr);
 using DecodeMcu = boolean (*)(j_decompress_ptr, JBLOCKROW*);
 
 // One decoder's watch, in the decoder's own memory.
 struct Watch {
+    // libjpeg's entropy decoder's own: each scan's start, and the MCU decode it sets for the scan.
+    StartPass startPass = nullptr;
     DecodeMcu decode = nullptr;
     bool spoke = false;
     int first = 0;
     int last = DCTSIZE2 - 1;
     // The largest quantized value each coefficient may hold, by the scan's component.
-    std::array<std::array<std::int32_t, DCTSIZE2>, MAX_COMPS_IN_SCAN> most{};
+    std::array<CoefficientLimits, MAX_COMPS_IN_SCAN> most{};
 };
 
 // libjpeg's input controller, the same for every decoder.
@@ -135,30 +161,44 @@ boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {
     return decoded;
 }
 
-// Each scan's decoding starts here: its entropy decoder and quantizers are set.
-void startInputPassWatched(j_decompress_ptr info) {
-    libjpegStartInputPass.load()(info);
-    Watch* watch = watches().of(info);
-    if (watch == nullptr || watch->spoke || info->data_precision != 8 || info->entropy == nullptr) {
-        return;
-    }
-    static const std::array<double, DCTSIZE2> reach = reaches();
+// Every scan's decoding starts with its entropy decoder's start: its tables and quantizers are
+// set, and a progressive or arithmetic decoder chooses the MCU decode of the scan's kind.
+void armForScan(j_decompress_ptr info, Watch& watch) {
     for (int c = 0; c < info->comps_in_scan; ++c) {
-        const JQUANT_TBL* table = info->cur_comp_info[c]->quant_table;
-        for (std::size_t k = 0; k < DCTSIZE2; ++k) {
-            const double step = table != nullptr ? std::max<double>(table->quantval[k], 1) : 1.0;
-            // An eighth more, and one step of rounding, for encoders whose DCT is not exact.
-            watch->most[static_cast<std::size_t>(c)][k] =
-                table != nullptr ? static_cast<std::int32_t>((reach[k] * 9 / 8 + step) / step) : INT32_MAX;
-        }
+        watch.most[static_cast<std::size_t>(c)] = coefficientLimits(info->cur_comp_info[c]->quant_table);
     }
     // A progressive scan codes a band of the blocks it adds to; a sequential one all of them,
     // whatever its header says.
-    watch->first = info->progressive_mode != FALSE ? info->Ss : 0;
-    watch->last = info->progressive_mode != FALSE ? info->Se : DCTSIZE2 - 1;
+    watch.first = info->progressive_mode != FALSE ? info->Ss : 0;
+    watch.last = info->progressive_mode != FALSE ? info->Se : DCTSIZE2 - 1;
     if (info->entropy->decode_mcu != decodeWatched) {
-        watch->decode = info->entropy->decode_mcu;
+        watch.decode = info->entropy->decode_mcu;
         info->entropy->decode_mcu = decodeWatched;
+    }
+}
+
+void startPassWatched(j_decompress_ptr info) {
+    Watch* watch = watches().of(info);
+    watch->startPass(info);
+    if (!watch->spoke) {
+        armForScan(info, *watch);
+    }
+}
+
+// The first scan's start, through the input controller once the decoder's modules exist: libjpeg
+// starts every later scan itself, through the entropy decoder's start alone.
+void startInputPassWatched(j_decompress_ptr info) {
+    libjpegStartInputPass.load()(info);
+    Watch* watch = watches().of(info);
+    if (watch == nullptr || info->data_precision != 8 || info->entropy == nullptr) {
+        return;
+    }
+    if (info->entropy->start_pass != startPassWatched) {
+        watch->startPass = info->entropy->start_pass;
+        info->entropy->start_pass = startPassWatched;
+    }
+    if (!watch->spoke) {
+        armForScan(info, *watch);
     }
 }
 

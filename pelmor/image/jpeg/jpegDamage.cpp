@@ -21,8 +21,8 @@
 #include "pelmor/image/jpeg/arithmeticEnds.hpp"
 #include "pelmor/image/jpeg/jpegDetail.hpp"
 #include "pelmor/image/jpeg/jpegBlocks.hpp"
-#include "pelmor/image/jpeg/jpegLeftOver.hpp"
 #include "pelmor/image/jpeg/jpegMessages.hpp"
+#include "pelmor/image/jpeg/scanIntervals.hpp"
 
 // libjpeg's texts of its messages by code, which its headers do not declare.
 extern "C" const char* const jpeg_std_message_table[];
@@ -36,8 +36,6 @@ constexpr std::size_t kMostHarmless = 8;
 // What libjpeg takes beside a picture's coefficients: its tables and a few rows of each
 // component at a quarter of the size.
 constexpr std::uint64_t kWorkingBytes = 32u << 20;
-// Left-over data is a few blocks of the interval; a scanner's stray bytes may be thousands.
-constexpr long kMostStrayBytes = 1 << 20;
 
 struct Reader {
     jpeg_source_mgr source{};
@@ -50,6 +48,11 @@ struct Reader {
     bool markerSinceScan = false;
     std::array<JOCTET, kChunk> buffer{};
     std::vector<JSAMPLE> row;
+    // Where the current scan's entropy-coded data starts, and the verdict of the last scan read
+    // for its stray bytes.
+    off_t scanStart = 0;
+    off_t judgedScan = -1;
+    std::string scanLost;
     JpegHeader header;
     JpegDamage damage;
     ArithmeticEnds ends;
@@ -165,10 +168,23 @@ bool followsScanData(const Reader& reader, j_decompress_ptr info) {
     return !reader.markerSinceScan;
 }
 
+// The verdict of an arithmetic-coded scan that met a marker early, when there is one.
+void judgeEnd(Reader& reader, std::string_view lost) {
+    if (!lost.empty()) {
+        reader.damage.lost = lost;
+        stop(reader);
+    }
+}
+
+// Where the decoder stands in the file: the next byte it takes from the source.
+off_t sourceOffset(const Reader& reader, j_decompress_ptr info) {
+    return reader.offset - static_cast<off_t>(info->src->bytes_in_buffer);
+}
+
 // Where the marker that libjpeg just found starts in the file, its FF bytes included: libjpeg has
 // taken them, and perhaps its code, from the source.
 off_t markerFound(const Reader& reader, j_decompress_ptr info, FileBytes& bytes) {
-    off_t at = reader.offset - static_cast<off_t>(info->src->bytes_in_buffer);
+    off_t at = sourceOffset(reader, info);
     while (bytes.at(at - 1) == 0xFF) {
         --at;
     }
@@ -177,7 +193,7 @@ off_t markerFound(const Reader& reader, j_decompress_ptr info, FileBytes& bytes)
 
 // Whether the stray bytes that libjpeg counted before the marker it just found are fill, zero
 // bytes or stuffed FF 00 pairs, which encoders pad their data with. Other bytes right after a
-// scan's data may be picture data the scan's blocks left unused (see jpegLeftOver.hpp).
+// progressive or arithmetic-coded scan's data are taken for picture data its blocks left unused.
 bool strayBytesAreFill(const Reader& reader, j_decompress_ptr info, long count) {
     FileBytes bytes(reader.descriptor);
     off_t at = markerFound(reader, info, bytes);
@@ -199,34 +215,26 @@ bool strayBytesAreFill(const Reader& reader, j_decompress_ptr info, long count) 
     return true;
 }
 
-// The verdict of an arithmetic-coded scan that met a marker early, when there is one.
-void judgeEnd(Reader& reader, std::string_view lost) {
-    if (!lost.empty()) {
-        reader.damage.lost = lost;
-        stop(reader);
+// Stray bytes before a marker lose nothing where they stand between markers, or where the
+// current sequential scan's intervals each end as its encoder ended them (see scanIntervals.hpp),
+// read once, at the scan's first such warning; after a scan of another kind, where they are fill.
+std::string strayBytesLost(Reader& reader, j_decompress_ptr info, long count) {
+    if (!followsScanData(reader, info)) {
+        return {};
     }
-}
-
-// The bytes that libjpeg skipped before the marker it just found, as libjpeg counted them, with
-// the one before them, in which the decoder may have stopped.
-std::vector<unsigned char> strayBytes(const Reader& reader, j_decompress_ptr info, long count) {
-    FileBytes bytes(reader.descriptor);
-    const off_t marker = markerFound(reader, info, bytes);
-    const off_t start = std::max<off_t>(0, marker - std::min<long>(count, kMostStrayBytes) - 1);
-    std::vector<unsigned char> stray(static_cast<std::size_t>(marker - start));
-    const ssize_t got = ::pread(reader.descriptor, stray.data(), stray.size(), start);
-    stray.resize(static_cast<std::size_t>(std::max<ssize_t>(got, 0)));
-    return stray;
-}
-
-// Stray bytes before a marker lose nothing where they stand between markers, are fill, or, after
-// a scan's data, are no data the scan's blocks left unused.
-bool strayBytesLoseNothing(const Reader& reader, j_decompress_ptr info, long count) {
-    if (!followsScanData(reader, info) || strayBytesAreFill(reader, info, count)) {
-        return true;
+    if (info->progressive_mode != FALSE || info->arith_code != FALSE) {
+        return strayBytesAreFill(reader, info, count) ? std::string() : messageOf(reinterpret_cast<j_common_ptr>(info));
     }
-    const std::vector<unsigned char> stray = strayBytes(reader, info, count);
-    return !isLeftOverScanData(info, stray);
+    if (reader.judgedScan != reader.scanStart) {
+        reader.judgedScan = reader.scanStart;
+        reader.scanLost.clear();
+        if (const std::optional<DamagedRows> rows = intervalLostStep(reader.descriptor, reader.scanStart, *info)) {
+            reader.scanLost = fmt::format("The picture data is damaged in rows {} to {}: its blocks there are not "
+                                          "the data the file holds",
+                                          rows->first, rows->last);
+        }
+    }
+    return reader.scanLost;
 }
 
 void onError(j_common_ptr info) {
@@ -260,10 +268,13 @@ void onMessage(j_common_ptr info, int level) {
         // tells (see ArithmeticEnds).
         return;
     }
-    const bool harmless = code == JWRN_EXTRANEOUS_DATA
-                              ? strayBytesLoseNothing(reader, decompress, info->err->msg_parm.i[0])
-                              : losesNothing(code);
-    if (!harmless) {
+    if (code == JWRN_EXTRANEOUS_DATA) {
+        std::string lost = strayBytesLost(reader, decompress, info->err->msg_parm.i[0]);
+        if (!lost.empty()) {
+            reader.damage.lost = std::move(lost);
+            stop(reader);
+        }
+    } else if (!losesNothing(code)) {
         // The verdict is in: the rest need not be read.
         reader.damage.lost = messageOf(info);
         stop(reader);
@@ -394,6 +405,7 @@ void readScans(Reader& reader, jpeg_decompress_struct& info) {
             break;
         }
         if (got == JPEG_REACHED_SOS) {
+            reader.scanStart = sourceOffset(reader, &info);
             reader.markerSinceScan = false;
             reader.ends.scanHeaderRead();
         } else if (got == JPEG_ROW_COMPLETED) {
@@ -413,6 +425,7 @@ void readScans(Reader& reader, jpeg_decompress_struct& info) {
 [[gnu::noinline]] void readHeader(Reader& reader, jpeg_decompress_struct& info, int descriptor) {
     open(reader, info, descriptor);
     jpeg_read_header(&info, TRUE);
+    reader.scanStart = sourceOffset(reader, &info);
     reader.header = headerOf(reader, info);
 }
 

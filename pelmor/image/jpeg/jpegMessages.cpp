@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "pelmor/image/jpeg/jpegBlocks.hpp"
+#include "pelmor/image/jpeg/warningCount.hpp"
 #include "pelmor/image/libvips/libraryOwn.hpp"
 #include "pelmor/image/libvips/vipsErrorLines.hpp"
 
@@ -133,6 +134,7 @@ extern "C" void jpeg_CreateDecompress(j_decompress_ptr info, int version, std::s
     if (info->err != nullptr && pelmor::image::ties().of(info->err) != nullptr) {
         pelmor::image::libjpegFormat = info->err->format_message;
         info->err->format_message = pelmor::image::formatTied;
+        pelmor::image::countWarningsAsOne(info);
     }
     if (const auto own = pelmor::image::libjpegCreateDecompress()) {
         own(info, version, size);

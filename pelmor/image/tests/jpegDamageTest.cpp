@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <vips/vips8>
 
 #include "pelmor/image/jpeg/jpegDamage.hpp"
@@ -131,10 +133,105 @@ TEST(JpegDamage, StrayBytesAreJudgedByWhereTheyStand) {
     EXPECT_FALSE(damageOf(dir, "not a JPEG at all").has_value());
 }
 
+// Hard-edged blocks: each 8 × 8 block black and white by the signs of one DCT basis function,
+// the content that takes coefficients furthest (screenshots, line art and text come close).
+vips::VImage basisSigns(int width, int height) {
+    const vips::VImage xy = vips::VImage::xyz(width, height);
+    const auto basis = [](const vips::VImage& at) {
+        // libvips' cosine takes degrees.
+        const vips::VImage frequency = (at / 8).floor().remainder_const({8.0});
+        return ((at.remainder_const({8.0}) * 2 + 1) * frequency * (180.0 / 16)).cos();
+    };
+    return ((basis(xy[0]) * basis(xy[1])) >= 0.0).cast(VIPS_FORMAT_UCHAR);
+}
+
+// The bytes before every restart marker, or before the end marker, given stray bytes.
+std::string strayBefore(const std::string& jpeg, bool restarts, const std::function<std::string()>& stray) {
+    std::string result = jpeg.substr(0, test::scanDataStart(jpeg));
+    for (std::size_t at = result.size(); at < jpeg.size(); ++at) {
+        const auto next = at + 1 < jpeg.size() ? static_cast<unsigned char>(jpeg[at + 1]) : 0;
+        if (static_cast<unsigned char>(jpeg[at]) == 0xFF &&
+            (restarts ? next >= 0xD0 && next <= 0xD7 : next == 0xD9 && at + 2 == jpeg.size())) {
+            result += stray();
+        }
+        result.push_back(jpeg[at]);
+    }
+    return result;
+}
+
+// Whole files as encoders write them, and stray bytes as scanners, webcams and other writers add
+// them after whole data, lose nothing: each reads with the picture its encoder wrote.
+TEST(JpegDamage, WholePicturesOfEveryWriterLoseNothing) {
+    const testsupport::TempDir dir;
+    const vips::VImage photo = test::photoImage(240, 160);
+    const vips::VImage page = test::withFlatBottom(test::photoImage(400, 240), 80).colourspace(VIPS_INTERPRETATION_B_W);
+    std::mt19937 random(66);
+    const auto randomStray = [&](std::size_t least, std::size_t most) {
+        return [&random, least, most] {
+            return test::markerFreeBytes(random, std::uniform_int_distribution<std::size_t>(least, most)(random));
+        };
+    };
+    const auto repeated = [](std::string unit, std::size_t count) {
+        return [unit, count] {
+            std::string bytes;
+            while (bytes.size() < count) {
+                bytes += unit;
+            }
+            return bytes.substr(0, count);
+        };
+    };
+    const auto written = [](int quality, std::vector<std::vector<int>> scans, int restartRows = 0,
+                            J_DCT_METHOD dct = JDCT_ISLOW) {
+        test::LibjpegOptions options;
+        options.quality = quality;
+        options.scans = std::move(scans);
+        options.restartRows = restartRows;
+        options.dct = dct;
+        return options;
+    };
+    struct Case {
+        std::string name;
+        std::string bytes;
+    };
+    std::vector<Case> cases{
+        {"luma, then both chroma", test::libjpegOf(photo, written(85, {{0}, {1, 2}}))},
+        {"chroma first", test::libjpegOf(photo, written(85, {{1}, {0}, {2}}))},
+        {"multi-scan with restarts", test::libjpegOf(photo, written(75, {{0}, {1}, {2}}, 1))},
+    };
+    // Above 97 the fast DCT overflows and writes data libjpeg itself cannot read.
+    for (const int quality : {90, 93, 95, 97}) {
+        cases.push_back({fmt::format("hard edges, fast DCT, quality {}", quality),
+                         test::libjpegOf(basisSigns(256, 256), written(quality, {}, 0, JDCT_IFAST))});
+    }
+    const std::string scanned = test::libjpegOf(page, written(80, {}, 1));
+    for (int seed = 0; seed < 8; ++seed) {
+        cases.push_back({fmt::format("1 to 21 stray bytes before every restart, {}", seed),
+                         strayBefore(scanned, true, randomStray(1, 21))});
+        cases.push_back({fmt::format("100 to 1000 stray bytes before the end, {}", seed),
+                         strayBefore(scanned, false, randomStray(100, 1000))});
+    }
+    cases.push_back({"two zeros before the first restart", [&] {
+                         std::string bytes = scanned;
+                         return bytes.insert(bytes.find("\xff\xd0", test::scanDataStart(bytes)), 2, '\0');
+                     }()});
+    for (const std::string unit : {"SCANNER PAD ", "\x01", "\x55"}) {
+        cases.push_back({"a pad before the end: " + unit, strayBefore(scanned, false, repeated(unit, 500))});
+        cases.push_back({"a pad before every restart: " + unit, strayBefore(scanned, true, repeated(unit, 500))});
+    }
+    for (const Case& form : cases) {
+        SCOPED_TRACE(form.name);
+        const std::optional<JpegDamage> damage = damageOf(dir, form.bytes);
+        ASSERT_TRUE(damage.has_value());
+        EXPECT_EQ(damage->lost, "");
+    }
+}
+
 // libjpeg's arithmetic decoder supplies zeros for a scan that meets a marker early, an end marker
-// or the start of another file, and says nothing; the picture's rows were not all in the scan. One
-// cut short at another file's start lost them; one at the end marker may have, or lacks scans.
-TEST(JpegDamage, AnArithmeticScanThatEndsEarlyLostData) {
+// or the start of another file, and says nothing. An arithmetic encoder ends a scan so where its
+// last bytes would be zeros, so a scan that meets the end marker early is whole as far as any
+// reader can tell; one that meets another file's start was cut, and a progressive one lacking its
+// last scans lacks detail.
+TEST(JpegDamage, AnArithmeticScanThatEndsEarlyIsJudgedByWhatFollowsIt) {
     const testsupport::TempDir dir;
     const vips::VImage picture = test::photoImage(240, 160);
     const std::string lost = "Corrupt JPEG data: premature end of data segment";
@@ -148,12 +245,14 @@ TEST(JpegDamage, AnArithmeticScanThatEndsEarlyLostData) {
         const std::optional<JpegDamage> whole = damageOf(dir, clean);
         ASSERT_TRUE(whole.has_value());
         EXPECT_EQ(whole->lost, "");
+        // A flat bottom margin, whose last bytes the encoder leaves out.
+        EXPECT_EQ(damageOf(dir, test::arithmeticJpegOf(test::withFlatBottom(picture, 64), progressive))->lost, "");
         for (const double share : {0.3, 0.7}) {
             SCOPED_TRACE(share);
             const std::string atEnd = damageOf(dir, test::cutAt(clean, share, "\xff\xd9"))->lost;
-            // A progressive file cut inside its last scan lacks none.
-            EXPECT_TRUE(atEnd.starts_with("The file's data stops before the picture's last rows") ||
-                        (progressive && atEnd.starts_with("The picture's detail is incomplete")))
+            // A progressive file cut before its last scan lacks some of them; one cut inside it
+            // reads as whole.
+            EXPECT_TRUE(atEnd.empty() || (progressive && atEnd.starts_with("The picture's detail is incomplete")))
                 << atEnd;
             EXPECT_EQ(damageOf(dir, test::cutAt(clean, share, clean))->lost, lost);
         }

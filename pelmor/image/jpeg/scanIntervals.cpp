@@ -1,0 +1,246 @@
+#include "pelmor/image/jpeg/scanIntervals.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+namespace pelmor::image {
+namespace {
+
+// The file's bytes from an offset on, read a block at a time.
+class ForwardBytes {
+public:
+    ForwardBytes(int descriptor, off_t offset) : descriptor_(descriptor), offset_(offset) {}
+
+    // The next byte; -1 at the file's end or a failed read.
+    int next() {
+        if (at_ == length_) {
+            const ssize_t got = ::pread(descriptor_, block_.data(), block_.size(), offset_);
+            if (got <= 0) {
+                return -1;
+            }
+            offset_ += got;
+            at_ = 0;
+            length_ = static_cast<std::size_t>(got);
+        }
+        return block_[at_++];
+    }
+
+private:
+    int descriptor_;
+    off_t offset_;
+    std::size_t at_ = 0;
+    std::size_t length_ = 0;
+    std::array<unsigned char, 64 * 1024> block_{};
+};
+
+// An interval's entropy-coded bits, stuffed FF 00 pairs read as FF, up to the marker that ends it.
+class IntervalBits {
+public:
+    explicit IntervalBits(ForwardBytes& bytes) : bytes_(bytes) {}
+
+    // The next bit; -1 where the marker (or the file's end) comes first.
+    int next() {
+        if (left_ == 0 && !load()) {
+            return -1;
+        }
+        --left_;
+        return (byte_ >> left_) & 1;
+    }
+
+    // Whether the bits left of the byte the MCUs ended in are an encoder's padding: all ones.
+    bool atPadding() const { return left_ == 0 || (byte_ & ((1 << left_) - 1)) == (1 << left_) - 1; }
+
+    // Passes over whatever stands before the marker; the marker's code, or -1 at the file's end.
+    int marker() {
+        while (marker_ == 0 && load()) {
+        }
+        left_ = 0;
+        return marker_;
+    }
+
+    // The next interval's bits start after a restart marker.
+    void restart() { marker_ = 0; }
+
+private:
+    bool load() {
+        if (marker_ != 0) {
+            return false;
+        }
+        int byte = bytes_.next();
+        if (byte == 0xFF) {
+            int code = bytes_.next();
+            while (code == 0xFF) {
+                code = bytes_.next();
+            }
+            if (code != 0x00) {
+                marker_ = code;
+                return false;
+            }
+        }
+        if (byte < 0) {
+            marker_ = -1;
+            return false;
+        }
+        byte_ = byte;
+        left_ = 8;
+        return true;
+    }
+
+    ForwardBytes& bytes_;
+    int byte_ = 0;
+    int left_ = 0;
+    // 0 while the interval's data goes on.
+    int marker_ = 0;
+};
+
+// A Huffman table in the canonical form of its code lengths.
+struct Codes {
+    std::array<int, 18> first{};
+    std::array<int, 18> last{};
+    std::array<int, 18> at{};
+    const UINT8* values = nullptr;
+};
+
+Codes codesOf(const JHUFF_TBL& table) {
+    Codes codes;
+    int code = 0;
+    int index = 0;
+    for (std::size_t length = 1; length <= 16; ++length) {
+        codes.at[length] = index;
+        codes.first[length] = code;
+        code += table.bits[length];
+        index += table.bits[length];
+        codes.last[length] = table.bits[length] != 0 ? code - 1 : -1;
+        code <<= 1;
+    }
+    codes.values = table.huffval;
+    return codes;
+}
+
+// The symbol the next bits code; -1 for a code the table lacks or bits that run out.
+int symbol(IntervalBits& bits, const Codes& codes) {
+    int code = 0;
+    for (std::size_t length = 1; length <= 16; ++length) {
+        const int bit = bits.next();
+        if (bit < 0) {
+            return -1;
+        }
+        code = (code << 1) | bit;
+        if (code <= codes.last[length]) {
+            return codes.values[codes.at[length] + code - codes.first[length]];
+        }
+    }
+    return -1;
+}
+
+bool skip(IntervalBits& bits, int count) {
+    for (int i = 0; i < count; ++i) {
+        if (bits.next() < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// One block, taking the bits libjpeg's sequential decoder takes for it: a run that passes the
+// block's end ends it, as it does there.
+bool block(IntervalBits& bits, const Codes& dc, const Codes& ac) {
+    const int size = symbol(bits, dc);
+    if (size < 0 || !skip(bits, size & 15)) {
+        return false;
+    }
+    for (int k = 1; k < DCTSIZE2; ++k) {
+        const int runSize = symbol(bits, ac);
+        if (runSize < 0) {
+            return false;
+        }
+        const int run = runSize >> 4;
+        const int length = runSize & 15;
+        if (length != 0) {
+            k += run;
+            if (!skip(bits, length)) {
+                return false;
+            }
+        } else if (run == 15) {
+            k += 15;
+        } else {
+            break;
+        }
+    }
+    return true;
+}
+
+struct Tables {
+    std::array<Codes, MAX_COMPS_IN_SCAN> dc{};
+    std::array<Codes, MAX_COMPS_IN_SCAN> ac{};
+};
+
+bool mcu(IntervalBits& bits, const jpeg_decompress_struct& info, const Tables& tables) {
+    for (int b = 0; b < info.blocks_in_MCU; ++b) {
+        const auto component = static_cast<std::size_t>(info.MCU_membership[b]);
+        if (!block(bits, tables.dc[component], tables.ac[component])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isRestart(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
+
+// The picture rows of MCUs first to last of the scan.
+DamagedRows rowsOf(const jpeg_decompress_struct& info, JDIMENSION first, JDIMENSION last) {
+    // An MCU row of an interleaved scan is as high as the largest sampling's blocks; a single
+    // component's block row as high as its share of that.
+    const jpeg_component_info& component = *info.cur_comp_info[0];
+    const auto height =
+        static_cast<std::uint32_t>(DCTSIZE * (info.comps_in_scan == 1 ? info.max_v_samp_factor / component.v_samp_factor
+                                                                       : info.max_v_samp_factor));
+    const std::uint32_t rows = std::max<std::uint32_t>(info.image_height, 1);
+    return {std::min(first / info.MCUs_per_row * height, rows - 1),
+            std::min((last / info.MCUs_per_row + 1) * height, rows) - 1};
+}
+
+}  // namespace
+
+std::optional<DamagedRows> intervalLostStep(int descriptor, off_t scanStart, const jpeg_decompress_struct& info) {
+    if (info.progressive_mode != FALSE || info.arith_code != FALSE || info.MCUs_per_row == 0) {
+        return std::nullopt;
+    }
+    Tables tables;
+    for (int c = 0; c < info.comps_in_scan; ++c) {
+        const jpeg_component_info& component = *info.cur_comp_info[c];
+        const JHUFF_TBL* dc = info.dc_huff_tbl_ptrs[component.dc_tbl_no];
+        const JHUFF_TBL* ac = info.ac_huff_tbl_ptrs[component.ac_tbl_no];
+        if (dc == nullptr || ac == nullptr) {
+            return std::nullopt;
+        }
+        tables.dc[static_cast<std::size_t>(c)] = codesOf(*dc);
+        tables.ac[static_cast<std::size_t>(c)] = codesOf(*ac);
+    }
+    const JDIMENSION total = info.MCUs_per_row * info.MCU_rows_in_scan;
+    const JDIMENSION interval = info.restart_interval != 0 ? info.restart_interval : total;
+    ForwardBytes bytes(descriptor, scanStart);
+    IntervalBits bits(bytes);
+    for (JDIMENSION start = 0; start < total; start += interval) {
+        const JDIMENSION end = std::min(start + interval, total);
+        bool whole = true;
+        for (JDIMENSION at = start; at < end && whole; ++at) {
+            whole = mcu(bits, info, tables);
+        }
+        if (!whole || !bits.atPadding()) {
+            return rowsOf(info, start, end - 1);
+        }
+        const int marker = bits.marker();
+        if (end < total && !isRestart(marker)) {
+            // The scan's data ends before its last interval: libjpeg says so itself.
+            return rowsOf(info, end, total - 1);
+        }
+        bits.restart();
+    }
+    return std::nullopt;
+}
+
+}  // namespace pelmor::image
