@@ -172,7 +172,7 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
     }
     if (jpeg_ && !jpeg_->refusal().empty()) {
         output_ = failedOutput();
-        reason_ = jpeg_->refusal();
+        failInWords(jpeg_->refusal());
         return make_error_code(ErrorCode::LoadFailed);
     }
     {
@@ -400,7 +400,7 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
         reason_ = lines.front().substr(kJpegLine.size());
         details_ = text.lines();
         reasonFromLibvips_ = false;
-        error = make_error_code(ErrorCode::SaveFailed);
+        error = make_error_code(ErrorCode::LoadFailed);
     }
     if (error != ErrorCode::LoadFailed && error != ErrorCode::SaveFailed) {
         return error;
@@ -412,28 +412,37 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
         const std::string_view message = std::string_view(line).substr(kJpegLine.size());
         const JpegMessage judged = judgeJpegMessage(message);
         if (judged == JpegMessage::Lost) {
-            reason_ = message;
+            reason_ = jpegLossWords(message);
             reasonFromLibvips_ = false;
             return make_error_code(ErrorCode::LoadFailed);
         }
         harmless = harmless || judged == JpegMessage::Harmless;
     }
-    if (!harmless) {
-        return error;
-    }
-    if (!jpeg_) {
-        return error;
+    // Whatever the decoder said, the file failed while it was read.
+    const std::error_code read = lines.empty() ? error : make_error_code(ErrorCode::LoadFailed);
+    if (!harmless || !jpeg_) {
+        return read;
     }
     const JpegDamage& damage = jpeg_->damage();
     if (!damage.lost.empty()) {
-        reason_ = damage.lost;
-        reasonFromLibvips_ = false;
+        failInWords(damage.lost);
         return make_error_code(ErrorCode::LoadFailed);
     }
     for (const std::string& warning : damage.harmless) {
         TRELLIN_LOG_WARNING << "Job::processFile: " << input_ << ": " << warning;
     }
     return std::nullopt;
+}
+
+// The reason of a JPEG whose data lost part of its picture, told by the decoder's message or the
+// program's verdict: in the user's words, the decoder's own line kept in the details.
+void JobFile::failInWords(const std::string& lost) {
+    reason_ = jpegLossWords(lost);
+    reasonFromLibvips_ = false;
+    if (reason_ != lost &&
+        std::find(details_.begin(), details_.end(), std::string(kJpegLine) + lost) == details_.end()) {
+        details_.push_back(lost);
+    }
 }
 
 // Outside Overwrite the move never replaces a file that appeared after the claim: Rename takes

@@ -469,6 +469,33 @@ JpegMessage judgeJpegMessage(std::string_view message) {
     return JpegMessage::Other;
 }
 
+std::string jpegLossWords(std::string_view message) {
+    if (message == "Premature end of input file" || madeBy(message, jpeg_std_message_table[JWRN_JPEG_EOF])) {
+        return "The file ends before the picture does: its last rows are missing";
+    }
+    if (message == jpegBlockMessage()) {
+        return "The picture data is damaged: it decodes to blocks that no picture has";
+    }
+    struct Words {
+        int code;
+        std::string_view words;
+    };
+    static constexpr std::array kWords{
+        Words{JWRN_HIT_MARKER, "The picture data is damaged: part of it is missing"},
+        Words{JWRN_HUFF_BAD_CODE, "The picture data is damaged: it holds codes that no encoder writes"},
+        Words{JWRN_ARITH_BAD_CODE, "The picture data is damaged: it holds codes that no encoder writes"},
+        Words{JWRN_MUST_RESYNC, "The picture data is damaged: its restart markers are out of order"},
+        Words{JWRN_EXTRANEOUS_DATA, "The picture data is damaged: bytes are left over after its blocks"},
+        Words{JWRN_BOGUS_PROGRESSION, "The picture data is damaged: its scans refine what no scan began"},
+    };
+    for (const Words& known : kWords) {
+        if (madeBy(message, jpeg_std_message_table[known.code])) {
+            return std::string(known.words);
+        }
+    }
+    return std::string(message);
+}
+
 std::optional<JpegHeader> readJpegHeader(int descriptor) {
     if (!startsJpeg(descriptor)) {
         return std::nullopt;

@@ -34,6 +34,10 @@ struct JpegDamage {
 enum class JpegMessage { Other, Harmless, Lost };
 JpegMessage judgeJpegMessage(std::string_view message);
 
+// A message of the JPEG decoder that lost picture data, or a verdict of readJpegDamage, in the
+// user's words: what is wrong with the picture; a message of no known kind as it stands.
+std::string jpegLossWords(std::string_view message);
+
 // What a JPEG's frame header says before any of its data is decoded.
 struct JpegHeader {
     std::uint32_t width = 0;

@@ -717,7 +717,7 @@ TEST_F(JobTest, EveryFailureCarriesItsOwnReason) {
         std::string fault;  // empty: the file is written
     };
     const std::vector<Kind> kinds{
-        {"cut.jpg", "Premature end of input file"}, {"scribbled.jpg", "Corrupt JPEG data"},
+        {"cut.jpg", "The file ends before the picture does"}, {"scribbled.jpg", "The picture data is damaged"},
         {"cut.png", "damaged or ends early"},       {"garbage.png", "is not a known file format"},
         {"empty.jpg", "is not a known file format"}, {"stray.jpg", ""},
         {"fine.png", ""}};
@@ -1255,25 +1255,30 @@ TEST_F(JobTest, JpegWarningsFailOnlyTheFilesThatLostData) {
     struct Form {
         std::string name;
         std::string bytes;
-        std::string lost;  // empty: written, pixel for pixel the clean file's
+        std::string lost = {};  // the decoder's line, kept in the details; empty: written, pixel for pixel the clean file's
+        std::string words = {};  // the reason
     };
+    const std::string cutShort = "The file ends before the picture does: its last rows are missing";
+    const std::string missing = "The picture data is damaged: part of it is missing";
+    const std::string outOfOrder = "The picture data is damaged: its restart markers are out of order";
     const std::vector<Form> forms{
-        {"clean", clean, ""},
-        {"se-zero", withSpectralEndZero(clean), ""},
-        {"jfif-3-01", withJfif(clean, 3, 1), ""},
-        {"stray", withStrayBytes(clean), ""},
-        {"adobe", withAdobe(clean), ""},
-        {"icc", withBogusIcc(clean), ""},
-        {"trailing", withTrailingBytes(clean), ""},
-        {"restarts", restarts, ""},
-        {"all-harmless", withTrailingBytes(withStrayBytes(withSpectralEndZero(withAdobe(withJfif(clean, 3, 1))))), ""},
-        {"cut", cut(clean), "Premature end of input file"},
-        {"scribbled", scribbled(clean), "Corrupt JPEG data: premature end of data segment"},
-        {"lost-restart", withLostRestart(restarts), "Corrupt JPEG data: found marker 0xd5 instead of RST0"},
-        {"jfif-then-scribbled", scribbled(withJfif(clean, 3, 1)), "Corrupt JPEG data: premature end of data segment"},
-        {"se-zero-then-cut", cut(withSpectralEndZero(clean)), "Premature end of JPEG file"},
+        {"clean", clean},
+        {"se-zero", withSpectralEndZero(clean)},
+        {"jfif-3-01", withJfif(clean, 3, 1)},
+        {"stray", withStrayBytes(clean)},
+        {"adobe", withAdobe(clean)},
+        {"icc", withBogusIcc(clean)},
+        {"trailing", withTrailingBytes(clean)},
+        {"restarts", restarts},
+        {"all-harmless", withTrailingBytes(withStrayBytes(withSpectralEndZero(withAdobe(withJfif(clean, 3, 1)))))},
+        {"cut", cut(clean), "Premature end of input file", cutShort},
+        {"scribbled", scribbled(clean), "Corrupt JPEG data: premature end of data segment", missing},
+        {"lost-restart", withLostRestart(restarts), "Corrupt JPEG data: found marker 0xd5 instead of RST0", outOfOrder},
+        {"jfif-then-scribbled", scribbled(withJfif(clean, 3, 1)), "Corrupt JPEG data: premature end of data segment",
+         missing},
+        {"se-zero-then-cut", cut(withSpectralEndZero(clean)), "Premature end of JPEG file", cutShort},
         {"stray-then-lost-restart", withLostRestart(withStrayBytes(restarts)),
-         "Corrupt JPEG data: found marker 0xd5 instead of RST0"},
+         "Corrupt JPEG data: found marker 0xd5 instead of RST0", outOfOrder},
     };
     const vips::VImage expected = vips::VImage::new_from_file(cleanFile.c_str());
     runStreamedAndWhole(forms, [&](bool, const fs::path& output, const std::vector<fs::path>& inputs,
@@ -1288,7 +1293,10 @@ TEST_F(JobTest, JpegWarningsFailOnlyTheFilesThatLostData) {
                 EXPECT_EQ((written.cast(VIPS_FORMAT_FLOAT) - expected.cast(VIPS_FORMAT_FLOAT)).abs().max(), 0.0);
             } else {
                 EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
-                EXPECT_EQ(result.reason, form.lost);
+                EXPECT_EQ(result.reason, form.words);
+                EXPECT_TRUE(std::ranges::any_of(result.details, [&](const std::string& line) {
+                    return line.ends_with(form.lost);
+                })) << fmt::format("{}", fmt::join(result.details, "; "));
                 EXPECT_FALSE(fs::exists(output / (form.name + ".png")));
             }
         }
@@ -1568,7 +1576,7 @@ TEST_F(JobTest, StreamedJpegsThatLostDataFailAtAnyShareOfTheCores) {
         const JobFileResult result = recorder.resultFor(input);
         SCOPED_TRACE(input.filename().string() + ": " + result.error.message() + ": " + result.reason);
         EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
-        EXPECT_EQ(result.reason, "Corrupt JPEG data: premature end of data segment");
+        EXPECT_EQ(result.reason, "The picture data is damaged: part of it is missing");
         EXPECT_FALSE(fs::exists(out / input.filename().replace_extension(".png")));
     }
 }
@@ -1592,7 +1600,7 @@ TEST_F(JobTest, AFailureIsReportedWhileAnotherFileIsInsideLibvips) {
     ASSERT_TRUE(reported);
     const JobFileResult result = recorder.resultFor(cutFile);
     EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
-    EXPECT_EQ(result.reason, "Premature end of input file");
+    EXPECT_EQ(result.reason, "The file ends before the picture does: its last rows are missing");
 }
 
 // A save that the system refused says the system's cause alone; the output asked for is the
