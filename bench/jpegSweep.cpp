@@ -90,6 +90,7 @@ void reportClean(const std::vector<CorpusJpeg>& files, const std::vector<Verdict
     std::map<std::string, Count> kinds;
     std::map<std::string, Count> contents;
     std::vector<std::string> unequal;
+    std::vector<std::string> corpusFaults;
     Count total;
     for (const std::string& kind : cleanKinds()) kinds[kind];
     for (std::size_t i = 0; i < files.size(); ++i) {
@@ -104,6 +105,7 @@ void reportClean(const std::vector<CorpusJpeg>& files, const std::vector<Verdict
                 ++count->unequal;
             }
         }
+        if (verdict.libjpeg != Outcome::PassedEqual) corpusFaults.push_back(file.name);
         if (verdict.outcome == Outcome::Failed) keep(options, file, file.bytes != file.twin);
         if (verdict.outcome != Outcome::Failed && verdict.outcome != Outcome::PassedEqual) {
             unequal.push_back(fmt::format("{} (mean {:.3f}, max {})", file.name, verdict.meanDifference, verdict.maxDifference));
@@ -119,6 +121,9 @@ void reportClean(const std::vector<CorpusJpeg>& files, const std::vector<Verdict
     }
     fmt::print("clean passes that differ from their twin (decoding faults): {}\n", unequal.size());
     for (std::size_t i = 0; i < unequal.size() && i < 10; ++i) fmt::print("    {}\n", unequal[i]);
+    // A whole file whose own picture in libjpeg is not its twin's would prove nothing.
+    fmt::print("clean files libjpeg alone does not decode to their twin (corpus faults): {}\n", corpusFaults.size());
+    for (std::size_t i = 0; i < corpusFaults.size() && i < 10; ++i) fmt::print("    {}\n", corpusFaults[i]);
     fmt::print("clean total: failed {} of {}\n", total.failed, total.files);
 }
 
@@ -136,8 +141,8 @@ void reportDamaged(const std::vector<CorpusJpeg>& files, const std::vector<Verdi
             count->equal += verdict.outcome == Outcome::PassedEqual;
             count->wrong += verdict.outcome == Outcome::PassedWrong || verdict.outcome == Outcome::PassedVisiblyWrong;
             count->visibly += verdict.outcome == Outcome::PassedVisiblyWrong;
-            count->visible += verdict.damageVisible;
-            count->visiblePassed += verdict.damageVisible && verdict.outcome != Outcome::Failed;
+            count->visible += verdict.damageVisible();
+            count->visiblePassed += verdict.damageVisible() && verdict.outcome != Outcome::Failed;
         }
         if (verdict.outcome == Outcome::PassedVisiblyWrong) keep(options, files[i], true);
     }

@@ -18,17 +18,21 @@ namespace {
 
 constexpr std::array kCounts{1, 4, 16, 64};
 
-enum class Base { Baseline, Restarts, Progressive };
+enum class Base { Baseline, Restarts, Progressive, Junk };
 
 // The photo as cjpeg writes it by default at a good quality: 4:2:0, the accurate DCT; a restart
-// marker after every MCU row, or progressive, where asked.
+// marker after every MCU row, or progressive, where asked. Junk: a restart marker after every
+// row with a scanner's stray bytes before each, a few of one kind.
 std::string cleanPhoto(Base base, std::mt19937_64& random) {
     EncodeOptions options;
     options.quality = between(random, 75, 95);
-    options.restartRows = base == Base::Restarts ? 1 : 0;
+    options.restartRows = base == Base::Restarts || base == Base::Junk ? 1 : 0;
     options.progressive = base == Base::Progressive;
     const Picture picture = pictureOf(Content::Photo, between(random, 200, 700), between(random, 200, 700), random);
-    return encodeWithLibjpeg(picture, options);
+    const std::string clean = encodeWithLibjpeg(picture, options);
+    if (base != Base::Junk) return clean;
+    const Stray stray = pick(random, std::array{Stray::Zeros, Stray::Random, Stray::Text, Stray::ScannerPad, Stray::Ones});
+    return withStrayBeforeEveryRestart(clean, stray, strayLength(21, random), random);
 }
 
 unsigned byteAt(const std::string& jpeg, std::size_t at) { return static_cast<unsigned char>(jpeg[at]); }
@@ -80,7 +84,7 @@ struct Form {
 std::vector<Form> makeForms() {
     std::vector<Form> forms;
     for (const auto& [prefix, base] : {std::pair{"", Base::Baseline}, {"restart-", Base::Restarts},
-                                       {"progressive-", Base::Progressive}}) {
+                                       {"progressive-", Base::Progressive}, {"junk-", Base::Junk}}) {
         for (const int count : kCounts) {
             const auto n = static_cast<std::size_t>(count);
             forms.push_back({fmt::format("{}overwrite-{}", prefix, count), base, [n](const std::string& jpeg, std::mt19937_64& random) {

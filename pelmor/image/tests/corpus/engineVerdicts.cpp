@@ -78,12 +78,12 @@ Verdict compare(const Picture& written, const Picture& twin) {
     return verdict;
 }
 
-bool libjpegShowsDamage(const CorpusJpeg& file) {
+Outcome libjpegOutcome(const CorpusJpeg& file) {
+    if (file.bytes == file.twin) return Outcome::PassedEqual;
     try {
-        const Verdict own = compare(decodeWithLibjpeg(file.bytes), decodeWithLibjpeg(file.twin));
-        return own.outcome == Outcome::PassedVisiblyWrong;
+        return compare(decodeWithLibjpeg(file.bytes), decodeWithLibjpeg(file.twin)).outcome;
     } catch (const std::runtime_error&) {
-        return true;
+        return Outcome::Failed;
     }
 }
 
@@ -111,15 +111,15 @@ std::vector<Verdict> judgeByEngine(const std::vector<CorpusJpeg>& files, const f
             return;
         }
         const JobFileResult& result = found->second;
-        const bool damageVisible = files[i].bytes != files[i].twin && libjpegShowsDamage(files[i]);
-        verdict.damageVisible = damageVisible;
+        const Outcome libjpeg = libjpegOutcome(files[i]);
+        verdict.libjpeg = libjpeg;
         if (result.error) {
             verdict.reason = result.reason.empty() ? result.error.message() : result.reason;
             if (!result.details.empty()) verdict.reason += " [" + result.details.front() + "]";
             return;
         }
         verdict = compare(pngPicture(result.output), decodeWithLibjpeg(files[i].twin));
-        verdict.damageVisible = damageVisible;
+        verdict.libjpeg = libjpeg;
         std::error_code ignored;
         fs::remove(result.output, ignored);
     });

@@ -19,9 +19,12 @@ struct Verdict {
     std::string reason;   // of a failure: the engine's words, then its first detail
     double meanDifference = 0.0;
     int maxDifference = 0;
-    // Of a file that is not its twin: whether libjpeg's own picture of it is visibly wrong, or
-    // none at all.
-    bool damageVisible = false;
+    // libjpeg's own picture of the file against its twin's: PassedEqual for a whole file (stray
+    // bytes and all), Failed where libjpeg gives no picture.
+    Outcome libjpeg = Outcome::PassedEqual;
+
+    // Damage that libjpeg's own picture shows, or that leaves it none.
+    bool damageVisible() const { return libjpeg == Outcome::Failed || libjpeg == Outcome::PassedVisiblyWrong; }
 };
 
 // Visibly wrong: a mean difference over half a level, or a sample off by more than 32.
