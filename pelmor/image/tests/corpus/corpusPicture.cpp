@@ -258,9 +258,9 @@ std::string contentName(Content content) {
         case Content::ZonePlate: return "zone-plate";
         case Content::Strokes: return "strokes";
         case Content::Screen: return "screen";
-        case Content::White: return "white";
-        case Content::Black: return "black";
-        case Content::Grey: return "grey";
+        case Content::White: return "white-page";
+        case Content::Black: return "black-page";
+        case Content::Grey: return "grey-page";
         case Content::Letterbox: return "letterbox";
         case Content::Document: return "document";
     }
