@@ -8,8 +8,6 @@
 #include <numbers>
 #include <stdexcept>
 
-#include <vips/vips8>
-
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/tests/corpus/corpusRandom.hpp"
 #include "pelmor/image/tests/corpus/libjpegDecode.hpp"
@@ -56,22 +54,6 @@ const std::vector<Picture>& wallpapers() {
     return pictures;
 }
 
-vips::VImage imageOf(const Picture& picture) {
-    ensureVipsStarted();
-    return vips::VImage::new_from_memory(const_cast<unsigned char*>(picture.samples.data()), picture.samples.size(),
-                                              picture.width, picture.height, picture.bands, VIPS_FORMAT_UCHAR);
-}
-
-Picture pictureFrom(const vips::VImage& image) {
-    const vips::VImage bytes = image.cast(VIPS_FORMAT_UCHAR);
-    std::size_t size = 0;
-    void* memory = bytes.write_to_memory(&size);
-    Picture picture{bytes.width(), bytes.height(), bytes.bands(),
-                    std::vector<unsigned char>(static_cast<unsigned char*>(memory), static_cast<unsigned char*>(memory) + size)};
-    g_free(memory);
-    return picture;
-}
-
 // A stand-in photo: gradients, soft shapes and grain.
 Picture madeUpPhoto(int width, int height, std::mt19937_64& random) {
     Picture picture = blank(width, height, 0);
@@ -107,14 +89,14 @@ Picture photo(int width, int height, std::mt19937_64& random) {
     const int cropHeight = std::clamp(static_cast<int>(height * scale), 1, source.height);
     const int left = between(random, 0, source.width - cropWidth);
     const int top = between(random, 0, source.height - cropHeight);
-    const vips::VImage crop = imageOf(source).extract_area(left, top, cropWidth, cropHeight);
+    const vips::VImage crop = imageFromPicture(source).extract_area(left, top, cropWidth, cropHeight);
     vips::VImage sized = crop.resize(static_cast<double>(width) / cropWidth,
                                      vips::VImage::option()->set("vscale", static_cast<double>(height) / cropHeight));
     // Rounding may leave a row or column out or over.
     if (sized.width() != width || sized.height() != height) {
         sized = sized.embed(0, 0, width, height, vips::VImage::option()->set("extend", VIPS_EXTEND_COPY));
     }
-    return pictureFrom(sized);
+    return pictureFromImage(sized.cast(VIPS_FORMAT_UCHAR));
 }
 
 Picture noise(int width, int height, std::mt19937_64& random) {
@@ -300,6 +282,24 @@ Picture greyOf(const Picture& picture) {
         grey.samples[i] = static_cast<unsigned char>((299 * rgb[0] + 587 * rgb[1] + 114 * rgb[2] + 500) / 1000);
     }
     return grey;
+}
+
+vips::VImage imageFromPicture(const Picture& picture) {
+    ensureVipsStarted();
+    return vips::VImage::new_from_memory(const_cast<unsigned char*>(picture.samples.data()), picture.samples.size(),
+                                         picture.width, picture.height, picture.bands, VIPS_FORMAT_UCHAR)
+        .copy(vips::VImage::option()->set("interpretation",
+                                          picture.bands == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
+}
+
+Picture pictureFromImage(const vips::VImage& image) {
+    if (image.format() != VIPS_FORMAT_UCHAR) throw std::runtime_error("the image is not 8-bit");
+    std::size_t size = 0;
+    void* memory = image.write_to_memory(&size);
+    Picture picture{image.width(), image.height(), image.bands(),
+                    std::vector<unsigned char>(static_cast<unsigned char*>(memory), static_cast<unsigned char*>(memory) + size)};
+    g_free(memory);
+    return picture;
 }
 
 bool realPhotosInstalled() { return !wallpapers().empty(); }

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <vips/vips8>
+
 namespace pelmor::image::corpus {
 
 // 8-bit samples row by row, bands side by side: one band is grey, three are sRGB.
@@ -42,6 +44,11 @@ Picture pictureOf(Content content, int width, int height, std::mt19937_64& rando
 
 // The same picture as one grey band, by the luma weights.
 Picture greyOf(const Picture& picture);
+
+// The picture as a libvips image of its samples (which it borrows: the picture outlives it),
+// in sRGB or grey, and an 8-bit image's samples as a picture.
+vips::VImage imageFromPicture(const Picture& picture);
+Picture pictureFromImage(const vips::VImage& image);
 
 // Whether the wallpaper photos were found; without them the photos are made up.
 bool realPhotosInstalled();

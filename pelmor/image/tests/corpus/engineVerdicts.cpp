@@ -46,14 +46,8 @@ std::unordered_map<std::string, JobFileResult> runConvertJob(const std::vector<f
 }
 
 Picture pngPicture(const fs::path& file) {
-    const vips::VImage image = vips::VImage::new_from_file(file.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-    if (image.format() != VIPS_FORMAT_UCHAR) throw std::runtime_error("the output is not 8-bit");
-    std::size_t size = 0;
-    void* memory = image.write_to_memory(&size);
-    Picture picture{image.width(), image.height(), image.bands(),
-                    std::vector<unsigned char>(static_cast<unsigned char*>(memory), static_cast<unsigned char*>(memory) + size)};
-    g_free(memory);
-    return picture;
+    return pictureFromImage(
+        vips::VImage::new_from_file(file.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)));
 }
 
 Verdict compare(const Picture& written, const Picture& twin) {

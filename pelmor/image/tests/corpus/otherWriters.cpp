@@ -5,20 +5,13 @@
 
 #include <vips/vips8>
 
-#include "pelmor/image/imageIo.hpp"
 #include "testing/childProcess.hpp"
 #include "testing/tempDir.hpp"
 
 namespace pelmor::image::corpus {
 
 std::string encodeWithVips(const Picture& picture, const VipsJpegOptions& options) {
-    ensureVipsStarted();
-    const vips::VImage image =
-        vips::VImage::new_from_memory(const_cast<unsigned char*>(picture.samples.data()), picture.samples.size(),
-                                      picture.width, picture.height, picture.bands, VIPS_FORMAT_UCHAR)
-            .copy(vips::VImage::option()->set("interpretation",
-                                              picture.bands == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
-    VipsBlob* blob = image.jpegsave_buffer(vips::VImage::option()
+    VipsBlob* blob = imageFromPicture(picture).jpegsave_buffer(vips::VImage::option()
                                                ->set("Q", options.quality)
                                                ->set("subsample_mode", options.subsampleMode)
                                                ->set("interlace", options.interlace)
