@@ -67,6 +67,30 @@ std::uint64_t fingerprint(const std::vector<CorpusJpeg>& files) {
     return hash;
 }
 
+// A reason with its counts as N (an end marker's code kept, restart markers' made N) and without libjpeg's own line, so that
+// reasons of one kind count together.
+std::string shapeOf(const std::string& reason) {
+    const std::string text = reason.substr(0, reason.find(" ["));
+    const auto digit = [&](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
+    std::string shape;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t end = i;
+        while (digit(end)) ++end;
+        const bool count = end > i && (i == 0 || text[i - 1] == ' ') && (end == text.size() || text[end] != 'x');
+        if (count) {
+            shape += 'N';
+            i = end;
+        } else {
+            shape += text[i++];
+        }
+    }
+    // The restart markers as one.
+    for (std::size_t at = shape.find("0xd"); at != std::string::npos; at = shape.find("0xd", at + 1)) {
+        if (at + 3 < shape.size() && shape[at + 3] >= '0' && shape[at + 3] <= '7') shape[at + 3] = 'N';
+    }
+    return shape;
+}
+
 void keep(const Options& options, const CorpusJpeg& file, bool withTwin) {
     if (options.keep.empty()) return;
     fs::create_directories(options.keep);
@@ -86,6 +110,7 @@ void reportClean(const std::vector<CorpusJpeg>& files, const std::vector<Verdict
     struct Count {
         std::size_t files = 0, failed = 0, unequal = 0;
         std::vector<std::string> examples;
+        std::map<std::string, std::size_t> shapes;
     };
     std::map<std::string, Count> kinds;
     std::map<std::string, Count> contents;
@@ -101,6 +126,7 @@ void reportClean(const std::vector<CorpusJpeg>& files, const std::vector<Verdict
             if (verdict.outcome == Outcome::Failed) {
                 ++count->failed;
                 if (count->examples.size() < 3) count->examples.push_back(file.name + ": " + verdict.reason);
+                ++count->shapes[shapeOf(verdict.reason)];
             } else if (verdict.outcome != Outcome::PassedEqual) {
                 ++count->unequal;
             }
@@ -115,6 +141,7 @@ void reportClean(const std::vector<CorpusJpeg>& files, const std::vector<Verdict
     for (const auto& [kind, count] : kinds) {
         fmt::print("clean {}: failed {} of {}\n", kind, count.failed, count.files);
         for (const std::string& example : count.examples) fmt::print("    {}\n", example);
+        for (const auto& [shape, times] : count.shapes) fmt::print("    {} x {}\n", times, shape);
     }
     for (const auto& [content, count] : contents) {
         fmt::print("clean content {}: failed {} of {}\n", content, count.failed, count.files);
