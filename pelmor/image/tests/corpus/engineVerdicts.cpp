@@ -73,9 +73,10 @@ Verdict compare(const Picture& written, const Picture& twin) {
 }
 
 Outcome libjpegOutcome(const CorpusJpeg& file) {
-    if (file.bytes == file.twin) return Outcome::PassedEqual;
     try {
-        return compare(decodeWithLibjpeg(file.bytes), decodeWithLibjpeg(file.twin)).outcome;
+        // A whole file is decoded too: libjpeg alone reads every one, whatever the engine says.
+        const Picture own = decodeWithLibjpeg(file.bytes);
+        return file.bytes == file.twin ? Outcome::PassedEqual : compare(own, decodeWithLibjpeg(file.twin)).outcome;
     } catch (const std::runtime_error&) {
         return Outcome::Failed;
     }

@@ -20,7 +20,7 @@ struct Verdict {
     double meanDifference = 0.0;
     int maxDifference = 0;
     // libjpeg's own picture of the file against its twin's: PassedEqual for a whole file (stray
-    // bytes and all), Failed where libjpeg gives no picture.
+    // bytes and all) that it decodes, Failed where it gives no picture.
     Outcome libjpeg = Outcome::PassedEqual;
 
     // Damage that libjpeg's own picture shows, or that leaves it none.
