@@ -1,6 +1,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -167,11 +168,13 @@ std::string jpegtranFile(Making& making, bool transform) {
     return runWriter(argv, source, ".jpg", making.scratch);
 }
 
-std::string vipsFile(Making& making) {
+// Progressive a third of the time, or as asked.
+std::string vipsFile(Making& making, std::optional<bool> progressive = {}) {
     VipsJpegOptions options;
     options.quality = between(making.random, 1, 100);
     options.subsampleMode = between(making.random, 0, 2);
     options.interlace = chance(making.random, 0.3);
+    if (progressive) options.interlace = *progressive;
     options.optimizeCoding = chance(making.random, 0.4);
     options.restartInterval = chance(making.random, 0.25) ? between(making.random, 1, 200) : 0;
     const bool grey = chance(making.random, 1.0 / 6);
@@ -209,6 +212,15 @@ std::string magickFile(Making& making, bool graphicsMagick) {
     argv.push_back("{out}");
     const Picture picture = somePicture(making, someContent(making), grey ? Sampling::Grey : Sampling::S444);
     return runWriter(argv, netpbmOf(picture), picture.bands == 1 ? ".pgm" : ".ppm", making.scratch);
+}
+
+// The clean file with stray bytes of some kind and length before its end, and the file itself.
+std::pair<std::string, std::string> strayBeforeEnd(Making& making, std::string clean) {
+    const Stray stray = pick(making.random, kStrays);
+    const std::size_t length = strayLength(20000, making.random);
+    making.note(fmt::format("{}-{}b", strayName(stray), length));
+    std::string bytes = withStrayBeforeEnd(clean, strayBytes(stray, length, making.random));
+    return {std::move(bytes), std::move(clean)};
 }
 
 struct Form {
@@ -278,12 +290,14 @@ const std::vector<Form>& forms() {
         {"imagemagick", [](Making& m) { return whole(magickFile(m, false)); }},
         {"graphicsmagick", [](Making& m) { return whole(magickFile(m, true)); }},
         {"stray-before-end",
+         [](Making& m) { return strayBeforeEnd(m, chance(m.random, 0.5) ? libjpegFile(m) : vipsFile(m, false)); }},
+        // Apart: after a progressive file's last scan such bytes stand where a refinement's
+        // left-over data would.
+        {"stray-before-progressive-end",
          [](Making& m) {
-             std::string clean = chance(m.random, 0.5) ? libjpegFile(m) : vipsFile(m);
-             const Stray stray = pick(m.random, kStrays);
-             const std::size_t length = strayLength(20000, m.random);
-             m.note(fmt::format("{}-{}b", strayName(stray), length));
-             return std::pair{withStrayBeforeEnd(clean, strayBytes(stray, length, m.random)), clean};
+             return strayBeforeEnd(m, chance(m.random, 0.5)
+                                          ? libjpegFile(m, [](EncodeOptions& o) { o.progressive = true; })
+                                          : vipsFile(m, true));
          }},
         {"stray-before-one-restart",
          [](Making& m) {
