@@ -1,0 +1,124 @@
+#include "pelmor/image/tests/corpus/engineVerdicts.hpp"
+
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+
+#include <vips/vips8>
+
+#include "pelmor/image/actions/convertAction.hpp"
+#include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/job.hpp"
+#include "pelmor/image/tests/corpus/libjpegDecode.hpp"
+#include "pelmor/image/tests/corpus/parallelFor.hpp"
+#include "testing/tempDir.hpp"
+#include "trellin/async/threadPool.hpp"
+
+namespace pelmor::image::corpus {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::unordered_map<std::string, JobFileResult> runConvertJob(const std::vector<fs::path>& inputs, const fs::path& out,
+                                                             std::size_t workers) {
+    auto convert = ConvertAction::create(
+        {{"format", std::string("PNG")}, {"quality", 85}, {"lossless", false}, {"pngCompression", 1}});
+    if (!convert) throw std::runtime_error("the Convert action is refused: " + convert.error().message());
+    std::vector<std::unique_ptr<Action>> actions;
+    actions.push_back(std::move(*convert));
+    std::unordered_map<std::string, JobFileResult> results;
+    std::mutex mutex;
+    std::promise<void> done;
+    {
+        trellin::ThreadPool pool{workers};
+        Job job(inputs, std::move(actions), out, "{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
+        job.start(
+            [&](JobFileResult result) {
+                std::lock_guard lock(mutex);
+                results.emplace(result.input.string(), std::move(result));
+            },
+            [&](JobSummary) { done.set_value(); });
+        done.get_future().wait();
+    }
+    return results;
+}
+
+Picture pngPicture(const fs::path& file) {
+    return pictureFromImage(
+        vips::VImage::new_from_file(file.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)));
+}
+
+Verdict compare(const Picture& written, const Picture& twin) {
+    Verdict verdict;
+    if (written.width != twin.width || written.height != twin.height || written.bands != twin.bands) {
+        verdict.outcome = Outcome::PassedVisiblyWrong;
+        verdict.reason = "the output's size or bands differ from the twin's";
+        verdict.maxDifference = 255;
+        verdict.meanDifference = 255.0;
+        return verdict;
+    }
+    std::uint64_t sum = 0;
+    for (std::size_t i = 0; i < twin.samples.size(); ++i) {
+        const int difference = std::abs(int{written.samples[i]} - int{twin.samples[i]});
+        sum += static_cast<std::uint64_t>(difference);
+        verdict.maxDifference = std::max(verdict.maxDifference, difference);
+    }
+    verdict.meanDifference = twin.samples.empty() ? 0.0 : static_cast<double>(sum) / static_cast<double>(twin.samples.size());
+    verdict.outcome = verdict.maxDifference == 0 ? Outcome::PassedEqual
+                      : visiblyWrong(verdict.meanDifference, verdict.maxDifference) ? Outcome::PassedVisiblyWrong
+                                                                                    : Outcome::PassedWrong;
+    return verdict;
+}
+
+Outcome libjpegOutcome(const CorpusJpeg& file) {
+    try {
+        // A whole file is decoded too: libjpeg alone reads every one, whatever the engine says.
+        const Picture own = decodeWithLibjpeg(file.bytes);
+        return file.bytes == file.twin ? Outcome::PassedEqual : compare(own, decodeWithLibjpeg(file.twin)).outcome;
+    } catch (const std::runtime_error&) {
+        return Outcome::Failed;
+    }
+}
+
+}  // namespace
+
+bool visiblyWrong(double meanDifference, int maxDifference) { return meanDifference > 0.5 || maxDifference > 32; }
+
+std::vector<Verdict> judgeByEngine(const std::vector<CorpusJpeg>& files, const fs::path& folder, std::size_t workers) {
+    ensureVipsStarted();
+    const fs::path in = folder / "in";
+    const fs::path out = folder / "out";
+    fs::create_directories(in);
+    fs::create_directories(out);
+    std::vector<fs::path> inputs;
+    for (const CorpusJpeg& file : files) {
+        inputs.push_back(testsupport::writeFile(in / (file.name + ".jpg"), file.bytes));
+    }
+    const std::unordered_map<std::string, JobFileResult> results = runConvertJob(inputs, out, workers);
+    std::vector<Verdict> verdicts(files.size());
+    parallelFor(files.size(), [&](std::size_t i) {
+        const auto found = results.find(inputs[i].string());
+        Verdict& verdict = verdicts[i];
+        if (found == results.end()) {
+            verdict.reason = "the Job gave no result";
+            return;
+        }
+        const JobFileResult& result = found->second;
+        const Outcome libjpeg = libjpegOutcome(files[i]);
+        verdict.libjpeg = libjpeg;
+        if (result.error) {
+            verdict.reason = result.reason.empty() ? result.error.message() : result.reason;
+            if (!result.details.empty()) verdict.reason += " [" + result.details.front() + "]";
+            return;
+        }
+        verdict = compare(pngPicture(result.output), decodeWithLibjpeg(files[i].twin));
+        verdict.libjpeg = libjpeg;
+        std::error_code ignored;
+        fs::remove(result.output, ignored);
+    });
+    return verdicts;
+}
+
+}  // namespace pelmor::image::corpus

@@ -1,0 +1,57 @@
+#include "pelmor/image/tests/corpus/otherWriters.hpp"
+
+#include <atomic>
+#include <stdexcept>
+
+#include <vips/vips8>
+
+#include "testing/childProcess.hpp"
+#include "testing/tempDir.hpp"
+
+namespace pelmor::image::corpus {
+
+std::string encodeWithVips(const Picture& picture, const VipsJpegOptions& options) {
+    VipsBlob* blob = imageFromPicture(picture).jpegsave_buffer(vips::VImage::option()
+                                               ->set("Q", options.quality)
+                                               ->set("subsample_mode", options.subsampleMode)
+                                               ->set("interlace", options.interlace)
+                                               ->set("optimize_coding", options.optimizeCoding)
+                                               ->set("restart_interval", options.restartInterval));
+    std::size_t size = 0;
+    const auto* data = static_cast<const char*>(vips_blob_get(blob, &size));
+    std::string bytes(data, size);
+    vips_area_unref(VIPS_AREA(blob));
+    return bytes;
+}
+
+std::string runWriter(std::vector<std::string> argv, const std::string& input, const std::string& suffix,
+                      const std::filesystem::path& scratch) {
+    static std::atomic<unsigned> counter{0};
+    const std::string stem = "writer-" + std::to_string(counter++);
+    const std::filesystem::path in = scratch / (stem + suffix);
+    const std::filesystem::path out = scratch / (stem + ".out.jpg");
+    testsupport::writeFile(in, input);
+    for (std::string& word : argv) {
+        if (word == "{in}") word = in.string();
+        if (word == "{out}") word = out.string();
+    }
+    const testsupport::ChildOutcome outcome = testsupport::runToEnd({.argv = argv}, scratch, stem);
+    std::string bytes = testsupport::readFile(out);
+    std::error_code ignored;
+    for (const char* end : {".out", ".err"}) std::filesystem::remove(scratch / (stem + end), ignored);
+    std::filesystem::remove(in, ignored);
+    std::filesystem::remove(out, ignored);
+    if (outcome.exitCode != 0 || bytes.empty()) {
+        throw std::runtime_error(argv.front() + " wrote nothing: " + outcome.err);
+    }
+    return bytes;
+}
+
+std::string netpbmOf(const Picture& picture) {
+    std::string bytes = (picture.bands == 1 ? "P5\n" : "P6\n") + std::to_string(picture.width) + " " +
+                        std::to_string(picture.height) + "\n255\n";
+    bytes.append(reinterpret_cast<const char*>(picture.samples.data()), picture.samples.size());
+    return bytes;
+}
+
+}  // namespace pelmor::image::corpus
