@@ -45,11 +45,24 @@ std::array<double, DCTSIZE2> reaches() {
 }
 
 // How far beyond the exact DCT's reach an encoder's coefficients go. libjpeg's slow and float
-// DCTs stay within it (hard black-and-white basis patterns reach 0.996 of it); its fast DCT
-// scales its AC outputs inexactly and overshoots by up to 2.28 times on such blocks, though
-// never its DC, a plain sum. A little over each leaves room for other encoders' rounding.
+// DCTs stay within it (hard black-and-white basis patterns reach 0.996 of it). Its fast DCT, in
+// the vector code that libjpeg runs, never passes it in the DC, a plain sum; its ACs reach 1.22
+// times it at the highest qualities, and where its column pass overflows, for the two highest
+// vertical frequencies of the first three horizontal ones, up to 3.06 times: so over thousands of
+// stripe, basis, zone-plate and noise patterns at every quality and sampling. A little over each
+// leaves room for other encoders' rounding.
 constexpr double kDcOvershoot = 1.125;
-constexpr double kAcOvershoot = 2.5;
+constexpr double kAcOvershoot = 1.4;
+constexpr double kOverflowOvershoot = 3.5;
+
+double overshootOf(std::size_t k) {
+    const std::size_t v = k / DCTSIZE;
+    const std::size_t u = k % DCTSIZE;
+    if (k == 0) {
+        return kDcOvershoot;
+    }
+    return v >= 6 && u >= 1 && u <= 3 ? kOverflowOvershoot : kAcOvershoot;
+}
 
 using CoefficientLimits = std::array<std::int32_t, DCTSIZE2>;
 
@@ -60,7 +73,7 @@ CoefficientLimits coefficientLimits(const JQUANT_TBL* table) {
     CoefficientLimits limits{};
     for (std::size_t k = 0; k < DCTSIZE2; ++k) {
         const double step = table != nullptr ? std::max<double>(table->quantval[k], 1) : 1.0;
-        const double most = reach[k] * (k == 0 ? kDcOvershoot : kAcOvershoot);
+        const double most = reach[k] * overshootOf(k);
         // One step of rounding more.
         limits[k] = table != nullptr ? static_cast<std::int32_t>((most + step) / step) : INT32_MAX;
     }
@@ -164,8 +177,12 @@ boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {
 // Every scan's decoding starts with its entropy decoder's start: its tables and quantizers are
 // set, and a progressive or arithmetic decoder chooses the MCU decode of the scan's kind.
 void armForScan(j_decompress_ptr info, Watch& watch) {
+    // A progressive DC scan of a point transform holds each DC shifted down arithmetically, so
+    // a negative one rounded away from zero until its refinements come.
+    const std::int32_t rounding = info->progressive_mode != FALSE && info->Ss == 0 ? (1 << info->Al) - 1 : 0;
     for (int c = 0; c < info->comps_in_scan; ++c) {
         watch.most[static_cast<std::size_t>(c)] = coefficientLimits(info->cur_comp_info[c]->quant_table);
+        watch.most[static_cast<std::size_t>(c)][0] += rounding;
     }
     // A progressive scan codes a band of the blocks it adds to; a sequential one all of them,
     // whatever its header says.

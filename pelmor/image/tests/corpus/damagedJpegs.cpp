@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <stdexcept>
@@ -103,7 +104,12 @@ std::vector<Form> makeForms() {
                              }});
         }
         forms.push_back({std::string(prefix) + "duplicate", base, [](const std::string& jpeg, std::mt19937_64& random) {
-                             const std::size_t length = strayLength(512, random) + 7;
+                             // No longer than the longest stretch of data between markers holds.
+                             std::size_t longest = 0;
+                             for (const DataStretch& stretch : layoutOf(jpeg).stretches) {
+                                 longest = std::max(longest, stretch.end - stretch.begin);
+                             }
+                             const std::size_t length = std::min(strayLength(512, random) + 7, longest / 2);
                              const std::size_t at = someRun(jpeg, length, random);
                              return jpeg.substr(0, at + length) + jpeg.substr(at);
                          }});
