@@ -89,6 +89,8 @@ struct Watch {
     // libjpeg's entropy decoder's own: each scan's start, and the MCU decode it sets for the scan.
     StartPass startPass = nullptr;
     DecodeMcu decode = nullptr;
+    BlockObserver observer = nullptr;
+    void* context = nullptr;
     bool spoke = false;
     int first = 0;
     int last = DCTSIZE2 - 1;
@@ -155,6 +157,9 @@ void speak(j_decompress_ptr info, Watch& watch) {
 boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {
     Watch* watch = watches().of(info);
     const boolean decoded = watch->decode(info, blocks);
+    if (decoded != FALSE && watch->observer != nullptr) {
+        watch->observer(watch->context, info, blocks);
+    }
     if (decoded == FALSE || watch->spoke) {
         return decoded;
     }
@@ -234,6 +239,13 @@ void watchJpegBlocks(j_decompress_ptr info) {
 }
 
 void forgetJpegBlocks(j_decompress_ptr info) { watches().remove(info); }
+
+void observeJpegBlocks(j_decompress_ptr info, BlockObserver observer, void* context) {
+    if (Watch* watch = watches().of(info)) {
+        watch->observer = observer;
+        watch->context = context;
+    }
+}
 
 std::string_view jpegBlockMessage() { return kMessages[0]; }
 

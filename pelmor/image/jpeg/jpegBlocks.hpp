@@ -20,6 +20,12 @@ namespace pelmor::image {
 void watchJpegBlocks(j_decompress_ptr info);
 void forgetJpegBlocks(j_decompress_ptr info);
 
+// Has every MCU that the decoder decodes passed to `observer` with `context`, its blocks as the
+// decoder holds them: for a progressive decoder, in the picture's coefficient buffer. Nothing for
+// a decoder that is not watched.
+using BlockObserver = void (*)(void* context, j_decompress_ptr info, const JBLOCKROW* blocks);
+void observeJpegBlocks(j_decompress_ptr info, BlockObserver observer, void* context);
+
 // The warning's words.
 std::string_view jpegBlockMessage();
 // Its code, as the decoder's error manager holds it.

@@ -9,6 +9,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -53,6 +54,10 @@ struct Reader {
     off_t scanStart = 0;
     off_t judgedScan = -1;
     std::string scanLost;
+    // The blocks of the current scan that refines a progressive picture's ACs, as the decoder
+    // took them: what the scan left of each tells which bits the scan holds for it.
+    std::vector<const JCOEF*> refinedBlocks;
+    int refinedScan = 0;
     JpegHeader header;
     JpegDamage damage;
     ArithmeticEnds ends;
@@ -218,23 +223,42 @@ bool strayBytesAreFill(const Reader& reader, j_decompress_ptr info, long count) 
 // Stray bytes before a marker lose nothing where they stand between markers, or where the
 // current sequential scan's intervals each end as its encoder ended them (see scanIntervals.hpp),
 // read once, at the scan's first such warning; after a scan of another kind, where they are fill.
-std::string strayBytesLost(Reader& reader, j_decompress_ptr info, long count) {
+std::string strayBytesLost(Reader& reader, j_decompress_ptr info, long count, int marker) {
     if (!followsScanData(reader, info)) {
         return {};
     }
-    if (info->progressive_mode != FALSE || info->arith_code != FALSE) {
+    // Before the end marker the last scan's blocks are as the scan left them.
+    const std::span<const JCOEF* const> finals =
+        marker == JPEG_EOI ? std::span<const JCOEF* const>(reader.refinedBlocks) : std::span<const JCOEF* const>();
+    if (!scanReadable(*info, finals)) {
         return strayBytesAreFill(reader, info, count) ? std::string() : messageOf(reinterpret_cast<j_common_ptr>(info));
     }
     if (reader.judgedScan != reader.scanStart) {
         reader.judgedScan = reader.scanStart;
         reader.scanLost.clear();
-        if (const std::optional<DamagedRows> rows = intervalLostStep(reader.descriptor, reader.scanStart, *info)) {
+        if (const std::optional<DamagedRows> rows =
+                intervalLostStep(reader.descriptor, reader.scanStart, *info, finals)) {
             reader.scanLost = fmt::format("The picture data is damaged in rows {} to {}: its blocks there are not "
                                           "the data the file holds",
                                           rows->first, rows->last);
         }
     }
     return reader.scanLost;
+}
+
+// Keeps the blocks of a scan that refines ACs, for a read of it again.
+void observeBlocks(void* context, j_decompress_ptr info, const JBLOCKROW* blocks) {
+    if (info->progressive_mode == FALSE || info->Ss == 0 || info->Ah == 0) {
+        return;
+    }
+    Reader& reader = *static_cast<Reader*>(context);
+    if (reader.refinedScan != info->input_scan_number) {
+        reader.refinedScan = info->input_scan_number;
+        reader.refinedBlocks.clear();
+    }
+    for (int b = 0; b < info->blocks_in_MCU; ++b) {
+        reader.refinedBlocks.push_back(blocks[b][0]);
+    }
 }
 
 void onError(j_common_ptr info) {
@@ -269,7 +293,8 @@ void onMessage(j_common_ptr info, int level) {
         return;
     }
     if (code == JWRN_EXTRANEOUS_DATA) {
-        std::string lost = strayBytesLost(reader, decompress, info->err->msg_parm.i[0]);
+        std::string lost =
+            strayBytesLost(reader, decompress, info->err->msg_parm.i[0], info->err->msg_parm.i[1]);
         if (!lost.empty()) {
             reader.damage.lost = std::move(lost);
             stop(reader);
@@ -338,6 +363,7 @@ void open(Reader& reader, jpeg_decompress_struct& info, int descriptor) {
     info.client_data = &reader;
     jpeg_create_decompress(&info);
     info.client_data = &reader;
+    observeJpegBlocks(&info, observeBlocks, &reader);
     reader.source.init_source = startSource;
     reader.source.fill_input_buffer = fillSource;
     reader.source.skip_input_data = skipSource;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdlib>
 
 namespace pelmor::image {
 namespace {
@@ -173,20 +174,178 @@ bool block(IntervalBits& bits, const Codes& dc, const Codes& ac) {
     return true;
 }
 
-struct Tables {
-    std::array<Codes, MAX_COMPS_IN_SCAN> dc{};
-    std::array<Codes, MAX_COMPS_IN_SCAN> ac{};
-};
+// Bits of a block's coefficient kept from earlier scans, as a progressive refinement reads them.
+constexpr std::array<int, DCTSIZE2 + 16> kNatural{
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+    30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
+    // Past the end, for runs that overshoot it.
+    63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
 
-bool mcu(IntervalBits& bits, const jpeg_decompress_struct& info, const Tables& tables) {
-    for (int b = 0; b < info.blocks_in_MCU; ++b) {
-        const auto component = static_cast<std::size_t>(info.MCU_membership[b]);
-        if (!block(bits, tables.dc[component], tables.ac[component])) {
+// Takes one MCU of the scan at a time, the bits its decoder takes for it.
+class ScanDecoder {
+public:
+    ScanDecoder(const jpeg_decompress_struct& info, std::span<const JCOEF* const> finals)
+        : info_(info), finals_(finals) {}
+
+    // Whether the scan is one this reads: sequential or progressive Huffman-coded, and for a
+    // refinement of ACs the blocks as the scan left them.
+    bool prepare() {
+        if (info_.arith_code != FALSE || info_.MCUs_per_row == 0) {
             return false;
         }
+        const bool progressive = info_.progressive_mode != FALSE;
+        const bool dc = !progressive || info_.Ss == 0;
+        const bool ac = !progressive || info_.Ss != 0;
+        refinement_ = progressive && info_.Ah != 0;
+        for (int c = 0; c < info_.comps_in_scan; ++c) {
+            const jpeg_component_info& component = *info_.cur_comp_info[c];
+            const JHUFF_TBL* dcTable = info_.dc_huff_tbl_ptrs[component.dc_tbl_no];
+            const JHUFF_TBL* acTable = info_.ac_huff_tbl_ptrs[component.ac_tbl_no];
+            if ((dc && !refinement_ && dcTable == nullptr) || (ac && acTable == nullptr)) {
+                return false;
+            }
+            if (dcTable != nullptr) {
+                dc_[static_cast<std::size_t>(c)] = codesOf(*dcTable);
+            }
+            if (acTable != nullptr) {
+                ac_[static_cast<std::size_t>(c)] = codesOf(*acTable);
+            }
+        }
+        const JDIMENSION total = info_.MCUs_per_row * info_.MCU_rows_in_scan;
+        return !(progressive && ac && refinement_) || finals_.size() == total;
     }
-    return true;
-}
+
+    // An interval starts afresh.
+    void restart() { endOfBands_ = 0; }
+
+    bool mcu(IntervalBits& bits, JDIMENSION index) {
+        if (info_.progressive_mode == FALSE) {
+            for (int b = 0; b < info_.blocks_in_MCU; ++b) {
+                const auto component = static_cast<std::size_t>(info_.MCU_membership[b]);
+                if (!block(bits, dc_[component], ac_[component])) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        if (info_.Ss == 0) {
+            for (int b = 0; b < info_.blocks_in_MCU; ++b) {
+                const auto component = static_cast<std::size_t>(info_.MCU_membership[b]);
+                if (refinement_ ? bits.next() < 0 : !dcDifference(bits, dc_[component])) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        return refinement_ ? acRefinement(bits, finals_[index]) : acFirst(bits);
+    }
+
+private:
+    static bool dcDifference(IntervalBits& bits, const Codes& codes) {
+        const int size = symbol(bits, codes);
+        return size >= 0 && skip(bits, size & 15);
+    }
+
+    // A run of blocks whose band is all zeros: its length after the symbol that starts it.
+    bool endOfBandRun(IntervalBits& bits, int run) {
+        int length = 1 << run;
+        for (int i = 0; i < run; ++i) {
+            const int bit = bits.next();
+            if (bit < 0) {
+                return false;
+            }
+            length += bit << (run - 1 - i);
+        }
+        endOfBands_ = length - 1;
+        return true;
+    }
+
+    bool acFirst(IntervalBits& bits) {
+        if (endOfBands_ > 0) {
+            --endOfBands_;
+            return true;
+        }
+        for (int k = info_.Ss; k <= info_.Se; ++k) {
+            const int runSize = symbol(bits, ac_[0]);
+            if (runSize < 0) {
+                return false;
+            }
+            const int run = runSize >> 4;
+            const int length = runSize & 15;
+            if (length != 0) {
+                k += run;
+                if (!skip(bits, length)) {
+                    return false;
+                }
+            } else if (run == 15) {
+                k += 15;
+            } else {
+                return endOfBandRun(bits, run);
+            }
+        }
+        return true;
+    }
+
+    // A coefficient that an earlier scan made non-zero holds at least the bit above this scan's;
+    // one this scan made non-zero holds this scan's bit alone.
+    bool coded(const JCOEF* final, int k) const {
+        return std::abs(final[kNatural[static_cast<std::size_t>(k)]]) >= 2 << info_.Al;
+    }
+
+    bool acRefinement(IntervalBits& bits, const JCOEF* final) {
+        int k = info_.Ss;
+        if (endOfBands_ == 0) {
+            for (; k <= info_.Se; ++k) {
+                const int runSize = symbol(bits, ac_[0]);
+                if (runSize < 0) {
+                    return false;
+                }
+                int run = runSize >> 4;
+                const int length = runSize & 15;
+                if (length != 0) {
+                    // The new coefficient's sign.
+                    if (bits.next() < 0) {
+                        return false;
+                    }
+                } else if (run != 15) {
+                    if (!endOfBandRun(bits, run)) {
+                        return false;
+                    }
+                    // The block's own run counts in it.
+                    ++endOfBands_;
+                    break;
+                }
+                // Zeros to pass, each coded coefficient on the way given its correction bit.
+                for (; k <= info_.Se; ++k) {
+                    if (coded(final, k)) {
+                        if (bits.next() < 0) {
+                            return false;
+                        }
+                    } else if (--run < 0) {
+                        break;
+                    }
+                }
+            }
+        }
+        if (endOfBands_ > 0) {
+            for (; k <= info_.Se; ++k) {
+                if (coded(final, k) && bits.next() < 0) {
+                    return false;
+                }
+            }
+            --endOfBands_;
+        }
+        return true;
+    }
+
+    const jpeg_decompress_struct& info_;
+    std::span<const JCOEF* const> finals_;
+    bool refinement_ = false;
+    int endOfBands_ = 0;
+    std::array<Codes, MAX_COMPS_IN_SCAN> dc_{};
+    std::array<Codes, MAX_COMPS_IN_SCAN> ac_{};
+};
 
 bool isRestart(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
 
@@ -205,20 +364,15 @@ DamagedRows rowsOf(const jpeg_decompress_struct& info, JDIMENSION first, JDIMENS
 
 }  // namespace
 
-std::optional<DamagedRows> intervalLostStep(int descriptor, off_t scanStart, const jpeg_decompress_struct& info) {
-    if (info.progressive_mode != FALSE || info.arith_code != FALSE || info.MCUs_per_row == 0) {
+bool scanReadable(const jpeg_decompress_struct& info, std::span<const JCOEF* const> finals) {
+    return ScanDecoder(info, finals).prepare();
+}
+
+std::optional<DamagedRows> intervalLostStep(int descriptor, off_t scanStart, const jpeg_decompress_struct& info,
+                                            std::span<const JCOEF* const> finals) {
+    ScanDecoder decoder(info, finals);
+    if (!decoder.prepare()) {
         return std::nullopt;
-    }
-    Tables tables;
-    for (int c = 0; c < info.comps_in_scan; ++c) {
-        const jpeg_component_info& component = *info.cur_comp_info[c];
-        const JHUFF_TBL* dc = info.dc_huff_tbl_ptrs[component.dc_tbl_no];
-        const JHUFF_TBL* ac = info.ac_huff_tbl_ptrs[component.ac_tbl_no];
-        if (dc == nullptr || ac == nullptr) {
-            return std::nullopt;
-        }
-        tables.dc[static_cast<std::size_t>(c)] = codesOf(*dc);
-        tables.ac[static_cast<std::size_t>(c)] = codesOf(*ac);
     }
     const JDIMENSION total = info.MCUs_per_row * info.MCU_rows_in_scan;
     const JDIMENSION interval = info.restart_interval != 0 ? info.restart_interval : total;
@@ -227,8 +381,9 @@ std::optional<DamagedRows> intervalLostStep(int descriptor, off_t scanStart, con
     for (JDIMENSION start = 0; start < total; start += interval) {
         const JDIMENSION end = std::min(start + interval, total);
         bool whole = true;
+        decoder.restart();
         for (JDIMENSION at = start; at < end && whole; ++at) {
-            whole = mcu(bits, info, tables);
+            whole = decoder.mcu(bits, at);
         }
         if (!whole || !bits.atPadding()) {
             return rowsOf(info, start, end - 1);

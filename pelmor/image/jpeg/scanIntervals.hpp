@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <optional>
+#include <span>
 
 #include <jpeglib.h>
 
 namespace pelmor::image {
 
-// Bytes that libjpeg skips before a marker after a sequential scan's blocks are either stray
+// Bytes that libjpeg skips before a marker after a scan's blocks are either stray
 // bytes written after whole data (scanners write hundreds before each restart marker, webcams one
 // or two, some writers pad the end) or a sign that the scan's data lost its step: garbage inside
 // an interval was decoded in place of picture data, and the interval's count of MCUs ran out
@@ -27,10 +28,15 @@ struct DamagedRows {
     std::uint32_t last = 0;
 };
 
-// Reads the decoder's current scan, a sequential Huffman-coded one whose entropy-coded data starts
-// at `scanStart` in the descriptor's file, from its first interval to its last; the rows of the
-// first interval that lost its step, or nothing when every one ended whole. Any other kind of scan
-// is taken as whole here: its blocks are judged as they are decoded.
-std::optional<DamagedRows> intervalLostStep(int descriptor, off_t scanStart, const jpeg_decompress_struct& info);
+// Whether the decoder's current scan is one read again here: Huffman-coded, sequential or
+// progressive; a refinement of a progressive scan's ACs needs `finals`, each block of the scan
+// in the order the decoder took them, as the scan left them (the file's last scan's).
+bool scanReadable(const jpeg_decompress_struct& info, std::span<const JCOEF* const> finals);
+
+// Reads the decoder's current scan, one that scanReadable takes, whose entropy-coded data starts at
+// `scanStart` in the descriptor's file, from its first interval to its last; the rows of the first
+// interval that lost its step, or nothing when every one ended whole.
+std::optional<DamagedRows> intervalLostStep(int descriptor, off_t scanStart, const jpeg_decompress_struct& info,
+                                            std::span<const JCOEF* const> finals = {});
 
 }  // namespace pelmor::image

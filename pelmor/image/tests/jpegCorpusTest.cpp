@@ -41,10 +41,6 @@ TEST(JpegCorpus, EveryWholeJpegPassesWithItsTwinsPixels) {
         SCOPED_TRACE(files[i].name);
         // What the sample proves rests on it: libjpeg decodes each file to its twin's picture.
         ASSERT_EQ(outcomeName(verdict.libjpeg), "passed equal") << "libjpeg's own picture";
-        // Stray bytes after a progressive file's last scan stand where a refinement's left-over
-        // data would; the engine fails them on purpose (JpegDamage's garbage before the
-        // progressive end), and the sweep counts them apart.
-        if (files[i].kind == "stray-before-progressive-end") continue;
         EXPECT_EQ(outcomeName(verdict.outcome), "passed equal")
             << (verdict.outcome == Outcome::Failed
                     ? verdict.reason

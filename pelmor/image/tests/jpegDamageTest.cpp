@@ -74,9 +74,9 @@ std::string before(const std::string& jpeg, std::size_t at, const std::string& b
     return jpeg.substr(0, at) + bytes + jpeg.substr(at);
 }
 
-// Stray bytes lose nothing where no picture data is: between markers, and fill after a scan's
-// data. Any other byte after a scan's data, before its end or before a restart marker, is data
-// the scan's blocks left unused, garbage inside the scan having been decoded in its place.
+// Stray bytes lose nothing where no picture data is: between markers, and after a scan's data
+// where each of its intervals ends as its encoder ended it. Garbage inside the scan leaves the
+// decoder's blocks ending elsewhere, or decodes to blocks no picture has.
 TEST(JpegDamage, StrayBytesAreJudgedByWhereTheyStand) {
     const testsupport::TempDir dir;
     const vips::VImage picture = test::photoImage(240, 160);
@@ -94,7 +94,6 @@ TEST(JpegDamage, StrayBytesAreJudgedByWhereTheyStand) {
     std::mt19937 random(3);
     const std::string garbage = test::markerFreeBytes(random, 40);
     const std::string fill(40, '\0');
-    const std::string end = "extraneous bytes before marker 0xd9";
 
     struct Case {
         std::string name;
@@ -115,9 +114,10 @@ TEST(JpegDamage, StrayBytesAreJudgedByWhereTheyStand) {
         {"progressive clean", progressive, ""},
         {"between the scans' markers", before(progressive, secondScan, garbage), ""},
         {"fill after a scan", before(progressive, tablesAfterFirstScan, fill), ""},
-        {"garbage after a scan", before(progressive, tablesAfterFirstScan, garbage),
-         "extraneous bytes before marker 0xc4"},
-        {"garbage before the progressive end", before(progressive, progressive.size() - 2, garbage), end},
+        // A progressive scan's intervals are read again too: the last one's with what it left of
+        // each block.
+        {"garbage after a scan", before(progressive, tablesAfterFirstScan, garbage), ""},
+        {"garbage before the progressive end", before(progressive, progressive.size() - 2, garbage), ""},
     };
     for (const Case& form : cases) {
         SCOPED_TRACE(form.name);
