@@ -332,11 +332,14 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
     const int folder = subfolder ? subfolder->get() : job_.outputFolder->get();
     // Only Overwrite replaces a file; a new one may take the first page alone.
     if (job_.conflictPolicy == ConflictPolicy::Overwrite) {
-        if (const auto error = refuseLosingPages(pages_, input_, folder, candidate_->filename(), reason_)) {
+        if (const auto error = refuseLosingPages(pages_, file_->descriptor(), folder, candidate_->filename(), reason_)) {
             return std::unexpected(error);
         }
     }
-    auto temporary = TemporaryFile::create(folder, suffix);
+    // A file that must not replace one takes its name from its descriptor, never from a name that
+    // someone else who may write the folder could have swapped meanwhile.
+    auto temporary = job_.conflictPolicy == ConflictPolicy::Overwrite ? TemporaryFile::create(folder, suffix)
+                                                                      : TemporaryFile::createUnnamed(folder, suffix);
     if (!temporary) {
         reason_ = temporary.error().message();
         return std::unexpected(make_error_code(ErrorCode::SaveFailed));
@@ -448,7 +451,9 @@ void JobFile::failInWords(const std::string& lost) {
 // Outside Overwrite the move never replaces a file that appeared after the claim: Rename takes
 // the next free name, Skip reports the file skipped; output_ is the name finally written or
 // refused. The move flushes the file to the disk before and its folder after, so that a success is
-// one the disk holds; a failed flush fails the file with the system's reason.
+// one the disk holds; a failed flush fails the file with the system's reason. A success is only
+// ever the file written here under the output name: a temporary replaced before or during its
+// move fails the file, and leaves nothing of the other one under the output name.
 std::error_code JobFile::place(TemporaryFile& temporary) {
     for (;;) {
         const std::error_code moveError =

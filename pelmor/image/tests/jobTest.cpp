@@ -1124,6 +1124,8 @@ std::string followingName(std::string name) {
     return name.replace(begin, end - begin, text);
 }
 
+// Under Overwrite, where the temporary has a name from its creation on: a file that must not
+// replace one has none to plant a link under.
 TEST_F(JobTest, ALinkPlantedUnderTheNextTemporaryNameIsNotFollowed) {
     fs::create_directories(out);
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -1131,7 +1133,7 @@ TEST_F(JobTest, ALinkPlantedUnderTheNextTemporaryNameIsNotFollowed) {
     ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
     const fs::path a = input("a.png");
     {
-        Job job({a}, {}, out, "first-{name}", ConflictPolicy::Skip, pool.poolExecutor());
+        Job job({a}, {}, out, "first-{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
         expectSummary(run(job), 1, 0, 0);
     }
     std::string temporary;
@@ -1151,7 +1153,7 @@ TEST_F(JobTest, ALinkPlantedUnderTheNextTemporaryNameIsNotFollowed) {
     const fs::path victim = testsupport::writeFile(dir / "victim.txt", "mine");
     fs::create_symlink(victim, out / followingName(temporary));
     Recorder again;
-    Job job({a}, {}, out, "second-{name}", ConflictPolicy::Skip, pool.poolExecutor());
+    Job job({a}, {}, out, "second-{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
     job.start(again.fileCallback(), again.summaryCallback());
     expectSummary(again.wait(), 1, 0, 0);
     EXPECT_EQ(testsupport::readFile(victim), "mine");
