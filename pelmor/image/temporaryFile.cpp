@@ -195,11 +195,14 @@ std::expected<TemporaryFile, std::error_code> TemporaryFile::create(int folder, 
     if (ownFolder < 0) {
         return std::unexpected(lastError());
     }
+    // Why the last attempt failed: its name was taken, or the file lost it right after.
+    std::errc failed = std::errc::file_exists;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = temporaryName(random, suffix);
         const int fd = ::openat(ownFolder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) {
+                failed = std::errc::file_exists;
                 continue;
             }
             const std::error_code error = lastError();
@@ -221,12 +224,13 @@ std::expected<TemporaryFile, std::error_code> TemporaryFile::create(int folder, 
         }
         if (!named) {
             ::close(fd);
+            failed = std::errc::no_such_file_or_directory;
             continue;
         }
         return TemporaryFile(ownFolder, std::move(name), fd, true, random);
     }
     ::close(ownFolder);
-    return std::unexpected(std::make_error_code(std::errc::file_exists));
+    return std::unexpected(std::make_error_code(failed));
 }
 
 std::expected<TemporaryFile, std::error_code> TemporaryFile::createUnnamed(int folder, std::string_view suffix,

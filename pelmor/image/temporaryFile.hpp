@@ -28,12 +28,16 @@ class TemporaryFile {
 public:
     using RandomSource = std::function<std::uint64_t()>;
 
-    // The suffix is the saver's (".png"); random names the file, a fresh name per attempt.
+    // The suffix is the saver's (".png"); random names the file, a fresh name per attempt. After
+    // as many attempts as it takes to be sure, file_exists when the names were taken, and
+    // no_such_file_or_directory when each new file was removed or replaced under its name at once.
     static std::expected<TemporaryFile, std::error_code> create(int folder, std::string_view suffix,
                                                                const RandomSource& random = {});
-    // A file without a name until it moves into place, which then takes its name straight from
-    // its descriptor: nobody else can put anything in its stead. Where the folder's file system
-    // cannot make such a file, or the descriptor cannot be linked, it is made as create makes it.
+    // A file without a name while it is written. A move that must not replace a file gives it its
+    // name straight from its descriptor, so that nobody else can put anything in its stead; one
+    // that replaces gives it a temporary's name first, for the moment of the move. Where the
+    // folder's file system cannot make such a file, or the descriptor cannot be linked, it is made
+    // as create makes it.
     static std::expected<TemporaryFile, std::error_code> createUnnamed(int folder, std::string_view suffix,
                                                                       const RandomSource& random = {});
 

@@ -58,6 +58,8 @@ bool leavesFolder(const std::filesystem::path& name) {
 // The one failure that streaming itself causes: a step read a line the loader had passed.
 bool isOutOfOrderRead(const VipsErrorText& text) { return text.contains("out of order read"); }
 
+constexpr std::string_view kReplacedTemporary = "the file being saved was removed or replaced under its temporary name";
+
 // libvips' SVG loader is blocked with the other loaders of untrusted formats on purpose (see
 // ensureVipsStarted), and its text then tells only of the loaders that format detection asked.
 constexpr std::string_view kSvgWords = "The file is an SVG drawing, which Pelmor does not read";
@@ -336,12 +338,12 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
             return std::unexpected(error);
         }
     }
-    // A file that must not replace one takes its name from its descriptor, never from a name that
-    // someone else who may write the folder could have swapped meanwhile.
-    auto temporary = job_.conflictPolicy == ConflictPolicy::Overwrite ? TemporaryFile::create(folder, suffix)
-                                                                      : TemporaryFile::createUnnamed(folder, suffix);
+    // Without a name while it is written, where the file system allows: someone else who may write
+    // the folder has nothing to swap until the move.
+    auto temporary = TemporaryFile::createUnnamed(folder, suffix);
     if (!temporary) {
-        reason_ = temporary.error().message();
+        reason_ = temporary.error() == std::errc::no_such_file_or_directory ? std::string(kReplacedTemporary)
+                                                                             : temporary.error().message();
         return std::unexpected(make_error_code(ErrorCode::SaveFailed));
     }
     const SaveOptions options = job_.outputFormat ? job_.outputFormat->options : SaveOptions{};
@@ -463,7 +465,7 @@ std::error_code JobFile::place(TemporaryFile& temporary) {
             return {};
         }
         if (moveError == std::errc::no_such_file_or_directory) {
-            reason_ = "the file being saved was removed or replaced under its temporary name";
+            reason_ = kReplacedTemporary;
             return make_error_code(ErrorCode::SaveFailed);
         }
         if (moveError != std::errc::file_exists || job_.conflictPolicy == ConflictPolicy::Overwrite) {

@@ -1124,8 +1124,8 @@ std::string followingName(std::string name) {
     return name.replace(begin, end - begin, text);
 }
 
-// Under Overwrite, where the temporary has a name from its creation on: a file that must not
-// replace one has none to plant a link under.
+// Under Overwrite, whose file takes a temporary's name for its move: a file that must not replace
+// one never has such a name to plant a link under.
 TEST_F(JobTest, ALinkPlantedUnderTheNextTemporaryNameIsNotFollowed) {
     fs::create_directories(out);
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

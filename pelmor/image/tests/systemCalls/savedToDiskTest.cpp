@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <system_error>
 #include <vector>
 
@@ -189,14 +190,15 @@ TEST_F(SavedToDiskTest, TheFileIsFlushedBeforeItTakesItsNameAndTheFolderAfterBef
 // Someone else who may write the output folder renames a link to the user's private file over
 // each temporary as the save sets its mode, just before the flush, which lasts until the swap has
 // landed: the output name never ends on the link, and a success is only ever the file written.
-// Where the file system has files without names, a file that must not replace one has no name to
-// swap; under Overwrite the original stays as it was when the file fails.
+// Where the file system has files without names, a file has no name to swap while it is written;
+// under Overwrite the original stays as it was when the file fails.
 TEST_F(SavedToDiskTest, ATemporarySwappedWhileItIsFlushedNeverTakesTheOutputsName) {
     struct Case {
         ConflictPolicy policy;
         bool unnamed;
     };
     const Case cases[] = {{ConflictPolicy::Overwrite, true},
+                          {ConflictPolicy::Overwrite, false},
                           {ConflictPolicy::Rename, true},
                           {ConflictPolicy::Rename, false},
                           {ConflictPolicy::Skip, true},
@@ -230,7 +232,7 @@ TEST_F(SavedToDiskTest, ATemporarySwappedWhileItIsFlushedNeverTakesTheOutputsNam
                 EXPECT_TRUE(testsupport::readFile(result.output) == "the original");
             }
         }
-        if (c.unnamed && c.policy != ConflictPolicy::Overwrite) {
+        if (c.unnamed) {
             EXPECT_EQ(runs[i].summary.failed, 0u);
         }
         EXPECT_EQ(temporariesIn(folders[i]), std::set<std::string>{});
@@ -242,15 +244,20 @@ TEST_F(SavedToDiskTest, ATemporarySwappedWhileItIsFlushedNeverTakesTheOutputsNam
 TEST_F(SavedToDiskTest, ALinkSwappedInJustBeforeTheMoveIsTakenOffTheOutputsName) {
     const fs::path diary = privateFile();
     const std::vector<fs::path> files = inputs(1);
-    const ConflictPolicy policies[] = {ConflictPolicy::Overwrite, ConflictPolicy::Rename, ConflictPolicy::Skip};
+    // A file without a name that must not replace one is never moved by a name.
+    const std::pair<ConflictPolicy, bool> cases[] = {{ConflictPolicy::Overwrite, true},
+                                                     {ConflictPolicy::Overwrite, false},
+                                                     {ConflictPolicy::Rename, false},
+                                                     {ConflictPolicy::Skip, false}};
     int n = 0;
-    for (const ConflictPolicy policy : policies) {
-        SCOPED_TRACE(testing::Message() << "policy " << static_cast<int>(policy));
+    for (const auto& [policy, unnamed] : cases) {
+        SCOPED_TRACE(testing::Message() << "policy " << static_cast<int>(policy)
+                                        << (unnamed ? ", files without names" : ", named temporaries only"));
         const fs::path out = sharedFolder("out" + std::to_string(n));
         const fs::path link = dir / ("link" + std::to_string(n++));
         fs::create_symlink(diary, link);
         shim.reset();
-        shim.refuseUnnamedFiles(true);
+        shim.refuseUnnamedFiles(!unnamed);
         shim.swapBeforeMove(link.string());
         const test::JobRun done = run(files, out, policy);
         const std::vector<std::string> log = shim.log();
