@@ -960,7 +960,12 @@ private:
         alignas(inotify_event) char events[4096];
         for (;;) {
             pollfd wait[2] = {{watch_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-            if (::poll(wait, 2, -1) < 0 || (wait[1].revents & POLLIN) != 0) {
+            if (::poll(wait, 2, -1) < 0) {
+                return;
+            }
+            // Every temporary named before the stop is swapped, however late this thread runs:
+            // a temporary may have its name for a moment only.
+            if ((wait[0].revents & POLLIN) == 0) {
                 return;
             }
             const ssize_t n = ::read(watch_, events, sizeof events);
@@ -997,7 +1002,7 @@ TEST_F(JobTest, ATemporarySwappedForALinkAfterItsCreationLeadsNothingElsewhere) 
     fs::permissions(own, fs::perms::owner_all);
     const fs::path diary = testsupport::writeFile(own / "diary.txt", "mine alone");
     fs::permissions(diary, fs::perms::owner_read | fs::perms::owner_write);
-    // Pictures large enough that each save lasts long past the swap of its temporary.
+    // Pictures large enough that the saves overlap the swaps of the temporaries before them.
     fs::create_directories(dir / "in");
     std::vector<fs::path> inputs;
     for (int i = 0; i < 12; ++i) {
