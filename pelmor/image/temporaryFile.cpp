@@ -90,6 +90,30 @@ bool stillNamed(int fd, int folder, const char* name) {
            open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
+// Moves the name in the folder to the target, replacing what is there only when asked; 0 or the
+// system's error.
+int renameWithin(int folder, const char* from, const char* to, bool replace) {
+    if (replace) {
+        return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
+    }
+    if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) {
+        return 0;
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+        return errno;
+    }
+    // A file system without the flag: a hard link is refused where the name exists.
+    if (::linkat(folder, from, folder, to, 0) != 0) {
+        return errno;
+    }
+    ::unlinkat(folder, from, 0);
+    return 0;
+}
+
+// The open file's path through this process's descriptors, which leads to the file itself
+// whatever its names are.
+std::string throughDescriptor(int fd) { return fmt::format("/proc/self/fd/{}", fd); }
+
 constexpr std::string_view kPrefix = ".pelmor-";
 constexpr std::size_t kRandomDigits = 16;
 // Without the dot; compared whatever their letter case.
@@ -118,6 +142,11 @@ std::string eitherCase(std::string_view word) {
         text += fmt::format("[{}{}]", c, static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
     }
     return text;
+}
+
+std::string temporaryName(const TemporaryFile::RandomSource& random, std::string_view suffix) {
+    const std::uint64_t value = random ? random() : unpredictable();
+    return fmt::format("{}{:0{}x}.part{}", kPrefix, value, kRandomDigits, suffix);
 }
 
 }  // namespace
@@ -166,12 +195,14 @@ std::expected<TemporaryFile, std::error_code> TemporaryFile::create(int folder, 
     if (ownFolder < 0) {
         return std::unexpected(lastError());
     }
+    // Why the last attempt failed: its name was taken, or the file lost it right after.
+    std::errc failed = std::errc::file_exists;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::uint64_t value = random ? random() : unpredictable();
-        std::string name = fmt::format("{}{:0{}x}.part{}", kPrefix, value, kRandomDigits, suffix);
+        std::string name = temporaryName(random, suffix);
         const int fd = ::openat(ownFolder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0) {
             if (errno == EEXIST) {
+                failed = std::errc::file_exists;
                 continue;
             }
             const std::error_code error = lastError();
@@ -193,24 +224,51 @@ std::expected<TemporaryFile, std::error_code> TemporaryFile::create(int folder, 
         }
         if (!named) {
             ::close(fd);
+            failed = std::errc::no_such_file_or_directory;
             continue;
         }
-        return TemporaryFile(ownFolder, std::move(name), fd);
+        return TemporaryFile(ownFolder, std::move(name), fd, true, random);
     }
     ::close(ownFolder);
-    return std::unexpected(std::make_error_code(std::errc::file_exists));
+    return std::unexpected(std::make_error_code(failed));
+}
+
+std::expected<TemporaryFile, std::error_code> TemporaryFile::createUnnamed(int folder, std::string_view suffix,
+                                                                          const RandomSource& random) {
+    const int ownFolder = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (ownFolder < 0) {
+        return std::unexpected(lastError());
+    }
+    // Without O_EXCL, so that it may be given a name. A file system without such files, or a
+    // process that cannot reach its own descriptors' paths, makes the file the named way; that
+    // way reports the errors both ways share (no permission, a full disk).
+    const int fd = ::openat(ownFolder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    char path[4096];
+    if (fd < 0 || ::readlink(throughDescriptor(fd).c_str(), path, sizeof path) < 0) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        ::close(ownFolder);
+        return create(folder, suffix, random);
+    }
+    // Nobody else can open it before it has a name, which a move that replaces gives it for a
+    // moment: locked from the start, a sweep of another run leaves it be then.
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    return TemporaryFile(ownFolder, temporaryName(random, suffix), fd, false, random);
 }
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
     : folder_(std::exchange(other.folder_, -1)),
       name_(std::move(other.name_)),
       fd_(std::exchange(other.fd_, -1)),
+      named_(other.named_),
+      random_(std::move(other.random_)),
       moved_(other.moved_),
       flushed_(other.flushed_) {}
 
 TemporaryFile::~TemporaryFile() {
     if (fd_ >= 0) {
-        if (!moved_ && stillNamed(fd_, folder_, name_.c_str())) {
+        if (named_ && !moved_ && stillNamed(fd_, folder_, name_.c_str())) {
             ::unlinkat(folder_, name_.c_str(), 0);
         }
         ::close(fd_);
@@ -221,11 +279,6 @@ TemporaryFile::~TemporaryFile() {
 }
 
 std::error_code TemporaryFile::moveTo(const std::filesystem::path& target, bool replace) {
-    // Whoever may write the folder may have put something else under the name meanwhile; that is
-    // not moved into place.
-    if (!stillNamed(fd_, folder_, name_.c_str())) {
-        return std::make_error_code(std::errc::no_such_file_or_directory);
-    }
     // On the disk before it takes the name: a power loss never leaves a name, least of all a
     // replaced one, to a file whose data never got there.
     if (!flushed_) {
@@ -235,27 +288,61 @@ std::error_code TemporaryFile::moveTo(const std::filesystem::path& target, bool 
         }
         flushed_ = true;
     }
-    if (replace) {
-        if (::renameat(folder_, name_.c_str(), folder_, target.c_str()) != 0) {
-            return lastError();
+    if (!named_ && !replace) {
+        // Linked from its descriptor: the name can lead to nothing but this file, and a link is
+        // refused where the name exists.
+        if (const std::error_code error = linkInto(target.c_str())) {
+            return error;
         }
         moved_ = true;
         return flushFolder(folder_);
     }
-    if (::renameat2(folder_, name_.c_str(), folder_, target.c_str(), RENAME_NOREPLACE) == 0) {
-        moved_ = true;
-        return flushFolder(folder_);
+    // Nothing replaces a file in one step from a descriptor: the file takes a name of its own
+    // first, whose move replaces the target.
+    if (!named_) {
+        if (const std::error_code error = giveName()) {
+            return error;
+        }
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
-        return lastError();
+    // Whoever may write the folder may have put something else under the name meanwhile, while
+    // the file was written or flushed; that is not moved into place.
+    if (!stillNamed(fd_, folder_, name_.c_str())) {
+        return std::make_error_code(std::errc::no_such_file_or_directory);
     }
-    // A file system without the flag: a hard link is refused where the name exists.
-    if (::linkat(folder_, name_.c_str(), folder_, target.c_str(), 0) != 0) {
-        return lastError();
+    if (const int error = renameWithin(folder_, name_.c_str(), target.c_str(), replace)) {
+        return {error, std::generic_category()};
     }
     moved_ = true;
-    ::unlinkat(folder_, name_.c_str(), 0);
+    // A swap between the look above and the move moved the other thing into place: it is taken
+    // off the target, which it must never keep.
+    if (!stillNamed(fd_, folder_, target.c_str())) {
+        ::unlinkat(folder_, target.c_str(), 0);
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    }
     return flushFolder(folder_);
+}
+
+std::error_code TemporaryFile::linkInto(const char* target) {
+    if (::linkat(AT_FDCWD, throughDescriptor(fd_).c_str(), folder_, target, AT_SYMLINK_FOLLOW) != 0) {
+        return lastError();
+    }
+    return {};
+}
+
+// A fresh unpredictable name for a file that had none, never one that exists.
+std::error_code TemporaryFile::giveName() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::error_code error = linkInto(name_.c_str());
+        if (!error) {
+            named_ = true;
+            return {};
+        }
+        if (error != std::errc::file_exists) {
+            return error;
+        }
+        name_ = temporaryName(random_, name_.substr(name_.rfind(".part") + 5));
+    }
+    return std::make_error_code(std::errc::file_exists);
 }
 
 void removeLeftoverTemporaries(int folder) {

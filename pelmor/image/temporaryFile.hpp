@@ -28,33 +28,52 @@ class TemporaryFile {
 public:
     using RandomSource = std::function<std::uint64_t()>;
 
-    // The suffix is the saver's (".png"); random names the file, a fresh name per attempt.
+    // The suffix is the saver's (".png"); random names the file, a fresh name per attempt. After
+    // as many attempts as it takes to be sure, file_exists when the names were taken, and
+    // no_such_file_or_directory when each new file was removed or replaced under its name at once.
     static std::expected<TemporaryFile, std::error_code> create(int folder, std::string_view suffix,
                                                                const RandomSource& random = {});
+    // A file without a name while it is written. A move that must not replace a file gives it its
+    // name straight from its descriptor, so that nobody else can put anything in its stead; one
+    // that replaces gives it a temporary's name first, for the moment of the move. Where the
+    // folder's file system cannot make such a file, or the descriptor cannot be linked, it is made
+    // as create makes it.
+    static std::expected<TemporaryFile, std::error_code> createUnnamed(int folder, std::string_view suffix,
+                                                                      const RandomSource& random = {});
 
     TemporaryFile(TemporaryFile&& other) noexcept;
     TemporaryFile& operator=(TemporaryFile&&) = delete;
     TemporaryFile(const TemporaryFile&) = delete;
     ~TemporaryFile();
 
-    // The file's name in its folder, and the open file to write.
+    // The file's name in its folder (the one it would take were it named, for a file still
+    // without one), and the open file to write.
     const std::string& name() const { return name_; }
+    bool named() const { return named_; }
     int descriptor() const { return fd_; }
 
     // Moves the file to the name in its folder. With replace an existing file there is replaced in
     // one step; without it the move happens only where the name is still free, else file_exists.
-    // A file whose own name no longer leads to it is not moved: no_such_file_or_directory. The
-    // file is flushed to the disk first, and a flush that fails (an I/O error, a quota) leaves it
-    // unmoved with the system's error; the folder is flushed after the move, whose error is
+    // The file is flushed to the disk first, and a flush that fails (an I/O error, a quota) leaves
+    // it unmoved with the system's error. A file whose own name no longer leads to it once it is
+    // flushed is not moved, and one whose target turns out not to lead to it after the move
+    // (something else was moved in its stead) fails too, that other thing taken off the target:
+    // no_such_file_or_directory both. The folder is flushed after the move, whose error is
     // returned with the file moved.
     std::error_code moveTo(const std::filesystem::path& target, bool replace);
 
 private:
-    TemporaryFile(int folder, std::string name, int fd) : folder_(folder), name_(std::move(name)), fd_(fd) {}
+    TemporaryFile(int folder, std::string name, int fd, bool named, RandomSource random)
+        : folder_(folder), name_(std::move(name)), fd_(fd), named_(named), random_(std::move(random)) {}
+
+    std::error_code giveName();
+    std::error_code linkInto(const char* target);
 
     int folder_ = -1;
     std::string name_;
     int fd_ = -1;
+    bool named_ = true;
+    RandomSource random_;
     bool moved_ = false;
     bool flushed_ = false;
 };

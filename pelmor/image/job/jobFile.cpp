@@ -58,6 +58,8 @@ bool leavesFolder(const std::filesystem::path& name) {
 // The one failure that streaming itself causes: a step read a line the loader had passed.
 bool isOutOfOrderRead(const VipsErrorText& text) { return text.contains("out of order read"); }
 
+constexpr std::string_view kReplacedTemporary = "the file being saved was removed or replaced under its temporary name";
+
 // libvips' SVG loader is blocked with the other loaders of untrusted formats on purpose (see
 // ensureVipsStarted), and its text then tells only of the loaders that format detection asked.
 constexpr std::string_view kSvgWords = "The file is an SVG drawing, which Pelmor does not read";
@@ -332,13 +334,16 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
     const int folder = subfolder ? subfolder->get() : job_.outputFolder->get();
     // Only Overwrite replaces a file; a new one may take the first page alone.
     if (job_.conflictPolicy == ConflictPolicy::Overwrite) {
-        if (const auto error = refuseLosingPages(pages_, input_, folder, candidate_->filename(), reason_)) {
+        if (const auto error = refuseLosingPages(pages_, file_->descriptor(), folder, candidate_->filename(), reason_)) {
             return std::unexpected(error);
         }
     }
-    auto temporary = TemporaryFile::create(folder, suffix);
+    // Without a name while it is written, where the file system allows: someone else who may write
+    // the folder has nothing to swap until the move.
+    auto temporary = TemporaryFile::createUnnamed(folder, suffix);
     if (!temporary) {
-        reason_ = temporary.error().message();
+        reason_ = temporary.error() == std::errc::no_such_file_or_directory ? std::string(kReplacedTemporary)
+                                                                             : temporary.error().message();
         return std::unexpected(make_error_code(ErrorCode::SaveFailed));
     }
     const SaveOptions options = job_.outputFormat ? job_.outputFormat->options : SaveOptions{};
@@ -448,7 +453,9 @@ void JobFile::failInWords(const std::string& lost) {
 // Outside Overwrite the move never replaces a file that appeared after the claim: Rename takes
 // the next free name, Skip reports the file skipped; output_ is the name finally written or
 // refused. The move flushes the file to the disk before and its folder after, so that a success is
-// one the disk holds; a failed flush fails the file with the system's reason.
+// one the disk holds; a failed flush fails the file with the system's reason. A success is only
+// ever the file written here under the output name: a temporary replaced before or during its
+// move fails the file, and leaves nothing of the other one under the output name.
 std::error_code JobFile::place(TemporaryFile& temporary) {
     for (;;) {
         const std::error_code moveError =
@@ -458,7 +465,7 @@ std::error_code JobFile::place(TemporaryFile& temporary) {
             return {};
         }
         if (moveError == std::errc::no_such_file_or_directory) {
-            reason_ = "the file being saved was removed or replaced under its temporary name";
+            reason_ = kReplacedTemporary;
             return make_error_code(ErrorCode::SaveFailed);
         }
         if (moveError != std::errc::file_exists || job_.conflictPolicy == ConflictPolicy::Overwrite) {

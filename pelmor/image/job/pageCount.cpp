@@ -34,16 +34,16 @@ std::string pagesNote(const PageCount& count) {
                             : fmt::format("The file has {} {}; Pelmor wrote only the first", count.pages, countedAs(count));
 }
 
-std::error_code refuseLosingPages(const PageCount& count, const std::filesystem::path& input, int folder,
-                                  const std::filesystem::path& name, std::string& reason) {
+std::error_code refuseLosingPages(const PageCount& count, int input, int folder, const std::filesystem::path& name,
+                                  std::string& reason) {
     if (count.pages <= 1) {
         return {};
     }
-    // The input as it was opened, through its links; the name as the move replaces it, a link
-    // itself.
+    // The input as it was opened, whatever its own name leads to by now (it may have been moved
+    // onto the output name meanwhile); the name as the move replaces it, a link itself.
     struct stat opened {};
     struct stat replaced {};
-    if (::stat(input.c_str(), &opened) != 0 || ::fstatat(folder, name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) != 0 ||
+    if (::fstat(input, &opened) != 0 || ::fstatat(folder, name.c_str(), &replaced, AT_SYMLINK_NOFOLLOW) != 0 ||
         opened.st_dev != replaced.st_dev || opened.st_ino != replaced.st_ino) {
         return {};
     }

@@ -22,8 +22,9 @@ PageCount pageCountOf(const vips::VImage& header);
 std::string pagesNote(const PageCount& count);
 
 // SaveFailed, with the reason in `reason`, when the file under `name` in the open folder is the
-// input itself and holds more pages than the one a save writes: the original is kept.
-std::error_code refuseLosingPages(const PageCount& count, const std::filesystem::path& input, int folder,
-                                  const std::filesystem::path& name, std::string& reason);
+// input itself, the file open as `input`, and holds more pages than the one a save writes: the
+// original is kept.
+std::error_code refuseLosingPages(const PageCount& count, int input, int folder, const std::filesystem::path& name,
+                                  std::string& reason);
 
 }  // namespace pelmor::image

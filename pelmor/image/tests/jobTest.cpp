@@ -960,7 +960,12 @@ private:
         alignas(inotify_event) char events[4096];
         for (;;) {
             pollfd wait[2] = {{watch_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-            if (::poll(wait, 2, -1) < 0 || (wait[1].revents & POLLIN) != 0) {
+            if (::poll(wait, 2, -1) < 0) {
+                return;
+            }
+            // Every temporary named before the stop is swapped, however late this thread runs:
+            // a temporary may have its name for a moment only.
+            if ((wait[0].revents & POLLIN) == 0) {
                 return;
             }
             const ssize_t n = ::read(watch_, events, sizeof events);
@@ -997,7 +1002,7 @@ TEST_F(JobTest, ATemporarySwappedForALinkAfterItsCreationLeadsNothingElsewhere) 
     fs::permissions(own, fs::perms::owner_all);
     const fs::path diary = testsupport::writeFile(own / "diary.txt", "mine alone");
     fs::permissions(diary, fs::perms::owner_read | fs::perms::owner_write);
-    // Pictures large enough that each save lasts long past the swap of its temporary.
+    // Pictures large enough that the saves overlap the swaps of the temporaries before them.
     fs::create_directories(dir / "in");
     std::vector<fs::path> inputs;
     for (int i = 0; i < 12; ++i) {
@@ -1124,6 +1129,8 @@ std::string followingName(std::string name) {
     return name.replace(begin, end - begin, text);
 }
 
+// Under Overwrite, whose file takes a temporary's name for its move: a file that must not replace
+// one never has such a name to plant a link under.
 TEST_F(JobTest, ALinkPlantedUnderTheNextTemporaryNameIsNotFollowed) {
     fs::create_directories(out);
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
@@ -1131,7 +1138,7 @@ TEST_F(JobTest, ALinkPlantedUnderTheNextTemporaryNameIsNotFollowed) {
     ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
     const fs::path a = input("a.png");
     {
-        Job job({a}, {}, out, "first-{name}", ConflictPolicy::Skip, pool.poolExecutor());
+        Job job({a}, {}, out, "first-{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
         expectSummary(run(job), 1, 0, 0);
     }
     std::string temporary;
@@ -1151,7 +1158,7 @@ TEST_F(JobTest, ALinkPlantedUnderTheNextTemporaryNameIsNotFollowed) {
     const fs::path victim = testsupport::writeFile(dir / "victim.txt", "mine");
     fs::create_symlink(victim, out / followingName(temporary));
     Recorder again;
-    Job job({a}, {}, out, "second-{name}", ConflictPolicy::Skip, pool.poolExecutor());
+    Job job({a}, {}, out, "second-{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
     job.start(again.fileCallback(), again.summaryCallback());
     expectSummary(again.wait(), 1, 0, 0);
     EXPECT_EQ(testsupport::readFile(victim), "mine");

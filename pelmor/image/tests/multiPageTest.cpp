@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pelmor/image/actions/rotateAction.hpp"
@@ -64,6 +66,38 @@ TEST_P(MultiPage, AnOriginalIsNeverReplacedByItsFirstPage) {
     EXPECT_TRUE(testsupport::readFile(input) == before) << "the original changed";
     // No temporary is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "scans"), fs::directory_iterator{}), 1);
+}
+
+// Moves the input onto the output name while the file is in hand, as a tool that tidies folders
+// might.
+class MoveInputAction : public Action {
+public:
+    MoveInputAction(fs::path from, fs::path to) : from_(std::move(from)), to_(std::move(to)) {}
+    std::error_code perform(vips::VImage&) override {
+        fs::rename(from_, to_);
+        return {};
+    }
+    ActionMeta meta() override { return {"MoveInput", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+
+private:
+    fs::path from_;
+    fs::path to_;
+};
+
+// The input is judged as it was opened, not by the name it was opened by.
+TEST_P(MultiPage, AnOriginalMovedOntoItsOutputNameMeanwhileIsKept) {
+    testsupport::TempDir dir;
+    const fs::path input = pagedPicture(dir / "scans" / ("letter" + GetParam().extension));
+    const std::string before = testsupport::readFile(input);
+    fs::create_directories(dir / "out");
+    const fs::path moved = dir / "out" / input.filename();
+    const auto run = test::runJob({input}, test::actionList(std::make_unique<MoveInputAction>(input, moved)),
+                                  dir / "out", ConflictPolicy::Overwrite);
+    ASSERT_EQ(run.results.size(), 1U);
+    EXPECT_EQ(run.results[0].error, make_error_code(ErrorCode::SaveFailed));
+    EXPECT_EQ(pagesIn(moved), kPages);
+    EXPECT_TRUE(testsupport::readFile(moved) == before) << "the original changed";
 }
 
 TEST_P(MultiPage, ANewFileTakesTheFirstPageAndItsResultSaysSo) {

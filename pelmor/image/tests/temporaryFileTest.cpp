@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -73,6 +74,43 @@ TEST(TemporaryFile, MovesOverAFileOnlyWhenAskedToReplace) {
     ASSERT_EQ(::write(second->descriptor(), "newer", 5), 5);
     EXPECT_FALSE(second->moveTo("a.png", true));
     EXPECT_EQ(testsupport::readFile(target), "newer");
+}
+
+std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A file without a name has nothing in its folder that anyone could swap until it takes its name
+// from its descriptor, which never replaces a file; asked to replace one, it does so whole.
+TEST(TemporaryFile, AnUnnamedFileTakesItsNameStraightFromItsDescriptor) {
+    TempDir dir;
+    const FolderDescriptor folder = opened(dir.path());
+    const fs::path target = testsupport::writeFile(dir / "a.png", "existing");
+    auto temporary = TemporaryFile::createUnnamed(folder.get(), ".png");
+    ASSERT_TRUE(temporary) << temporary.error().message();
+    ASSERT_FALSE(temporary->named()) << "the test folder's file system has files without names";
+    ASSERT_EQ(::write(temporary->descriptor(), "new", 3), 3);
+    EXPECT_EQ(namesIn(dir.path()), std::set<std::string>{"a.png"});
+    EXPECT_EQ(temporary->moveTo("a.png", false), std::errc::file_exists);
+    EXPECT_EQ(testsupport::readFile(target), "existing");
+    EXPECT_FALSE(temporary->moveTo("b.png", false));
+    EXPECT_EQ(testsupport::readFile(dir / "b.png"), "new");
+    struct stat status {};
+    ASSERT_EQ(::lstat((dir / "b.png").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISREG(status.st_mode));
+    EXPECT_EQ(status.st_nlink, 1u);
+
+    auto second = TemporaryFile::createUnnamed(folder.get(), ".png");
+    ASSERT_TRUE(second);
+    ASSERT_EQ(::write(second->descriptor(), "newer", 5), 5);
+    EXPECT_FALSE(second->moveTo("a.png", true));
+    EXPECT_EQ(testsupport::readFile(target), "newer");
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.png", "b.png"}));
+    // Dropped unmoved, it leaves nothing either.
+    { ASSERT_TRUE(TemporaryFile::createUnnamed(folder.get(), ".png")); }
+    EXPECT_EQ(namesIn(dir.path()), (std::set<std::string>{"a.png", "b.png"}));
 }
 
 TEST(TemporaryFile, NamesOfTheEngineTemporaries) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -8,6 +10,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 #include <system_error>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/temporaryFile.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
+#include "pelmor/image/tests/systemCalls/modeSwapper.hpp"
 #include "pelmor/image/tests/systemCalls/systemCallShim.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "trellin/async/threadPool.hpp"
@@ -59,10 +63,39 @@ protected:
         return result;
     }
 
+    // A folder that anyone may write, without the sticky bit, and a file of the user's own that
+    // only the user may read.
+    fs::path sharedFolder(const std::string& name) {
+        fs::create_directories(dir / name);
+        fs::permissions(dir / name, fs::perms::all);
+        return dir / name;
+    }
+    fs::path privateFile() {
+        fs::create_directories(dir / "own");
+        fs::permissions(dir / "own", fs::perms::owner_all);
+        return testsupport::writeFile(dir / "own" / "diary.txt", "mine alone");
+    }
+
+    // The outcome that a swap may leave: the output name on the file written, or the file failed
+    // for its replaced temporary and nothing of the other user's under the output name.
+    static void expectNothingElsewhere(const JobFileResult& result) {
+        SCOPED_TRACE(result.input.filename().string());
+        EXPECT_FALSE(fs::is_symlink(result.output)) << result.output;
+        if (!result.error) {
+            EXPECT_TRUE(loadImage(result.output)) << result.output;
+        } else if (result.error != ErrorCode::FileSkipped) {
+            EXPECT_EQ(result.error, make_error_code(ErrorCode::SaveFailed));
+            EXPECT_NE(result.reason.find("replaced under its temporary name"), std::string::npos) << result.reason;
+        }
+    }
+
+    // The temporaries of the engine, not the links someone else left under such names.
     static std::set<std::string> temporariesIn(const fs::path& folder) {
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(folder)) {
-            if (entry.path().filename().string().starts_with(".pelmor-")) names.insert(entry.path().filename());
+            if (entry.path().filename().string().starts_with(".pelmor-") && !entry.is_symlink()) {
+                names.insert(entry.path().filename());
+            }
         }
         return names;
     }
@@ -103,34 +136,142 @@ TEST_F(SavedToDiskTest, AFailingFlushFailsTheFileWithTheSystemsReasonAndLeavesNo
     }
 }
 
-// Each file is flushed under its temporary name, then takes its name, then the folder is flushed,
-// all before its result is reported.
+// Each file is flushed before it takes its name (moved from its temporary, or linked from its
+// descriptor where the file system has files without names), then the folder is flushed, all
+// before its result is reported.
 TEST_F(SavedToDiskTest, TheFileIsFlushedBeforeItTakesItsNameAndTheFolderAfterBeforeTheResult) {
-    const fs::path out = dir / "out";
-    fs::create_directories(out);
-    const fs::path folder = fs::canonical(out);
-    const test::JobRun done = run(inputs(3), out, ConflictPolicy::Rename);
-    ASSERT_EQ(done.summary.succeeded, 3u);
-    const std::vector<std::string> log = shim.log();
-    auto at = [&](const std::string& line, std::size_t from = 0) {
-        const auto found = std::find(log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())), log.end(), line);
-        return static_cast<std::size_t>(found - log.begin());
-    };
-    for (const JobFileResult& result : done.results) {
-        const std::string name = result.output.filename();
-        SCOPED_TRACE(name);
-        const auto moved = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
-            return line.starts_with("rename ") && line.ends_with(" " + name);
-        });
-        ASSERT_NE(moved, log.end()) << testing::PrintToString(log);
-        const std::size_t move = static_cast<std::size_t>(moved - log.begin());
-        const std::string temporary = moved->substr(7, moved->size() - 8 - name.size());
-        EXPECT_TRUE(isTemporaryName(temporary)) << temporary;
-        const std::size_t reported = at("reported " + name);
-        ASSERT_LT(reported, log.size()) << testing::PrintToString(log);
-        EXPECT_LT(at("fsync " + (folder / temporary).string()), move) << testing::PrintToString(log);
-        EXPECT_LT(at("fsync-folder " + folder.string(), move), reported) << testing::PrintToString(log);
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "files without names" : "named temporaries only");
+        const fs::path out = dir / (unnamed ? "unnamed" : "named");
+        fs::create_directories(out);
+        const fs::path folder = fs::canonical(out);
+        shim.reset();
+        shim.refuseUnnamedFiles(!unnamed);
+        const test::JobRun done = run(inputs(3), out, ConflictPolicy::Rename);
+        shim.refuseUnnamedFiles(false);
+        ASSERT_EQ(done.summary.succeeded, 3u);
+        const std::vector<std::string> log = shim.log();
+        auto at = [&](const std::string& line, std::size_t from = 0) {
+            const auto found =
+                std::find(log.begin() + static_cast<std::ptrdiff_t>(std::min(from, log.size())), log.end(), line);
+            return static_cast<std::size_t>(found - log.begin());
+        };
+        for (const JobFileResult& result : done.results) {
+            const std::string name = result.output.filename();
+            SCOPED_TRACE(name);
+            const auto named = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
+                return (line.starts_with("rename ") || line.starts_with("link ")) && line.ends_with(" " + name);
+            });
+            ASSERT_NE(named, log.end()) << testing::PrintToString(log);
+            const std::size_t move = static_cast<std::size_t>(named - log.begin());
+            const std::string verb = named->substr(0, named->find(' '));
+            const std::string from = named->substr(verb.size() + 1, named->size() - verb.size() - 2 - name.size());
+            if (unnamed) {
+                EXPECT_EQ(verb, "link") << *named;
+                EXPECT_TRUE(from.starts_with("/proc/self/fd/")) << from;
+            } else {
+                EXPECT_EQ(verb, "rename") << *named;
+                EXPECT_TRUE(isTemporaryName(from)) << from;
+            }
+            struct stat written {};
+            ASSERT_EQ(::stat(result.output.c_str(), &written), 0);
+            const auto flush = std::find_if(log.begin(), log.end(), [&](const std::string& line) {
+                return line.starts_with("fsync #" + std::to_string(written.st_ino) + " ");
+            });
+            EXPECT_LT(static_cast<std::size_t>(flush - log.begin()), move) << testing::PrintToString(log);
+            const std::size_t reported = at("reported " + name);
+            ASSERT_LT(reported, log.size()) << testing::PrintToString(log);
+            EXPECT_LT(at("fsync-folder " + folder.string(), move), reported) << testing::PrintToString(log);
+        }
+        EXPECT_EQ(temporariesIn(out), std::set<std::string>{});
     }
+}
+
+// Someone else who may write the output folder renames a link to the user's private file over
+// each temporary as the save sets its mode, just before the flush, which lasts until the swap has
+// landed: the output name never ends on the link, and a success is only ever the file written.
+// Where the file system has files without names, a file has no name to swap while it is written;
+// under Overwrite the original stays as it was when the file fails.
+TEST_F(SavedToDiskTest, ATemporarySwappedWhileItIsFlushedNeverTakesTheOutputsName) {
+    struct Case {
+        ConflictPolicy policy;
+        bool unnamed;
+    };
+    const Case cases[] = {{ConflictPolicy::Overwrite, true},
+                          {ConflictPolicy::Overwrite, false},
+                          {ConflictPolicy::Rename, true},
+                          {ConflictPolicy::Rename, false},
+                          {ConflictPolicy::Skip, true},
+                          {ConflictPolicy::Skip, false}};
+    const fs::path diary = privateFile();
+    std::vector<fs::path> folders;
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        folders.push_back(sharedFolder("out" + std::to_string(i)));
+        testsupport::writeFile(folders.back() / "p0.png", "the original");
+    }
+    test::ModeSwapper swapper(folders, diary);
+    ASSERT_TRUE(swapper.started());
+    const std::vector<fs::path> files = inputs(6);
+    std::vector<test::JobRun> runs;
+    shim.slowFileFsync(20000);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        shim.refuseUnnamedFiles(!cases[i].unnamed);
+        runs.push_back(run(files, folders[i], cases[i].policy));
+    }
+    shim.reset();
+    EXPECT_GT(swapper.stop(), 0);
+    EXPECT_TRUE(testsupport::readFile(diary) == "mine alone");
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << "policy " << static_cast<int>(c.policy)
+                                        << (c.unnamed ? ", files without names" : ", named temporaries only"));
+        ASSERT_EQ(runs[i].results.size(), files.size());
+        for (const JobFileResult& result : runs[i].results) {
+            expectNothingElsewhere(result);
+            if (result.error && c.policy == ConflictPolicy::Overwrite && result.output.filename() == "p0.png") {
+                EXPECT_TRUE(testsupport::readFile(result.output) == "the original");
+            }
+        }
+        if (c.unnamed) {
+            EXPECT_EQ(runs[i].summary.failed, 0u);
+        }
+        EXPECT_EQ(temporariesIn(folders[i]), std::set<std::string>{});
+    }
+}
+
+// A swap that lands between the temporary's last look at its name and its move: the link is
+// moved onto the output name, where the look after the move finds it and takes it off again.
+TEST_F(SavedToDiskTest, ALinkSwappedInJustBeforeTheMoveIsTakenOffTheOutputsName) {
+    const fs::path diary = privateFile();
+    const std::vector<fs::path> files = inputs(1);
+    // A file without a name that must not replace one is never moved by a name.
+    const std::pair<ConflictPolicy, bool> cases[] = {{ConflictPolicy::Overwrite, true},
+                                                     {ConflictPolicy::Overwrite, false},
+                                                     {ConflictPolicy::Rename, false},
+                                                     {ConflictPolicy::Skip, false}};
+    int n = 0;
+    for (const auto& [policy, unnamed] : cases) {
+        SCOPED_TRACE(testing::Message() << "policy " << static_cast<int>(policy)
+                                        << (unnamed ? ", files without names" : ", named temporaries only"));
+        const fs::path out = sharedFolder("out" + std::to_string(n));
+        const fs::path link = dir / ("link" + std::to_string(n++));
+        fs::create_symlink(diary, link);
+        shim.reset();
+        shim.refuseUnnamedFiles(!unnamed);
+        shim.swapBeforeMove(link.string());
+        const test::JobRun done = run(files, out, policy);
+        const std::vector<std::string> log = shim.log();
+        shim.reset();
+        EXPECT_NE(std::find_if(log.begin(), log.end(), [](const std::string& line) { return line.starts_with("swapped "); }),
+                  log.end())
+            << testing::PrintToString(log);
+        ASSERT_EQ(done.results.size(), 1u);
+        expectNothingElsewhere(done.results[0]);
+        EXPECT_EQ(done.results[0].error, make_error_code(ErrorCode::SaveFailed));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(out / "p0.png")));
+        EXPECT_EQ(temporariesIn(out), std::set<std::string>{});
+    }
+    EXPECT_TRUE(testsupport::readFile(diary) == "mine alone");
 }
 
 // A share without its lock service: every lock fails, every file still saves, and what the sweep

@@ -1,17 +1,24 @@
 // Loaded before the C library (LD_PRELOAD) into the engine's tests of what reaches the disk: it
-// records the flushes and moves of files as they happen, and fails flushes or locks where a test
-// asks it to. The tests reach its controls by name (systemCallShim.hpp).
+// records the flushes, moves and links of files as they happen, and fails flushes, locks or
+// unnamed files, slows flushes down or swaps a name just before its move where a test asks it
+// to. The tests reach its controls by name (systemCallShim.hpp).
 
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <stdio.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdarg>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -20,6 +27,9 @@ std::string log;
 int fileFsyncError = 0;
 int folderFsyncError = 0;
 int flockError = 0;
+bool refuseUnnamed = false;
+int slowFsyncMs = 0;
+std::string swapLink;
 
 template <class Function>
 Function* real(const char* name) {
@@ -40,21 +50,83 @@ void record(const std::string& line) {
     log += '\n';
 }
 
+// A slow disk, as slow as a swapper needs: the flush of a file that has a name lasts until the
+// file has lost it or the time is up, watched through its folder's events.
+void lastWhileNamed(int fd, int milliseconds) {
+    const std::string path = pathOf(fd);
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (watch < 0) {
+        return;
+    }
+    ::inotify_add_watch(watch, path.substr(0, path.rfind('/')).c_str(),
+                        IN_MOVED_TO | IN_MOVED_FROM | IN_CREATE | IN_DELETE | IN_ATTRIB);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        struct stat status {};
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (::fstat(fd, &status) != 0 || status.st_nlink == 0 || left.count() <= 0) {
+            break;
+        }
+        pollfd events{watch, POLLIN, 0};
+        if (::poll(&events, 1, static_cast<int>(left.count())) > 0) {
+            alignas(inotify_event) char drained[4096];
+            while (::read(watch, drained, sizeof drained) > 0) {
+            }
+        }
+    }
+    ::close(watch);
+}
+
 int flushed(int fd, int (*call)(int)) {
     struct stat status {};
     const bool folder = ::fstat(fd, &status) == 0 && S_ISDIR(status.st_mode);
     const std::string path = pathOf(fd);
     int error = 0;
+    int slow = 0;
     {
         std::lock_guard lock(mutex);
-        log += (folder ? "fsync-folder " : "fsync ") + path + '\n';
+        log += folder ? "fsync-folder " + path + '\n' : "fsync #" + std::to_string(status.st_ino) + " " + path + '\n';
         error = folder ? folderFsyncError : S_ISREG(status.st_mode) ? fileFsyncError : 0;
+        slow = S_ISREG(status.st_mode) && status.st_nlink > 0 ? slowFsyncMs : 0;
     }
     if (error != 0) {
         errno = error;
         return -1;
     }
+    if (slow > 0) {
+        lastWhileNamed(fd, slow);
+    }
     return call(fd);
+}
+
+// The link a test asked to swap in, taken once, over a temporary about to move.
+void swapBeforeMove(int folder, const char* from) {
+    if (std::strncmp(from, ".pelmor-", 8) != 0) {
+        return;
+    }
+    std::string link;
+    {
+        std::lock_guard lock(mutex);
+        link = std::exchange(swapLink, std::string());
+    }
+    static auto* const next = real<int(int, const char*, int, const char*)>("renameat");
+    if (!link.empty() && next(AT_FDCWD, link.c_str(), folder, from) == 0) {
+        record(std::string("swapped ") + from);
+    }
+}
+
+int opened(int (*next)(int, const char*, int, ...), int folder, const char* path, int flags, va_list modes) {
+    const mode_t mode = __OPEN_NEEDS_MODE(flags) ? static_cast<mode_t>(va_arg(modes, unsigned int)) : 0;
+    bool refuse = false;
+    {
+        std::lock_guard lock(mutex);
+        refuse = refuseUnnamed;
+    }
+    if (refuse && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return next(folder, path, flags, mode);
 }
 
 }  // namespace
@@ -71,6 +143,9 @@ int fdatasync(int fd) {
     return flushed(fd, next);
 }
 
+// Named like fcntl.h's lock record, which nothing here uses.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wshadow"
 int flock(int fd, int operation) {
     static auto* const next = real<int(int, int)>("flock");
     int error = 0;
@@ -84,9 +159,38 @@ int flock(int fd, int operation) {
     }
     return next(fd, operation);
 }
+#pragma GCC diagnostic pop
+
+int openat(int folder, const char* path, int flags, ...) {
+    static auto* const next = real<int(int, const char*, int, ...)>("openat");
+    va_list modes;
+    va_start(modes, flags);
+    const int fd = opened(next, folder, path, flags, modes);
+    va_end(modes);
+    return fd;
+}
+
+int openat64(int folder, const char* path, int flags, ...) {
+    static auto* const next = real<int(int, const char*, int, ...)>("openat64");
+    va_list modes;
+    va_start(modes, flags);
+    const int fd = opened(next, folder, path, flags, modes);
+    va_end(modes);
+    return fd;
+}
+
+int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
+    static auto* const next = real<int(int, const char*, int, const char*, int)>("linkat");
+    const int result = next(fromFolder, from, toFolder, to, flags);
+    if (result == 0) {
+        record(std::string("link ") + from + " " + to);
+    }
+    return result;
+}
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
     static auto* const next = real<int(int, const char*, int, const char*)>("renameat");
+    swapBeforeMove(fromFolder, from);
     const int result = next(fromFolder, from, toFolder, to);
     if (result == 0) {
         record(std::string("rename ") + from + " " + to);
@@ -96,6 +200,7 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
     static auto* const next = real<int(int, const char*, int, const char*, unsigned int)>("renameat2");
+    swapBeforeMove(fromFolder, from);
     const int result = next(fromFolder, from, toFolder, to, flags);
     if (result == 0) {
         record(std::string("rename ") + from + " " + to);
@@ -110,6 +215,9 @@ void pelmorShimReset() {
     fileFsyncError = 0;
     folderFsyncError = 0;
     flockError = 0;
+    refuseUnnamed = false;
+    slowFsyncMs = 0;
+    swapLink.clear();
 }
 
 void pelmorShimFailFsync(int fileError, int folderError) {
@@ -121,6 +229,21 @@ void pelmorShimFailFsync(int fileError, int folderError) {
 void pelmorShimFailFlock(int error) {
     std::lock_guard lock(mutex);
     flockError = error;
+}
+
+void pelmorShimRefuseUnnamedFiles(int refuse) {
+    std::lock_guard lock(mutex);
+    refuseUnnamed = refuse != 0;
+}
+
+void pelmorShimSlowFileFsync(int milliseconds) {
+    std::lock_guard lock(mutex);
+    slowFsyncMs = milliseconds;
+}
+
+void pelmorShimSwapBeforeMove(const char* link) {
+    std::lock_guard lock(mutex);
+    swapLink = link;
 }
 
 void pelmorShimNote(const char* line) { record(line); }

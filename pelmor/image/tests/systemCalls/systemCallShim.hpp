@@ -19,6 +19,9 @@ public:
         : reset_(find<void()>("pelmorShimReset")),
           failFsync_(find<void(int, int)>("pelmorShimFailFsync")),
           failFlock_(find<void(int)>("pelmorShimFailFlock")),
+          refuseUnnamed_(find<void(int)>("pelmorShimRefuseUnnamedFiles")),
+          slowFsync_(find<void(int)>("pelmorShimSlowFileFsync")),
+          swapBeforeMove_(find<void(const char*)>("pelmorShimSwapBeforeMove")),
           note_(find<void(const char*)>("pelmorShimNote")),
           log_(find<std::size_t(char*, std::size_t)>("pelmorShimLog")) {
         if (loaded()) reset_();
@@ -29,16 +32,28 @@ public:
     SystemCallShim(const SystemCallShim&) = delete;
     SystemCallShim& operator=(const SystemCallShim&) = delete;
 
-    bool loaded() const { return reset_ && failFsync_ && failFlock_ && note_ && log_; }
+    // Every control back to none, and the log emptied.
+    void reset() { reset_(); }
+
+    bool loaded() const {
+        return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && slowFsync_ && swapBeforeMove_ && note_ && log_;
+    }
 
     // fsync of a regular file, and of a folder, fails with the error from now on (0: neither).
     void failFsync(int fileError, int folderError) { failFsync_(fileError, folderError); }
     void failFlock(int error) { failFlock_(error); }
+    // A file system without unnamed files: opening one fails with EOPNOTSUPP.
+    void refuseUnnamedFiles(bool refuse) { refuseUnnamed_(refuse ? 1 : 0); }
+    // A slow disk: the flush of a file that has a name lasts until the file has lost that name,
+    // at most the time given (0: flushes as fast as the disk).
+    void slowFileFsync(int milliseconds) { slowFsync_(milliseconds); }
+    // Just before the next move of a temporary, the link (a full path) is renamed over it, once.
+    void swapBeforeMove(const std::string& link) { swapBeforeMove_(link.c_str()); }
     // A line of the test's own in the log, among the calls.
     void note(const std::string& line) { note_(line.c_str()); }
 
-    // "fsync PATH", "fsync-folder PATH", "rename FROM TO" (the names as the call gave them) and
-    // the notes, in the order they happened.
+    // "fsync #INODE PATH", "fsync-folder PATH", "rename FROM TO", "link FROM TO" (the names as
+    // the call gave them), "swapped NAME" and the notes, in the order they happened.
     std::vector<std::string> log() const {
         std::string text(log_(nullptr, 0) + 1, '\0');
         text.resize(std::min(log_(text.data(), text.size()), text.size() - 1));
@@ -57,6 +72,9 @@ private:
     void (*reset_)();
     void (*failFsync_)(int, int);
     void (*failFlock_)(int);
+    void (*refuseUnnamed_)(int);
+    void (*slowFsync_)(int);
+    void (*swapBeforeMove_)(const char*);
     void (*note_)(const char*);
     std::size_t (*log_)(char*, std::size_t);
 };
