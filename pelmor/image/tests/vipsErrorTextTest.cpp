@@ -94,7 +94,7 @@ TEST(VipsErrorTextSymbolic, CaptureIsProvenOffWhereLibvipsCallsItself) {
     ASSERT_NE(::dladdr(::dlsym(RTLD_DEFAULT, "vips_image_new"), &library), 0);
     EXPECT_EQ(std::filesystem::path(library.dli_fname).parent_path(), std::filesystem::path(folder));
     EXPECT_FALSE(VipsErrorText::capturing());
-    EXPECT_TRUE(jpegMessagesReachTexts());
+    EXPECT_TRUE(judgesJpegData());
 }
 
 }  // namespace
