@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/jpeg/jpegMessages.hpp"
 #include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 
