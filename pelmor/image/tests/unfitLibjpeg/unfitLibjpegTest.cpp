@@ -30,7 +30,7 @@ TEST(UnfitLibjpeg, JpegsAreJudgedByTheStrictReadAlone) {
     struct Form {
         std::string name;
         std::string bytes;
-        std::string lost;  // a part of the reason; empty: written whole
+        std::string lost;  // a part of what the failure says; empty: written whole
     };
     const std::vector<Form> forms{
         {"clean", clean, ""},
@@ -62,8 +62,14 @@ TEST(UnfitLibjpeg, JpegsAreJudgedByTheStrictReadAlone) {
                 EXPECT_EQ(written.width(), picture.width());
                 EXPECT_EQ(written.height(), picture.height());
             } else {
+                // The reason in the user's words, the decoder's own in the details.
                 EXPECT_TRUE(result.error);
-                EXPECT_NE(result.reason.find(form.lost), std::string::npos);
+                EXPECT_FALSE(result.reason.empty());
+                std::string said = result.reason;
+                for (const std::string& detail : result.details) {
+                    said += "; " + detail;
+                }
+                EXPECT_NE(said.find(form.lost), std::string::npos) << said;
             }
         }
     }
