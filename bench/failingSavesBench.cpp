@@ -31,7 +31,6 @@
 #include "pelmor/image/actions/builtinActions.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
-#include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "trellin/async/threadPool.hpp"
 
 namespace {
@@ -144,7 +143,7 @@ int main(int argc, char** argv) {
     trellin::ThreadPool pool(std::max(2U, std::thread::hardware_concurrency()));
     std::cout << fmt::format("{} files, {} failing ({}), libvips messages {}\n", kFiles, kFailing,
                              libvipsWords ? "libvips' words" : "the system's cause",
-                             pelmor::image::VipsErrorText::capturing() ? "captured" : "not captured");
+                             pelmor::image::capturesLibvipsMessages() ? "captured" : "not captured");
     std::vector<double> seconds;
     for (int run = 0; run <= runs; ++run) {
         const auto start = std::chrono::steady_clock::now();

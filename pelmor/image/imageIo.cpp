@@ -21,6 +21,8 @@
 #include "pelmor/image/files/tiffTexts.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageOps.hpp"
+#include "pelmor/image/jpeg/engineDecoders.hpp"
+#include "pelmor/image/jpeg/jpegJudgement.hpp"
 #include "pelmor/image/libvips/vectorCodeLock.hpp"
 #include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "trellin/common/logging.hpp"
@@ -60,6 +62,8 @@ public:
             // a resize.
             vips_vector_set_enabled(vectorCodeLocked() ? TRUE : FALSE);
         }
+        // Before the first of the engine's JPEG reads, which reach into libjpeg only if it passes.
+        checkJpegJudgement(started_);
     }
     ~VipsStartup() {
         if (started_) {
@@ -87,6 +91,13 @@ vips::VImage withResolutionOfItsExif(const vips::VImage& image) {
 
 void ensureVipsStarted() {
     static VipsStartup startup;
+}
+
+bool capturesLibvipsMessages() { return VipsErrorText::capturing(); }
+
+bool judgesJpegData() {
+    ensureVipsStarted();
+    return judgesJpegDecoders();
 }
 
 void vipsLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* message, gpointer /*userData*/) noexcept {
@@ -197,7 +208,18 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         }
         // The loader found, called as libvips would call it, without probing the source again.
         vips::VImage image;
-        vips::VImage::call(loader, list->set("source", source)->set("out", &image));
+        {
+            // A JPEG's decoders are judged: the header's made here, the pixels' wherever they are
+            // computed.
+            std::optional<EngineJpegRead> engine;
+            if (jpeg) {
+                engine.emplace();
+            }
+            vips::VImage::call(loader, list->set("source", source)->set("out", &image));
+        }
+        if (jpeg) {
+            image = engineJpegPixels(image);
+        }
         image = VipsErrorText::reportingHere(image);
         if (std::string_view(loader) == "VipsForeignLoadWebpSource" ||
             std::string_view(loader) == "VipsForeignLoadHeifSource") {

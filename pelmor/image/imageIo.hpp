@@ -103,8 +103,18 @@ vips::VOption* saveOptionsFor(const std::string& extension, const SaveOptions& o
 // sRGB, 8-bit RGBA pixels in memory; OperationFailed on failure.
 std::expected<RgbaPixels, std::error_code> toRgbaPixels(const vips::VImage& image);
 
-// Starts libvips once per process (thread-safe); later calls return at once.
+// Starts libvips once per process (thread-safe); later calls return at once. Checks, once, that
+// the engine may judge its JPEG reads beyond libvips' strict read (judgesJpegData).
 void ensureVipsStarted();
+
+// Whether libvips' messages reach the text of the work they belong to, each work's own, rather
+// than libvips' one text of the process.
+bool capturesLibvipsMessages();
+
+// Whether the engine judges a JPEG input's warnings by all of its data (what is lost, what is
+// harmless), as the libjpeg loaded and the way libvips reaches it allow; otherwise a JPEG input
+// fails on any warning of libvips' strict read. Starts libvips.
+bool judgesJpegData();
 
 // Routes the warnings and errors of the "VIPS" GLib log domain into the program's log; its
 // messages, info and debug lines are dropped. Called from C: it never

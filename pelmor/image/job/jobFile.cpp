@@ -20,6 +20,7 @@
 #include "pelmor/image/job/jobImpl.hpp"
 #include "pelmor/image/job/textFieldsNote.hpp"
 #include "pelmor/image/jpeg/jpegDamage.hpp"
+#include "pelmor/image/jpeg/jpegJudgement.hpp"
 #include "pelmor/image/outputNaming.hpp"
 #include "trellin/common/logging.hpp"
 #include "trellin/common/pathText.hpp"
@@ -425,7 +426,8 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
     }
     // Whatever the decoder said, the file failed while it was read.
     const std::error_code read = lines.empty() ? error : make_error_code(ErrorCode::LoadFailed);
-    if (!harmless || !jpeg_) {
+    // Where libjpeg may not be reached into, libvips' strict read alone judges the file.
+    if (!harmless || !jpeg_ || !judgesJpegDecoders()) {
         return read;
     }
     const JpegDamage& damage = jpeg_->damage();

@@ -151,7 +151,10 @@ void speak(j_decompress_ptr info, Watch& watch) {
         errors.first_addon_message = kCode;
         errors.last_addon_message = kCode;
     }
-    WARNMS(info, kCode);
+    // A caller's own table gives the code a meaning of its own: the warning is the program's only.
+    if (errors.addon_message_table == kMessages) {
+        WARNMS(info, kCode);
+    }
 }
 
 boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {

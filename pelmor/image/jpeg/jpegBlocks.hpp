@@ -8,15 +8,15 @@
 namespace pelmor::image {
 
 // Garbage decoded as picture data gives blocks that no encoder writes; libjpeg decodes them
-// without a word where its decoder falls back in step with the scan. Every decoder of the process
-// (libvips', the damage reader's) has each block it decodes judged as it comes, at no extra read:
+// without a word where its decoder falls back in step with the scan. Each of the engine's decoders
+// (see engineDecoders.hpp) has each block it decodes judged as it comes, at no extra read:
 // a coefficient that, times its quantizer, lies beyond what the DCT of 8-bit samples gives (a
 // DC outside the sample range, an AC beyond the block's reach) is garbage, and the decoder warns
 // of it once, through its own error handler, as it warns of any damage (jpegBlockMessage's
 // words). A decoder shrinking by 8 decodes no AC coefficient: its DCs alone are judged.
 
-// Called by the program's jpeg_CreateDecompress for each decoder it makes, and by its
-// jpeg_destroy_decompress before the decoder goes.
+// Called by the program's jpeg_CreateDecompress for each of the engine's decoders, and by its
+// jpeg_destroy_decompress and jpeg_destroy before the decoder goes.
 void watchJpegBlocks(j_decompress_ptr info);
 void forgetJpegBlocks(j_decompress_ptr info);
 

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "pelmor/image/jpeg/jpegJudgement.hpp"
+
 namespace pelmor::image {
 
 std::optional<JpegCheck> JpegCheck::of(int descriptor, DecodeBudget& budget, std::stop_token stop,
@@ -28,7 +30,8 @@ std::optional<JpegCheck> JpegCheck::of(int descriptor, DecodeBudget& budget, std
             return check;
         }
     }
-    if (header->arithmetic) {
+    // Where libjpeg may not be reached into, libvips' strict read alone judges the file.
+    if (header->arithmetic && judgesJpegDecoders()) {
         check.refusal_ = check.damage().lost;
     }
     return check;

@@ -19,7 +19,9 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/jpeg/arithmeticEnds.hpp"
+#include "pelmor/image/jpeg/engineDecoders.hpp"
 #include "pelmor/image/jpeg/jpegDetail.hpp"
 #include "pelmor/image/jpeg/jpegBlocks.hpp"
 #include "pelmor/image/jpeg/jpegMessages.hpp"
@@ -528,6 +530,9 @@ std::optional<JpegHeader> readJpegHeader(int descriptor) {
     }
     auto reader = std::make_unique<Reader>();
     jpeg_decompress_struct info{};
+    // The engine's decoder, once libvips' start-up has checked libjpeg.
+    ensureVipsStarted();
+    const EngineJpegRead engine;
     // Nothing with a destructor lives inside: the jump leaves the block from anywhere.
     if (setjmp(reader->stop) == 0) {
         readHeader(*reader, info, descriptor);
@@ -551,6 +556,8 @@ std::optional<JpegDamage> readJpegDamage(int descriptor, std::uint64_t memoryLim
     }
     auto reader = std::make_unique<Reader>();
     jpeg_decompress_struct info{};
+    ensureVipsStarted();
+    const EngineJpegRead engine;
     // Nothing with a destructor lives here: the jump leaves the reading from anywhere.
     if (setjmp(reader->stop) == 0) {
         judge(*reader, info, descriptor, memoryLimit);

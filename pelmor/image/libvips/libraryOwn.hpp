@@ -18,4 +18,11 @@ template <typename Function> Function libjpegOwn(const char *name) {
       found != nullptr ? found : ::dlsym(RTLD_NEXT, name));
 }
 
+// libjpeg's own definition of the entry that the program's `Entry` takes the
+// place of, of the type its header declares, looked up once.
+template <auto Entry> decltype(Entry) libjpegOwnOf(const char *name) {
+  static const auto own = libjpegOwn<decltype(Entry)>(name);
+  return own;
+}
+
 } // namespace pelmor::image

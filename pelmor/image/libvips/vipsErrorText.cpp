@@ -5,6 +5,7 @@
 
 #include <vips/vips.h>
 
+#include "pelmor/image/libvips/computedWithin.hpp"
 #include "pelmor/image/libvips/sharedTextTurns.hpp"
 #include "pelmor/image/libvips/vipsErrorLines.hpp"
 
@@ -221,46 +222,17 @@ void VipsErrorText::report(Lines& lines, std::string line) {
     }
 }
 
-namespace {
-
-// What an image whose computations report into a text holds of that text.
-struct Carried {
-    std::shared_ptr<VipsErrorText::Lines> lines;
-};
-
-// The input's pixels, computed on this libvips thread for the text: a loader's decoder made here
-// reports there, also from the threads of a computation it starts itself.
-int carryGenerate(VipsRegion* out, void* sequence, void* /*input*/, void* carried, gboolean* /*stop*/) {
-    auto* in = static_cast<VipsRegion*>(sequence);
-    const ReportingInto into(static_cast<Carried*>(carried)->lines);
-    const VipsRect* rect = &out->valid;
-    if (vips_region_prepare(in, rect) != 0) {
-        return -1;
-    }
-    return vips_region_region(out, in, rect, rect->left, rect->top);
-}
-
-}  // namespace
-
 vips::VImage VipsErrorText::reportingHere(const vips::VImage& image) {
     std::shared_ptr<Lines> lines = threadLines();
     if (lines == nullptr || capturing()) {
         return image;
     }
-    VipsImage* in = image.get_image();
-    VipsImage* out = vips_image_new();
-    // Both live as long as the image: a computation may outlast the caller's text.
-    g_object_set_data_full(G_OBJECT(out), "pelmor-carried", new Carried{std::move(lines)},
-                           [](gpointer carried) { delete static_cast<Carried*>(carried); });
-    g_object_set_data_full(G_OBJECT(out), "pelmor-input", g_object_ref(in), g_object_unref);
-    // Of the same shape, fields and metadata as the input; demanded as the input is.
-    if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_ANY, in, nullptr) != 0 ||
-        vips_image_generate(out, vips_start_one, carryGenerate, vips_stop_one, in,
-                            g_object_get_data(G_OBJECT(out), "pelmor-carried")) != 0) {
-        g_object_unref(out);
-        return image;
-    }
-    return vips::VImage(out);
+    // A loader's decoder made while the pixels are computed reports there, also from the threads
+    // of a computation it starts itself.
+    return computedWithin(image, [lines = std::move(lines)](const std::function<int()>& compute) {
+        const ReportingInto into(lines);
+        return compute();
+    });
 }
 
 VipsErrorText::Alone::Alone(VipsErrorText& text) {

@@ -6,7 +6,6 @@
 #include <vips/vips8>
 
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/jpeg/jpegReadToEnd.hpp"
 #include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "pelmor/image/tests/testJpegs.hpp"
 #include "testing/tempDir.hpp"
@@ -17,7 +16,7 @@ namespace {
 // libvips leaves a JPEG of one scan at its last line; what follows the scan's data (here bytes the
 // blocks left unused) reaches the file's messages all the same, and fails a strict read.
 TEST(JpegReadToEnd, LibvipsHearsWhatFollowsTheLastLine) {
-    ASSERT_TRUE(jpegReadsToEnd());
+    ASSERT_TRUE(judgesJpegData());
     const testsupport::TempDir dir;
     const std::string clean = test::jpegOf(test::photoImage(240, 160), false);
     std::mt19937 random(9);

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/jpeg/jpegMessages.hpp"
 #include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 
@@ -94,7 +93,7 @@ TEST(VipsErrorTextSymbolic, CaptureIsProvenOffWhereLibvipsCallsItself) {
     ASSERT_NE(::dladdr(::dlsym(RTLD_DEFAULT, "vips_image_new"), &library), 0);
     EXPECT_EQ(std::filesystem::path(library.dli_fname).parent_path(), std::filesystem::path(folder));
     EXPECT_FALSE(VipsErrorText::capturing());
-    EXPECT_TRUE(jpegMessagesReachTexts());
+    EXPECT_TRUE(judgesJpegData());
 }
 
 }  // namespace

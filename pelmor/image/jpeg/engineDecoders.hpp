@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include <jpeglib.h>
+#include <vips/vips8>
+
+namespace pelmor::image {
+
+// libjpeg serves every decoder of the process: the engine's reads of a JPEG (a JPEG input's loads,
+// the damage reader) and the toolkit's, libtiff's and GdkPixbuf's. The program's definitions of
+// libjpeg's entries judge the engine's decoders alone (their messages into the file's text, the
+// read to the end, the block watch, the detail check); every other decoder meets libjpeg as it is.
+
+// While it lives, the decoders that the calling thread makes are the engine's. Scopes nest; each
+// ends on the thread that began it.
+class EngineJpegRead {
+public:
+    EngineJpegRead();
+    ~EngineJpegRead();
+    EngineJpegRead(const EngineJpegRead&) = delete;
+    EngineJpegRead& operator=(const EngineJpegRead&) = delete;
+
+    // Whether the decoders that the calling thread makes now are the engine's.
+    static bool active();
+};
+
+// The image that a JPEG loader gave, whose pixels make the loader's later decoders the engine's:
+// libvips makes the decoder of a load when its first pixel is asked for, on the thread that asks
+// (one of its workers, for the whole image or a strip).
+vips::VImage engineJpegPixels(const vips::VImage& image);
+
+// The decoders that libjpeg's entries made as the engine's, each until it is destroyed.
+void addEngineDecoder(j_decompress_ptr info);
+bool isEngineDecoder(j_decompress_ptr info);
+void forgetEngineDecoder(j_decompress_ptr info);
+// How many were ever made: a proof that libvips' decoders reach the program's entries.
+std::uint64_t engineDecodersMade();
+
+}  // namespace pelmor::image
