@@ -135,34 +135,6 @@ bool madeBy(std::string_view text, std::string_view format) {
 // Leaves the read with the verdict in reader.damage.lost.
 [[noreturn]] void stop(Reader& reader) { std::longjmp(reader.stop, 1); }
 
-// A file's bytes by offset, read a block at a time from the end backwards.
-class FileBytes {
-public:
-    explicit FileBytes(int descriptor) : descriptor_(descriptor) {}
-
-    // The byte at the offset; -1 where the file has none.
-    int at(off_t offset) {
-        if (offset < 0) {
-            return -1;
-        }
-        if (offset < start_ || offset >= start_ + length_) {
-            start_ = std::max<off_t>(0, offset - static_cast<off_t>(block_.size()) + 1);
-            const ssize_t got = ::pread(descriptor_, block_.data(), block_.size(), start_);
-            length_ = std::max<ssize_t>(got, 0);
-            if (offset >= start_ + length_) {
-                return -1;
-            }
-        }
-        return block_[static_cast<std::size_t>(offset - start_)];
-    }
-
-private:
-    int descriptor_;
-    off_t start_ = 0;
-    off_t length_ = 0;
-    std::array<unsigned char, 4096> block_{};
-};
-
 // Where libjpeg stands in its input: inside the headers before the first scan, inside a scan's
 // data (a restart marker ends its stretch), or at the end of a scan's data.
 bool followsScanData(const Reader& reader, j_decompress_ptr info) {
@@ -188,43 +160,9 @@ off_t sourceOffset(const Reader& reader, j_decompress_ptr info) {
     return reader.offset - static_cast<off_t>(info->src->bytes_in_buffer);
 }
 
-// Where the marker that libjpeg just found starts in the file, its FF bytes included: libjpeg has
-// taken them, and perhaps its code, from the source.
-off_t markerFound(const Reader& reader, j_decompress_ptr info, FileBytes& bytes) {
-    off_t at = sourceOffset(reader, info);
-    while (bytes.at(at - 1) == 0xFF) {
-        --at;
-    }
-    return at;
-}
-
-// Whether the stray bytes that libjpeg counted before the marker it just found are fill, zero
-// bytes or stuffed FF 00 pairs, which encoders pad their data with. Other bytes right after a
-// progressive or arithmetic-coded scan's data are taken for picture data its blocks left unused.
-bool strayBytesAreFill(const Reader& reader, j_decompress_ptr info, long count) {
-    FileBytes bytes(reader.descriptor);
-    off_t at = markerFound(reader, info, bytes);
-    // Back over the stray bytes as libjpeg counted them: one a byte, two a stuffed FF 00.
-    while (count > 0) {
-        if (bytes.at(at - 1) != 0x00) {
-            return false;
-        }
-        --at;
-        if (bytes.at(at - 1) == 0xFF) {
-            while (bytes.at(at - 1) == 0xFF) {
-                --at;
-            }
-            count -= 2;
-        } else {
-            count -= 1;
-        }
-    }
-    return true;
-}
-
 // Stray bytes before a marker lose nothing where they stand between markers, or where the
-// current sequential scan's intervals each end as its encoder ended them (see scanIntervals.hpp),
-// read once, at the scan's first such warning; after a scan of another kind, where they are fill.
+// current scan's intervals each end as its encoder ended them (see scanIntervals.hpp), read once,
+// at the scan's first such warning; after a scan that is not read so, where they are fill.
 std::string strayBytesLost(Reader& reader, j_decompress_ptr info, long count, int marker) {
     if (!followsScanData(reader, info)) {
         return {};
@@ -233,7 +171,9 @@ std::string strayBytesLost(Reader& reader, j_decompress_ptr info, long count, in
     const std::span<const JCOEF* const> finals =
         marker == JPEG_EOI ? std::span<const JCOEF* const>(reader.refinedBlocks) : std::span<const JCOEF* const>();
     if (!scanReadable(*info, finals)) {
-        return strayBytesAreFill(reader, info, count) ? std::string() : messageOf(reinterpret_cast<j_common_ptr>(info));
+        return strayBytesAreFill(reader.descriptor, sourceOffset(reader, info), count)
+                   ? std::string()
+                   : messageOf(reinterpret_cast<j_common_ptr>(info));
     }
     if (reader.judgedScan != reader.scanStart) {
         reader.judgedScan = reader.scanStart;

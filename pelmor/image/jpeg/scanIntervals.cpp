@@ -10,6 +10,44 @@
 namespace pelmor::image {
 namespace {
 
+// A file's bytes by offset, read a block at a time from the end backwards.
+class FileBytes {
+public:
+    explicit FileBytes(int descriptor) : descriptor_(descriptor) {}
+
+    // The byte at the offset; -1 where the file has none.
+    int at(off_t offset) {
+        if (offset < 0) {
+            return -1;
+        }
+        if (offset < start_ || offset >= start_ + length_) {
+            start_ = std::max<off_t>(0, offset - static_cast<off_t>(block_.size()) + 1);
+            const ssize_t got = ::pread(descriptor_, block_.data(), block_.size(), start_);
+            length_ = std::max<ssize_t>(got, 0);
+            if (offset >= start_ + length_) {
+                return -1;
+            }
+        }
+        return block_[static_cast<std::size_t>(offset - start_)];
+    }
+
+private:
+    int descriptor_;
+    off_t start_ = 0;
+    off_t length_ = 0;
+    std::array<unsigned char, 4096> block_{};
+};
+
+// Where the marker that libjpeg just found starts in the file, its FF bytes included: libjpeg has
+// taken them, and perhaps its code, from the source.
+off_t markerFound(off_t after, FileBytes& bytes) {
+    off_t at = after;
+    while (bytes.at(at - 1) == 0xFF) {
+        --at;
+    }
+    return at;
+}
+
 // The file's bytes from an offset on, read a block at a time.
 class ForwardBytes {
 public:
@@ -363,6 +401,27 @@ DamagedRows rowsOf(const jpeg_decompress_struct& info, JDIMENSION first, JDIMENS
 }
 
 }  // namespace
+
+bool strayBytesAreFill(int descriptor, off_t after, long count) {
+    FileBytes bytes(descriptor);
+    off_t at = markerFound(after, bytes);
+    // Back over the stray bytes as libjpeg counted them: one a byte, two a stuffed FF 00.
+    while (count > 0) {
+        if (bytes.at(at - 1) != 0x00) {
+            return false;
+        }
+        --at;
+        if (bytes.at(at - 1) == 0xFF) {
+            while (bytes.at(at - 1) == 0xFF) {
+                --at;
+            }
+            count -= 2;
+        } else {
+            count -= 1;
+        }
+    }
+    return true;
+}
 
 bool scanReadable(const jpeg_decompress_struct& info, std::span<const JCOEF* const> finals) {
     return ScanDecoder(info, finals).prepare();

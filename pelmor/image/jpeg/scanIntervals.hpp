@@ -28,6 +28,11 @@ struct DamagedRows {
     std::uint32_t last = 0;
 };
 
+// Whether the `count` stray bytes that libjpeg skipped before the marker it found, its source
+// standing at `after` in the descriptor's file, are fill: zero bytes or stuffed FF 00 pairs,
+// which encoders pad their data with.
+bool strayBytesAreFill(int descriptor, off_t after, long count);
+
 // Whether the decoder's current scan is one read again here: Huffman-coded, sequential or
 // progressive; a refinement of a progressive scan's ACs needs `finals`, each block of the scan
 // in the order the decoder took them, as the scan left them (the file's last scan's).
