@@ -184,14 +184,11 @@ bool skip(IntervalBits& bits, int count) {
     return true;
 }
 
-// One block, taking the bits libjpeg's sequential decoder takes for it: a run that passes the
-// block's end ends it, as it does there.
-bool block(IntervalBits& bits, const Codes& dc, const Codes& ac) {
-    const int size = symbol(bits, dc);
-    if (size < 0 || !skip(bits, size & 15)) {
-        return false;
-    }
-    for (int k = 1; k < DCTSIZE2; ++k) {
+// The AC coefficients first..last, taking the bits libjpeg takes for them: a run that passes
+// the last ends the band, as it does there. An end-of-band symbol hands its run to `atEnd`.
+template <typename AtEnd>
+bool acBand(IntervalBits& bits, const Codes& ac, int first, int last, AtEnd atEnd) {
+    for (int k = first; k <= last; ++k) {
         const int runSize = symbol(bits, ac);
         if (runSize < 0) {
             return false;
@@ -206,10 +203,19 @@ bool block(IntervalBits& bits, const Codes& dc, const Codes& ac) {
         } else if (run == 15) {
             k += 15;
         } else {
-            break;
+            return atEnd(run);
         }
     }
     return true;
+}
+
+// One block, as libjpeg's sequential decoder reads it.
+bool block(IntervalBits& bits, const Codes& dc, const Codes& ac) {
+    const int size = symbol(bits, dc);
+    if (size < 0 || !skip(bits, size & 15)) {
+        return false;
+    }
+    return acBand(bits, ac, 1, DCTSIZE2 - 1, [](int) { return true; });
 }
 
 // Bits of a block's coefficient kept from earlier scans, as a progressive refinement reads them.
@@ -304,25 +310,8 @@ private:
             --endOfBands_;
             return true;
         }
-        for (int k = info_.Ss; k <= info_.Se; ++k) {
-            const int runSize = symbol(bits, ac_[0]);
-            if (runSize < 0) {
-                return false;
-            }
-            const int run = runSize >> 4;
-            const int length = runSize & 15;
-            if (length != 0) {
-                k += run;
-                if (!skip(bits, length)) {
-                    return false;
-                }
-            } else if (run == 15) {
-                k += 15;
-            } else {
-                return endOfBandRun(bits, run);
-            }
-        }
-        return true;
+        return acBand(bits, ac_[0], info_.Ss, info_.Se,
+                      [&](int run) { return endOfBandRun(bits, run); });
     }
 
     // A coefficient that an earlier scan made non-zero holds at least the bit above this scan's;
