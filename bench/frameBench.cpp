@@ -36,6 +36,7 @@
 #include "pelmor/image/imageIo.hpp"
 #include "testing/shellApplication.hpp"
 #include "testing/windowEvents.hpp"
+#include "trellin/app/allocatorArenas.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "winport/windows.hpp"
 
@@ -69,6 +70,8 @@ double threadCpuMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program sets its process up, before any thread starts.
+    trellin::boundAllocatorArenas();
     fs::path corpus = fs::temp_directory_path() / "pelmor-bench-corpus-2";
     int images = 1000;
     for (int i = 1; i + 1 < argc; i += 2) {

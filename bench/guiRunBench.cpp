@@ -35,6 +35,7 @@
 #include "testing/peakMemory.hpp"
 #include "testing/shellApplication.hpp"
 #include "testing/windowEvents.hpp"
+#include "trellin/app/allocatorArenas.hpp"
 #include "trellin/async/threadPool.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/pushButton.hpp"
@@ -86,6 +87,8 @@ double windowRun(vistral::ui::Window& window, pelmor::casabel::MainWindow& main,
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program sets its process up, before any thread starts.
+    trellin::boundAllocatorArenas();
     std::vector<std::string> args(argv + 1, argv + argc);
     int files = 200;
     int rounds = 2;

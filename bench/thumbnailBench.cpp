@@ -29,6 +29,7 @@
 #include "testing/peakMemory.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailDecoder.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "trellin/app/allocatorArenas.hpp"
 #include "trellin/async/threadPool.hpp"
 
 namespace {
@@ -92,6 +93,8 @@ double oursSeconds(const std::vector<fs::path>& files, trellin::ThreadPool& pool
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program sets its process up, before any thread starts.
+    trellin::boundAllocatorArenas();
     int count = 48;
     fs::path corpus = fs::temp_directory_path() / "pelmor-bench-corpus-2";
     fs::path large = fs::temp_directory_path() / "pelmor-bench-large-pictures";

@@ -10,6 +10,7 @@
 #include "casabel/crash/crashReporting.hpp"
 #include "pelmor/casabel/mainWindow/app.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
+#include "trellin/app/allocatorArenas.hpp"
 #include "trellin/app/applicationPaths.hpp"
 #include "vistral/ui/win32/applicationImpl.hpp"
 #include "vistral/ui/win32/textConversion.hpp"
@@ -26,6 +27,8 @@
 int PELMOR_MAIN(int argc, char** argv);
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
+    // Before any thread starts: the previews' and the run's many threads share a few arenas.
+    trellin::boundAllocatorArenas();
     if (AttachConsole(ATTACH_PARENT_PROCESS)) {
         FILE* stream = nullptr;
         freopen_s(&stream, "CONOUT$", "w", stdout);

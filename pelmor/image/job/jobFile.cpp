@@ -197,7 +197,7 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
 // the pixels are computed, that is in the save, so that file is done again with random access.
 std::expected<TemporaryFile, std::error_code> JobFile::read(bool strictJpeg, VipsErrorText& text) {
     {
-        auto saved = pass(true, strictJpeg);
+        auto saved = pass(true, strictJpeg, text);
         // Such a failure comes while the pixels are computed, where a loader's failure is the input's.
         const bool computing =
             !saved && (saved.error() == ErrorCode::SaveFailed || saved.error() == ErrorCode::LoadFailed);
@@ -209,11 +209,47 @@ std::expected<TemporaryFile, std::error_code> JobFile::read(bool strictJpeg, Vip
     reason_.clear();
     details_.clear();
     reasonFromLibvips_ = false;
-    return pass(false, strictJpeg);
+    return pass(false, strictJpeg, text);
+}
+
+// libvips can finish a save although its loader failed on one of the workers (a truncated PNG, now
+// and then on a busy machine), the loader's line in the file's own text the only sign of it: the
+// file is read once more, which fails as it should, and fails all the same when the line comes
+// again; the temporary goes either way. Without a text of its own, a loader's line in libvips'
+// shared text has the file done again alone.
+std::expected<TemporaryFile, std::error_code> JobFile::pass(bool mayStream, bool strictJpeg, VipsErrorText& text) {
+    for (int read = 0;; ++read) {
+        const std::size_t since = text.lines().size();
+        auto saved = passOnce(mayStream, strictJpeg);
+        if (!saved) {
+            return saved;
+        }
+        if (!text.ownsReasons()) {
+            // Where the line may be anyone's, the file is done again alone (see run).
+            if (fromLoader(VipsErrorText::sharedLines())) {
+                reasonFromLibvips_ = true;
+                saved = std::unexpected(make_error_code(ErrorCode::LoadFailed));
+            }
+            return saved;
+        }
+        const std::vector<std::string> lines = text.lines();
+        if (!fromLoader({lines.begin() + static_cast<std::ptrdiff_t>(std::min(since, lines.size())), lines.end()})) {
+            return saved;
+        }
+        saved = std::unexpected(make_error_code(ErrorCode::LoadFailed));
+        if (read > 0) {
+            explain(IoFailure{}, since);
+            return saved;
+        }
+        text.clear();
+        reason_.clear();
+        details_.clear();
+        reasonFromLibvips_ = false;
+    }
 }
 
 // One pass over the file, from its header to its save into a temporary file.
-std::expected<TemporaryFile, std::error_code> JobFile::pass(bool mayStream, bool strictJpeg) {
+std::expected<TemporaryFile, std::error_code> JobFile::passOnce(bool mayStream, bool strictJpeg) {
     plan_ = LoadOptions{};
     auto decoded = decode(mayStream, strictJpeg);
     if (!decoded) {

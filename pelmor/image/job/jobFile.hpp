@@ -48,7 +48,8 @@ private:
     std::error_code claim(std::int32_t width);
     std::error_code readAndSave(VipsErrorText& text);
     std::expected<TemporaryFile, std::error_code> read(bool strictJpeg, VipsErrorText& text);
-    std::expected<TemporaryFile, std::error_code> pass(bool mayStream, bool strictJpeg);
+    std::expected<TemporaryFile, std::error_code> pass(bool mayStream, bool strictJpeg, VipsErrorText& text);
+    std::expected<TemporaryFile, std::error_code> passOnce(bool mayStream, bool strictJpeg);
     LoadOptions planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const;
     std::expected<Decoded, std::error_code> decode(bool mayStream, bool strictJpeg);
     std::expected<TemporaryFile, std::error_code> save(const vips::VImage& image);

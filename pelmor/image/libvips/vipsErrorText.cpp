@@ -193,6 +193,13 @@ void VipsErrorText::clear() {
     }
 }
 
+std::vector<std::string> VipsErrorText::sharedLines() {
+    const char* text = vips_error_buffer();
+    Lines shared;
+    addMessage(shared, nullptr, text != nullptr ? text : "");
+    return shared.copy();
+}
+
 bool VipsErrorText::ownsReasons() const { return capturing() || lines_->alone; }
 
 bool VipsErrorText::capturing() {

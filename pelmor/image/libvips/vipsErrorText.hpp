@@ -46,6 +46,10 @@ public:
     // while capturing, else only while Alone.
     bool ownsReasons() const;
 
+    // libvips' shared text as it is now, left as it is: without capture, and not Alone, lines
+    // that may be this work's as well as anyone's.
+    static std::vector<std::string> sharedLines();
+
     // Whether the work's stop ended a wait for its turn: it holds none, and must leave libvips be.
     bool stopped() const { return stopped_; }
 

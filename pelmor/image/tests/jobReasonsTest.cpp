@@ -1,20 +1,28 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
 #include "pelmor/image/actions/convertAction.hpp"
+#include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "pelmor/image/thumbnailPixels.hpp"
 #include "testing/fileSizeLimit.hpp"
 
 // A failing file's reason says what is wrong with that file, however libvips was linked: these
@@ -227,6 +235,70 @@ TEST(JobReasons, OnlyAFailureInLibvipsWordsIsReadAgain) {
         const int reads = row.libvipsWords && !VipsErrorText::capturing() ? 2 : 1;
         EXPECT_EQ(passes->load(), kFiles * reads);
     }
+}
+
+// The window's previews decode on the same libvips while a run reads its files: a truncated WebP
+// whose preview fails meanwhile, again and again, never gives its words to a file of the run, nor
+// takes that file's own away.
+TEST(JobReasons, PreviewsFailingBesideARunLeaveEveryFileItsOwnReason) {
+    const TempDir dir;
+    const std::string png = testsupport::readFile(test::writeImage(dir / "whole.png", 300, 200));
+    const std::string webp = testsupport::readFile(test::writeImage(dir / "whole.webp", 300, 200));
+    fs::create_directories(dir / "in");
+    fs::create_directories(dir / "previews");
+    std::vector<fs::path> inputs;
+    for (int i = 0; i < 40; ++i) {
+        inputs.push_back(testsupport::writeFile(dir / "in" / fmt::format("{}.png", i), cut(png)));
+    }
+    std::vector<fs::path> previews;
+    for (int i = 0; i < 12; ++i) {
+        previews.push_back(testsupport::writeFile(dir / "previews" / fmt::format("{}.webp", i), cut(webp)));
+    }
+
+    DecodeBudget memory(200ULL << 20);
+    std::atomic<int> decoded{0};
+    std::atomic<int> shown{0};
+    std::mutex mutex;
+    std::condition_variable started;
+    std::vector<std::jthread> decoders;
+    for (int t = 0; t < 3; ++t) {
+        decoders.emplace_back([&, t](std::stop_token stop) {
+            for (std::size_t i = static_cast<std::size_t>(t); !stop.stop_requested(); ++i) {
+                if (thumbnailPixels(previews[i % previews.size()], 320, 50'000'000, memory)) {
+                    ++shown;
+                }
+                if (++decoded == 3) {
+                    const std::lock_guard hold(mutex);
+                    started.notify_all();
+                }
+            }
+        });
+    }
+    {
+        // The run starts once previews are failing.
+        std::unique_lock hold(mutex);
+        started.wait(hold, [&] { return decoded >= 3; });
+    }
+    for (int round = 0; round < 4; ++round) {
+        const fs::path out = dir / fmt::format("out{}", round);
+        const test::JobRun run =
+            test::runJob(inputs, test::actionList(test::makeAction<ConvertAction>({{"format", std::string("JPEG")}})),
+                         out, ConflictPolicy::Skip, "{name}", 8);
+        ASSERT_EQ(run.results.size(), inputs.size());
+        for (const JobFileResult& result : run.results) {
+            const std::string details = fmt::format("{}", fmt::join(result.details, "; "));
+            SCOPED_TRACE(fmt::format("round {}, {}: {} ({})", round, result.input.filename().string(), result.reason,
+                                     details));
+            EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed));
+            EXPECT_EQ(result.reason, "The file is damaged or ends early");
+            EXPECT_NE(details.find("libpng read error"), std::string::npos);
+            std::string said = result.reason + details;
+            std::ranges::transform(said, said.begin(), [](unsigned char c) { return std::tolower(c); });
+            EXPECT_EQ(said.find("webp"), std::string::npos);
+        }
+    }
+    decoders.clear();
+    EXPECT_EQ(shown.load(), 0);
 }
 
 }  // namespace

@@ -1,0 +1,123 @@
+#include "pelmor/image/thumbnailPixels.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include <vips/vips8>
+
+#include "pelmor/image/imageError.hpp"
+#include "pelmor/image/libvips/vipsErrorText.hpp"
+
+namespace pelmor::image {
+
+namespace {
+
+// What the header tells before any pixel is decoded.
+struct Header {
+    int shrink = 1;
+    std::uint64_t bytes = 0;
+    std::uint64_t pixels = 0;
+};
+
+// How many times smaller a JPEG is decoded: the largest of 8, 4 and 2 that still leaves the
+// preview size. Other formats are left to libvips' thumbnail, which shrinks each its own way.
+int jpegShrink(const vips::VImage& header, int maxSide) {
+    if (!shrinksOnLoad(header)) {
+        return 1;
+    }
+    const int longest = std::max(header.width(), header.height());
+    for (const int shrink : {8, 4, 2}) {
+        if (longest / shrink >= maxSide) {
+            return shrink;
+        }
+    }
+    return 1;
+}
+
+std::expected<Header, std::error_code> headerOf(const std::filesystem::path& path, int maxSide) {
+    auto header = loadImage(path);
+    if (!header) {
+        return std::unexpected(header.error());
+    }
+    Header read;
+    read.shrink = jpegShrink(*header, maxSide);
+    read.bytes = decodedBytes(*header, read.shrink);
+    read.pixels = read.bytes / static_cast<std::uint64_t>(header->bands()) /
+                  static_cast<std::uint64_t>(vips_format_sizeof(header->format()));
+    return read;
+}
+
+// Turned upright by the orientation tag, as a viewer shows the photo; never enlarged.
+vips::VOption* thumbnailOptions(int maxSide) {
+    return vips::VImage::option()->set("height", maxSide)->set("size", VIPS_SIZE_DOWN);
+}
+
+// libvips' thumbnail of the file, a JPEG decoded `shrink` times smaller first.
+std::expected<RgbaPixels, std::error_code> thumbnailOf(const std::filesystem::path& path, int shrink, int maxSide) {
+    vips::VImage image;
+    try {
+        std::string reason;
+        if (shrink > 1) {
+            // Its thumbnail would leave twice the preview size for the resample, at twice the cost.
+            auto loaded = loadImage(path, LoadOptions{LoadAccess::Sequential, shrink, false}, reason);
+            if (!loaded) {
+                return std::unexpected(loaded.error());
+            }
+            image = loaded->thumbnail_image(maxSide, thumbnailOptions(maxSide));
+        } else {
+            // Read through a descriptor of a regular file only, as the run reads it.
+            auto source = openSource(path, reason);
+            if (!source) {
+                return std::unexpected(source.error());
+            }
+            // From a source, libvips hands its loader the option text only, not the thumbnail's
+            // own "fail_on".
+            image = vips::VImage::thumbnail_source(*source, maxSide,
+                                                   thumbnailOptions(maxSide)->set("option_string", "fail_on=error"));
+        }
+        // Previews decode side by side on the worker pool; one libvips thread each keeps them from
+        // crowding each other (and the run's files) off the cores.
+        image = image.copy();
+        image.set(VIPS_META_CONCURRENCY, 1);
+    } catch (const vips::VError&) {
+        return std::unexpected(make_error_code(ErrorCode::LoadFailed));
+    }
+    return toRgbaPixels(image);
+}
+
+}  // namespace
+
+std::expected<RgbaPixels, std::error_code> thumbnailPixels(const std::filesystem::path& path, int maxSide) {
+    // Held for its turn at libvips' shared text: one for the whole read.
+    const VipsErrorText text;
+    auto header = headerOf(path, maxSide);
+    if (!header) {
+        return std::unexpected(header.error());
+    }
+    return thumbnailOf(path, header->shrink, maxSide);
+}
+
+std::expected<RgbaPixels, std::error_code> thumbnailPixels(const std::filesystem::path& path, int maxSide,
+                                                           std::uint64_t maxPixels, DecodeBudget& memory) {
+    std::expected<Header, std::error_code> header;
+    {
+        // The header's read, in a turn of its own: the wait for memory holds none, since whoever
+        // holds the memory it waits for may be waiting for a turn.
+        const VipsErrorText text;
+        header = headerOf(path, maxSide);
+    }
+    if (!header) {
+        return std::unexpected(header.error());
+    }
+    if (header->pixels > maxPixels) {
+        return std::unexpected(make_error_code(ErrorCode::LoadFailed));
+    }
+    const DecodeBudget::Reservation share = memory.reserveWaiting(header->bytes);
+    if (!share.held()) {
+        return std::unexpected(make_error_code(ErrorCode::LoadFailed));
+    }
+    const VipsErrorText text;
+    return thumbnailOf(path, header->shrink, maxSide);
+}
+
+}  // namespace pelmor::image
