@@ -193,15 +193,15 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         // damaged picture would be written as a success. libjpeg reports corrupt scan data only
         // as a warning.
         const bool strict = jpeg && options.strictJpeg;
-        // libvips' own decode of a whole JPEG into memory can let its decoder's failure pass when
-        // several of its workers share the decode; read as a stream by one worker, it never does.
-        const bool decodeHere = strict && options.access == LoadAccess::Random && options.decodeInMemory;
+        // libvips' own decode of a whole picture into memory can let its loader's failure pass
+        // when several of its workers share the decode: the lines the loader failed to read are
+        // kept black, and the decode may end as a success with the rest of the picture black.
+        // Read as a stream by one worker, the loader's failure always fails it.
+        const bool decodeHere = options.access == LoadAccess::Random && options.decodeInMemory;
         vips::VOption* list =
             vips::VImage::option()->set("fail_on", strict ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_ERROR);
         if (options.access == LoadAccess::Sequential || decodeHere) {
             list->set("access", VIPS_ACCESS_SEQUENTIAL);
-        } else if (options.decodeInMemory) {
-            list->set("memory", true);
         }
         if (jpeg && options.shrink > 1) {
             list->set("shrink", options.shrink);

@@ -785,6 +785,32 @@ TEST_F(JobTest, EveryFailureCarriesItsOwnReason) {
     }
 }
 
+// A picture decoded whole into memory is decoded by several of libvips' workers at once; a PNG
+// that ends early must fail every time, however its lines fall to them, and never be written
+// with its missing lines black. Many files at once make every sharing of the workers likely.
+TEST_F(JobTest, EveryPngThatEndsEarlyFailsWhenDecodedWhole) {
+    const std::string png = testsupport::readFile(test::writeImage(dir / "whole.png", 300, 200));
+    fs::create_directories(dir / "in");
+    std::mt19937 random(7);
+    // Cut anywhere in the picture's data, past the header and before its last lines.
+    std::uniform_int_distribution<std::size_t> cut(png.size() / 8, png.size() * 7 / 8);
+    std::vector<fs::path> inputs;
+    for (int copy = 0; copy < 256; ++copy) {
+        inputs.push_back(dir / "in" / (std::to_string(copy) + "-cut.png"));
+        testsupport::writeFile(inputs.back(), png.substr(0, cut(random)));
+    }
+    trellin::ThreadPool workers{8};
+    Job job(inputs, pipeline(std::make_unique<InvertAction>()), out, "{name}", ConflictPolicy::Skip,
+            workers.poolExecutor());
+    expectSummary(run(job), 0, inputs.size(), 0);
+    for (const JobFileResult& result : recorder.results()) {
+        SCOPED_TRACE(result.input.filename().string() + ": " + result.reason);
+        EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
+        EXPECT_NE(result.reason.find("damaged or ends early"), std::string::npos);
+    }
+    EXPECT_TRUE(outputNames().empty());
+}
+
 // A name longer than a file name may be fails with a reason that says so, and the name it tried.
 TEST_F(JobTest, OutputNameTooLongFailsWithItsReason) {
     const fs::path a = input("a.png");
