@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/files/descriptorTarget.hpp"
 #include "pelmor/image/files/exifBlock.hpp"
 #include "pelmor/image/files/inputFile.hpp"
@@ -85,6 +86,19 @@ vips::VImage withResolutionOfItsExif(const vips::VImage& image) {
         return image;
     }
     return image.copy(vips::VImage::option()->set("xres", resolution->x)->set("yres", resolution->y));
+}
+
+// The image decoded whole into a temporary file of libvips' own, removed once the image goes.
+vips::VImage decodedOnDisc(const vips::VImage& image) {
+    VipsImage* disc = vips_image_new_temp_file("%s.v");
+    if (disc == nullptr) {
+        throw vips::VError();
+    }
+    if (vips_image_write(image.get_image(), disc) != 0 || vips_image_pio_input(disc) != 0) {
+        g_object_unref(disc);
+        throw vips::VError();
+    }
+    return vips::VImage(disc);
 }
 
 }  // namespace
@@ -193,11 +207,11 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         // damaged picture would be written as a success. libjpeg reports corrupt scan data only
         // as a warning.
         const bool strict = jpeg && options.strictJpeg;
-        // libvips' own decode of a whole picture into memory can let its loader's failure pass
-        // when several of its workers share the decode: the lines the loader failed to read are
-        // kept black, and the decode may end as a success with the rest of the picture black.
-        // Read as a stream by one worker, the loader's failure always fails it.
-        const bool decodeHere = options.access == LoadAccess::Random && options.decodeInMemory;
+        // libvips' own decode of a whole picture, into memory or a temporary file, can let its
+        // loader's failure pass when several of its workers share the decode: the lines the
+        // loader failed to read are kept black, and the decode may end as a success with the
+        // rest of the picture black. Read as a stream by one worker, the failure always fails it.
+        const bool decodeHere = options.access == LoadAccess::Random && options.decodeWhole;
         vips::VOption* list =
             vips::VImage::option()->set("fail_on", strict ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_ERROR);
         if (options.access == LoadAccess::Sequential || decodeHere) {
@@ -228,8 +242,10 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         if (decodeHere) {
             vips::VImage stream = image.copy();
             stream.set(VIPS_META_CONCURRENCY, 1);
-            image = stream.copy_memory();
-            // Held in memory now, it may be read in any order.
+            // Where libvips would put it, unless the caller budgeted the memory.
+            const bool inMemory = options.decodeInMemory || decodedBytes(stream, 1) <= vips_get_disc_threshold();
+            image = inMemory ? stream.copy_memory() : decodedOnDisc(stream);
+            // Decoded whole now, it may be read in any order.
             image.remove(VIPS_META_SEQUENTIAL);
         }
         return image;

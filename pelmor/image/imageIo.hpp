@@ -43,12 +43,15 @@ struct LoadOptions {
     LoadAccess access = LoadAccess::Random;
     // A JPEG decoded this many times (2, 4 or 8) smaller; other formats ignore it.
     int shrink = 1;
-    // A randomly read image is decoded into memory however large it is, instead of into a
-    // temporary file once it passes libvips' threshold; the caller has budgeted the memory.
+    // A randomly read image decoded whole goes into memory however large it is, instead of into
+    // a temporary file once it passes libvips' threshold; the caller has budgeted the memory.
     bool decodeInMemory = false;
     // A JPEG fails on its decoder's first warning, as libjpeg reports corrupt scan data (a bad
     // Huffman code, a segment that ends early) only as a warning and fills the rest with grey.
     bool strictJpeg = false;
+    // A randomly read image is decoded whole before it is returned, where a failure of its
+    // loader fails the load; otherwise libvips decodes it when its pixels are first asked for.
+    bool decodeWhole = false;
 };
 
 // Reads an image; the loader is chosen from the file's contents. LoadFailed on any failure,

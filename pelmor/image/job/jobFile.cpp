@@ -305,9 +305,9 @@ LoadOptions JobFile::planLoad(const vips::VImage& header, bool mayStream, bool s
     return plan;
 }
 
-// The header first, which with the actions plans the decode: no pixel is decoded until the save,
-// so reading the file again costs a source of its own on the descriptor. Read with random
-// access, the file is decoded into memory when the budget holds it.
+// The header first, which with the actions plans the decode; reading the file again costs a
+// source of its own on the descriptor. Streamed, no pixel is decoded until the save; read with
+// random access, the file is decoded whole here, into memory when the budget holds it.
 std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream, bool strictJpeg) {
     LoadOptions headerOnly;
     headerOnly.strictJpeg = strictJpeg;
@@ -329,10 +329,7 @@ std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream,
     if (!streamed) {
         decoded.memory = DecodeBudget::process().reserve(decodedBytes(*header, plan_.shrink));
         plan_.decodeInMemory = decoded.memory.held();
-    }
-    if (!streamed && plan_.shrink <= 1 && !plan_.decodeInMemory) {
-        decoded.image = *header;
-        return decoded;
+        plan_.decodeWhole = true;
     }
     // The header's source shares the descriptor's offset with the next one.
     *header = vips::VImage();

@@ -30,6 +30,7 @@
 #include <fmt/ranges.h>
 
 #include "pelmor/image/actions/autoOrientAction.hpp"
+#include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/libvips/vipsErrorText.hpp"
@@ -785,9 +786,11 @@ TEST_F(JobTest, EveryFailureCarriesItsOwnReason) {
     }
 }
 
-// A picture decoded whole into memory is decoded by several of libvips' workers at once; a PNG
-// that ends early must fail every time, however its lines fall to them, and never be written
-// with its missing lines black. Many files at once make every sharing of the workers likely.
+// A picture read in any order is decoded whole first, by several of libvips' workers when
+// libvips decodes it: a PNG that ends early must fail every time, however its lines fall to
+// them, and never be written with its missing lines black; so too when the decoder budget,
+// spent, leaves libvips to decide where the picture goes. Many files at once make every
+// sharing of the workers likely.
 TEST_F(JobTest, EveryPngThatEndsEarlyFailsWhenDecodedWhole) {
     const std::string png = testsupport::readFile(test::writeImage(dir / "whole.png", 300, 200));
     fs::create_directories(dir / "in");
@@ -799,16 +802,33 @@ TEST_F(JobTest, EveryPngThatEndsEarlyFailsWhenDecodedWhole) {
         inputs.push_back(dir / "in" / (std::to_string(copy) + "-cut.png"));
         testsupport::writeFile(inputs.back(), png.substr(0, cut(random)));
     }
-    trellin::ThreadPool workers{8};
-    Job job(inputs, pipeline(std::make_unique<InvertAction>()), out, "{name}", ConflictPolicy::Skip,
-            workers.poolExecutor());
-    expectSummary(run(job), 0, inputs.size(), 0);
-    for (const JobFileResult& result : recorder.results()) {
-        SCOPED_TRACE(result.input.filename().string() + ": " + result.reason);
-        EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
-        EXPECT_NE(result.reason.find("damaged or ends early"), std::string::npos);
+    for (const bool spent : {false, true}) {
+        SCOPED_TRACE(spent ? "budget spent" : "budget free");
+        // The whole budget, to the byte: no picture's share fits beside it.
+        std::vector<DecodeBudget::Reservation> held;
+        for (std::uint64_t bytes = std::uint64_t{1} << 62; spent && bytes > 0; bytes /= 2) {
+            while (true) {
+                DecodeBudget::Reservation share = DecodeBudget::process().reserve(bytes);
+                if (!share.held()) {
+                    break;
+                }
+                held.push_back(std::move(share));
+            }
+        }
+        const fs::path output = out / (spent ? "spent" : "free");
+        Recorder runRecorder;
+        trellin::ThreadPool workers{8};
+        Job job(inputs, pipeline(std::make_unique<InvertAction>()), output, "{name}", ConflictPolicy::Skip,
+                workers.poolExecutor());
+        job.start(runRecorder.fileCallback(), runRecorder.summaryCallback());
+        expectSummary(runRecorder.wait(), 0, inputs.size(), 0);
+        for (const JobFileResult& result : runRecorder.results()) {
+            SCOPED_TRACE(result.input.filename().string() + ": " + result.reason);
+            EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
+            EXPECT_NE(result.reason.find("damaged or ends early"), std::string::npos);
+        }
+        EXPECT_TRUE(fs::is_empty(output));
     }
-    EXPECT_TRUE(outputNames().empty());
 }
 
 // A name longer than a file name may be fails with a reason that says so, and the name it tried.
