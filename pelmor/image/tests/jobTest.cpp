@@ -787,10 +787,10 @@ TEST_F(JobTest, EveryFailureCarriesItsOwnReason) {
 }
 
 // A picture read in any order is decoded whole first, by several of libvips' workers when
-// libvips decodes it: a PNG that ends early must fail every time, however its lines fall to
-// them, and never be written with its missing lines black; so too when the decoder budget,
-// spent, leaves libvips to decide where the picture goes. Many files at once make every
-// sharing of the workers likely.
+// libvips decodes it: a PNG that ends early must fail as it is read, every time, however its
+// lines fall to them, and never be written with its missing lines black; so too when the
+// decoder budget, spent, leaves libvips to decide where the picture goes. Many files at once
+// make every sharing of the workers likely.
 TEST_F(JobTest, EveryPngThatEndsEarlyFailsWhenDecodedWhole) {
     const std::string png = testsupport::readFile(test::writeImage(dir / "whole.png", 300, 200));
     fs::create_directories(dir / "in");
@@ -818,8 +818,10 @@ TEST_F(JobTest, EveryPngThatEndsEarlyFailsWhenDecodedWhole) {
         const fs::path output = out / (spent ? "spent" : "free");
         Recorder runRecorder;
         trellin::ThreadPool workers{8};
-        Job job(inputs, pipeline(std::make_unique<InvertAction>()), output, "{name}", ConflictPolicy::Skip,
-                workers.poolExecutor());
+        auto seen = std::make_shared<ProbeAction::Seen>();
+        Job job(inputs,
+                pipeline(std::make_unique<ProbeAction>(seen, "Probe", false, 1), std::make_unique<InvertAction>()),
+                output, "{name}", ConflictPolicy::Skip, workers.poolExecutor());
         job.start(runRecorder.fileCallback(), runRecorder.summaryCallback());
         expectSummary(runRecorder.wait(), 0, inputs.size(), 0);
         for (const JobFileResult& result : runRecorder.results()) {
@@ -828,6 +830,8 @@ TEST_F(JobTest, EveryPngThatEndsEarlyFailsWhenDecodedWhole) {
             EXPECT_NE(result.reason.find("damaged or ends early"), std::string::npos);
         }
         EXPECT_TRUE(fs::is_empty(output));
+        // Each fails as it is read, before any step is given its picture.
+        EXPECT_EQ(seen->performs, 0);
     }
 }
 
