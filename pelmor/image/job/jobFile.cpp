@@ -185,10 +185,7 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
             return *verdict ? *verdict : place(*saved);
         }
     }
-    text.clear();
-    reason_.clear();
-    details_.clear();
-    reasonFromLibvips_ = false;
+    startOver(text);
     auto saved = read(false, text);
     return saved ? place(*saved) : saved.error();
 }
@@ -205,10 +202,7 @@ std::expected<TemporaryFile, std::error_code> JobFile::read(bool strictJpeg, Vip
             return saved;
         }
     }
-    text.clear();
-    reason_.clear();
-    details_.clear();
-    reasonFromLibvips_ = false;
+    startOver(text);
     return pass(false, strictJpeg, text);
 }
 
@@ -241,11 +235,16 @@ std::expected<TemporaryFile, std::error_code> JobFile::pass(bool mayStream, bool
             explain(IoFailure{}, since);
             return saved;
         }
-        text.clear();
-        reason_.clear();
-        details_.clear();
-        reasonFromLibvips_ = false;
+        startOver(text);
     }
+}
+
+// Another read of the file forgets what the last one said.
+void JobFile::startOver(VipsErrorText& text) {
+    text.clear();
+    reason_.clear();
+    details_.clear();
+    reasonFromLibvips_ = false;
 }
 
 // One pass over the file, from its header to its save into a temporary file.

@@ -50,6 +50,7 @@ private:
     std::expected<TemporaryFile, std::error_code> read(bool strictJpeg, VipsErrorText& text);
     std::expected<TemporaryFile, std::error_code> pass(bool mayStream, bool strictJpeg, VipsErrorText& text);
     std::expected<TemporaryFile, std::error_code> passOnce(bool mayStream, bool strictJpeg);
+    void startOver(VipsErrorText& text);
     LoadOptions planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const;
     std::expected<Decoded, std::error_code> decode(bool mayStream, bool strictJpeg);
     std::expected<TemporaryFile, std::error_code> save(const vips::VImage& image);
