@@ -237,31 +237,31 @@ TEST(JobReasons, OnlyAFailureInLibvipsWordsIsReadAgain) {
     }
 }
 
-// The window's previews decode on the same libvips while a run reads its files: a truncated WebP
-// whose preview fails meanwhile, again and again, never gives its words to a file of the run, nor
-// takes that file's own away.
-TEST(JobReasons, PreviewsFailingBesideARunLeaveEveryFileItsOwnReason) {
-    const TempDir dir;
+// What the window's previews did while runs read their files.
+struct PreviewsBeside {
+    int decoded = 0;
+    int shown = 0;
+};
+
+// Four runs of 40 truncated PNGs (Convert JPEG, 8 workers) while `threads` threads decode the
+// previews, one after the other, in `budget` bytes of preview memory. Every file of every run must
+// fail with its own reason, nothing of a preview in it.
+PreviewsBeside runsBesidePreviews(const TempDir& dir, const std::vector<fs::path>& previews, int threads,
+                                  std::uint64_t budget) {
     const std::string png = testsupport::readFile(test::writeImage(dir / "whole.png", 300, 200));
-    const std::string webp = testsupport::readFile(test::writeImage(dir / "whole.webp", 300, 200));
     fs::create_directories(dir / "in");
-    fs::create_directories(dir / "previews");
     std::vector<fs::path> inputs;
     for (int i = 0; i < 40; ++i) {
         inputs.push_back(testsupport::writeFile(dir / "in" / fmt::format("{}.png", i), cut(png)));
     }
-    std::vector<fs::path> previews;
-    for (int i = 0; i < 12; ++i) {
-        previews.push_back(testsupport::writeFile(dir / "previews" / fmt::format("{}.webp", i), cut(webp)));
-    }
 
-    DecodeBudget memory(200ULL << 20);
+    DecodeBudget memory(budget);
     std::atomic<int> decoded{0};
     std::atomic<int> shown{0};
     std::mutex mutex;
     std::condition_variable started;
     std::vector<std::jthread> decoders;
-    for (int t = 0; t < 3; ++t) {
+    for (int t = 0; t < threads; ++t) {
         decoders.emplace_back([&, t](std::stop_token stop) {
             for (std::size_t i = static_cast<std::size_t>(t); !stop.stop_requested(); ++i) {
                 if (thumbnailPixels(previews[i % previews.size()], 320, 50'000'000, memory)) {
@@ -275,7 +275,7 @@ TEST(JobReasons, PreviewsFailingBesideARunLeaveEveryFileItsOwnReason) {
         });
     }
     {
-        // The run starts once previews are failing.
+        // The run starts once previews are decoding.
         std::unique_lock hold(mutex);
         started.wait(hold, [&] { return decoded >= 3; });
     }
@@ -284,7 +284,7 @@ TEST(JobReasons, PreviewsFailingBesideARunLeaveEveryFileItsOwnReason) {
         const test::JobRun run =
             test::runJob(inputs, test::actionList(test::makeAction<ConvertAction>({{"format", std::string("JPEG")}})),
                          out, ConflictPolicy::Skip, "{name}", 8);
-        ASSERT_EQ(run.results.size(), inputs.size());
+        EXPECT_EQ(run.results.size(), inputs.size());
         for (const JobFileResult& result : run.results) {
             const std::string details = fmt::format("{}", fmt::join(result.details, "; "));
             SCOPED_TRACE(fmt::format("round {}, {}: {} ({})", round, result.input.filename().string(), result.reason,
@@ -298,7 +298,33 @@ TEST(JobReasons, PreviewsFailingBesideARunLeaveEveryFileItsOwnReason) {
         }
     }
     decoders.clear();
-    EXPECT_EQ(shown.load(), 0);
+    return {decoded.load(), shown.load()};
+}
+
+// The window's previews decode on the same libvips while a run reads its files: a truncated WebP
+// whose preview fails meanwhile, again and again, never gives its words to a file of the run, nor
+// takes that file's own away.
+TEST(JobReasons, PreviewsFailingBesideARunLeaveEveryFileItsOwnReason) {
+    const TempDir dir;
+    const std::string webp = testsupport::readFile(test::writeImage(dir / "whole.webp", 300, 200));
+    fs::create_directories(dir / "previews");
+    std::vector<fs::path> previews;
+    for (int i = 0; i < 12; ++i) {
+        previews.push_back(testsupport::writeFile(dir / "previews" / fmt::format("{}.webp", i), cut(webp)));
+    }
+    EXPECT_EQ(runsBesidePreviews(dir, previews, 3, 200ULL << 20).shown, 0);
+}
+
+// Previews whose memory holds one of them at a time, on many threads: each waits for the memory
+// holding no turn at libvips' text, so neither the run's files that wait to be read alone nor the
+// previews that hold the memory and wait for a turn are kept waiting for good.
+TEST(JobReasons, PreviewsFillingTheirMemoryBesideARunAllComeThrough) {
+    const TempDir dir;
+    const fs::path whole = test::writeImage(dir / "whole.webp", 300, 200);
+    const std::vector<fs::path> previews(4, whole);
+    const PreviewsBeside seen = runsBesidePreviews(dir, previews, 8, 300ULL * 200 * 4);
+    EXPECT_GT(seen.decoded, 0);
+    EXPECT_EQ(seen.shown, seen.decoded);
 }
 
 }  // namespace
