@@ -20,7 +20,8 @@ namespace {
 
 // Past libjpeg's own codes, as its error manager takes a program's.
 constexpr int kCode = 1000;
-const char* const kMessages[] = {"Corrupt JPEG data: the picture data decodes to blocks that no picture has", nullptr};
+const char* const kMessages[] = {"Corrupt JPEG data: the picture data decodes to blocks that no picture has, in row %d",
+                                 nullptr};
 
 // The largest magnitude of each coefficient, in natural order, of the DCT of an 8 × 8 block of
 // 8-bit samples (level-shifted to -128..127): 128 times the sum of the basis function's
@@ -50,28 +51,42 @@ std::array<double, DCTSIZE2> reaches() {
 // times it at the highest qualities, and where its column pass overflows, for the two highest
 // vertical frequencies of the first three horizontal ones, up to 3.06 times: so over thousands of
 // stripe, basis, zone-plate and noise patterns at every quality and sampling. A little over each
-// leaves room for other encoders' rounding.
-constexpr double kDcOvershoot = 1.125;
+// leaves room for other encoders' rounding. The DC is judged exactly (see dcRange).
 constexpr double kAcOvershoot = 1.4;
 constexpr double kOverflowOvershoot = 3.5;
 
 double overshootOf(std::size_t k) {
     const std::size_t v = k / DCTSIZE;
     const std::size_t u = k % DCTSIZE;
-    if (k == 0) {
-        return kDcOvershoot;
-    }
     return v >= 6 && u >= 1 && u <= 3 ? kOverflowOvershoot : kAcOvershoot;
 }
 
 using CoefficientLimits = std::array<std::int32_t, DCTSIZE2>;
 
-// The largest magnitude each quantized coefficient of a block, in natural order, takes with the
-// quantization table as encoders write it: beyond lies garbage.
+// A block's DC is eight times the mean of its level-shifted samples, which every DCT computes as
+// a plain sum: -1024 for a block all black, 1016 for one all white. Quantized, rounded either way,
+// it lies within these steps; beyond, the block is darker than black or brighter than white,
+// which is what a DC that damage left off by a constant gives where the picture is near either.
+struct DcRange {
+    std::int32_t lowest = INT32_MIN;
+    std::int32_t highest = INT32_MAX;
+};
+
+DcRange dcRange(const JQUANT_TBL* table) {
+    if (table == nullptr) {
+        return {};
+    }
+    const std::int32_t step = std::max<std::int32_t>(table->quantval[0], 1);
+    return {-((1024 + step - 1) / step), (1016 + step - 1) / step};
+}
+
+// The largest magnitude each quantized AC coefficient of a block, in natural order, takes with the
+// quantization table as encoders write it: beyond lies garbage. The DC's is its range's.
 CoefficientLimits coefficientLimits(const JQUANT_TBL* table) {
     static const std::array<double, DCTSIZE2> reach = reaches();
     CoefficientLimits limits{};
-    for (std::size_t k = 0; k < DCTSIZE2; ++k) {
+    limits[0] = -dcRange(table).lowest;
+    for (std::size_t k = 1; k < DCTSIZE2; ++k) {
         const double step = table != nullptr ? std::max<double>(table->quantval[k], 1) : 1.0;
         const double most = reach[k] * overshootOf(k);
         // One step of rounding more.
@@ -94,8 +109,10 @@ struct Watch {
     bool spoke = false;
     int first = 0;
     int last = DCTSIZE2 - 1;
-    // The largest quantized value each coefficient may hold, by the scan's component.
+    // The largest quantized value each coefficient may hold, and the DC's range, by the scan's
+    // component.
     std::array<CoefficientLimits, MAX_COMPS_IN_SCAN> most{};
+    std::array<DcRange, MAX_COMPS_IN_SCAN> dc{};
 };
 
 // libjpeg's input controller, the same for every decoder.
@@ -143,6 +160,11 @@ Watches& watches() {
     return *all;
 }
 
+// The first image row of the iMCU row the decoder decodes.
+int decodedRow(j_decompress_ptr info) {
+    return static_cast<int>(info->input_iMCU_row) * info->max_v_samp_factor * DCTSIZE;
+}
+
 void speak(j_decompress_ptr info, Watch& watch) {
     watch.spoke = true;
     jpeg_error_mgr& errors = *info->err;
@@ -153,7 +175,7 @@ void speak(j_decompress_ptr info, Watch& watch) {
     }
     // A caller's own table gives the code a meaning of its own: the warning is the program's only.
     if (errors.addon_message_table == kMessages) {
-        WARNMS(info, kCode);
+        WARNMS1(info, kCode, decodedRow(info) + 1);
     }
 }
 
@@ -168,9 +190,11 @@ boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {
     }
     for (int b = 0; b < info->blocks_in_MCU; ++b) {
         const JCOEF* block = blocks[b][0];
-        const auto& most = watch->most[static_cast<std::size_t>(info->MCU_membership[b])];
-        // No branch inside: the compiler does the block in a few vector steps.
-        int beyond = 0;
+        const auto member = static_cast<std::size_t>(info->MCU_membership[b]);
+        const auto& most = watch->most[member];
+        // No branch inside: the compiler does the block in a few vector steps. A DC above white
+        // is beyond its range's own end.
+        int beyond = static_cast<int>(watch->first == 0 && block[0] > watch->dc[member].highest);
         for (int k = watch->first; k <= watch->last; ++k) {
             beyond |= static_cast<int>(std::abs(static_cast<std::int32_t>(block[k])) > most[static_cast<std::size_t>(k)]);
         }
@@ -189,8 +213,10 @@ void armForScan(j_decompress_ptr info, Watch& watch) {
     // a negative one rounded away from zero until its refinements come.
     const std::int32_t rounding = info->progressive_mode != FALSE && info->Ss == 0 ? (1 << info->Al) - 1 : 0;
     for (int c = 0; c < info->comps_in_scan; ++c) {
-        watch.most[static_cast<std::size_t>(c)] = coefficientLimits(info->cur_comp_info[c]->quant_table);
+        const JQUANT_TBL* table = info->cur_comp_info[c]->quant_table;
+        watch.most[static_cast<std::size_t>(c)] = coefficientLimits(table);
         watch.most[static_cast<std::size_t>(c)][0] += rounding;
+        watch.dc[static_cast<std::size_t>(c)] = dcRange(table);
     }
     // A progressive scan codes a band of the blocks it adds to; a sequential one all of them,
     // whatever its header says.

@@ -11,7 +11,7 @@ namespace pelmor::image {
 // without a word where its decoder falls back in step with the scan. Each of the engine's decoders
 // (see engineDecoders.hpp) has each block it decodes judged as it comes, at no extra read:
 // a coefficient that, times its quantizer, lies beyond what the DCT of 8-bit samples gives (a
-// DC outside the sample range, an AC beyond the block's reach) is garbage, and the decoder warns
+// DC darker than black or brighter than white, an AC beyond the block's reach) is garbage, and the decoder warns
 // of it once, through its own error handler, as it warns of any damage (jpegBlockMessage's
 // words). A decoder shrinking by 8 decodes no AC coefficient: its DCs alone are judged.
 
@@ -26,7 +26,7 @@ void forgetJpegBlocks(j_decompress_ptr info);
 using BlockObserver = void (*)(void* context, j_decompress_ptr info, const JBLOCKROW* blocks);
 void observeJpegBlocks(j_decompress_ptr info, BlockObserver observer, void* context);
 
-// The warning's words.
+// The warning's words, a printf format of the image row where the decoder made the block.
 std::string_view jpegBlockMessage();
 // Its code, as the decoder's error manager holds it.
 int jpegBlockMessageCode();

@@ -424,7 +424,8 @@ JpegMessage judgeJpegMessage(std::string_view message) {
     // libvips' JPEG reader says this where the file ends before its data does; the program's
     // line read, where the scans leave the detail incomplete; the block watch, where the decoder
     // made blocks of garbage.
-    if (message == "Premature end of input file" || message == kIncompleteDetail || message == jpegBlockMessage()) {
+    if (message == "Premature end of input file" || message == kIncompleteDetail ||
+        madeBy(message, jpegBlockMessage())) {
         return JpegMessage::Lost;
     }
     for (const int code : {JWRN_ADOBE_XFORM, JWRN_ARITH_BAD_CODE, JWRN_BOGUS_PROGRESSION, JWRN_EXTRANEOUS_DATA,
@@ -441,8 +442,9 @@ std::string jpegLossWords(std::string_view message) {
     if (message == "Premature end of input file" || madeBy(message, jpeg_std_message_table[JWRN_JPEG_EOF])) {
         return "The file ends before the picture does: its last rows are missing";
     }
-    if (message == jpegBlockMessage()) {
-        return "The picture data is damaged: it decodes to blocks that no picture has";
+    if (madeBy(message, jpegBlockMessage())) {
+        const std::string_view row = message.substr(message.rfind(' ') + 1);
+        return fmt::format("The picture data is damaged in row {}: it decodes to blocks that no picture has", row);
     }
     struct Words {
         int code;

@@ -50,8 +50,9 @@ TEST(JpegCorpus, EveryWholeJpegPassesWithItsTwinsPixels) {
 
 // Damage that libjpeg says nothing of mostly leaves the decoder out of step for the rest of a
 // restart interval; the picture shows it. Judged by its blocks and its data's ends, most of the
-// visibly damaged sample fails: the share that passes must not grow (it is 53 of 228; damage
-// that changes only a few blocks' detail, or shifts the picture's DCs, still passes).
+// visibly damaged sample fails: the share that passes must not grow (it is 49 of 228; damage
+// that changes only a few blocks' detail, or shifts the picture's DCs within black and white,
+// still passes).
 TEST(JpegCorpus, FewVisiblyDamagedJpegsPass) {
     const std::vector<corpus::CorpusJpeg> files = corpus::damagedJpegs(68, 5 * corpus::damagedKinds().size());
     const testsupport::TempDir dir;
@@ -69,7 +70,7 @@ TEST(JpegCorpus, FewVisiblyDamagedJpegsPass) {
     }
     // The sample holds damage enough to judge by.
     ASSERT_GE(visible * 2, files.size());
-    EXPECT_LE(passed.size() * 4, visible) << passed.size() << " of " << visible << " visibly damaged files pass:\n"
+    EXPECT_LE(passed.size() * 100, visible * 22) << passed.size() << " of " << visible << " visibly damaged files pass:\n"
                                            << fmt::format("{}", fmt::join(passed, "\n"));
 }
 
