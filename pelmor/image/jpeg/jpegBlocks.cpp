@@ -64,9 +64,11 @@ double overshootOf(std::size_t k) {
 using CoefficientLimits = std::array<std::int32_t, DCTSIZE2>;
 
 // A block's DC is eight times the mean of its level-shifted samples, which every DCT computes as
-// a plain sum: -1024 for a block all black, 1016 for one all white. Quantized, rounded either way,
-// it lies within these steps; beyond, the block is darker than black or brighter than white,
-// which is what a DC that damage left off by a constant gives where the picture is near either.
+// a plain sum: -1024 for a block all black, 1016 for one all white (encoders that lift white
+// samples against ringing keep the sum within it). Quantized and rounded either way, with a step
+// more for an encoder's own choice of value, it lies within these; beyond, the block is darker
+// than black or brighter than white, which is what a DC that damage left off by a constant gives
+// where the picture is near either.
 struct DcRange {
     std::int32_t lowest = INT32_MIN;
     std::int32_t highest = INT32_MAX;
@@ -77,7 +79,7 @@ DcRange dcRange(const JQUANT_TBL* table) {
         return {};
     }
     const std::int32_t step = std::max<std::int32_t>(table->quantval[0], 1);
-    return {-((1024 + step - 1) / step), (1016 + step - 1) / step};
+    return {-((1024 + step - 1) / step) - 1, (1016 + step - 1) / step + 1};
 }
 
 // The largest magnitude each quantized AC coefficient of a block, in natural order, takes with the

@@ -112,8 +112,9 @@ TEST(JpegDcRange, PagesAsWhiteAndAsBlackAsSamplesGoPass) {
     }
 }
 
-// DCs moved past white or black fail, at the row of the first block that shows it; moved inside
-// the range they show nothing out of it, and pass as libjpeg itself decodes them.
+// DCs moved past white or black by more than rounding allows fail, at the row of the first block
+// that shows it; moved inside the range they show nothing out of it, and pass as libjpeg itself
+// decodes them.
 TEST(JpegDcRange, DcsLeftOffByDamageFailInTheRowWhereTheyLeaveTheRange) {
     std::mt19937_64 random(70);
     struct Case {
@@ -126,11 +127,11 @@ TEST(JpegDcRange, DcsLeftOffByDamageFailInTheRowWhereTheyLeaveTheRange) {
     };
     // 96 × 64 pixels at 4:4:4: 12 luma blocks a row.
     const std::vector<Case> cases{
-        {corpus::Content::White, 90, false, 30, 2, "The picture data is damaged in row 17: "},
-        {corpus::Content::White, 50, false, 40, 2, "The picture data is damaged in row 25: "},
-        {corpus::Content::White, 90, true, 30, 2, "The picture data is damaged in row 17: "},
-        {corpus::Content::Black, 75, false, 7, -2, "The picture data is damaged in row 1: "},
-        {corpus::Content::Black, 98, true, 60, -3, "The picture data is damaged in row 41: "},
+        {corpus::Content::White, 90, false, 30, 3, "The picture data is damaged in row 17: "},
+        {corpus::Content::White, 50, false, 40, 3, "The picture data is damaged in row 25: "},
+        {corpus::Content::White, 90, true, 30, 3, "The picture data is damaged in row 17: "},
+        {corpus::Content::Black, 75, false, 7, -3, "The picture data is damaged in row 1: "},
+        {corpus::Content::Black, 98, true, 60, -4, "The picture data is damaged in row 41: "},
         {corpus::Content::White, 90, false, 30, -4, "passes"},
         {corpus::Content::Black, 90, false, 30, 4, "passes"},
     };
