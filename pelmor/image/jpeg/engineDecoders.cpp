@@ -2,7 +2,7 @@
 
 #include <atomic>
 #include <mutex>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "pelmor/image/libvips/computedWithin.hpp"
 
@@ -16,34 +16,53 @@ int& engineDepth() {
 
 class Decoders {
 public:
-    void add(j_decompress_ptr info) {
+    void add(j_decompress_ptr info, JpegBlockWatch* watch) {
         const std::lock_guard hold(mutex_);
-        decoders_.insert(info);
-        live_.store(decoders_.size(), std::memory_order_release);
+        decoders_[info] = watch;
+        changed();
         made_.fetch_add(1, std::memory_order_relaxed);
     }
-    bool has(j_decompress_ptr info) {
+    // The thread's last answer holds while no decoder came or went.
+    JpegBlockWatch* of(j_decompress_ptr info) {
         // Most of the process's decoders meet no engine decoder at all.
         if (live_.load(std::memory_order_acquire) == 0) {
-            return false;
+            return nullptr;
+        }
+        thread_local struct {
+            j_decompress_ptr info = nullptr;
+            JpegBlockWatch* watch = nullptr;
+            std::uint64_t epoch = 0;
+        } last;
+        if (last.info == info && last.watch != nullptr && last.epoch == epoch_.load(std::memory_order_acquire)) {
+            return last.watch;
         }
         const std::lock_guard hold(mutex_);
-        return decoders_.contains(info);
+        const auto found = decoders_.find(info);
+        last = {info, found != decoders_.end() ? found->second : nullptr, epoch_.load(std::memory_order_relaxed)};
+        return last.watch;
     }
     void remove(j_decompress_ptr info) {
         if (live_.load(std::memory_order_acquire) == 0) {
             return;
         }
         const std::lock_guard hold(mutex_);
-        decoders_.erase(info);
-        live_.store(decoders_.size(), std::memory_order_release);
+        if (decoders_.erase(info) != 0) {
+            changed();
+        }
     }
     std::uint64_t made() const { return made_.load(std::memory_order_relaxed); }
 
 private:
+    // Under the mutex.
+    void changed() {
+        live_.store(decoders_.size(), std::memory_order_release);
+        epoch_.fetch_add(1, std::memory_order_release);
+    }
+
     std::mutex mutex_;
-    std::unordered_set<j_decompress_ptr> decoders_;
+    std::unordered_map<j_decompress_ptr, JpegBlockWatch*> decoders_;
     std::atomic<std::size_t> live_ = 0;
+    std::atomic<std::uint64_t> epoch_ = 1;
     std::atomic<std::uint64_t> made_ = 0;
 };
 
@@ -68,9 +87,9 @@ vips::VImage engineJpegPixels(const vips::VImage& image) {
     });
 }
 
-void addEngineDecoder(j_decompress_ptr info) { decoders().add(info); }
+void addEngineDecoder(j_decompress_ptr info, JpegBlockWatch* watch) { decoders().add(info, watch); }
 
-bool isEngineDecoder(j_decompress_ptr info) { return decoders().has(info); }
+JpegBlockWatch* engineDecoderWatch(j_decompress_ptr info) { return decoders().of(info); }
 
 void forgetEngineDecoder(j_decompress_ptr info) { decoders().remove(info); }
 

@@ -31,9 +31,14 @@ public:
 // (one of its workers, for the whole image or a strip).
 vips::VImage engineJpegPixels(const vips::VImage& image);
 
-// The decoders that libjpeg's entries made as the engine's, each until it is destroyed.
-void addEngineDecoder(j_decompress_ptr info);
-bool isEngineDecoder(j_decompress_ptr info);
+// The decoders that libjpeg's entries made as the engine's, each with its block watch (see
+// jpegBlocks.hpp), until it is destroyed.
+struct JpegBlockWatch;
+void addEngineDecoder(j_decompress_ptr info, JpegBlockWatch* watch);
+// The decoder's watch; nothing for a decoder that is not the engine's. Asked for every MCU an
+// engine decoder decodes.
+JpegBlockWatch* engineDecoderWatch(j_decompress_ptr info);
+inline bool isEngineDecoder(j_decompress_ptr info) { return engineDecoderWatch(info) != nullptr; }
 void forgetEngineDecoder(j_decompress_ptr info);
 // How many were ever made: a proof that libvips' decoders reach the program's entries.
 std::uint64_t engineDecodersMade();

@@ -6,14 +6,14 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <mutex>
 #include <new>
 #include <numbers>
-#include <unordered_map>
 
 // After jpeglib.h, which they need.
 #include <jerror.h>
 #include <jpegint.h>
+
+#include "pelmor/image/jpeg/engineDecoders.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -101,8 +101,10 @@ using StartInputPass = void (*)(j_decompress_ptr);
 using StartPass = void (*)(j_decompress_ptr);
 using DecodeMcu = boolean (*)(j_decompress_ptr, JBLOCKROW*);
 
+}  // namespace
+
 // One decoder's watch, in the decoder's own memory.
-struct Watch {
+struct JpegBlockWatch {
     // libjpeg's entropy decoder's own: each scan's start, and the MCU decode it sets for the scan.
     StartPass startPass = nullptr;
     DecodeMcu decode = nullptr;
@@ -117,57 +119,17 @@ struct Watch {
     std::array<DcRange, MAX_COMPS_IN_SCAN> dc{};
 };
 
+namespace {
+
 // libjpeg's input controller, the same for every decoder.
 std::atomic<StartInputPass> libjpegStartInputPass = nullptr;
-
-class Watches {
-public:
-    void add(j_decompress_ptr info, Watch* watch) {
-        const std::lock_guard hold(mutex_);
-        watches_[info] = watch;
-        ++epoch_;
-    }
-    void remove(j_decompress_ptr info) {
-        const std::lock_guard hold(mutex_);
-        watches_.erase(info);
-        ++epoch_;
-    }
-    // Asked for every block row a decoder makes: the thread's last answer holds while no decoder
-    // came or went.
-    Watch* of(j_decompress_ptr info) {
-        thread_local struct {
-            j_decompress_ptr info = nullptr;
-            Watch* watch = nullptr;
-            std::uint64_t epoch = 0;
-        } last;
-        const std::uint64_t epoch = epoch_.load(std::memory_order_acquire);
-        if (last.info == info && last.epoch == epoch && last.watch != nullptr) {
-            return last.watch;
-        }
-        const std::lock_guard hold(mutex_);
-        const auto found = watches_.find(info);
-        last = {info, found != watches_.end() ? found->second : nullptr, epoch_.load(std::memory_order_relaxed)};
-        return last.watch;
-    }
-
-private:
-    std::mutex mutex_;
-    std::unordered_map<j_decompress_ptr, Watch*> watches_;
-    std::atomic<std::uint64_t> epoch_ = 1;
-};
-
-// Never destroyed: a libvips thread may decode while the process exits.
-Watches& watches() {
-    static auto* all = new Watches;
-    return *all;
-}
 
 // The first image row of the iMCU row the decoder decodes.
 int decodedRow(j_decompress_ptr info) {
     return static_cast<int>(info->input_iMCU_row) * info->max_v_samp_factor * DCTSIZE;
 }
 
-void speak(j_decompress_ptr info, Watch& watch) {
+void speak(j_decompress_ptr info, JpegBlockWatch& watch) {
     watch.spoke = true;
     jpeg_error_mgr& errors = *info->err;
     if (errors.addon_message_table == nullptr) {
@@ -182,7 +144,7 @@ void speak(j_decompress_ptr info, Watch& watch) {
 }
 
 boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {
-    Watch* watch = watches().of(info);
+    JpegBlockWatch* watch = engineDecoderWatch(info);
     const boolean decoded = watch->decode(info, blocks);
     if (decoded != FALSE && watch->observer != nullptr) {
         watch->observer(watch->context, info, blocks);
@@ -210,7 +172,7 @@ boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {
 
 // Every scan's decoding starts with its entropy decoder's start: its tables and quantizers are
 // set, and a progressive or arithmetic decoder chooses the MCU decode of the scan's kind.
-void armForScan(j_decompress_ptr info, Watch& watch) {
+void armForScan(j_decompress_ptr info, JpegBlockWatch& watch) {
     // A progressive DC scan of a point transform holds each DC shifted down arithmetically, so
     // a negative one rounded away from zero until its refinements come.
     const std::int32_t rounding = info->progressive_mode != FALSE && info->Ss == 0 ? (1 << info->Al) - 1 : 0;
@@ -231,7 +193,7 @@ void armForScan(j_decompress_ptr info, Watch& watch) {
 }
 
 void startPassWatched(j_decompress_ptr info) {
-    Watch* watch = watches().of(info);
+    JpegBlockWatch* watch = engineDecoderWatch(info);
     watch->startPass(info);
     if (!watch->spoke) {
         armForScan(info, *watch);
@@ -242,7 +204,7 @@ void startPassWatched(j_decompress_ptr info) {
 // starts every later scan itself, through the entropy decoder's start alone.
 void startInputPassWatched(j_decompress_ptr info) {
     libjpegStartInputPass.load()(info);
-    Watch* watch = watches().of(info);
+    JpegBlockWatch* watch = engineDecoderWatch(info);
     if (watch == nullptr || info->data_precision != 8 || info->entropy == nullptr) {
         return;
     }
@@ -258,21 +220,17 @@ void startInputPassWatched(j_decompress_ptr info) {
 }  // namespace
 
 void watchJpegBlocks(j_decompress_ptr info) {
-    if (info->inputctl == nullptr || info->mem == nullptr) {
-        return;
-    }
     if (info->inputctl->start_input_pass != startInputPassWatched) {
         libjpegStartInputPass = info->inputctl->start_input_pass;
         info->inputctl->start_input_pass = startInputPassWatched;
     }
-    void* memory = info->mem->alloc_small(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(Watch));
-    watches().add(info, new (memory) Watch);
+    void* memory =
+        info->mem->alloc_small(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(JpegBlockWatch));
+    addEngineDecoder(info, new (memory) JpegBlockWatch);
 }
 
-void forgetJpegBlocks(j_decompress_ptr info) { watches().remove(info); }
-
 void observeJpegBlocks(j_decompress_ptr info, BlockObserver observer, void* context) {
-    if (Watch* watch = watches().of(info)) {
+    if (JpegBlockWatch* watch = engineDecoderWatch(info)) {
         watch->observer = observer;
         watch->context = context;
     }

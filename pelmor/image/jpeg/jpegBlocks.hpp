@@ -15,10 +15,9 @@ namespace pelmor::image {
 // of it once, through its own error handler, as it warns of any damage (jpegBlockMessage's
 // words). A decoder shrinking by 8 decodes no AC coefficient: its DCs alone are judged.
 
-// Called by the program's jpeg_CreateDecompress for each of the engine's decoders, and by its
-// jpeg_destroy_decompress and jpeg_destroy before the decoder goes.
+// Called by the program's jpeg_CreateDecompress for each of the engine's decoders once libjpeg
+// made it: the watch, in the decoder's own memory, makes it one (see engineDecoders.hpp).
 void watchJpegBlocks(j_decompress_ptr info);
-void forgetJpegBlocks(j_decompress_ptr info);
 
 // Has every MCU that the decoder decodes passed to `observer` with `context`, its blocks as the
 // decoder holds them: for a progressive decoder, in the picture's coefficient buffer. Nothing for

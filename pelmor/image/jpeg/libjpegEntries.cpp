@@ -37,10 +37,7 @@ template <auto Entry> bool binds(const char* name) {
 
 void forgetDecoder(j_decompress_ptr info) {
     untieJpegErrors(info->err);
-    if (isEngineDecoder(info)) {
-        forgetJpegBlocks(info);
-        forgetEngineDecoder(info);
-    }
+    forgetEngineDecoder(info);
 }
 
 }  // namespace
@@ -83,7 +80,6 @@ extern "C" void jpeg_CreateDecompress(j_decompress_ptr info, int version, std::s
         pelmor::image::countWarningsAsOne(info);
     }
     own(info, version, size);
-    pelmor::image::addEngineDecoder(info);
     pelmor::image::watchJpegBlocks(info);
 }
 
