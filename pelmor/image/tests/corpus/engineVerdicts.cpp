@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <future>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -72,14 +73,20 @@ Verdict compare(const Picture& written, const Picture& twin) {
     return verdict;
 }
 
-Outcome libjpegOutcome(const CorpusJpeg& file) {
+std::optional<Picture> libjpegPicture(const std::string& jpeg) {
     try {
-        // A whole file is decoded too: libjpeg alone reads every one, whatever the engine says.
-        const Picture own = decodeWithLibjpeg(file.bytes);
-        return file.bytes == file.twin ? Outcome::PassedEqual : compare(own, decodeWithLibjpeg(file.twin)).outcome;
+        return decodeWithLibjpeg(jpeg);
     } catch (const std::runtime_error&) {
-        return Outcome::Failed;
+        return std::nullopt;
     }
+}
+
+// A whole file is decoded too, as its own twin: libjpeg alone reads every one, whatever the
+// engine says.
+Outcome libjpegOutcome(const CorpusJpeg& file, const std::optional<Picture>& twin) {
+    if (file.bytes == file.twin) return twin ? Outcome::PassedEqual : Outcome::Failed;
+    const std::optional<Picture> own = libjpegPicture(file.bytes);
+    return own && twin ? compare(*own, *twin).outcome : Outcome::Failed;
 }
 
 }  // namespace
@@ -106,14 +113,17 @@ std::vector<Verdict> judgeByEngine(const std::vector<CorpusJpeg>& files, const f
             return;
         }
         const JobFileResult& result = found->second;
-        const Outcome libjpeg = libjpegOutcome(files[i]);
+        const std::optional<Picture> twin = libjpegPicture(files[i].twin);
+        const Outcome libjpeg = libjpegOutcome(files[i], twin);
         verdict.libjpeg = libjpeg;
         if (result.error) {
             verdict.reason = result.reason.empty() ? result.error.message() : result.reason;
             if (!result.details.empty()) verdict.reason += " [" + result.details.front() + "]";
             return;
         }
-        verdict = compare(pngPicture(result.output), decodeWithLibjpeg(files[i].twin));
+        // A twin libjpeg gives no picture of proves nothing: it stops the run.
+        if (!twin) throw std::runtime_error("libjpeg gives no picture of the twin of " + files[i].name);
+        verdict = compare(pngPicture(result.output), *twin);
         verdict.libjpeg = libjpeg;
         std::error_code ignored;
         fs::remove(result.output, ignored);
