@@ -15,6 +15,7 @@
 #include <vips/vips8>
 
 #include "pelmor/image/jpeg/jpegDamage.hpp"
+#include "pelmor/image/tests/corpus/libjpegEncode.hpp"
 #include "pelmor/image/tests/testJpegs.hpp"
 #include "testing/tempDir.hpp"
 
@@ -180,9 +181,9 @@ TEST(JpegDamage, WholePicturesOfEveryWriterLoseNothing) {
             return bytes.substr(0, count);
         };
     };
-    const auto written = [](int quality, std::vector<std::vector<int>> scans, int restartRows = 0,
+    const auto written = [](int quality, std::vector<corpus::ScanScript> scans, int restartRows = 0,
                             J_DCT_METHOD dct = JDCT_ISLOW) {
-        test::LibjpegOptions options;
+        corpus::EncodeOptions options;
         options.quality = quality;
         options.scans = std::move(scans);
         options.restartRows = restartRows;
@@ -194,9 +195,9 @@ TEST(JpegDamage, WholePicturesOfEveryWriterLoseNothing) {
         std::string bytes;
     };
     std::vector<Case> cases{
-        {"luma, then both chroma", test::libjpegOf(photo, written(85, {{0}, {1, 2}}))},
-        {"chroma first", test::libjpegOf(photo, written(85, {{1}, {0}, {2}}))},
-        {"multi-scan with restarts", test::libjpegOf(photo, written(75, {{0}, {1}, {2}}, 1))},
+        {"luma, then both chroma", test::libjpegOf(photo, written(85, {{{0}}, {{1, 2}}}))},
+        {"chroma first", test::libjpegOf(photo, written(85, {{{1}}, {{0}}, {{2}}}))},
+        {"multi-scan with restarts", test::libjpegOf(photo, written(75, {{{0}}, {{1}}, {{2}}}, 1))},
     };
     // Above 97 the fast DCT overflows and writes data libjpeg itself cannot read.
     for (const int quality : {90, 93, 95, 97}) {

@@ -19,6 +19,7 @@
 
 #include <jpeglib.h>
 
+#include "pelmor/image/tests/corpus/libjpegEncode.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 
 namespace pelmor::image::test {
@@ -58,72 +59,14 @@ inline std::string jpegOf(const vips::VImage& picture, bool progressive, int res
     return bytes;
 }
 
-// How libjpeg's encoder is asked to write a picture.
-struct LibjpegOptions {
-    int quality = 75;
-    bool arithmetic = false;
-    bool progressive = false;
-    J_DCT_METHOD dct = JDCT_ISLOW;
-    // A restart marker after every so many MCU rows; 0 for none.
-    int restartRows = 0;
-    // Scans of components in their order, each a list of component indexes: the scans of a
-    // sequential file of several; empty for one interleaved scan.
-    std::vector<std::vector<int>> scans;
-};
-
 // The picture (sRGB or one band) as libjpeg itself writes it.
-inline std::string libjpegOf(const vips::VImage& picture, const LibjpegOptions& options) {
-    const vips::VImage samples = picture.cast(VIPS_FORMAT_UCHAR);
-    const bool grey = samples.bands() == 1;
-    std::size_t size = 0;
-    void* memory = samples.write_to_memory(&size);
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* out = nullptr;
-    unsigned long outSize = 0;
-    jpeg_mem_dest(&info, &out, &outSize);
-    info.image_width = static_cast<JDIMENSION>(samples.width());
-    info.image_height = static_cast<JDIMENSION>(samples.height());
-    info.input_components = grey ? 1 : 3;
-    info.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, options.quality, TRUE);
-    info.arith_code = options.arithmetic ? TRUE : FALSE;
-    info.dct_method = options.dct;
-    info.restart_in_rows = options.restartRows;
-    std::vector<jpeg_scan_info> scans;
-    for (const std::vector<int>& components : options.scans) {
-        jpeg_scan_info scan{};
-        scan.comps_in_scan = static_cast<int>(components.size());
-        std::copy(components.begin(), components.end(), scan.component_index);
-        scan.Se = 63;
-        scans.push_back(scan);
-    }
-    if (!scans.empty()) {
-        info.scan_info = scans.data();
-        info.num_scans = static_cast<int>(scans.size());
-    } else if (options.progressive) {
-        jpeg_simple_progression(&info);
-    }
-    jpeg_start_compress(&info, TRUE);
-    const std::size_t stride = static_cast<std::size_t>(samples.width()) * (grey ? 1 : 3);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = static_cast<JSAMPLE*>(memory) + info.next_scanline * stride;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(out), outSize);
-    std::free(out);
-    jpeg_destroy_compress(&info);
-    g_free(memory);
-    return bytes;
+inline std::string libjpegOf(const vips::VImage& picture, const corpus::EncodeOptions& options) {
+    return corpus::encodeWithLibjpeg(corpus::pictureFromImage(picture.cast(VIPS_FORMAT_UCHAR)), options);
 }
 
 // The picture as libjpeg itself writes it arithmetic-coded (SOF9, or SOF10 when progressive).
 inline std::string arithmeticJpegOf(const vips::VImage& picture, bool progressive) {
-    LibjpegOptions options;
+    corpus::EncodeOptions options;
     options.arithmetic = true;
     options.progressive = progressive;
     return libjpegOf(picture, options);
