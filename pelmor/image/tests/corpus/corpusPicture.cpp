@@ -302,6 +302,4 @@ Picture pictureFromImage(const vips::VImage& image) {
     return picture;
 }
 
-bool realPhotosInstalled() { return !wallpapers().empty(); }
-
 }  // namespace pelmor::image::corpus

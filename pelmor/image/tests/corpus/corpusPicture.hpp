@@ -50,7 +50,4 @@ Picture greyOf(const Picture& picture);
 vips::VImage imageFromPicture(const Picture& picture);
 Picture pictureFromImage(const vips::VImage& image);
 
-// Whether the wallpaper photos were found; without them the photos are made up.
-bool realPhotosInstalled();
-
 }  // namespace pelmor::image::corpus

@@ -51,6 +51,8 @@ Picture pngPicture(const fs::path& file) {
         vips::VImage::new_from_file(file.c_str(), vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL)));
 }
 
+bool visiblyWrong(double meanDifference, int maxDifference) { return meanDifference > 0.5 || maxDifference > 32; }
+
 Verdict compare(const Picture& written, const Picture& twin) {
     Verdict verdict;
     if (written.width != twin.width || written.height != twin.height || written.bands != twin.bands) {
@@ -90,8 +92,6 @@ Outcome libjpegOutcome(const CorpusJpeg& file, const std::optional<Picture>& twi
 }
 
 }  // namespace
-
-bool visiblyWrong(double meanDifference, int maxDifference) { return meanDifference > 0.5 || maxDifference > 32; }
 
 std::vector<Verdict> judgeByEngine(const std::vector<CorpusJpeg>& files, const fs::path& folder, std::size_t workers) {
     ensureVipsStarted();

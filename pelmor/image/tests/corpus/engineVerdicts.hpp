@@ -12,6 +12,7 @@
 
 namespace pelmor::image::corpus {
 
+// Passed visibly wrong: a mean difference over half a level, or a sample off by more than 32.
 enum class Outcome { Failed, PassedEqual, PassedWrong, PassedVisiblyWrong };
 
 struct Verdict {
@@ -26,9 +27,6 @@ struct Verdict {
     // Damage that libjpeg's own picture shows, or that leaves it none.
     bool damageVisible() const { return libjpeg == Outcome::Failed || libjpeg == Outcome::PassedVisiblyWrong; }
 };
-
-// Visibly wrong: a mean difference over half a level, or a sample off by more than 32.
-bool visiblyWrong(double meanDifference, int maxDifference);
 
 // The files are written into `folder`/in and converted into `folder`/out by one Job on a pool
 // of `workers` threads.

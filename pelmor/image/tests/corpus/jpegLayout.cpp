@@ -10,7 +10,6 @@ unsigned byteAt(const std::string& jpeg, std::size_t at) { return static_cast<un
 JpegLayout layoutOf(const std::string& jpeg) {
     JpegLayout layout;
     std::size_t at = 2;
-    int scan = 0;
     while (at + 1 < jpeg.size()) {
         if (byteAt(jpeg, at) != 0xFF) {
             ++at;
@@ -45,7 +44,7 @@ JpegLayout layoutOf(const std::string& jpeg) {
             if (next == 0x00) {
                 at += 2;
             } else if (next >= 0xD0 && next <= 0xD7) {
-                layout.stretches.push_back({begin, at, scan});
+                layout.stretches.push_back({begin, at});
                 layout.restarts.push_back(at);
                 at += 2;
                 begin = at;
@@ -53,8 +52,7 @@ JpegLayout layoutOf(const std::string& jpeg) {
                 break;
             }
         }
-        layout.stretches.push_back({begin, at, scan});
-        ++scan;
+        layout.stretches.push_back({begin, at});
     }
     return layout;
 }

@@ -12,7 +12,6 @@ namespace pelmor::image::corpus {
 struct DataStretch {
     std::size_t begin = 0;
     std::size_t end = 0;  // where the marker after it starts
-    int scan = 0;
 };
 
 struct JpegLayout {

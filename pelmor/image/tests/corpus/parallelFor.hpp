@@ -13,10 +13,9 @@
 
 namespace pelmor::image::corpus {
 
-inline unsigned corpusThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 6u); }
-
 template <class Body>
-void parallelFor(std::size_t count, Body body, unsigned threads = corpusThreads()) {
+void parallelFor(std::size_t count, Body body) {
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 6u);
     std::atomic<std::size_t> next{0};
     std::exception_ptr failure;
     std::mutex mutex;
