@@ -187,23 +187,24 @@ void reportDamaged(const std::vector<CorpusJpeg>& files, const std::vector<Verdi
                total.visible == 0 ? 0.0 : 100.0 * static_cast<double>(total.visiblePassed) / static_cast<double>(total.visible));
 }
 
+using Make = std::vector<CorpusJpeg> (*)(std::uint64_t seed, std::size_t count);
+using Report = void (*)(const std::vector<CorpusJpeg>&, const std::vector<Verdict>&, const Options&);
+
+// One set made, fingerprinted, judged and reported.
+void sweep(const char* what, Make make, std::size_t count, Report report, const Options& options) {
+    if (count == 0) return;
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<CorpusJpeg> files = make(options.seed, count);
+    fmt::print("{} {} files made in {:.1f} s (seed {}, fingerprint {:016x})\n", files.size(), what, secondsSince(start),
+               options.seed, fingerprint(files));
+    report(files, judge(files, options, what), options);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
-    if (options.clean > 0) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::vector<CorpusJpeg> files = cleanJpegs(options.seed, options.clean);
-        fmt::print("{} whole files made in {:.1f} s (seed {}, fingerprint {:016x})\n", files.size(), secondsSince(start),
-                   options.seed, fingerprint(files));
-        reportClean(files, judge(files, options, "whole"), options);
-    }
-    if (options.damaged > 0) {
-        const auto start = std::chrono::steady_clock::now();
-        const std::vector<CorpusJpeg> files = damagedJpegs(options.seed, options.damaged);
-        fmt::print("{} damaged files made in {:.1f} s (seed {}, fingerprint {:016x})\n", files.size(), secondsSince(start),
-                   options.seed, fingerprint(files));
-        reportDamaged(files, judge(files, options, "damaged"), options);
-    }
+    sweep("whole", cleanJpegs, options.clean, reportClean, options);
+    sweep("damaged", damagedJpegs, options.damaged, reportDamaged, options);
     return 0;
 }
