@@ -20,6 +20,7 @@
 #include <jpeglib.h>
 
 #include "pelmor/image/tests/corpus/libjpegEncode.hpp"
+#include "pelmor/image/tests/corpus/strayBytes.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 
 namespace pelmor::image::test {
@@ -91,17 +92,7 @@ inline std::size_t placeInScans(const std::string& jpeg, double share) {
     return at;
 }
 
-// Random bytes with no FF among them: a decoder takes all of them as picture data.
-inline std::string markerFreeBytes(std::mt19937& random, std::size_t count) {
-    std::string bytes;
-    while (bytes.size() < count) {
-        const auto byte = static_cast<unsigned char>(random() & 0xFF);
-        if (byte != 0xFF) {
-            bytes.push_back(static_cast<char>(byte));
-        }
-    }
-    return bytes;
-}
+using corpus::markerFreeBytes;
 
 inline std::string withInserted(const std::string& jpeg, double share, std::mt19937& random) {
     const std::size_t at = placeInScans(jpeg, share);

@@ -28,12 +28,7 @@ std::string strayBytes(Stray stray, std::size_t length, std::mt19937_64& random)
         case Stray::Zeros: bytes.assign(length, '\0'); break;
         case Stray::Ones: bytes.assign(length, '\x01'); break;
         case Stray::Fives: bytes.assign(length, '\x55'); break;
-        case Stray::Random:
-            while (bytes.size() < length) {
-                const auto byte = static_cast<unsigned char>(random() & 0xFF);
-                if (byte != 0xFF) bytes.push_back(static_cast<char>(byte));
-            }
-            break;
+        case Stray::Random: bytes = markerFreeBytes(random, length); break;
         case Stray::Text: {
             static const char* const words[] = {"scan", "page", "device", "firmware", "1.04", "frame", "ok", "dpi", "300",
                                                 "ADF", "colour", "buffer", "end", "of", "line", "timestamp", "\n"};

@@ -15,6 +15,18 @@ std::string strayName(Stray stray);
 
 std::string strayBytes(Stray stray, std::size_t length, std::mt19937_64& random);
 
+// Random bytes with no FF among them: a decoder takes all of them as picture data.
+template <class Random>
+std::string markerFreeBytes(Random& random, std::size_t count) {
+    std::string bytes;
+    bytes.reserve(count);
+    while (bytes.size() < count) {
+        const auto byte = static_cast<unsigned char>(random() & 0xFF);
+        if (byte != 0xFF) bytes.push_back(static_cast<char>(byte));
+    }
+    return bytes;
+}
+
 // A length from 1 to `most`, as many short ones as long.
 std::size_t strayLength(std::size_t most, std::mt19937_64& random);
 
