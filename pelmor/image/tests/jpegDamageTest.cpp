@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <functional>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -16,6 +15,7 @@
 
 #include "pelmor/image/jpeg/jpegDamage.hpp"
 #include "pelmor/image/tests/corpus/libjpegEncode.hpp"
+#include "pelmor/image/tests/corpus/strayBytes.hpp"
 #include "pelmor/image/tests/testJpegs.hpp"
 #include "testing/tempDir.hpp"
 
@@ -146,20 +146,6 @@ vips::VImage basisSigns(int width, int height) {
     return ((basis(xy[0]) * basis(xy[1])) >= 0.0).cast(VIPS_FORMAT_UCHAR);
 }
 
-// The bytes before every restart marker, or before the end marker, given stray bytes.
-std::string strayBefore(const std::string& jpeg, bool restarts, const std::function<std::string()>& stray) {
-    std::string result = jpeg.substr(0, test::scanDataStart(jpeg));
-    for (std::size_t at = result.size(); at < jpeg.size(); ++at) {
-        const auto next = at + 1 < jpeg.size() ? static_cast<unsigned char>(jpeg[at + 1]) : 0;
-        if (static_cast<unsigned char>(jpeg[at]) == 0xFF &&
-            (restarts ? next >= 0xD0 && next <= 0xD7 : next == 0xD9 && at + 2 == jpeg.size())) {
-            result += stray();
-        }
-        result.push_back(jpeg[at]);
-    }
-    return result;
-}
-
 // Whole files as encoders write them, and stray bytes as scanners, webcams and other writers add
 // them after whole data, lose nothing: each reads with the picture its encoder wrote.
 TEST(JpegDamage, WholePicturesOfEveryWriterLoseNothing) {
@@ -207,17 +193,14 @@ TEST(JpegDamage, WholePicturesOfEveryWriterLoseNothing) {
     const std::string scanned = test::libjpegOf(page, written(80, {}, 1));
     for (int seed = 0; seed < 8; ++seed) {
         cases.push_back({fmt::format("1 to 21 stray bytes before every restart, {}", seed),
-                         strayBefore(scanned, true, randomStray(1, 21))});
+                         corpus::withStrayBeforeEveryRestart(scanned, randomStray(1, 21))});
         cases.push_back({fmt::format("100 to 1000 stray bytes before the end, {}", seed),
-                         strayBefore(scanned, false, randomStray(100, 1000))});
+                         corpus::withStrayBeforeEnd(scanned, randomStray(100, 1000)())});
     }
-    cases.push_back({"two zeros before the first restart", [&] {
-                         std::string bytes = scanned;
-                         return bytes.insert(bytes.find("\xff\xd0", test::scanDataStart(bytes)), 2, '\0');
-                     }()});
+    cases.push_back({"two zeros before the first restart", corpus::withStrayBeforeRestart(scanned, 0, std::string(2, '\0'))});
     for (const std::string unit : {"SCANNER PAD ", "\x01", "\x55"}) {
-        cases.push_back({"a pad before the end: " + unit, strayBefore(scanned, false, repeated(unit, 500))});
-        cases.push_back({"a pad before every restart: " + unit, strayBefore(scanned, true, repeated(unit, 500))});
+        cases.push_back({"a pad before the end: " + unit, corpus::withStrayBeforeEnd(scanned, repeated(unit, 500)())});
+        cases.push_back({"a pad before every restart: " + unit, corpus::withStrayBeforeEveryRestart(scanned, repeated(unit, 500))});
     }
     for (const Case& form : cases) {
         SCOPED_TRACE(form.name);

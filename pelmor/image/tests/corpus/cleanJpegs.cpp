@@ -327,7 +327,7 @@ const std::vector<Form>& forms() {
              const std::size_t length =
                  strayLength(std::clamp<std::size_t>(2'000'000 / markers, 1, chance(m.random, 0.7) ? 21 : 20000), m.random);
              m.note(fmt::format("{}-{}b-x{}", strayName(stray), length, markers));
-             return std::pair{withStrayBeforeEveryRestart(clean, stray, length, m.random), clean};
+             return std::pair{withStrayBeforeEveryRestart(clean, [&] { return strayBytes(stray, length, m.random); }), clean};
          }},
     };
     return all;

@@ -33,7 +33,8 @@ std::string cleanPhoto(Base base, std::mt19937_64& random) {
     const std::string clean = encodeWithLibjpeg(picture, options);
     if (base != Base::Junk) return clean;
     const Stray stray = pick(random, std::array{Stray::Zeros, Stray::Random, Stray::Text, Stray::ScannerPad, Stray::Ones});
-    return withStrayBeforeEveryRestart(clean, stray, strayLength(21, random), random);
+    const std::size_t length = strayLength(21, random);
+    return withStrayBeforeEveryRestart(clean, [&] { return strayBytes(stray, length, random); });
 }
 
 unsigned byteAt(const std::string& jpeg, std::size_t at) { return static_cast<unsigned char>(jpeg[at]); }

@@ -65,14 +65,14 @@ std::string withStrayBeforeRestart(const std::string& jpeg, std::size_t marker, 
     return jpeg.substr(0, at) + stray + jpeg.substr(at);
 }
 
-std::string withStrayBeforeEveryRestart(const std::string& jpeg, Stray stray, std::size_t length, std::mt19937_64& random) {
+std::string withStrayBeforeEveryRestart(const std::string& jpeg, const std::function<std::string()>& stray) {
     const JpegLayout layout = layoutOf(jpeg);
     std::string bytes;
-    bytes.reserve(jpeg.size() + layout.restarts.size() * length);
+    bytes.reserve(jpeg.size());
     std::size_t from = 0;
     for (const std::size_t at : layout.restarts) {
         bytes.append(jpeg, from, at - from);
-        bytes += strayBytes(stray, length, random);
+        bytes += stray();
         from = at;
     }
     bytes.append(jpeg, from);

@@ -4,6 +4,7 @@
 // each restart marker, a webcam's junk before the end. None is FF, so none starts a marker.
 
 #include <cstddef>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -31,9 +32,9 @@ std::string markerFreeBytes(Random& random, std::size_t count) {
 std::size_t strayLength(std::size_t most, std::mt19937_64& random);
 
 // The file with stray bytes before its end marker, before the one restart marker of that
-// number (0 for the first), or before every restart marker.
+// number (0 for the first), or before every restart marker (each marker's made in turn).
 std::string withStrayBeforeEnd(const std::string& jpeg, const std::string& stray);
 std::string withStrayBeforeRestart(const std::string& jpeg, std::size_t marker, const std::string& stray);
-std::string withStrayBeforeEveryRestart(const std::string& jpeg, Stray stray, std::size_t length, std::mt19937_64& random);
+std::string withStrayBeforeEveryRestart(const std::string& jpeg, const std::function<std::string()>& stray);
 
 }  // namespace pelmor::image::corpus
