@@ -6,19 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csetjmp>
 #include <cstddef>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <vips/vips8>
 
-#include <jpeglib.h>
-
+#include "pelmor/image/tests/corpus/libjpegDecode.hpp"
 #include "pelmor/image/tests/corpus/libjpegEncode.hpp"
 #include "pelmor/image/tests/corpus/strayBytes.hpp"
 #include "pelmor/image/tests/testImages.hpp"
@@ -180,47 +175,6 @@ inline std::string withoutLastScans(const std::string& jpeg, int count) {
     return jpeg.substr(0, at) + "\xff\xd9";
 }
 
-// Whether libjpeg, reading all of the file's data up to its end marker, says anything at all:
-// damage it says nothing of (the decoder fell back in step with the same count of blocks) no
-// reader can tell.
-inline bool libjpegWarns(const std::string& jpeg) {
-    struct Decode {
-        jpeg_decompress_struct info{};
-        jpeg_error_mgr errors{};
-        std::jmp_buf stop{};
-        std::vector<JSAMPLE> row;
-        bool warned = false;
-    };
-    // On the heap: nothing the jump returns to changes after the setjmp.
-    const auto decode = std::make_unique<Decode>();
-    decode->info.err = jpeg_std_error(&decode->errors);
-    decode->info.client_data = decode.get();
-    decode->errors.error_exit = [](j_common_ptr common) {
-        auto* own = static_cast<Decode*>(common->client_data);
-        own->warned = true;
-        std::longjmp(own->stop, 1);
-    };
-    decode->errors.emit_message = [](j_common_ptr common, int level) {
-        if (level < 0) {
-            static_cast<Decode*>(common->client_data)->warned = true;
-        }
-    };
-    if (setjmp(decode->stop) == 0) {
-        jpeg_decompress_struct& info = decode->info;
-        jpeg_create_decompress(&info);
-        info.client_data = decode.get();
-        jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(jpeg.data()), jpeg.size());
-        jpeg_read_header(&info, TRUE);
-        jpeg_start_decompress(&info);
-        decode->row.resize(static_cast<std::size_t>(info.output_width) * static_cast<std::size_t>(info.output_components));
-        JSAMPROW rows[1] = {decode->row.data()};
-        while (info.output_scanline < info.output_height) {
-            jpeg_read_scanlines(&info, rows, 1);
-        }
-        jpeg_finish_decompress(&info);
-    }
-    jpeg_destroy_decompress(&decode->info);
-    return decode->warned;
-}
+using corpus::libjpegWarns;
 
 }  // namespace pelmor::image::test

@@ -61,11 +61,10 @@ struct Decode {
     jpeg_error_mgr errors{};
     std::jmp_buf stop{};
     char message[JMSG_LENGTH_MAX]{};
+    bool warned = false;
 };
 
-}  // namespace
-
-Picture decodeWithLibjpeg(const std::string& jpeg, int scale) {
+Picture decode(const std::string& jpeg, int scale, bool& warned) {
     const OwnLibjpeg& own = ownLibjpeg();
     // On the heap: nothing the jump returns to changes after the setjmp.
     const auto decode = std::make_unique<Decode>();
@@ -76,7 +75,9 @@ Picture decodeWithLibjpeg(const std::string& jpeg, int scale) {
         common->err->format_message(common, self->message);
         std::longjmp(self->stop, 1);
     };
-    decode->errors.emit_message = [](j_common_ptr, int) {};
+    decode->errors.emit_message = [](j_common_ptr common, int level) {
+        if (level < 0) static_cast<Decode*>(common->client_data)->warned = true;
+    };
     if (setjmp(decode->stop) == 0) {
         jpeg_decompress_struct& info = decode->info;
         own.create(&info, JPEG_LIB_VERSION, sizeof(info));
@@ -97,15 +98,33 @@ Picture decodeWithLibjpeg(const std::string& jpeg, int scale) {
         }
         own.finish(&info);
         own.destroy(&info);
+        warned = decode->warned;
         return picture;
     }
     own.destroy(&decode->info);
     throw std::runtime_error(decode->message);
 }
 
+}  // namespace
+
+Picture decodeWithLibjpeg(const std::string& jpeg, int scale) {
+    bool warned = false;
+    return decode(jpeg, scale, warned);
+}
+
 Picture decodeFileWithLibjpeg(const std::filesystem::path& file, int scale) {
     std::ifstream in(file, std::ios::binary);
     return decodeWithLibjpeg(std::string(std::istreambuf_iterator<char>(in), {}), scale);
+}
+
+bool libjpegWarns(const std::string& jpeg) {
+    try {
+        bool warned = false;
+        decode(jpeg, 1, warned);
+        return warned;
+    } catch (const std::runtime_error&) {
+        return true;
+    }
 }
 
 }  // namespace pelmor::image::corpus

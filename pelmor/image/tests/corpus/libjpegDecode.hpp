@@ -16,4 +16,9 @@ namespace pelmor::image::corpus {
 Picture decodeWithLibjpeg(const std::string& jpeg, int scale = 1);
 Picture decodeFileWithLibjpeg(const std::filesystem::path& file, int scale = 1);
 
+// Whether libjpeg, reading all of the file's data up to its end marker, says anything at all:
+// damage it says nothing of (the decoder fell back in step with the same count of blocks) no
+// reader can tell.
+bool libjpegWarns(const std::string& jpeg);
+
 }  // namespace pelmor::image::corpus
