@@ -133,6 +133,10 @@ std::expected<RgbaPixels, std::error_code> thumbnailPixels(const std::filesystem
     if (!share.held()) {
         return std::unexpected(make_error_code(ErrorCode::LoadFailed));
     }
+    // What a preview holds, in the order it takes them: its share of the previews' memory, then
+    // its turn at libvips' shared text. It waits for the turn holding the memory, which is safe
+    // because nobody waits for memory while holding a turn: a preview waits holding none (above),
+    // and a run's file sets its turn aside while it waits (see JobFile::run).
     const VipsErrorText text;
     return thumbnailOf(*file, header->shrink, maxSide);
 }
