@@ -195,6 +195,11 @@ std::expected<TemporaryFile, std::error_code> TemporaryFile::create(int folder, 
     if (ownFolder < 0) {
         return std::unexpected(lastError());
     }
+    return createNamed(ownFolder, suffix, random);
+}
+
+std::expected<TemporaryFile, std::error_code> TemporaryFile::createNamed(int ownFolder, std::string_view suffix,
+                                                                        const RandomSource& random) {
     // Why the last attempt failed: its name was taken, or the file lost it right after.
     std::errc failed = std::errc::file_exists;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -248,8 +253,7 @@ std::expected<TemporaryFile, std::error_code> TemporaryFile::createUnnamed(int f
         if (fd >= 0) {
             ::close(fd);
         }
-        ::close(ownFolder);
-        return create(folder, suffix, random);
+        return createNamed(ownFolder, suffix, random);
     }
     // Nobody else can open it before it has a name, which a move that replaces gives it for a
     // moment: locked from the start, a sweep of another run leaves it be then.
