@@ -114,6 +114,17 @@ int renameWithin(int folder, const char* from, const char* to, bool replace) {
 // whatever its names are.
 std::string throughDescriptor(int fd) { return fmt::format("/proc/self/fd/{}", fd); }
 
+// Whether this process reaches its open files through its descriptors' paths (a /proc of its
+// own), which a link from a descriptor needs. The same for every descriptor: asked once, of the
+// first one given.
+bool reachesDescriptors(int fd) {
+    static const bool reached = [fd] {
+        char path[4096];
+        return ::readlink(throughDescriptor(fd).c_str(), path, sizeof path) >= 0;
+    }();
+    return reached;
+}
+
 constexpr std::string_view kPrefix = ".pelmor-";
 constexpr std::size_t kRandomDigits = 16;
 // Without the dot; compared whatever their letter case.
@@ -195,6 +206,11 @@ std::expected<TemporaryFile, std::error_code> TemporaryFile::create(int folder, 
     if (ownFolder < 0) {
         return std::unexpected(lastError());
     }
+    return createNamed(ownFolder, suffix, random);
+}
+
+std::expected<TemporaryFile, std::error_code> TemporaryFile::createNamed(int ownFolder, std::string_view suffix,
+                                                                        const RandomSource& random) {
     // Why the last attempt failed: its name was taken, or the file lost it right after.
     std::errc failed = std::errc::file_exists;
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -243,13 +259,11 @@ std::expected<TemporaryFile, std::error_code> TemporaryFile::createUnnamed(int f
     // process that cannot reach its own descriptors' paths, makes the file the named way; that
     // way reports the errors both ways share (no permission, a full disk).
     const int fd = ::openat(ownFolder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    char path[4096];
-    if (fd < 0 || ::readlink(throughDescriptor(fd).c_str(), path, sizeof path) < 0) {
+    if (fd < 0 || !reachesDescriptors(fd)) {
         if (fd >= 0) {
             ::close(fd);
         }
-        ::close(ownFolder);
-        return create(folder, suffix, random);
+        return createNamed(ownFolder, suffix, random);
     }
     // Nobody else can open it before it has a name, which a move that replaces gives it for a
     // moment: locked from the start, a sweep of another run leaves it be then.

@@ -66,6 +66,9 @@ private:
     TemporaryFile(int folder, std::string name, int fd, bool named, RandomSource random)
         : folder_(folder), name_(std::move(name)), fd_(fd), named_(named), random_(std::move(random)) {}
 
+    // As create, in the folder's own descriptor, which it keeps or closes.
+    static std::expected<TemporaryFile, std::error_code> createNamed(int ownFolder, std::string_view suffix,
+                                                                    const RandomSource& random);
     std::error_code giveName();
     std::error_code linkInto(const char* target);
 

@@ -5,6 +5,7 @@
 
 #include <vips/vips8>
 
+#include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/libvips/vipsErrorText.hpp"
 
@@ -34,8 +35,9 @@ int jpegShrink(const vips::VImage& header, int maxSide) {
     return 1;
 }
 
-std::expected<Header, std::error_code> headerOf(const std::filesystem::path& path, int maxSide) {
-    auto header = loadImage(path);
+std::expected<Header, std::error_code> headerOf(const InputFile& file, int maxSide) {
+    IoFailure failure;
+    auto header = loadImage(file, LoadOptions{}, failure);
     if (!header) {
         return std::unexpected(header.error());
     }
@@ -53,20 +55,21 @@ vips::VOption* thumbnailOptions(int maxSide) {
 }
 
 // libvips' thumbnail of the file, a JPEG decoded `shrink` times smaller first.
-std::expected<RgbaPixels, std::error_code> thumbnailOf(const std::filesystem::path& path, int shrink, int maxSide) {
+std::expected<RgbaPixels, std::error_code> thumbnailOf(const InputFile& file, int shrink, int maxSide) {
     vips::VImage image;
     try {
-        std::string reason;
         if (shrink > 1) {
             // Its thumbnail would leave twice the preview size for the resample, at twice the cost.
-            auto loaded = loadImage(path, LoadOptions{LoadAccess::Sequential, shrink, false}, reason);
+            IoFailure failure;
+            auto loaded = loadImage(file, LoadOptions{LoadAccess::Sequential, shrink, false}, failure);
             if (!loaded) {
                 return std::unexpected(loaded.error());
             }
             image = loaded->thumbnail_image(maxSide, thumbnailOptions(maxSide));
         } else {
-            // Read through a descriptor of a regular file only, as the run reads it.
-            auto source = openSource(path, reason);
+            // Read through the descriptor of a regular file only, as the run reads it.
+            std::string reason;
+            auto source = openSource(file, reason);
             if (!source) {
                 return std::unexpected(source.error());
             }
@@ -85,26 +88,40 @@ std::expected<RgbaPixels, std::error_code> thumbnailOf(const std::filesystem::pa
     return toRgbaPixels(image);
 }
 
+// The file opened once: the header and the pixels are read from the one file it was.
+std::expected<InputFile, std::error_code> opened(const std::filesystem::path& path) {
+    std::string reason;
+    return InputFile::open(path, reason);
+}
+
 }  // namespace
 
 std::expected<RgbaPixels, std::error_code> thumbnailPixels(const std::filesystem::path& path, int maxSide) {
+    auto file = opened(path);
+    if (!file) {
+        return std::unexpected(file.error());
+    }
     // Held for its turn at libvips' shared text: one for the whole read.
     const VipsErrorText text;
-    auto header = headerOf(path, maxSide);
+    auto header = headerOf(*file, maxSide);
     if (!header) {
         return std::unexpected(header.error());
     }
-    return thumbnailOf(path, header->shrink, maxSide);
+    return thumbnailOf(*file, header->shrink, maxSide);
 }
 
 std::expected<RgbaPixels, std::error_code> thumbnailPixels(const std::filesystem::path& path, int maxSide,
                                                            std::uint64_t maxPixels, DecodeBudget& memory) {
+    auto file = opened(path);
+    if (!file) {
+        return std::unexpected(file.error());
+    }
     std::expected<Header, std::error_code> header;
     {
         // The header's read, in a turn of its own: the wait for memory holds none, since whoever
         // holds the memory it waits for may be waiting for a turn.
         const VipsErrorText text;
-        header = headerOf(path, maxSide);
+        header = headerOf(*file, maxSide);
     }
     if (!header) {
         return std::unexpected(header.error());
@@ -116,8 +133,12 @@ std::expected<RgbaPixels, std::error_code> thumbnailPixels(const std::filesystem
     if (!share.held()) {
         return std::unexpected(make_error_code(ErrorCode::LoadFailed));
     }
+    // What a preview holds, in the order it takes them: its share of the previews' memory, then
+    // its turn at libvips' shared text. It waits for the turn holding the memory, which is safe
+    // because nobody waits for memory while holding a turn: a preview waits holding none (above),
+    // and a run's file sets its turn aside while it waits (see JobFile::run).
     const VipsErrorText text;
-    return thumbnailOf(path, header->shrink, maxSide);
+    return thumbnailOf(*file, header->shrink, maxSide);
 }
 
 }  // namespace pelmor::image
