@@ -209,18 +209,22 @@ std::expected<TemporaryFile, std::error_code> JobFile::read(bool strictJpeg, Vip
 // libvips can finish a save although its loader failed on one of the workers (a truncated PNG, now
 // and then on a busy machine), the loader's line in the file's own text the only sign of it: the
 // file is read once more, which fails as it should, and fails all the same when the line comes
-// again; the temporary goes either way. Without a text of its own, a loader's line in libvips'
-// shared text has the file done again alone.
+// again; the temporary goes either way. Without a text of its own, a loader's line reported into
+// libvips' shared text while the file was read, or a shared text that cannot tell, has the file
+// done again alone.
 std::expected<TemporaryFile, std::error_code> JobFile::pass(bool mayStream, bool strictJpeg, VipsErrorText& text) {
     for (int read = 0;; ++read) {
         const std::size_t since = text.lines().size();
+        const std::size_t sharedSince = text.ownsReasons() ? 0 : VipsErrorText::sharedEnd();
         auto saved = passOnce(mayStream, strictJpeg);
         if (!saved) {
             return saved;
         }
         if (!text.ownsReasons()) {
-            // Where the line may be anyone's, the file is done again alone (see run).
-            if (fromLoader(VipsErrorText::sharedLines())) {
+            // Where the line may be anyone's, or the text cannot tell, the file is done again
+            // alone (see run).
+            const std::optional<std::vector<std::string>> shared = VipsErrorText::sharedLinesSince(sharedSince);
+            if (!shared || fromLoader(*shared)) {
                 reasonFromLibvips_ = true;
                 saved = std::unexpected(make_error_code(ErrorCode::LoadFailed));
             }

@@ -24,9 +24,10 @@ bool SharedTextTurns::share(std::stop_token stop) {
     return false;
 }
 
-void SharedTextTurns::leave() {
+void SharedTextTurns::leave(void (*lastOut)()) {
     const std::lock_guard hold(mutex_);
     if (--sharing_ == 0) {
+        lastOut();
         changed_.notify_all();
     }
 }

@@ -19,7 +19,8 @@ public:
     static SharedTextTurns& process();
 
     bool share(std::stop_token stop);
-    void leave();
+    // The last to leave runs `lastOut` before anyone shares again.
+    void leave(void (*lastOut)());
     bool takeAlone(std::stop_token stop);
     void leaveAlone();
 

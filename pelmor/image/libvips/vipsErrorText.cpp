@@ -1,6 +1,7 @@
 #include "pelmor/image/libvips/vipsErrorText.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include <vips/vips.h>
@@ -132,11 +133,9 @@ VipsErrorText::~VipsErrorText() {
         return;
     }
     --threadSharingTexts();
-    // Without a turn the shared text may be another's, Alone; without capture each failure that
-    // reads it reads it Alone, from empty.
-    if (!shares_ || turn_ == Turn::Sharing) {
-        vips_error_clear();
-    }
+    // Without capture each failure that reads the shared text reads it Alone, from empty; while
+    // others share it, their lines in it are theirs to read (see sharedLinesSince), so only the
+    // last to leave empties it.
     giveBack();
 }
 
@@ -159,7 +158,7 @@ bool VipsErrorText::take(Turn turn) {
 void VipsErrorText::giveBack() {
     SharedTextTurns& turns = SharedTextTurns::process();
     switch (std::exchange(turn_, Turn::None)) {
-    case Turn::Sharing: turns.leave(); break;
+    case Turn::Sharing: turns.leave(vips_error_clear); break;
     case Turn::Alone:
         // This work's messages so far are kept; others report into the shared text meanwhile.
         lines_->takeShared();
@@ -193,11 +192,21 @@ void VipsErrorText::clear() {
     }
 }
 
-std::vector<std::string> VipsErrorText::sharedLines() {
+std::size_t VipsErrorText::sharedEnd() {
     const char* text = vips_error_buffer();
-    Lines shared;
-    addMessage(shared, nullptr, text != nullptr ? text : "");
-    return shared.copy();
+    return text != nullptr ? std::strlen(text) : 0;
+}
+
+std::optional<std::vector<std::string>> VipsErrorText::sharedLinesSince(std::size_t end) {
+    const char* buffer = vips_error_buffer();
+    const std::string_view text = buffer != nullptr ? buffer : "";
+    // libvips ends a full text with an ellipsis and takes no more.
+    if (text.size() < end || text.ends_with("...")) {
+        return std::nullopt;
+    }
+    Lines since;
+    addMessage(since, nullptr, std::string(text.substr(end)));
+    return since.copy();
 }
 
 bool VipsErrorText::ownsReasons() const { return capturing() || lines_->alone; }

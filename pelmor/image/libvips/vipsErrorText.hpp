@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -46,9 +47,12 @@ public:
     // while capturing, else only while Alone.
     bool ownsReasons() const;
 
-    // libvips' shared text as it is now, left as it is: without capture, and not Alone, lines
-    // that may be this work's as well as anyone's.
-    static std::vector<std::string> sharedLines();
+    // Without capture, and not Alone: where libvips' shared text ends now, and the lines reported
+    // into it since, which may be this work's as well as anyone's. While any work shares the text
+    // nobody empties it (the last to leave does), so it only grows; nothing when it cannot tell,
+    // the text emptied or full meanwhile.
+    static std::size_t sharedEnd();
+    static std::optional<std::vector<std::string>> sharedLinesSince(std::size_t end);
 
     // Whether the work's stop ended a wait for its turn: it holds none, and must leave libvips be.
     bool stopped() const { return stopped_; }
