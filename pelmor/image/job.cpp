@@ -152,47 +152,149 @@ JobFileResult Job::Impl::processFile(const std::filesystem::path& input, std::ui
     return JobFile(*this, input, index).run();
 }
 
-std::optional<std::filesystem::path> Job::Impl::claimOutput(const std::string& name) {
-    std::lock_guard lock(claimMutex);
+// Under Skip a name that another file claimed while that file is still on its way is waited for:
+// the name is this file's when that one fails and leaves nothing under it. Only a file that holds
+// nothing yet waits (its name comes before its reads), for a file that is reading and waits for
+// nothing it holds.
+std::optional<std::filesystem::path> Job::Impl::claimOutput(const std::string& name, std::uint64_t index,
+                                                            bool waitForPending) {
+    std::unique_lock lock(claimMutex);
     const std::filesystem::path relative = trellin::pathFromUtf8(name);
     const std::filesystem::path candidate = outputDir / relative;
-    const bool claimedHere = claimed.contains(candidate);
-    if (!claimedHere && !outputFolder->holds(relative)) {
-        claimed.insert(candidate);
+    Holding holding = holderOf(relative, index);
+    while (holding.holder == Holder::RunPending && conflictPolicy == ConflictPolicy::Skip && waitForPending) {
+        const bool settled = claimSettled.wait(lock, stopSource.get_token(), [&] {
+            const auto claim = claimed.find(candidate);
+            return claim == claimed.end() || claim->second.settled;
+        });
+        if (!settled) {
+            return std::nullopt;
+        }
+        holding = holderOf(relative, index);
+    }
+    if (holding.holder == Holder::None) {
+        claimed[candidate] = Claim{index, false};
         return candidate;
     }
     switch (conflictPolicy) {
     case ConflictPolicy::Skip: return std::nullopt;
     case ConflictPolicy::Overwrite:
-        if (!claimedHere) {
-            claimed.insert(candidate);
+        if (holding.holder == Holder::Disk) {
+            // Found by its identity, whatever other name it is asked for by.
+            claimed[candidate] = Claim{index, false};
+            held.add(*holding.identity, candidate, index);
             return candidate;
         }
-        return outputDir / uniqueOutputPath(relative);
+        return outputDir / uniqueOutputPath(relative, index, true);
     case ConflictPolicy::Rename:
-    default: return outputDir / uniqueOutputPath(relative);
+    default: return outputDir / uniqueOutputPath(relative, index, false);
     }
 }
 
-std::filesystem::path Job::Impl::claimNumbered(const std::filesystem::path& patternName) {
+std::filesystem::path Job::Impl::claimNumbered(const std::filesystem::path& patternName, std::uint64_t index) {
     std::lock_guard lock(claimMutex);
-    return outputDir / uniqueOutputPath(patternName);
+    return outputDir / uniqueOutputPath(patternName, index, conflictPolicy == ConflictPolicy::Overwrite);
 }
 
-// The first free numbered form of the name (relative to the output folder), claimed; called with
-// claimMutex held.
-std::filesystem::path Job::Impl::uniqueOutputPath(const std::filesystem::path& name) {
+// The first numbered form of the name (relative to the output folder) that the run holds in no
+// way, and under Overwrite that the disk may hold (so that a run again replaces what the last one
+// numbered), claimed; called with claimMutex held.
+std::filesystem::path Job::Impl::uniqueOutputPath(const std::filesystem::path& name, std::uint64_t index,
+                                                  bool replaceOnDisk) {
     const std::string stem = trellin::pathToUtf8(name.stem());
     const std::string extension = trellin::pathToUtf8(name.extension());
     const std::filesystem::path folder = name.parent_path();
     for (std::uint64_t n = 1;; ++n) {
         std::filesystem::path numbered = folder / trellin::pathFromUtf8(fmt::format("{} ({}){}", stem, n, extension));
-        std::filesystem::path path = outputDir / numbered;
-        if (!claimed.contains(path) && !outputFolder->holds(numbered)) {
-            claimed.insert(std::move(path));
+        const Holding holding = holderOf(numbered, index);
+        if (holding.holder == Holder::None || (holding.holder == Holder::Disk && replaceOnDisk)) {
+            claimed[outputDir / numbered] = Claim{index, false};
+            if (holding.identity) {
+                held.add(*holding.identity, outputDir / numbered, index);
+            }
             return numbered;
         }
     }
+}
+
+// Called with claimMutex held. A name on the disk is the run's when what it leads to is one of
+// the run's files: another file's input that may still be unread, or an output or a found file
+// of another claim under a name that the folder takes for the same one. The inputs are asked for
+// once, when the first name is found on the disk.
+Job::Impl::Holding Job::Impl::holderOf(const std::filesystem::path& relative, std::uint64_t index) {
+    if (const auto claim = claimed.find(outputDir / relative); claim != claimed.end() && claim->second.index != index) {
+        return Holding{claim->second.settled ? Holder::Run : Holder::RunPending, std::nullopt};
+    }
+    std::optional<FileIdentity> identity = outputFolder->identity(relative);
+    if (!identity) {
+        return Holding{};
+    }
+    if (!std::exchange(inputsKnown, true)) {
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            if (const auto input = identityOf(inputs[i])) {
+                held.add(*input, inputs[i], i + 1);
+            }
+        }
+    }
+    const std::optional<std::uint64_t> owner = held.owner(*identity, outputDir / relative, index, [this] {
+        if (!inodesTell) {
+            inodesTell = namesShareInodes(outputFolder->get());
+        }
+        return *inodesTell;
+    });
+    return Holding{owner && *owner != index ? Holder::Run : Holder::Disk, identity};
+}
+
+void Job::Impl::holdOutput(int fd, const std::filesystem::path& output, std::uint64_t index) {
+    if (const auto identity = identityOf(fd)) {
+        std::lock_guard lock(claimMutex);
+        held.add(*identity, output, index);
+    }
+}
+
+// What a move that would not replace found is taken as this file's to replace unless it is
+// another file's of the run: that one then keeps the name, whatever the policy says.
+Job::Impl::Found Job::Impl::foundAtPlace(const std::filesystem::path& relative, std::uint64_t index) {
+    std::lock_guard lock(claimMutex);
+    const Holding holding = holderOf(relative, index);
+    if (!holding.identity) {
+        return Found::Gone;
+    }
+    if (holding.holder != Holder::Disk) {
+        return Found::Run;
+    }
+    held.add(*holding.identity, outputDir / relative, index);
+    return Found::Replaceable;
+}
+
+std::error_code Job::Impl::replaceUnlessRun(const std::filesystem::path& relative, std::uint64_t index,
+                                            const std::function<std::error_code()>& move, bool& run) {
+    std::lock_guard lock(claimMutex);
+    const Holding holding = holderOf(relative, index);
+    run = holding.holder != Holder::Disk && holding.holder != Holder::None;
+    if (run) {
+        return make_error_code(std::errc::file_exists);
+    }
+    if (holding.identity) {
+        held.add(*holding.identity, outputDir / relative, index);
+    }
+    return move();
+}
+
+void Job::Impl::settleClaim(const std::filesystem::path& candidate, std::uint64_t index, bool kept) {
+    {
+        std::lock_guard lock(claimMutex);
+        const auto claim = claimed.find(candidate);
+        if (claim == claimed.end() || claim->second.index != index) {
+            return;
+        }
+        if (kept) {
+            claim->second.settled = true;
+        } else {
+            claimed.erase(claim);
+        }
+    }
+    claimSettled.notify_all();
 }
 
 void Job::Impl::deliverResult(JobFileResult result) {

@@ -8,6 +8,25 @@
 #include <utility>
 
 namespace pelmor::image {
+namespace {
+
+FileIdentity identityFrom(const struct stat& status) {
+    return FileIdentity{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                        static_cast<std::int64_t>(status.st_size),
+                        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+std::optional<FileIdentity> identityOf(int fd) {
+    struct stat status {};
+    return ::fstat(fd, &status) == 0 ? std::optional(identityFrom(status)) : std::nullopt;
+}
+
+std::optional<FileIdentity> identityOf(const std::filesystem::path& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? std::optional(identityFrom(status)) : std::nullopt;
+}
 
 std::expected<FolderDescriptor, std::error_code> FolderDescriptor::open(const std::filesystem::path& folder) {
     std::error_code error;
@@ -51,8 +70,15 @@ std::expected<FolderDescriptor, std::error_code> FolderDescriptor::openBelow(
 }
 
 bool FolderDescriptor::holds(const std::filesystem::path& relative) const {
+    return identity(relative).has_value();
+}
+
+std::optional<FileIdentity> FolderDescriptor::identity(const std::filesystem::path& relative) const {
     struct stat status {};
-    return ::fstatat(fd_, relative.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+    if (::fstatat(fd_, relative.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return identityFrom(status);
 }
 
 }  // namespace pelmor::image

@@ -1,10 +1,31 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace pelmor::image {
+
+// A file as the file system tells it apart. Where names lead to nodes of their own (a FUSE
+// driver numbers each name it was asked for), two names of one file still show one size and one
+// time of change, which two files written apart hardly ever share.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+
+    // Whether both may be one file: never false for one file under two names.
+    bool maybeSame(const FileIdentity& other) const {
+        return device == other.device && (inode == other.inode || (size == other.size && modified == other.modified));
+    }
+};
+
+// The open file's identity, or the one a path leads to (its links followed).
+std::optional<FileIdentity> identityOf(int fd);
+std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
 
 // An open folder that names are looked up in, created in and moved within, so that a link or a
 // folder swapped in on the way after it was opened leads nothing elsewhere.
@@ -24,6 +45,8 @@ public:
 
     // Whether anything is there under the name: a file, a folder or a link, even a broken one.
     bool holds(const std::filesystem::path& relative) const;
+    // What the name leads to, a link itself; nothing when nothing is there.
+    std::optional<FileIdentity> identity(const std::filesystem::path& relative) const;
 
     int get() const { return fd_; }
 

@@ -70,6 +70,14 @@ constexpr std::string_view kSvgWords = "The file is an SVG drawing, which Pelmor
 JobFile::JobFile(Job::Impl& job, const std::filesystem::path& input, std::uint64_t index)
     : job_(job), input_(input), index_(index), stop_(job.stopSource.get_token()) {}
 
+// However the file ended, thrown out of its way too, its claim is settled: a name that holds
+// nothing of it is given back.
+JobFile::~JobFile() {
+    if (candidate_) {
+        job_.settleClaim(*candidate_, index_, written_);
+    }
+}
+
 JobFileResult JobFile::run() {
     JobFileResult result{input_, {}, {}, {}};
     if (job_.outputDirError) {
@@ -143,10 +151,12 @@ std::error_code JobFile::claim(std::int32_t width) {
         reason_ = fmt::format("{}: {}", std::make_error_code(std::errc::filename_too_long).message(), name);
         return make_error_code(ErrorCode::SaveFailed);
     }
-    candidate_ = job_.claimOutput(name);
+    // A name claimed before the reads may wait for another file's; one after them holds the
+    // file's memory and turns, which the other may be waiting for.
+    candidate_ = job_.claimOutput(name, index_, !job_.nameAfterActions);
     if (!candidate_) {
         output_ = job_.outputDir / relative;
-        return make_error_code(ErrorCode::FileSkipped);
+        return make_error_code(stop_.stop_requested() ? ErrorCode::Stopped : ErrorCode::FileSkipped);
     }
     patternName_ = relative;
     return {};
@@ -490,15 +500,33 @@ void JobFile::failInWords(const std::string& lost) {
 
 // Outside Overwrite the move never replaces a file that appeared after the claim: Rename takes
 // the next free name, Skip reports the file skipped; output_ is the name finally written or
-// refused. The move flushes the file to the disk before and its folder after, so that a success is
-// one the disk holds; a failed flush fails the file with the system's reason. A success is only
-// ever the file written here under the output name: a temporary replaced before or during its
-// move fails the file, and leaves nothing of the other one under the output name.
+// refused. Overwrite too moves without replacing first, and replaces only what is not another
+// file's of the run: a folder that takes two names for one (letter case folded) would otherwise
+// take two outputs into one file; such a file is numbered as a second claim is. The move flushes
+// the file to the disk before and its folder after, so that a success is one the disk holds; a
+// failed flush fails the file with the system's reason. A success is only ever the file written
+// here under the output name: a temporary replaced before or during its move fails the file, and
+// leaves nothing of the other one under the output name.
 std::error_code JobFile::place(TemporaryFile& temporary) {
+    const bool overwrite = job_.conflictPolicy == ConflictPolicy::Overwrite;
     for (;;) {
-        const std::error_code moveError =
-            temporary.moveTo(candidate_->filename(), job_.conflictPolicy == ConflictPolicy::Overwrite);
+        job_.holdOutput(temporary.descriptor(), *candidate_, index_);
+        const std::filesystem::path relative = patternName_.parent_path() / candidate_->filename();
+        std::error_code moveError = temporary.moveTo(candidate_->filename(), false);
+        bool renumber = false;
+        if (moveError == std::errc::file_exists && overwrite) {
+            switch (job_.foundAtPlace(relative, index_)) {
+            case Job::Impl::Found::Replaceable: moveError = temporary.moveTo(candidate_->filename(), true); break;
+            case Job::Impl::Found::Run: renumber = true; break;
+            case Job::Impl::Found::Gone: continue;
+            }
+        } else if (moveError && moveError != std::errc::no_such_file_or_directory && overwrite) {
+            // A folder that neither moves without replacing nor links (FAT through FUSE).
+            moveError = job_.replaceUnlessRun(
+                relative, index_, [&] { return temporary.moveTo(candidate_->filename(), true); }, renumber);
+        }
         output_ = *candidate_;
+        written_ = !moveError || landed(temporary, relative);
         if (!moveError) {
             return {};
         }
@@ -506,7 +534,7 @@ std::error_code JobFile::place(TemporaryFile& temporary) {
             reason_ = kReplacedTemporary;
             return make_error_code(ErrorCode::SaveFailed);
         }
-        if (moveError != std::errc::file_exists || job_.conflictPolicy == ConflictPolicy::Overwrite) {
+        if (!renumber && (moveError != std::errc::file_exists || overwrite)) {
             reason_ = moveError.message();
             return make_error_code(ErrorCode::SaveFailed);
         }
@@ -514,8 +542,17 @@ std::error_code JobFile::place(TemporaryFile& temporary) {
             return make_error_code(ErrorCode::FileSkipped);
         }
         // Numbered afresh from the pattern's name, not from the number that was just lost.
-        candidate_ = job_.claimNumbered(patternName_);
+        job_.settleClaim(*candidate_, index_, false);
+        candidate_ = job_.claimNumbered(patternName_, index_);
     }
+}
+
+// Whether the name leads to the file written here, after a move that failed: the move may have
+// happened before its folder's flush failed.
+bool JobFile::landed(const TemporaryFile& temporary, const std::filesystem::path& relative) const {
+    const auto written = identityOf(temporary.descriptor());
+    const auto named = job_.outputFolder->identity(relative);
+    return written && named && written->maybeSame(*named);
 }
 
 // The output name's own extension chooses the saver; a name without one (".png" alone) takes the

@@ -35,6 +35,7 @@ public:
     JobFile(Job::Impl& job, const std::filesystem::path& input, std::uint64_t index);
     JobFile(const JobFile&) = delete;
     JobFile& operator=(const JobFile&) = delete;
+    ~JobFile();
 
     JobFileResult run();
 
@@ -59,6 +60,7 @@ private:
     std::vector<std::string> explain(const IoFailure& failure, std::size_t since);
     std::error_code stepFailed(std::error_code error, std::size_t since);
     std::error_code place(TemporaryFile& temporary);
+    bool landed(const TemporaryFile& temporary, const std::filesystem::path& relative) const;
     std::string saverSuffix() const;
     std::filesystem::path failedOutput() const;
 
@@ -76,6 +78,8 @@ private:
     // The claimed output, and its name as the pattern gave it, relative to the output folder.
     std::optional<std::filesystem::path> candidate_;
     std::filesystem::path patternName_;
+    // The claimed name holds this file's output, even when the file failed after the move.
+    bool written_ = false;
     // How the current pass reads the file.
     LoadOptions plan_;
     // The file's pages, as its header tells them.

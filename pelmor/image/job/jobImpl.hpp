@@ -1,12 +1,14 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <stop_token>
 #include <string>
 #include <system_error>
@@ -21,6 +23,7 @@
 #include "pelmor/image/files/outputFormat.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/job/coreShare.hpp"
+#include "pelmor/image/job/heldFiles.hpp"
 
 namespace pelmor::image {
 
@@ -50,13 +53,47 @@ public:
     void postFile(std::filesystem::path path, std::uint64_t index);
     std::vector<ParkedFile> takePausedFiles();
 
+    // A name's claim by the file of that index; settled once the file is done with the name
+    // left holding its output.
+    struct Claim {
+        std::uint64_t index = 0;
+        bool settled = false;
+    };
+    // Who holds a name in the output folder as the folder compares names: nobody; a file on the
+    // disk that is not the run's (or is the claiming file's own input); or the run, by another
+    // file's claim, output or input, textually or under a name the folder takes for the same.
+    enum class Holder { None, Disk, Run, RunPending };
+    struct Holding {
+        Holder holder = Holder::None;
+        std::optional<FileIdentity> identity;
+    };
+    // What the place of an output finds under its name, when a move that does not replace found
+    // something there: a file that Overwrite may replace, another output of the run, or nothing
+    // any more.
+    enum class Found { Replaceable, Run, Gone };
+
     std::string buildOutputName(const std::filesystem::path& input, std::uint64_t index, std::int32_t width) const;
-    // The name (relative to the output folder) claimed under the conflict policy, as a path in
-    // the output folder; nothing when the policy skips the file.
-    std::optional<std::filesystem::path> claimOutput(const std::string& name);
+    // The name (relative to the output folder) claimed by the file of the index under the
+    // conflict policy, as a path in the output folder; nothing when the policy skips the file.
+    // With waitForPending, a name that another file still on its way claimed is waited for under
+    // Skip (nothing too when the run stops meanwhile).
+    std::optional<std::filesystem::path> claimOutput(const std::string& name, std::uint64_t index, bool waitForPending);
     // The next free numbered form of the pattern's name, claimed, as a path in the output folder.
-    std::filesystem::path claimNumbered(const std::filesystem::path& patternName);
-    std::filesystem::path uniqueOutputPath(const std::filesystem::path& name);
+    std::filesystem::path claimNumbered(const std::filesystem::path& patternName, std::uint64_t index);
+    std::filesystem::path uniqueOutputPath(const std::filesystem::path& name, std::uint64_t index, bool replaceOnDisk);
+    Holding holderOf(const std::filesystem::path& relative, std::uint64_t index);
+    // The file's output, open before it takes its name: known to the run as the file's before any
+    // other name can find it.
+    void holdOutput(int fd, const std::filesystem::path& output, std::uint64_t index);
+    Found foundAtPlace(const std::filesystem::path& relative, std::uint64_t index);
+    // Where the folder moves only by replacing (no move without replacing, no links): the move
+    // that replaces, made only when the name holds nothing of another file of the run, and in
+    // one step with that look; otherwise `run` is set and nothing moves.
+    std::error_code replaceUnlessRun(const std::filesystem::path& relative, std::uint64_t index,
+                                     const std::function<std::error_code()>& move, bool& run);
+    // The file is done with its claim: kept, the name holds its output; otherwise the claim is
+    // given back, for the next file that asks for the name.
+    void settleClaim(const std::filesystem::path& candidate, std::uint64_t index, bool kept);
 
     std::vector<std::filesystem::path> inputs;
     std::vector<std::unique_ptr<Action>> actions;
@@ -73,7 +110,14 @@ public:
     std::atomic<bool> swept{false};
     std::mutex claimMutex;
     // The outputs this run has claimed, as paths in the output folder.
-    std::set<std::filesystem::path> claimed;
+    std::map<std::filesystem::path, Claim> claimed;
+    std::condition_variable_any claimSettled;
+    // What the run holds in the folders as the file system tells files apart: its inputs (known
+    // from the first name found on the disk on), the files its claims found and its outputs.
+    HeldFiles held;
+    bool inputsKnown = false;
+    // Whether the output folder's inodes tell its files apart, asked of it on the first need.
+    std::optional<bool> inodesTell;
     std::atomic<JobState> state{JobState::Idle};
     std::mutex pauseMutex;
     std::vector<ParkedFile> pausedFiles;

@@ -3,12 +3,16 @@
 // One whole run of a Job on a worker pool, for tests that look only at what it wrote and reported.
 
 #include <filesystem>
+#include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
 #include "trellin/async/threadPool.hpp"
 
@@ -37,6 +41,42 @@ inline JobRun runJob(std::vector<std::filesystem::path> inputs, std::vector<std:
         run.summary = summary.get_future().get();
     }
     return run;
+}
+
+// Names the output format and leaves the picture as it is.
+class FormatOnlyAction : public Action {
+public:
+    explicit FormatOnlyAction(OutputFormat format) : format_(format) {}
+    std::error_code perform(vips::VImage&) override { return {}; }
+    ActionMeta meta() override { return {"Convert", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+    std::optional<OutputFormat> outputFormat() const override { return format_; }
+    bool streams(const ImageShape&) const override { return true; }
+
+private:
+    OutputFormat format_;
+};
+
+// Each input's picture told by its size, of its own in the run.
+using PictureSizes = std::map<std::filesystem::path, std::pair<int, int>>;
+
+// The successes of the run whose output does not hold their own input's picture: a picture lost
+// each (an input read after another's output replaced it, or two outputs in one file).
+// `opens` gives the path that opens an output as its folder finds it.
+inline std::vector<JobFileResult> picturesLost(
+    const JobRun& run, const PictureSizes& sizes,
+    const std::function<std::filesystem::path(const std::filesystem::path&)>& opens = {}) {
+    std::vector<JobFileResult> lost;
+    for (const JobFileResult& result : run.results) {
+        if (result.error) {
+            continue;
+        }
+        auto written = loadImage(opens ? opens(result.output) : result.output);
+        if (!written || sizes.at(result.input) != std::pair(written->width(), written->height())) {
+            lost.push_back(result);
+        }
+    }
+    return lost;
 }
 
 template <class... Actions>

@@ -34,6 +34,7 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/libvips/vipsErrorText.hpp"
+#include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "pelmor/image/tests/testJpegs.hpp"
 #include "testing/childTest.hpp"
@@ -393,6 +394,95 @@ TEST_F(JobTest, OverwriteReplacesFilesOnDiskButNotItsOwnClaims) {
     expectSummary(run(job), 2, 0, 0);
     EXPECT_EQ(outputNames(), (std::set<std::string>{"a.png", "a (1).png"}));
     EXPECT_TRUE(loadImage(out / "a.png"));
+}
+
+// The user answered Yes to "Output matches input": each original may be replaced by its own
+// output, never read after another file's output took its name.
+TEST_F(JobTest, OverwriteIntoTheSourceFolderReadsEveryInputBeforeAnotherOutputTakesItsName) {
+    for (const std::size_t workers : {1u, 2u}) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, round " << round);
+            const fs::path folder = dir / fmt::format("source{}-{}", workers, round);
+            fs::create_directories(folder);
+            // The JPEG of a stem comes first, so that its output, named as the PNG, would be made
+            // before the PNG is read.
+            std::vector<fs::path> inputs;
+            test::PictureSizes sizes;
+            for (int i = 0; i < 12; ++i) {
+                for (const char* extension : {".jpg", ".png"}) {
+                    const int width = 20 + 2 * i + (extension[1] == 'p' ? 1 : 0);
+                    inputs.push_back(test::writeImage(folder / fmt::format("p{}{}", i, extension), width, 10 + i));
+                    sizes[inputs.back()] = {width, 10 + i};
+                }
+            }
+            const test::JobRun done =
+                test::runJob(inputs, test::actionList(std::make_unique<test::FormatOnlyAction>(OutputFormat{ImageFormat::PNG, {}})),
+                             folder, ConflictPolicy::Overwrite, "{name}", workers);
+            expectSummary(done.summary, inputs.size(), 0, 0);
+            EXPECT_EQ(test::picturesLost(done, sizes).size(), 0u);
+            // A PNG's own output replaced it; the JPEG's took the first number.
+            for (const JobFileResult& result : done.results) {
+                const std::string stem = result.input.stem().string();
+                EXPECT_EQ(result.output.filename(), result.input.extension() == ".png" ? stem + ".png" : stem + " (1).png");
+            }
+        }
+    }
+}
+
+// A file that claimed a name and failed, leaving nothing under it, gives the name back: the next
+// file of that name is written, not skipped.
+TEST_F(JobTest, ANameWhoseFileFailedIsGivenBackBeforeAnotherFileAsksForIt) {
+    fs::create_directories(dir / "in");
+    const fs::path cut = dir / "in" / "x.jpg";
+    testsupport::writeFile(cut, test::cutAt(test::jpegOf(test::makeImage(64, 48), false), 0.2, ""));
+    const fs::path garbage = testsupport::writeFile(dir / "in" / "y.jpg", "not an image");
+    const fs::path goodX = input("x.png");
+    const fs::path goodY = input("y.png");
+    for (const std::size_t workers : {1u, 2u}) {
+        for (int round = 0; round < 4; ++round) {
+            SCOPED_TRACE(testing::Message() << workers << " workers, round " << round);
+            const fs::path output = out / fmt::format("{}-{}", workers, round);
+            const test::JobRun done = test::runJob(
+                {cut, garbage, goodX, goodY},
+                test::actionList(std::make_unique<test::FormatOnlyAction>(OutputFormat{ImageFormat::WEBP, {}})), output,
+                ConflictPolicy::Skip, "{name}", workers);
+            expectSummary(done.summary, 2, 2, 0);
+            for (const JobFileResult& result : done.results) {
+                if (result.input.extension() == ".png") {
+                    EXPECT_FALSE(result.error) << result.input << ": " << result.error.message();
+                    EXPECT_EQ(result.output, output / (result.input.stem().string() + ".webp"));
+                }
+            }
+        }
+    }
+}
+
+// A camera card's two folders of the same names, run again and again into one folder: each run
+// replaces what the last one wrote, numbered names too.
+TEST_F(JobTest, OverwriteRunAgainReplacesTheNumberedNamesOfTheRunBefore) {
+    std::vector<fs::path> inputs;
+    for (const char* folder : {"100CANON", "101CANON"}) {
+        fs::create_directories(dir / "DCIM" / folder);
+        for (int i = 1; i <= 3; ++i) {
+            inputs.push_back(test::writeImage(dir / "DCIM" / folder / fmt::format("IMG_000{}.JPG", i)));
+        }
+    }
+    std::set<fs::path> first;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const test::JobRun done = test::runJob(inputs, {}, out, ConflictPolicy::Overwrite);
+        expectSummary(done.summary, inputs.size(), 0, 0);
+        std::set<fs::path> written;
+        for (const JobFileResult& result : done.results) {
+            written.insert(result.output);
+        }
+        EXPECT_EQ(written.size(), inputs.size());
+        if (round == 0) {
+            first = written;
+        }
+        EXPECT_EQ(written, first);
+    }
+    EXPECT_TRUE(first.contains(out / "IMG_0001 (1).JPG"));
 }
 
 TEST_F(JobTest, OverwritingTheInputItselfKeepsItReadable) {
@@ -1057,6 +1147,8 @@ TEST_F(JobTest, ATemporarySwappedForALinkAfterItsCreationLeadsNothingElsewhere) 
     std::vector<fs::path> inputs;
     for (int i = 0; i < 12; ++i) {
         inputs.push_back(test::writeImage(dir / "in" / fmt::format("p{}.png", i), 256, 256));
+        // Overwrite names a temporary only to replace a file; a free name takes it unnamed.
+        testsupport::writeFile(out / fmt::format("p{}.png", i), "old");
     }
     {
         TemporarySwapper swapper(out, diary);
@@ -1187,6 +1279,9 @@ TEST_F(JobTest, ALinkPlantedUnderTheNextTemporaryNameIsNotFollowed) {
     ASSERT_GE(watch, 0);
     ASSERT_GE(::inotify_add_watch(watch, out.c_str(), IN_CREATE), 0);
     const fs::path a = input("a.png");
+    // Overwrite names a temporary only to replace a file; a free name takes it unnamed.
+    testsupport::writeFile(out / "first-a.png", "old");
+    testsupport::writeFile(out / "second-a.png", "old");
     {
         Job job({a}, {}, out, "first-{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
         expectSummary(run(job), 1, 0, 0);

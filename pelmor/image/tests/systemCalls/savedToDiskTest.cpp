@@ -256,6 +256,10 @@ TEST_F(SavedToDiskTest, ALinkSwappedInJustBeforeTheMoveIsTakenOffTheOutputsName)
         const fs::path out = sharedFolder("out" + std::to_string(n));
         const fs::path link = dir / ("link" + std::to_string(n++));
         fs::create_symlink(diary, link);
+        // Overwrite moves by a name only to replace a file; a free name takes the file unnamed.
+        if (policy == ConflictPolicy::Overwrite) {
+            testsupport::writeFile(out / "p0.png", "old");
+        }
         shim.reset();
         shim.refuseUnnamedFiles(!unnamed);
         shim.swapBeforeMove(link.string());
@@ -268,7 +272,12 @@ TEST_F(SavedToDiskTest, ALinkSwappedInJustBeforeTheMoveIsTakenOffTheOutputsName)
         ASSERT_EQ(done.results.size(), 1u);
         expectNothingElsewhere(done.results[0]);
         EXPECT_EQ(done.results[0].error, make_error_code(ErrorCode::SaveFailed));
-        EXPECT_FALSE(fs::exists(fs::symlink_status(out / "p0.png")));
+        // Never the link; under Overwrite the original where the swap came before it was replaced.
+        EXPECT_FALSE(fs::is_symlink(fs::symlink_status(out / "p0.png")));
+        if (fs::exists(out / "p0.png")) {
+            EXPECT_EQ(policy, ConflictPolicy::Overwrite);
+            EXPECT_EQ(testsupport::readFile(out / "p0.png"), "old");
+        }
         EXPECT_EQ(temporariesIn(out), std::set<std::string>{});
     }
     EXPECT_TRUE(testsupport::readFile(diary) == "mine alone");

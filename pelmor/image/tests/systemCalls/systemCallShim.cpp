@@ -1,9 +1,11 @@
 // Loaded before the C library (LD_PRELOAD) into the engine's tests of what reaches the disk: it
 // records the flushes, moves and links of files as they happen, and fails flushes, locks or
-// unnamed files, slows flushes down or swaps a name just before its move where a test asks it
-// to. The tests reach its controls by name (systemCallShim.hpp).
+// unnamed files, slows flushes down, swaps a name just before its move or has a folder compare
+// names whatever their letter case (as FAT and exFAT do) where a test asks it to. The tests reach its controls by name (systemCallShim.hpp).
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <strings.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdio.h>
@@ -30,6 +32,10 @@ int flockError = 0;
 bool refuseUnnamed = false;
 int slowFsyncMs = 0;
 std::string swapLink;
+std::string foldingFolder;
+// Held from the look at a folding folder's names to the end of the call that the look folded
+// for, as a file system finds and makes a name in one step.
+std::recursive_mutex foldingMutex;
 
 template <class Function>
 Function* real(const char* name) {
@@ -115,6 +121,41 @@ void swapBeforeMove(int folder, const char* from) {
     }
 }
 
+// The name that a folder comparing names whatever their letter case finds for the one given: an
+// entry's own whose name differs from it in letter case alone, else the name itself. Only plain
+// names in the folder and the folders below it fold; the folder is listed past this shim.
+std::string folded(int folder, const char* name) {
+    std::string folding;
+    {
+        std::lock_guard lock(mutex);
+        folding = foldingFolder;
+    }
+    if (name == nullptr) {
+        return std::string();
+    }
+    const std::string path = folding.empty() ? std::string() : pathOf(folder);
+    if (folding.empty() || std::strchr(name, '/') != nullptr ||
+        (path != folding && !path.starts_with(folding + "/"))) {
+        return name;
+    }
+    DIR* listing = ::opendir(path.c_str());
+    if (listing == nullptr) {
+        return name;
+    }
+    std::string found = name;
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, name) == 0) {
+            found = name;
+            break;
+        }
+        if (::strcasecmp(entry->d_name, name) == 0) {
+            found = entry->d_name;
+        }
+    }
+    ::closedir(listing);
+    return found;
+}
+
 int opened(int (*next)(int, const char*, int, ...), int folder, const char* path, int flags, va_list modes) {
     const mode_t mode = __OPEN_NEEDS_MODE(flags) ? static_cast<mode_t>(va_arg(modes, unsigned int)) : 0;
     bool refuse = false;
@@ -126,7 +167,8 @@ int opened(int (*next)(int, const char*, int, ...), int folder, const char* path
         errno = EOPNOTSUPP;
         return -1;
     }
-    return next(folder, path, flags, mode);
+    const std::lock_guard folding(foldingMutex);
+    return next(folder, folded(folder, path).c_str(), flags, mode);
 }
 
 }  // namespace
@@ -181,7 +223,9 @@ int openat64(int folder, const char* path, int flags, ...) {
 
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
     static auto* const next = real<int(int, const char*, int, const char*, int)>("linkat");
-    const int result = next(fromFolder, from, toFolder, to, flags);
+    std::unique_lock folding(foldingMutex);
+    const int result = next(fromFolder, from, toFolder, folded(toFolder, to).c_str(), flags);
+    folding.unlock();
     if (result == 0) {
         record(std::string("link ") + from + " " + to);
     }
@@ -191,7 +235,9 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
     static auto* const next = real<int(int, const char*, int, const char*)>("renameat");
     swapBeforeMove(fromFolder, from);
-    const int result = next(fromFolder, from, toFolder, to);
+    std::unique_lock folding(foldingMutex);
+    const int result = next(fromFolder, folded(fromFolder, from).c_str(), toFolder, folded(toFolder, to).c_str());
+    folding.unlock();
     if (result == 0) {
         record(std::string("rename ") + from + " " + to);
     }
@@ -201,11 +247,26 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
     static auto* const next = real<int(int, const char*, int, const char*, unsigned int)>("renameat2");
     swapBeforeMove(fromFolder, from);
-    const int result = next(fromFolder, from, toFolder, to, flags);
+    std::unique_lock folding(foldingMutex);
+    const int result =
+        next(fromFolder, folded(fromFolder, from).c_str(), toFolder, folded(toFolder, to).c_str(), flags);
+    folding.unlock();
     if (result == 0) {
         record(std::string("rename ") + from + " " + to);
     }
     return result;
+}
+
+int fstatat(int folder, const char* path, struct stat* status, int flags) {
+    static auto* const next = real<int(int, const char*, struct stat*, int)>("fstatat");
+    const std::lock_guard folding(foldingMutex);
+    return next(folder, folded(folder, path).c_str(), status, flags);
+}
+
+int unlinkat(int folder, const char* path, int flags) {
+    static auto* const next = real<int(int, const char*, int)>("unlinkat");
+    const std::lock_guard folding(foldingMutex);
+    return next(folder, folded(folder, path).c_str(), flags);
 }
 
 // The controls.
@@ -216,6 +277,7 @@ void pelmorShimReset() {
     folderFsyncError = 0;
     flockError = 0;
     refuseUnnamed = false;
+    foldingFolder.clear();
     slowFsyncMs = 0;
     swapLink.clear();
 }
@@ -257,6 +319,13 @@ size_t pelmorShimLog(char* buffer, size_t size) {
         buffer[copied] = '\0';
     }
     return log.size();
+}
+
+// The folder (its full path as it resolves) and those below it compare names whatever their
+// letter case; empty: no folder does.
+void pelmorShimFoldLetterCase(const char* folder) {
+    std::lock_guard lock(mutex);
+    foldingFolder = folder;
 }
 
 }  // extern "C"

@@ -22,6 +22,7 @@ public:
           refuseUnnamed_(find<void(int)>("pelmorShimRefuseUnnamedFiles")),
           slowFsync_(find<void(int)>("pelmorShimSlowFileFsync")),
           swapBeforeMove_(find<void(const char*)>("pelmorShimSwapBeforeMove")),
+          foldLetterCase_(find<void(const char*)>("pelmorShimFoldLetterCase")),
           note_(find<void(const char*)>("pelmorShimNote")),
           log_(find<std::size_t(char*, std::size_t)>("pelmorShimLog")) {
         if (loaded()) reset_();
@@ -36,7 +37,8 @@ public:
     void reset() { reset_(); }
 
     bool loaded() const {
-        return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && slowFsync_ && swapBeforeMove_ && note_ && log_;
+        return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && slowFsync_ && swapBeforeMove_ && foldLetterCase_ &&
+               note_ && log_;
     }
 
     // fsync of a regular file, and of a folder, fails with the error from now on (0: neither).
@@ -49,6 +51,10 @@ public:
     void slowFileFsync(int milliseconds) { slowFsync_(milliseconds); }
     // Just before the next move of a temporary, the link (a full path) is renamed over it, once.
     void swapBeforeMove(const std::string& link) { swapBeforeMove_(link.c_str()); }
+    // The folder (as it resolves) and those below it find their names whatever their letter
+    // case, as FAT and exFAT do: a name that differs from an entry's in letter case alone leads
+    // to that entry.
+    void foldLetterCase(const std::string& folder) { foldLetterCase_(folder.c_str()); }
     // A line of the test's own in the log, among the calls.
     void note(const std::string& line) { note_(line.c_str()); }
 
@@ -75,6 +81,7 @@ private:
     void (*refuseUnnamed_)(int);
     void (*slowFsync_)(int);
     void (*swapBeforeMove_)(const char*);
+    void (*foldLetterCase_)(const char*);
     void (*note_)(const char*);
     std::size_t (*log_)(char*, std::size_t);
 };
