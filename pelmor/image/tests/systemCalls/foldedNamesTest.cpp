@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -202,6 +203,104 @@ TEST(FoldedNames, AnExfatStickTakesEveryOutputUnderANameOfItsOwn) {
     const FoldedCase overwrite[] = {{ConflictPolicy::Overwrite, 1}, {ConflictPolicy::Overwrite, 2}};
     expectEveryPictureKept(stick.path() / "one", one, "one pair", {}, overwrite, false);
     expectEveryPictureKept(stick.path() / "many", many, "25 pairs", {}, overwrite, false);
+}
+
+
+// Not a test: the tally of pictures kept that a report of these runs gives, printed. Run by name
+// with --gtest_also_run_disabled_tests, as root for the exFAT stick.
+TEST(FoldedNames, DISABLED_TallyOfPicturesKept) {
+    test::SystemCallShim shim;
+    ASSERT_TRUE(shim.loaded());
+    TempDir dir;
+    const auto toPng = [] {
+        return test::actionList(std::make_unique<test::FormatOnlyAction>(OutputFormat{ImageFormat::PNG, {}}));
+    };
+    const auto report = [](const std::string& what, int runs, std::size_t outputs, std::size_t lost) {
+        std::printf("%s: %d runs, %zu outputs checked, %zu pictures lost\n", what.c_str(), runs, outputs, lost);
+    };
+    // Overwrite into the source folder of 51 files: 25 stems as JPEG and PNG, and one more.
+    for (const std::size_t workers : {1u, 2u}) {
+        const int runs = workers == 1 ? 5 : 21;
+        std::size_t outputs = 0;
+        std::size_t lost = 0;
+        for (int run = 0; run < runs; ++run) {
+            const fs::path folder = dir.path() / fmt::format("source{}-{}", workers, run);
+            fs::create_directories(folder);
+            std::vector<fs::path> inputs;
+            test::PictureSizes sizes;
+            for (int i = 0; i < 26; ++i) {
+                for (const char* extension : {".jpg", ".png"}) {
+                    if (i == 25 && extension[1] == 'p') continue;
+                    const int width = 20 + 2 * i + (extension[1] == 'p' ? 1 : 0);
+                    inputs.push_back(test::writeImage(folder / fmt::format("p{}{}", i, extension), width, 12));
+                    sizes[inputs.back()] = {width, 12};
+                }
+            }
+            const test::JobRun done = test::runJob(inputs, toPng(), folder, ConflictPolicy::Overwrite, "{name}", workers);
+            outputs += done.results.size();
+            lost += test::picturesLost(done, sizes).size();
+        }
+        report(fmt::format("source folder, Overwrite, {} workers", workers), runs, outputs, lost);
+    }
+    // Skip: a cut x.jpg and a good x.png into an empty folder; the good one skipped is lost.
+    {
+        const fs::path in = dir.path() / "skip";
+        fs::create_directories(in);
+        const fs::path cut = testsupport::writeFile(in / "x.jpg", "not an image");
+        const fs::path good = test::writeImage(in / "x.png");
+        std::size_t lost = 0;
+        for (int run = 0; run < 8; ++run) {
+            const test::JobRun done = test::runJob({cut, good}, test::actionList(std::make_unique<test::FormatOnlyAction>(
+                                                                     OutputFormat{ImageFormat::WEBP, {}})),
+                                                   dir.path() / fmt::format("skipped{}", run), ConflictPolicy::Skip,
+                                                   "{name}", static_cast<std::size_t>(run % 2 + 1));
+            for (const JobFileResult& result : done.results) {
+                lost += result.input == good && result.error ? 1u : 0u;
+            }
+        }
+        report("Skip after a failed claimant", 8, 16, lost);
+    }
+    // Overwrite run again and again from a card's two folders of the same names.
+    {
+        std::vector<fs::path> inputs;
+        for (const char* folder : {"100CANON", "101CANON"}) {
+            fs::create_directories(dir.path() / "DCIM" / folder);
+            for (int i = 1; i <= 5; ++i) {
+                inputs.push_back(test::writeImage(dir.path() / "DCIM" / folder / fmt::format("IMG_000{}.JPG", i)));
+            }
+        }
+        std::string counts;
+        for (int run = 0; run < 3; ++run) {
+            test::runJob(inputs, {}, dir.path() / "card", ConflictPolicy::Overwrite);
+            counts += fmt::format(" {}", std::distance(fs::directory_iterator(dir.path() / "card"), fs::directory_iterator{}));
+        }
+        std::printf("card run again, Overwrite: files after each of 3 runs:%s\n", counts.c_str());
+    }
+    // A folder that folds letter case: 25 pairs and one more file, Overwrite.
+    const auto folding = [&](const fs::path& out, const std::function<fs::path(const fs::path&)>& opens,
+                             const std::string& what) {
+        Pairs pairs = pairsIn(dir.path() / ("pairs-" + what), 25);
+        pairs.inputs.push_back(test::writeImage(dir.path() / ("pairs-" + what) / "lone.png", 99, 12));
+        pairs.sizes[pairs.inputs.back()] = {99, 12};
+        std::size_t outputs = 0;
+        std::size_t lost = 0;
+        for (int run = 0; run < 8; ++run) {
+            const test::JobRun done = test::runJob(pairs.inputs, toPng(), out / std::to_string(run),
+                                                   ConflictPolicy::Overwrite, "{name}", 2);
+            outputs += done.results.size();
+            lost += test::picturesLost(done, pairs.sizes, opens).size();
+        }
+        report("letter case folded (" + what + "), Overwrite, 2 workers", 8, outputs, lost);
+    };
+    const fs::path seam = fs::canonical(dir.path()) / "folding";
+    fs::create_directories(seam);
+    shim.foldLetterCase(seam.string());
+    folding(seam, foundByFolding, "system-call seam");
+    shim.reset();
+    ExfatMount stick(dir.path());
+    if (stick.mounted()) {
+        folding(stick.path(), {}, "FUSE exFAT");
+    }
 }
 
 }  // namespace
