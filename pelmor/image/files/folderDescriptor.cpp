@@ -69,10 +69,6 @@ std::expected<FolderDescriptor, std::error_code> FolderDescriptor::openBelow(
     return FolderDescriptor(fd);
 }
 
-bool FolderDescriptor::holds(const std::filesystem::path& relative) const {
-    return identity(relative).has_value();
-}
-
 std::optional<FileIdentity> FolderDescriptor::identity(const std::filesystem::path& relative) const {
     struct stat status {};
     if (::fstatat(fd_, relative.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {

@@ -43,9 +43,8 @@ public:
     // A folder below this one, reached from it.
     std::expected<FolderDescriptor, std::error_code> openBelow(const std::filesystem::path& relative) const;
 
-    // Whether anything is there under the name: a file, a folder or a link, even a broken one.
-    bool holds(const std::filesystem::path& relative) const;
-    // What the name leads to, a link itself; nothing when nothing is there.
+    // What is there under the name: a file, a folder or a link (itself, even a broken one);
+    // nothing when nothing is there.
     std::optional<FileIdentity> identity(const std::filesystem::path& relative) const;
 
     int get() const { return fd_; }

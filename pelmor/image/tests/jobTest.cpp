@@ -84,18 +84,7 @@ public:
     ParamMap params() override { return {}; }
 };
 
-class FormatAction : public Action {
-public:
-    explicit FormatAction(OutputFormat format) : format_(format) {}
-    std::error_code perform(vips::VImage&) override { return {}; }
-    ActionMeta meta() override { return {"Convert", {}, "", "", ""}; }
-    ParamMap params() override { return {}; }
-    std::optional<OutputFormat> outputFormat() const override { return format_; }
-    bool streams(const ImageShape&) const override { return true; }
-
-private:
-    OutputFormat format_;
-};
+using FormatAction = test::FormatOnlyAction;
 
 // Holds the first image it sees until released, so a test can act while a file is in progress.
 class GateAction : public Action {
@@ -416,7 +405,7 @@ TEST_F(JobTest, OverwriteIntoTheSourceFolderReadsEveryInputBeforeAnotherOutputTa
                 }
             }
             const test::JobRun done =
-                test::runJob(inputs, test::actionList(std::make_unique<test::FormatOnlyAction>(OutputFormat{ImageFormat::PNG, {}})),
+                test::runJob(inputs, test::actionList(std::make_unique<FormatAction>(OutputFormat{ImageFormat::PNG, {}})),
                              folder, ConflictPolicy::Overwrite, "{name}", workers);
             expectSummary(done.summary, inputs.size(), 0, 0);
             EXPECT_EQ(test::picturesLost(done, sizes).size(), 0u);
@@ -444,7 +433,7 @@ TEST_F(JobTest, ANameWhoseFileFailedIsGivenBackBeforeAnotherFileAsksForIt) {
             const fs::path output = out / fmt::format("{}-{}", workers, round);
             const test::JobRun done = test::runJob(
                 {cut, garbage, goodX, goodY},
-                test::actionList(std::make_unique<test::FormatOnlyAction>(OutputFormat{ImageFormat::WEBP, {}})), output,
+                test::actionList(std::make_unique<FormatAction>(OutputFormat{ImageFormat::WEBP, {}})), output,
                 ConflictPolicy::Skip, "{name}", workers);
             expectSummary(done.summary, 2, 2, 0);
             for (const JobFileResult& result : done.results) {
