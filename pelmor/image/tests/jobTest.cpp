@@ -431,11 +431,15 @@ TEST_F(JobTest, ANameWhoseFileFailedIsGivenBackBeforeAnotherFileAsksForIt) {
         for (int round = 0; round < 4; ++round) {
             SCOPED_TRACE(testing::Message() << workers << " workers, round " << round);
             const fs::path output = out / fmt::format("{}-{}", workers, round);
+            // With two workers, each good file is asked for while the failing one of its name is on
+            // its way on the other worker.
             const test::JobRun done = test::runJob(
-                {cut, garbage, goodX, goodY},
+                {cut, goodX, garbage, goodY},
                 test::actionList(std::make_unique<FormatAction>(OutputFormat{ImageFormat::WEBP, {}})), output,
                 ConflictPolicy::Skip, "{name}", workers);
-            expectSummary(done.summary, 2, 2, 0);
+            // A failing file that asks after the good one is skipped instead.
+            EXPECT_EQ(done.summary.succeeded, 2u);
+            EXPECT_EQ(done.summary.failed + done.summary.skipped, 2u);
             for (const JobFileResult& result : done.results) {
                 if (result.input.extension() == ".png") {
                     EXPECT_FALSE(result.error) << result.input << ": " << result.error.message();
