@@ -55,4 +55,11 @@ bool FolderDescriptor::holds(const std::filesystem::path& relative) const {
     return ::fstatat(fd_, relative.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+bool stillNamed(int fd, int folder, const char* name) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && open.st_nlink > 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 }  // namespace pelmor::image

@@ -33,4 +33,8 @@ private:
     int fd_ = -1;
 };
 
+// True while the name in the open folder still leads to the open file or folder: not removed, not
+// replaced by another.
+bool stillNamed(int fd, int folder, const char* name);
+
 }  // namespace pelmor::image

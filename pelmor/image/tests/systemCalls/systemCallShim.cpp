@@ -1,7 +1,8 @@
 // Loaded before the C library (LD_PRELOAD) into the engine's tests of what reaches the disk: it
-// records the flushes, moves and links of files as they happen, and fails flushes, locks or
-// unnamed files, slows flushes down or swaps a name just before its move where a test asks it
-// to. The tests reach its controls by name (systemCallShim.hpp).
+// records the flushes, moves and links of files as they happen, and fails flushes, locks, one
+// write or unnamed files, refuses links and moves that must not replace, slows flushes down or
+// swaps a name just before its move where a test asks it to. The tests reach its controls by
+// name (systemCallShim.hpp).
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -28,6 +29,15 @@ int fileFsyncError = 0;
 int folderFsyncError = 0;
 int flockError = 0;
 bool refuseUnnamed = false;
+// A mount without hard links or RENAME_NOREPLACE, as FUSE file systems of removable disks are.
+bool refuseLinks = false;
+// Writes to regular files in the folder (a full path) are counted, each writes at most so many
+// bytes (0: all it is given), and the one of this number (from 1; 0: none) fails with the error.
+std::string writeFolder;
+long writesSeen = 0;
+std::size_t writePiece = 0;
+long failingWrite = 0;
+int writeError = 0;
 int slowFsyncMs = 0;
 std::string swapLink;
 
@@ -129,9 +139,49 @@ int opened(int (*next)(int, const char*, int, ...), int folder, const char* path
     return next(folder, path, flags, mode);
 }
 
+// What becomes of a write: -1 when it is the one to fail, else how much of it is written; each
+// write to a file in the folder counts.
+ssize_t writeOutcome(int fd, size_t size) {
+    std::lock_guard lock(mutex);
+    if (writeFolder.empty()) {
+        return static_cast<ssize_t>(size);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !pathOf(fd).starts_with(writeFolder + "/")) {
+        return static_cast<ssize_t>(size);
+    }
+    if (++writesSeen == failingWrite) {
+        return -1;
+    }
+    return static_cast<ssize_t>(writePiece > 0 ? std::min(size, writePiece) : size);
+}
+
+bool linksRefused() {
+    std::lock_guard lock(mutex);
+    return refuseLinks;
+}
+
 }  // namespace
 
 extern "C" {
+
+ssize_t write(int fd, const void* data, size_t size) {
+    static auto* const next = real<ssize_t(int, const void*, size_t)>("write");
+    const ssize_t outcome = writeOutcome(fd, size);
+    if (outcome < 0) {
+        int error = 0;
+        long number = 0;
+        {
+            std::lock_guard lock(mutex);
+            error = writeError;
+            number = writesSeen;
+        }
+        record("failed write " + std::to_string(number));
+        errno = error;
+        return -1;
+    }
+    return next(fd, data, static_cast<size_t>(outcome));
+}
 
 int fsync(int fd) {
     static auto* const next = real<int(int)>("fsync");
@@ -181,6 +231,10 @@ int openat64(int folder, const char* path, int flags, ...) {
 
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
     static auto* const next = real<int(int, const char*, int, const char*, int)>("linkat");
+    if (linksRefused()) {
+        errno = EPERM;
+        return -1;
+    }
     const int result = next(fromFolder, from, toFolder, to, flags);
     if (result == 0) {
         record(std::string("link ") + from + " " + to);
@@ -201,6 +255,10 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
     static auto* const next = real<int(int, const char*, int, const char*, unsigned int)>("renameat2");
     swapBeforeMove(fromFolder, from);
+    if ((flags & RENAME_NOREPLACE) != 0 && linksRefused()) {
+        errno = EINVAL;
+        return -1;
+    }
     const int result = next(fromFolder, from, toFolder, to, flags);
     if (result == 0) {
         record(std::string("rename ") + from + " " + to);
@@ -216,6 +274,12 @@ void pelmorShimReset() {
     folderFsyncError = 0;
     flockError = 0;
     refuseUnnamed = false;
+    refuseLinks = false;
+    writeFolder.clear();
+    writesSeen = 0;
+    writePiece = 0;
+    failingWrite = 0;
+    writeError = 0;
     slowFsyncMs = 0;
     swapLink.clear();
 }
@@ -234,6 +298,25 @@ void pelmorShimFailFlock(int error) {
 void pelmorShimRefuseUnnamedFiles(int refuse) {
     std::lock_guard lock(mutex);
     refuseUnnamed = refuse != 0;
+}
+
+void pelmorShimRefuseLinks(int refuse) {
+    std::lock_guard lock(mutex);
+    refuseLinks = refuse != 0;
+}
+
+void pelmorShimFailWrite(const char* folder, size_t piece, long number, int error) {
+    std::lock_guard lock(mutex);
+    writeFolder = folder;
+    writesSeen = 0;
+    writePiece = piece;
+    failingWrite = number;
+    writeError = error;
+}
+
+long pelmorShimWrites() {
+    std::lock_guard lock(mutex);
+    return writesSeen;
 }
 
 void pelmorShimSlowFileFsync(int milliseconds) {

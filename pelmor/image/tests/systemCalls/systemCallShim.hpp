@@ -20,6 +20,9 @@ public:
           failFsync_(find<void(int, int)>("pelmorShimFailFsync")),
           failFlock_(find<void(int)>("pelmorShimFailFlock")),
           refuseUnnamed_(find<void(int)>("pelmorShimRefuseUnnamedFiles")),
+          refuseLinks_(find<void(int)>("pelmorShimRefuseLinks")),
+          failWrite_(find<void(const char*, std::size_t, long, int)>("pelmorShimFailWrite")),
+          writes_(find<long()>("pelmorShimWrites")),
           slowFsync_(find<void(int)>("pelmorShimSlowFileFsync")),
           swapBeforeMove_(find<void(const char*)>("pelmorShimSwapBeforeMove")),
           note_(find<void(const char*)>("pelmorShimNote")),
@@ -36,7 +39,8 @@ public:
     void reset() { reset_(); }
 
     bool loaded() const {
-        return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && slowFsync_ && swapBeforeMove_ && note_ && log_;
+        return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && refuseLinks_ && failWrite_ && writes_ &&
+               slowFsync_ && swapBeforeMove_ && note_ && log_;
     }
 
     // fsync of a regular file, and of a folder, fails with the error from now on (0: neither).
@@ -44,6 +48,17 @@ public:
     void failFlock(int error) { failFlock_(error); }
     // A file system without unnamed files: opening one fails with EOPNOTSUPP.
     void refuseUnnamedFiles(bool refuse) { refuseUnnamed_(refuse ? 1 : 0); }
+    // A file system without hard links or RENAME_NOREPLACE, as FUSE mounts of removable disks
+    // are: linkat fails with EPERM, renameat2 that must not replace with EINVAL.
+    void refuseLinks(bool refuse) { refuseLinks_(refuse ? 1 : 0); }
+    // From now on the writes to regular files in the folder (a full path) are counted, each writes
+    // at most `piece` bytes (0: all it is given), and the one of this number (from 1; 0: none)
+    // fails with the error, once.
+    void failWrite(const std::string& folder, std::size_t piece, long number, int error) {
+        failWrite_(folder.c_str(), piece, number, error);
+    }
+    // The writes counted since failWrite.
+    long writes() const { return writes_(); }
     // A slow disk: the flush of a file that has a name lasts until the file has lost that name,
     // at most the time given (0: flushes as fast as the disk).
     void slowFileFsync(int milliseconds) { slowFsync_(milliseconds); }
@@ -53,7 +68,7 @@ public:
     void note(const std::string& line) { note_(line.c_str()); }
 
     // "fsync #INODE PATH", "fsync-folder PATH", "rename FROM TO", "link FROM TO" (the names as
-    // the call gave them), "swapped NAME" and the notes, in the order they happened.
+    // the call gave them), "swapped NAME", "failed write N" and the notes, in the order they happened.
     std::vector<std::string> log() const {
         std::string text(log_(nullptr, 0) + 1, '\0');
         text.resize(std::min(log_(text.data(), text.size()), text.size() - 1));
@@ -73,6 +88,9 @@ private:
     void (*failFsync_)(int, int);
     void (*failFlock_)(int);
     void (*refuseUnnamed_)(int);
+    void (*refuseLinks_)(int);
+    void (*failWrite_)(const char*, std::size_t, long, int);
+    long (*writes_)();
     void (*slowFsync_)(int);
     void (*swapBeforeMove_)(const char*);
     void (*note_)(const char*);
