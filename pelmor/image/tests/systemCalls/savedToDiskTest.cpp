@@ -436,5 +436,57 @@ TEST_F(SavedToDiskTest, WithoutLinksOrMovesThatMustNotReplaceRenameAndSkipStillS
     }
 }
 
+// Removes the output folder, with all it holds, as the file is in hand before its save.
+class RemoveFolderAction : public Action {
+public:
+    explicit RemoveFolderAction(fs::path folder) : folder_(std::move(folder)) {}
+    std::error_code perform(vips::VImage&) override {
+        fs::remove_all(folder_);
+        return {};
+    }
+    ActionMeta meta() override { return {"Remove", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+
+private:
+    fs::path folder_;
+};
+
+// The output folder removed during the run, before a file's temporary is made or while it is
+// flushed: the file fails saying that the folder is gone, not that its temporary was replaced.
+TEST_F(SavedToDiskTest, AnOutputFolderRemovedDuringTheRunFailsTheFileSayingItIsGone) {
+    struct Case {
+        bool whileFlushed;
+        bool unnamed;
+        ConflictPolicy policy;
+    };
+    const Case cases[] = {{false, true, ConflictPolicy::Rename},    {false, false, ConflictPolicy::Rename},
+                          {true, true, ConflictPolicy::Rename},     {true, false, ConflictPolicy::Rename},
+                          {true, true, ConflictPolicy::Overwrite},  {true, false, ConflictPolicy::Overwrite}};
+    const std::vector<fs::path> files = inputs(1);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.whileFlushed ? "while flushed" : "before the save") << ", policy "
+                                        << static_cast<int>(c.policy)
+                                        << (c.unnamed ? ", files without names" : ", named temporaries only"));
+        const fs::path out = dir / ("out" + std::to_string(n++));
+        fs::create_directories(out);
+        shim.reset();
+        shim.refuseUnnamedFiles(!c.unnamed);
+        std::vector<std::unique_ptr<Action>> actions;
+        if (c.whileFlushed) {
+            shim.removeBeforeFlush(fs::canonical(out).string());
+        } else {
+            actions = test::actionList(std::make_unique<RemoveFolderAction>(out));
+        }
+        const test::JobRun done = run(files, out, c.policy, std::move(actions));
+        shim.reset();
+        ASSERT_EQ(done.results.size(), 1u);
+        EXPECT_EQ(done.results[0].error, make_error_code(ErrorCode::SaveFailed));
+        EXPECT_NE(done.results[0].reason.find("the output folder is gone"), std::string::npos)
+            << done.results[0].reason;
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
 }  // namespace
 }  // namespace pelmor::image

@@ -1,7 +1,8 @@
 // Loaded before the C library (LD_PRELOAD) into the engine's tests of what reaches the disk: it
 // records the flushes, moves and links of files as they happen, and fails flushes, locks, one
-// write or unnamed files, refuses links and moves that must not replace, slows flushes down or
-// swaps a name just before its move where a test asks it to. The tests reach its controls by
+// write or unnamed files, refuses links and moves that must not replace, slows flushes down,
+// removes a folder just before a flush or swaps a name just before its move where a test asks
+// it to. The tests reach its controls by
 // name (systemCallShim.hpp).
 
 #include <dlfcn.h>
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -40,6 +42,8 @@ long failingWrite = 0;
 int writeError = 0;
 int slowFsyncMs = 0;
 std::string swapLink;
+// A folder removed with all it holds just before the next flush of a file.
+std::string removedBeforeFlush;
 
 template <class Function>
 Function* real(const char* name) {
@@ -93,11 +97,20 @@ int flushed(int fd, int (*call)(int)) {
     const std::string path = pathOf(fd);
     int error = 0;
     int slow = 0;
+    std::string removed;
     {
         std::lock_guard lock(mutex);
+        if (S_ISREG(status.st_mode)) {
+            removed = std::exchange(removedBeforeFlush, std::string());
+        }
         log += folder ? "fsync-folder " + path + '\n' : "fsync #" + std::to_string(status.st_ino) + " " + path + '\n';
         error = folder ? folderFsyncError : S_ISREG(status.st_mode) ? fileFsyncError : 0;
         slow = S_ISREG(status.st_mode) && status.st_nlink > 0 ? slowFsyncMs : 0;
+    }
+    if (!removed.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(removed, ignored);
+        record("removed " + removed);
     }
     if (error != 0) {
         errno = error;
@@ -282,6 +295,7 @@ void pelmorShimReset() {
     writeError = 0;
     slowFsyncMs = 0;
     swapLink.clear();
+    removedBeforeFlush.clear();
 }
 
 void pelmorShimFailFsync(int fileError, int folderError) {
@@ -322,6 +336,11 @@ long pelmorShimWrites() {
 void pelmorShimSlowFileFsync(int milliseconds) {
     std::lock_guard lock(mutex);
     slowFsyncMs = milliseconds;
+}
+
+void pelmorShimRemoveBeforeFlush(const char* folder) {
+    std::lock_guard lock(mutex);
+    removedBeforeFlush = folder;
 }
 
 void pelmorShimSwapBeforeMove(const char* link) {

@@ -25,6 +25,7 @@ public:
           writes_(find<long()>("pelmorShimWrites")),
           slowFsync_(find<void(int)>("pelmorShimSlowFileFsync")),
           swapBeforeMove_(find<void(const char*)>("pelmorShimSwapBeforeMove")),
+          removeBeforeFlush_(find<void(const char*)>("pelmorShimRemoveBeforeFlush")),
           note_(find<void(const char*)>("pelmorShimNote")),
           log_(find<std::size_t(char*, std::size_t)>("pelmorShimLog")) {
         if (loaded()) reset_();
@@ -40,7 +41,7 @@ public:
 
     bool loaded() const {
         return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && refuseLinks_ && failWrite_ && writes_ &&
-               slowFsync_ && swapBeforeMove_ && note_ && log_;
+               slowFsync_ && swapBeforeMove_ && removeBeforeFlush_ && note_ && log_;
     }
 
     // fsync of a regular file, and of a folder, fails with the error from now on (0: neither).
@@ -64,11 +65,14 @@ public:
     void slowFileFsync(int milliseconds) { slowFsync_(milliseconds); }
     // Just before the next move of a temporary, the link (a full path) is renamed over it, once.
     void swapBeforeMove(const std::string& link) { swapBeforeMove_(link.c_str()); }
+    // Just before the next flush of a file, the folder (a full path) is removed with all it
+    // holds, once.
+    void removeBeforeFlush(const std::string& folder) { removeBeforeFlush_(folder.c_str()); }
     // A line of the test's own in the log, among the calls.
     void note(const std::string& line) { note_(line.c_str()); }
 
     // "fsync #INODE PATH", "fsync-folder PATH", "rename FROM TO", "link FROM TO" (the names as
-    // the call gave them), "swapped NAME", "failed write N" and the notes, in the order they happened.
+    // the call gave them), "swapped NAME", "failed write N", "removed FOLDER" and the notes, in the order they happened.
     std::vector<std::string> log() const {
         std::string text(log_(nullptr, 0) + 1, '\0');
         text.resize(std::min(log_(text.data(), text.size()), text.size() - 1));
@@ -93,6 +97,7 @@ private:
     long (*writes_)();
     void (*slowFsync_)(int);
     void (*swapBeforeMove_)(const char*);
+    void (*removeBeforeFlush_)(const char*);
     void (*note_)(const char*);
     std::size_t (*log_)(char*, std::size_t);
 };
