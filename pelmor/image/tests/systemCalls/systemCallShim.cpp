@@ -1,6 +1,6 @@
 // Loaded before the C library (LD_PRELOAD) into the engine's tests of what reaches the disk: it
 // records the flushes, moves and links of files as they happen, and fails flushes, locks, one
-// write or unnamed files, refuses links and moves that must not replace, slows flushes down,
+// write (or kills the process at it) or unnamed files, refuses links and moves that must not replace, slows flushes down,
 // removes a folder just before a flush or swaps a name just before its move where a test asks
 // it to. The tests reach its controls by
 // name (systemCallShim.hpp).
@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -40,6 +41,8 @@ long writesSeen = 0;
 std::size_t writePiece = 0;
 long failingWrite = 0;
 int writeError = 0;
+// Instead of failing, that write kills the process, as kill -9 would in the middle of it.
+bool killAtWrite = false;
 int slowFsyncMs = 0;
 std::string swapLink;
 // A folder removed with all it holds just before the next flush of a file.
@@ -184,10 +187,15 @@ ssize_t write(int fd, const void* data, size_t size) {
     if (outcome < 0) {
         int error = 0;
         long number = 0;
+        bool kill = false;
         {
             std::lock_guard lock(mutex);
             error = writeError;
             number = writesSeen;
+            kill = killAtWrite;
+        }
+        if (kill) {
+            ::raise(SIGKILL);
         }
         record("failed write " + std::to_string(number));
         errno = error;
@@ -293,6 +301,7 @@ void pelmorShimReset() {
     writePiece = 0;
     failingWrite = 0;
     writeError = 0;
+    killAtWrite = false;
     slowFsyncMs = 0;
     swapLink.clear();
     removedBeforeFlush.clear();
@@ -326,6 +335,16 @@ void pelmorShimFailWrite(const char* folder, size_t piece, long number, int erro
     writePiece = piece;
     failingWrite = number;
     writeError = error;
+    killAtWrite = false;
+}
+
+void pelmorShimKillAtWrite(const char* folder, long number) {
+    std::lock_guard lock(mutex);
+    writeFolder = folder;
+    writesSeen = 0;
+    writePiece = 0;
+    failingWrite = number;
+    killAtWrite = true;
 }
 
 long pelmorShimWrites() {

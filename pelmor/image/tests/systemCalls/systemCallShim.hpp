@@ -23,6 +23,7 @@ public:
           refuseLinks_(find<void(int)>("pelmorShimRefuseLinks")),
           failWrite_(find<void(const char*, std::size_t, long, int)>("pelmorShimFailWrite")),
           writes_(find<long()>("pelmorShimWrites")),
+          killAtWrite_(find<void(const char*, long)>("pelmorShimKillAtWrite")),
           slowFsync_(find<void(int)>("pelmorShimSlowFileFsync")),
           swapBeforeMove_(find<void(const char*)>("pelmorShimSwapBeforeMove")),
           removeBeforeFlush_(find<void(const char*)>("pelmorShimRemoveBeforeFlush")),
@@ -40,7 +41,7 @@ public:
     void reset() { reset_(); }
 
     bool loaded() const {
-        return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && refuseLinks_ && failWrite_ && writes_ &&
+        return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && refuseLinks_ && failWrite_ && writes_ && killAtWrite_ &&
                slowFsync_ && swapBeforeMove_ && removeBeforeFlush_ && note_ && log_;
     }
 
@@ -60,6 +61,9 @@ public:
     }
     // The writes counted since failWrite.
     long writes() const { return writes_(); }
+    // The process is killed (SIGKILL) at that write to a file in the folder, in the middle of
+    // what it writes.
+    void killAtWrite(const std::string& folder, long number) { killAtWrite_(folder.c_str(), number); }
     // A slow disk: the flush of a file that has a name lasts until the file has lost that name,
     // at most the time given (0: flushes as fast as the disk).
     void slowFileFsync(int milliseconds) { slowFsync_(milliseconds); }
@@ -95,6 +99,7 @@ private:
     void (*refuseLinks_)(int);
     void (*failWrite_)(const char*, std::size_t, long, int);
     long (*writes_)();
+    void (*killAtWrite_)(const char*, long);
     void (*slowFsync_)(int);
     void (*swapBeforeMove_)(const char*);
     void (*removeBeforeFlush_)(const char*);
