@@ -1,6 +1,5 @@
 #include "pelmor/image/temporaryFile.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -401,34 +400,23 @@ std::error_code TemporaryFile::giveName() {
 }
 
 void removeLeftoverTemporaries(int folder) {
-    // The listing reads its own descriptor; the folder's stays where it was.
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) {
-        return;
-    }
-    DIR* listing = ::fdopendir(listed);
-    if (listing == nullptr) {
-        ::close(listed);
-        return;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        if (!isTemporaryName(entry->d_name)) {
-            continue;
+    forEachName(folder, [folder](const char* name) {
+        if (!isTemporaryName(name)) {
+            return;
         }
-        const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
-            continue;
+            return;
         }
         // A save in progress, of this program or another, holds its file locked. Where locks
         // fail (a file system without them) nothing tells a leftover from a save: it stays.
         struct stat status {};
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            stillNamed(fd, folder, entry->d_name)) {
-            ::unlinkat(folder, entry->d_name, 0);
+            stillNamed(fd, folder, name)) {
+            ::unlinkat(folder, name, 0);
         }
         ::close(fd);
-    }
-    ::closedir(listing);
+    });
 }
 
 }  // namespace pelmor::image

@@ -24,10 +24,9 @@ bool isRemovedFolder(int folder);
 
 // A file of our own in a folder, that a save writes through its descriptor and that then moves
 // into place. It is created exclusively under an unpredictable name, never through a link,
-// readable by its owner only (in a folder with a default ACL, as that ACL gives it: see
-// creationMode), and locked while it exists so that another run can tell it from a leftover
-// (where the file system has locks). Every name is looked up in the folder as it was open when
-// the file was created.
+// readable by its owner only (in a folder with a default ACL, as that ACL gives a new file), and
+// locked while it exists so that another run can tell it from a leftover (where the file system
+// has locks). Every name is looked up in the folder as it was open when the file was created.
 class TemporaryFile {
 public:
     using RandomSource = std::function<std::uint64_t()>;

@@ -1,6 +1,5 @@
 #include "pelmor/image/files/decodeFolder.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -10,7 +9,6 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include <fmt/format.h>
@@ -26,24 +24,6 @@ constexpr std::string_view kPrefix = "pelmor-decode-";
 constexpr std::size_t kRandomLength = 6;
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
-
-// Removes every file in the open folder.
-void emptyFolder(int folder) {
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (listing == nullptr) {
-        if (listed >= 0) {
-            ::close(listed);
-        }
-        return;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
-            ::unlinkat(folder, entry->d_name, 0);
-        }
-    }
-    ::closedir(listing);
-}
 
 // The process's own folder, made by the first whole decode that needs it and removed at exit
 // (what a picture still held then keeps it, until the next start).
@@ -112,38 +92,27 @@ std::expected<std::string, std::error_code> newDecodeFile(std::string_view suffi
 }
 
 void removeLeftoverDecodeFolders() {
-    const int parent = ::open(g_get_tmp_dir(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parent = ::open(g_get_tmp_dir(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (parent < 0) {
         return;
     }
-    // The listing reads a descriptor of its own.
-    const int listed = ::dup(parent);
-    DIR* listing = listed < 0 ? nullptr : ::fdopendir(listed);
-    if (listing == nullptr) {
-        if (listed >= 0) {
-            ::close(listed);
+    forEachName(parent, [parent](const char* name) {
+        if (!isDecodeFolderName(name)) {
+            return;
         }
-        ::close(parent);
-        return;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        if (!isDecodeFolderName(entry->d_name)) {
-            continue;
-        }
-        const int fd = ::openat(parent, entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) {
-            continue;
+            return;
         }
         // Only the user's own folders, and only those no running process holds locked.
         struct stat status {};
         if (::fstat(fd, &status) == 0 && status.st_uid == ::geteuid() && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            stillNamed(fd, parent, entry->d_name)) {
-            emptyFolder(fd);
-            ::unlinkat(parent, entry->d_name, AT_REMOVEDIR);
+            stillNamed(fd, parent, name)) {
+            forEachName(fd, [fd](const char* file) { ::unlinkat(fd, file, 0); });
+            ::unlinkat(parent, name, AT_REMOVEDIR);
         }
         ::close(fd);
-    }
-    ::closedir(listing);
+    });
     ::close(parent);
 }
 

@@ -1,10 +1,12 @@
 #include "pelmor/image/files/folderDescriptor.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace pelmor::image {
@@ -53,6 +55,24 @@ std::expected<FolderDescriptor, std::error_code> FolderDescriptor::openBelow(
 bool FolderDescriptor::holds(const std::filesystem::path& relative) const {
     struct stat status {};
     return ::fstatat(fd_, relative.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+void forEachName(int folder, const std::function<void(const char* name)>& each) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) {
+        return;
+    }
+    DIR* listing = ::fdopendir(listed);
+    if (listing == nullptr) {
+        ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            each(entry->d_name);
+        }
+    }
+    ::closedir(listing);
 }
 
 bool stillNamed(int fd, int folder, const char* name) {

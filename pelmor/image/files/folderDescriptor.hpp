@@ -2,6 +2,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
 namespace pelmor::image {
@@ -32,6 +33,10 @@ private:
 
     int fd_ = -1;
 };
+
+// Calls `each` with every name in the open folder ("." and ".." aside), read through a listing of
+// its own: the folder's descriptor stays where it was. Nothing where the folder cannot be read.
+void forEachName(int folder, const std::function<void(const char* name)>& each);
 
 // True while the name in the open folder still leads to the open file or folder: not removed, not
 // replaced by another.
