@@ -15,6 +15,7 @@
 #include <fmt/format.h>
 
 #include "pelmor/image/decodeBudget.hpp"
+#include "pelmor/image/files/decodeFolder.hpp"
 #include "pelmor/image/files/descriptorTarget.hpp"
 #include "pelmor/image/files/exifBlock.hpp"
 #include "pelmor/image/files/inputFile.hpp"
@@ -29,6 +30,10 @@
 #include "trellin/common/logging.hpp"
 
 #include <vips/vector.h>
+
+// libvips exports it, for its own temporary files too, but declares it only among the old
+// interface's names, which the engine leaves out.
+extern "C" VipsImage* vips_image_new_mode(const char* filename, const char* mode);
 
 namespace pelmor::image {
 namespace {
@@ -65,6 +70,8 @@ public:
         }
         // Before the first of the engine's JPEG reads, which reach into libjpeg only if it passes.
         checkJpegJudgement(started_);
+        // What killed runs left of their whole decodes.
+        removeLeftoverDecodeFolders();
     }
     ~VipsStartup() {
         if (started_) {
@@ -88,15 +95,31 @@ vips::VImage withResolutionOfItsExif(const vips::VImage& image) {
     return image.copy(vips::VImage::option()->set("xres", resolution->x)->set("yres", resolution->y));
 }
 
-// The image decoded whole into a temporary file of libvips' own, removed once the image goes.
-vips::VImage decodedOnDisc(const vips::VImage& image) {
-    VipsImage* disc = vips_image_new_temp_file("%s.v");
+// Whether libvips' text tells of a disk with no room left (or no quota).
+bool toldNoRoom(const std::string& text) {
+    return text.find(g_strerror(ENOSPC)) != std::string::npos || text.find(g_strerror(EDQUOT)) != std::string::npos;
+}
+
+// The image decoded whole into a temporary file in the process's own folder, removed once the
+// image goes.
+vips::VImage decodedOnDisc(const vips::VImage& image, IoFailure& failure) {
+    const auto name = newDecodeFile(".v");
+    if (!name) {
+        failure.words = fmt::format("The folder for temporary files could not be made: {}", name.error().message());
+        throw vips::VError(failure.words);
+    }
+    VipsImage* disc = vips_image_new_mode(name->c_str(), "w");
     if (disc == nullptr) {
         throw vips::VError();
     }
+    vips_image_set_delete_on_close(disc, TRUE);
     if (vips_image_write(image.get_image(), disc) != 0 || vips_image_pio_input(disc) != 0) {
+        const vips::VError error;
         g_object_unref(disc);
-        throw vips::VError();
+        if (toldNoRoom(VipsErrorText::reasonFor(error))) {
+            failure.words = "The folder for temporary files is full";
+        }
+        throw error;
     }
     return vips::VImage(disc);
 }
@@ -244,7 +267,7 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             stream.set(VIPS_META_CONCURRENCY, 1);
             // Where libvips would put it, unless the caller budgeted the memory.
             const bool inMemory = options.decodeInMemory || decodedBytes(stream, 1) <= vips_get_disc_threshold();
-            image = inMemory ? stream.copy_memory() : decodedOnDisc(stream);
+            image = inMemory ? stream.copy_memory() : decodedOnDisc(stream, failure);
             // Decoded whole now, it may be read in any order.
             image.remove(VIPS_META_SEQUENTIAL);
         }
@@ -351,6 +374,7 @@ std::error_code saveImage(const vips::VImage& image, int descriptor, const std::
         return make_error_code(ErrorCode::SaveFailed);
     }
     DescriptorTarget target(descriptor);
+    bool failed = false;
     try {
         // The file saver of the suffix has the target saver's format table.
         const vips::VImage savable = inSaverRange(orientedForSaver(image, suffix), ("picture" + suffix).c_str());
@@ -364,9 +388,15 @@ std::error_code saveImage(const vips::VImage& image, int descriptor, const std::
         }
     } catch (const vips::VError& error) {
         failure.libvips = VipsErrorText::reasonFor(error);
-        if (target.failure() != 0) {
-            failure.cause = std::error_code(target.failure(), std::system_category()).message();
-        }
+        failed = true;
+    }
+    // Some savers carry on past a write that failed (libvips' PNG and TIFF ones end as a success
+    // with that stretch of the file missing): the file is whole only when none failed.
+    if (target.failure() != 0) {
+        failure.cause = std::error_code(target.failure(), std::system_category()).message();
+        failed = true;
+    }
+    if (failed) {
         return make_error_code(ErrorCode::SaveFailed);
     }
     return isTiffSuffix(suffix) ? addTiffTexts(image, descriptor, failure.words) : std::error_code();

@@ -1,11 +1,11 @@
 #include "pelmor/image/temporaryFile.hpp"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +18,8 @@
 #include <utility>
 
 #include <fmt/format.h>
+
+#include "pelmor/image/files/folderDescriptor.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -82,12 +84,27 @@ std::error_code flushFolder(int folder) {
     return error;
 }
 
-// True while the name still leads to the open file: not removed, not replaced by another.
-bool stillNamed(int fd, int folder, const char* name) {
-    struct stat open {};
-    struct stat named {};
-    return ::fstat(fd, &open) == 0 && open.st_nlink > 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+// The errors of a file system that has no such call, or no such flag to it.
+bool lacksCall(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP; }
+
+// Where neither a move that must not replace nor a hard link exists (FUSE file systems of
+// removable disks, shares): the target is claimed by an exclusive creation, refused where the
+// name exists, and the file moves over the claim, only while the claim is still there.
+int claimAndMove(int folder, const char* from, const char* to) {
+    const int claim = ::openat(folder, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (claim < 0) {
+        return errno;
+    }
+    // Whoever may write the folder may have put something of theirs over the claim: that stays.
+    int error = stillNamed(claim, folder, to) ? 0 : EEXIST;
+    if (error == 0 && ::renameat(folder, from, folder, to) != 0) {
+        error = errno;
+        if (stillNamed(claim, folder, to)) {
+            ::unlinkat(folder, to, 0);
+        }
+    }
+    ::close(claim);
+    return error;
 }
 
 // Moves the name in the folder to the target, replacing what is there only when asked; 0 or the
@@ -99,15 +116,16 @@ int renameWithin(int folder, const char* from, const char* to, bool replace) {
     if (::renameat2(folder, from, folder, to, RENAME_NOREPLACE) == 0) {
         return 0;
     }
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+    if (!lacksCall(errno)) {
         return errno;
     }
     // A file system without the flag: a hard link is refused where the name exists.
-    if (::linkat(folder, from, folder, to, 0) != 0) {
-        return errno;
+    if (::linkat(folder, from, folder, to, 0) == 0) {
+        ::unlinkat(folder, from, 0);
+        return 0;
     }
-    ::unlinkat(folder, from, 0);
-    return 0;
+    // EPERM is how file systems without hard links refuse them.
+    return errno == EPERM || lacksCall(errno) ? claimAndMove(folder, from, to) : errno;
 }
 
 // The open file's path through this process's descriptors, which leads to the file itself
@@ -124,6 +142,17 @@ bool reachesDescriptors(int fd) {
     }();
     return reached;
 }
+
+// Whether files made in the folder take their mode from its default ACL, where the kernel ignores
+// the umask; asked through the descriptor's path, which an O_PATH descriptor has no call for.
+bool hasDefaultAcl(int folder) {
+    return ::getxattr(throughDescriptor(folder).c_str(), "system.posix_acl_default", nullptr, 0) > 0;
+}
+
+// Under a default ACL a file gets its mode as any other program's file there would, from its
+// creation with the ordinary 0666 (a mode set later would narrow what the ACL grants to the
+// umask's); elsewhere it is its owner's alone until it is finished.
+mode_t creationMode(bool modeFromAcl) { return modeFromAcl ? 0666 : 0600; }
 
 constexpr std::string_view kPrefix = ".pelmor-";
 constexpr std::size_t kRandomDigits = 16;
@@ -184,6 +213,11 @@ std::string_view temporaryNamePattern() {
     return pattern;
 }
 
+bool isRemovedFolder(int folder) {
+    struct stat status {};
+    return ::fstat(folder, &status) == 0 && status.st_nlink == 0;
+}
+
 bool isTemporaryName(std::string_view name) {
     if (!name.starts_with(kPrefix)) {
         return false;
@@ -211,11 +245,13 @@ std::expected<TemporaryFile, std::error_code> TemporaryFile::create(int folder, 
 
 std::expected<TemporaryFile, std::error_code> TemporaryFile::createNamed(int ownFolder, std::string_view suffix,
                                                                         const RandomSource& random) {
+    const bool modeFromAcl = hasDefaultAcl(ownFolder);
     // Why the last attempt failed: its name was taken, or the file lost it right after.
     std::errc failed = std::errc::file_exists;
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = temporaryName(random, suffix);
-        const int fd = ::openat(ownFolder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        const int fd = ::openat(ownFolder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                creationMode(modeFromAcl));
         if (fd < 0) {
             if (errno == EEXIST) {
                 failed = std::errc::file_exists;
@@ -243,7 +279,7 @@ std::expected<TemporaryFile, std::error_code> TemporaryFile::createNamed(int own
             failed = std::errc::no_such_file_or_directory;
             continue;
         }
-        return TemporaryFile(ownFolder, std::move(name), fd, true, random);
+        return TemporaryFile(ownFolder, std::move(name), fd, true, modeFromAcl, random);
     }
     ::close(ownFolder);
     return std::unexpected(std::make_error_code(failed));
@@ -258,7 +294,8 @@ std::expected<TemporaryFile, std::error_code> TemporaryFile::createUnnamed(int f
     // Without O_EXCL, so that it may be given a name. A file system without such files, or a
     // process that cannot reach its own descriptors' paths, makes the file the named way; that
     // way reports the errors both ways share (no permission, a full disk).
-    const int fd = ::openat(ownFolder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    const bool modeFromAcl = hasDefaultAcl(ownFolder);
+    const int fd = ::openat(ownFolder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, creationMode(modeFromAcl));
     if (fd < 0 || !reachesDescriptors(fd)) {
         if (fd >= 0) {
             ::close(fd);
@@ -268,7 +305,7 @@ std::expected<TemporaryFile, std::error_code> TemporaryFile::createUnnamed(int f
     // Nobody else can open it before it has a name, which a move that replaces gives it for a
     // moment: locked from the start, a sweep of another run leaves it be then.
     ::flock(fd, LOCK_EX | LOCK_NB);
-    return TemporaryFile(ownFolder, temporaryName(random, suffix), fd, false, random);
+    return TemporaryFile(ownFolder, temporaryName(random, suffix), fd, false, modeFromAcl, random);
 }
 
 TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
@@ -276,6 +313,7 @@ TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
       name_(std::move(other.name_)),
       fd_(std::exchange(other.fd_, -1)),
       named_(other.named_),
+      modeFromAcl_(other.modeFromAcl_),
       random_(std::move(other.random_)),
       moved_(other.moved_),
       flushed_(other.flushed_) {}
@@ -296,7 +334,9 @@ std::error_code TemporaryFile::moveTo(const std::filesystem::path& target, bool 
     // On the disk before it takes the name: a power loss never leaves a name, least of all a
     // replaced one, to a file whose data never got there.
     if (!flushed_) {
-        ::fchmod(fd_, ordinaryMode());
+        if (!modeFromAcl_) {
+            ::fchmod(fd_, ordinaryMode());
+        }
         if (const std::error_code error = flushFile(fd_)) {
             return error;
         }
@@ -360,34 +400,23 @@ std::error_code TemporaryFile::giveName() {
 }
 
 void removeLeftoverTemporaries(int folder) {
-    // The listing reads its own descriptor; the folder's stays where it was.
-    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (listed < 0) {
-        return;
-    }
-    DIR* listing = ::fdopendir(listed);
-    if (listing == nullptr) {
-        ::close(listed);
-        return;
-    }
-    while (const dirent* entry = ::readdir(listing)) {
-        if (!isTemporaryName(entry->d_name)) {
-            continue;
+    forEachName(folder, [folder](const char* name) {
+        if (!isTemporaryName(name)) {
+            return;
         }
-        const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd = ::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) {
-            continue;
+            return;
         }
         // A save in progress, of this program or another, holds its file locked. Where locks
         // fail (a file system without them) nothing tells a leftover from a save: it stays.
         struct stat status {};
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            stillNamed(fd, folder, entry->d_name)) {
-            ::unlinkat(folder, entry->d_name, 0);
+            stillNamed(fd, folder, name)) {
+            ::unlinkat(folder, name, 0);
         }
         ::close(fd);
-    }
-    ::closedir(listing);
+    });
 }
 
 }  // namespace pelmor::image

@@ -19,11 +19,14 @@ bool isSaverSuffix(std::string_view suffix);
 std::string_view temporaryNamePattern();
 bool isTemporaryName(std::string_view name);
 
+// Whether the open folder was removed (its name gone, nothing can be made in it any more).
+bool isRemovedFolder(int folder);
+
 // A file of our own in a folder, that a save writes through its descriptor and that then moves
 // into place. It is created exclusively under an unpredictable name, never through a link,
-// readable by its owner only, and locked while it exists so that another run can tell it from a
-// leftover (where the file system has locks). Every name is looked up in the folder as it was
-// open when the file was created.
+// readable by its owner only (in a folder with a default ACL, as that ACL gives a new file), and
+// locked while it exists so that another run can tell it from a leftover (where the file system
+// has locks). Every name is looked up in the folder as it was open when the file was created.
 class TemporaryFile {
 public:
     using RandomSource = std::function<std::uint64_t()>;
@@ -53,7 +56,10 @@ public:
     int descriptor() const { return fd_; }
 
     // Moves the file to the name in its folder. With replace an existing file there is replaced in
-    // one step; without it the move happens only where the name is still free, else file_exists.
+    // one step; without it the move happens only where the name is still free, else file_exists
+    // (on a file system without hard links or moves that must not replace, through a claim of the
+    // name made exclusively, which the file then replaces). It takes the mode a file created the
+    // ordinary way gets, unless its creation under a default ACL gave it that already.
     // The file is flushed to the disk first, and a flush that fails (an I/O error, a quota) leaves
     // it unmoved with the system's error. A file whose own name no longer leads to it once it is
     // flushed is not moved, and one whose target turns out not to lead to it after the move
@@ -62,9 +68,18 @@ public:
     // returned with the file moved.
     std::error_code moveTo(const std::filesystem::path& target, bool replace);
 
+    // Whether its folder was removed since it was made: a move then fails with
+    // no_such_file_or_directory as if the file had been taken.
+    bool folderRemoved() const { return isRemovedFolder(folder_); }
+
 private:
-    TemporaryFile(int folder, std::string name, int fd, bool named, RandomSource random)
-        : folder_(folder), name_(std::move(name)), fd_(fd), named_(named), random_(std::move(random)) {}
+    TemporaryFile(int folder, std::string name, int fd, bool named, bool modeFromAcl, RandomSource random)
+        : folder_(folder),
+          name_(std::move(name)),
+          fd_(fd),
+          named_(named),
+          modeFromAcl_(modeFromAcl),
+          random_(std::move(random)) {}
 
     // As create, in the folder's own descriptor, which it keeps or closes.
     static std::expected<TemporaryFile, std::error_code> createNamed(int ownFolder, std::string_view suffix,
@@ -76,6 +91,8 @@ private:
     std::string name_;
     int fd_ = -1;
     bool named_ = true;
+    // Made under the folder's default ACL, with the mode it gives: the move sets none.
+    bool modeFromAcl_ = false;
     RandomSource random_;
     bool moved_ = false;
     bool flushed_ = false;

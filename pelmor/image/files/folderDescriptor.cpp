@@ -1,10 +1,12 @@
 #include "pelmor/image/files/folderDescriptor.hpp"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace pelmor::image {
@@ -75,6 +77,31 @@ std::optional<FileIdentity> FolderDescriptor::identity(const std::filesystem::pa
         return std::nullopt;
     }
     return identityFrom(status);
+}
+
+void forEachName(int folder, const std::function<void(const char* name)>& each) {
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0) {
+        return;
+    }
+    DIR* listing = ::fdopendir(listed);
+    if (listing == nullptr) {
+        ::close(listed);
+        return;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            each(entry->d_name);
+        }
+    }
+    ::closedir(listing);
+}
+
+bool stillNamed(int fd, int folder, const char* name) {
+    struct stat open {};
+    struct stat named {};
+    return ::fstat(fd, &open) == 0 && open.st_nlink > 0 && ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+           open.st_dev == named.st_dev && open.st_ino == named.st_ino;
 }
 
 }  // namespace pelmor::image

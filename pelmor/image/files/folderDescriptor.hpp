@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <system_error>
 
@@ -54,5 +55,13 @@ private:
 
     int fd_ = -1;
 };
+
+// Calls `each` with every name in the open folder ("." and ".." aside), read through a listing of
+// its own: the folder's descriptor stays where it was. Nothing where the folder cannot be read.
+void forEachName(int folder, const std::function<void(const char* name)>& each);
+
+// True while the name in the open folder still leads to the open file or folder: not removed, not
+// replaced by another.
+bool stillNamed(int fd, int folder, const char* name);
 
 }  // namespace pelmor::image

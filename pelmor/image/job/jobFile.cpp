@@ -60,6 +60,7 @@ bool leavesFolder(const std::filesystem::path& name) {
 bool isOutOfOrderRead(const VipsErrorText& text) { return text.contains("out of order read"); }
 
 constexpr std::string_view kReplacedTemporary = "the file being saved was removed or replaced under its temporary name";
+constexpr std::string_view kFolderGone = "the output folder is gone: it was removed during the run";
 
 // libvips' SVG loader is blocked with the other loaders of untrusted formats on purpose (see
 // ensureVipsStarted), and its text then tells only of the loaders that format detection asked.
@@ -389,8 +390,9 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
     // the folder has nothing to swap until the move.
     auto temporary = TemporaryFile::createUnnamed(folder, suffix);
     if (!temporary) {
-        reason_ = temporary.error() == std::errc::no_such_file_or_directory ? std::string(kReplacedTemporary)
-                                                                             : temporary.error().message();
+        reason_ = isRemovedFolder(folder)                                      ? std::string(kFolderGone)
+                  : temporary.error() == std::errc::no_such_file_or_directory ? std::string(kReplacedTemporary)
+                                                                               : temporary.error().message();
         return std::unexpected(make_error_code(ErrorCode::SaveFailed));
     }
     const SaveOptions options = job_.outputFormat ? job_.outputFormat->options : SaveOptions{};
@@ -442,6 +444,11 @@ std::error_code JobFile::stepFailed(std::error_code error, std::size_t since) {
 // file as it was read, failed with its decoder's message that lost picture data, or nothing, to
 // be read again tolerating its decoder's warnings once the whole of its data lost nothing.
 std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, const VipsErrorText& text) {
+    // A save that failed for a reason of its own (a write the system refused) failed the output,
+    // whatever else was said: libjpeg's saver reports in the same words as its decoder.
+    if (error == ErrorCode::SaveFailed && !reasonFromLibvips_) {
+        return error;
+    }
     const std::vector<std::string> lines = decoderLines(text);
     if (!error) {
         if (lines.empty()) {
@@ -531,7 +538,7 @@ std::error_code JobFile::place(TemporaryFile& temporary) {
             return {};
         }
         if (moveError == std::errc::no_such_file_or_directory) {
-            reason_ = kReplacedTemporary;
+            reason_ = temporary.folderRemoved() ? kFolderGone : kReplacedTemporary;
             return make_error_code(ErrorCode::SaveFailed);
         }
         if (!renumber && (moveError != std::errc::file_exists || overwrite)) {

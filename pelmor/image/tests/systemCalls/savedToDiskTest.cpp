@@ -14,6 +14,7 @@
 #include <system_error>
 #include <vector>
 
+#include "pelmor/image/actions/convertAction.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/temporaryFile.hpp"
@@ -44,13 +45,14 @@ protected:
     }
 
     // A whole run, with "reported NAME" in the shim's log as each file's result arrives.
-    test::JobRun run(std::vector<fs::path> files, const fs::path& out, ConflictPolicy policy) {
+    test::JobRun run(std::vector<fs::path> files, const fs::path& out, ConflictPolicy policy,
+                     std::vector<std::unique_ptr<Action>> actions = {}) {
         test::JobRun result;
         std::mutex mutex;
         std::promise<JobSummary> summary;
         {
             trellin::ThreadPool pool{2};
-            Job job(std::move(files), {}, out, "{name}", policy, pool.poolExecutor());
+            Job job(std::move(files), std::move(actions), out, "{name}", policy, pool.poolExecutor());
             job.start(
                 [&](JobFileResult file) {
                     shim.note("reported " + file.output.filename().string());
@@ -61,6 +63,16 @@ protected:
             result.summary = summary.get_future().get();
         }
         return result;
+    }
+
+    // Noise, which no encoder shrinks much: every saver writes it in many pieces.
+    fs::path noisePicture(const fs::path& path, int side) {
+        fs::create_directories(path.parent_path());
+        ensureVipsStarted();
+        vips::VImage noise = vips::VImage::gaussnoise(side, side, vips::VImage::option()->set("seed", 7));
+        noise = noise.bandjoin({noise.rot90(), noise.rot180()}).cast(VIPS_FORMAT_UCHAR);
+        noise.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)).pngsave(path.c_str());
+        return path;
     }
 
     // A folder that anyone may write, without the sticky bit, and a file of the user's own that
@@ -196,13 +208,17 @@ TEST_F(SavedToDiskTest, ATemporarySwappedWhileItIsFlushedNeverTakesTheOutputsNam
     struct Case {
         ConflictPolicy policy;
         bool unnamed;
+        // Without hard links or moves that must not replace, the name is claimed exclusively.
+        bool links = true;
     };
     const Case cases[] = {{ConflictPolicy::Overwrite, true},
                           {ConflictPolicy::Overwrite, false},
                           {ConflictPolicy::Rename, true},
                           {ConflictPolicy::Rename, false},
+                          {ConflictPolicy::Rename, false, false},
                           {ConflictPolicy::Skip, true},
-                          {ConflictPolicy::Skip, false}};
+                          {ConflictPolicy::Skip, false},
+                          {ConflictPolicy::Skip, false, false}};
     const fs::path diary = privateFile();
     std::vector<fs::path> folders;
     for (std::size_t i = 0; i < std::size(cases); ++i) {
@@ -216,6 +232,7 @@ TEST_F(SavedToDiskTest, ATemporarySwappedWhileItIsFlushedNeverTakesTheOutputsNam
     shim.slowFileFsync(20000);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         shim.refuseUnnamedFiles(!cases[i].unnamed);
+        shim.refuseLinks(!cases[i].links);
         runs.push_back(run(files, folders[i], cases[i].policy));
     }
     shim.reset();
@@ -224,7 +241,8 @@ TEST_F(SavedToDiskTest, ATemporarySwappedWhileItIsFlushedNeverTakesTheOutputsNam
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(testing::Message() << "policy " << static_cast<int>(c.policy)
-                                        << (c.unnamed ? ", files without names" : ", named temporaries only"));
+                                        << (c.unnamed ? ", files without names" : ", named temporaries only")
+                                        << (c.links ? "" : ", no links"));
         ASSERT_EQ(runs[i].results.size(), files.size());
         for (const JobFileResult& result : runs[i].results) {
             expectNothingElsewhere(result);
@@ -244,15 +262,21 @@ TEST_F(SavedToDiskTest, ATemporarySwappedWhileItIsFlushedNeverTakesTheOutputsNam
 TEST_F(SavedToDiskTest, ALinkSwappedInJustBeforeTheMoveIsTakenOffTheOutputsName) {
     const fs::path diary = privateFile();
     const std::vector<fs::path> files = inputs(1);
-    // A file without a name that must not replace one is never moved by a name.
-    const std::pair<ConflictPolicy, bool> cases[] = {{ConflictPolicy::Overwrite, true},
-                                                     {ConflictPolicy::Overwrite, false},
-                                                     {ConflictPolicy::Rename, false},
-                                                     {ConflictPolicy::Skip, false}};
+    // A file without a name that must not replace one is never moved by a name. Without links,
+    // the move that must not replace is refused after the swap, and the file moves over a claim.
+    struct Case {
+        ConflictPolicy policy;
+        bool unnamed;
+        bool links = true;
+    };
+    const Case cases[] = {{ConflictPolicy::Overwrite, true},  {ConflictPolicy::Overwrite, false},
+                          {ConflictPolicy::Rename, false},    {ConflictPolicy::Skip, false},
+                          {ConflictPolicy::Rename, false, false}, {ConflictPolicy::Skip, false, false}};
     int n = 0;
-    for (const auto& [policy, unnamed] : cases) {
+    for (const auto& [policy, unnamed, links] : cases) {
         SCOPED_TRACE(testing::Message() << "policy " << static_cast<int>(policy)
-                                        << (unnamed ? ", files without names" : ", named temporaries only"));
+                                        << (unnamed ? ", files without names" : ", named temporaries only")
+                                        << (links ? "" : ", no links"));
         const fs::path out = sharedFolder("out" + std::to_string(n));
         const fs::path link = dir / ("link" + std::to_string(n++));
         fs::create_symlink(diary, link);
@@ -262,6 +286,7 @@ TEST_F(SavedToDiskTest, ALinkSwappedInJustBeforeTheMoveIsTakenOffTheOutputsName)
         }
         shim.reset();
         shim.refuseUnnamedFiles(!unnamed);
+        shim.refuseLinks(!links);
         shim.swapBeforeMove(link.string());
         const test::JobRun done = run(files, out, policy);
         const std::vector<std::string> log = shim.log();
@@ -302,6 +327,173 @@ TEST_F(SavedToDiskTest, WhereLocksFailEveryFileSavesAndNoTemporaryOfTheRunStays)
             EXPECT_TRUE(loadImage(result.output)) << result.output;
         }
         EXPECT_EQ(temporariesIn(out), std::set<std::string>{leftover});
+    }
+}
+
+
+// One write that fails, the next ones succeeding, as on a full disk that gets room a moment later:
+// libvips' PNG and TIFF savers carry on past it and end as a success with a stretch of the file
+// missing. Whatever the saver makes of it, the file fails with the system's reason and the
+// original stays as it was, at the first write, the last and those between.
+TEST_F(SavedToDiskTest, ASaveWhoseWriteFailedOnceFailsWithTheSystemsReasonAndReplacesNothing) {
+    const std::pair<std::string, std::string> formats[] = {
+        {"PNG", ".png"}, {"TIFF", ".tiff"}, {"JPEG", ".jpg"}, {"WEBP", ".webp"}};
+    const fs::path input = noisePicture(dir / "in" / "p0.png", 300);
+    // Short writes, as on a share, make several of even a saver that writes its file at once.
+    constexpr std::size_t kPiece = 16 << 10;
+    int n = 0;
+    for (const auto& [format, extension] : formats) {
+        SCOPED_TRACE(format);
+        auto converted = [format = format] {
+            return test::actionList(test::makeAction<ConvertAction>({{"format", format}}));
+        };
+        const fs::path counted = dir / ("counted" + std::to_string(n++));
+        fs::create_directories(counted);
+        shim.failWrite(fs::canonical(counted).string(), kPiece, 0, 0);
+        const test::JobRun whole = run({input}, counted, ConflictPolicy::Overwrite, converted());
+        const long writes = shim.writes();
+        ASSERT_EQ(whole.summary.succeeded, 1u);
+        const auto written = loadImage(whole.results[0].output);
+        ASSERT_TRUE(written);
+        EXPECT_EQ(written->width(), 300);
+        EXPECT_NO_THROW(written->avg()) << "the whole file reads";
+        ASSERT_GE(writes, 1);
+        std::set<long> numbers{1, 2, 3, writes / 2, writes - 1, writes};
+        std::erase_if(numbers, [&](long number) { return number < 1 || number > writes; });
+        for (const long number : numbers) {
+            SCOPED_TRACE(testing::Message() << "write " << number << " of " << writes);
+            const fs::path out = dir / ("out" + std::to_string(n++));
+            fs::create_directories(out);
+            testsupport::writeFile(out / ("p0" + extension), "the original");
+            shim.failWrite(fs::canonical(out).string(), kPiece, number, ENOSPC);
+            const test::JobRun done = run({input}, out, ConflictPolicy::Overwrite, converted());
+            shim.reset();
+            ASSERT_EQ(done.results.size(), 1u);
+            EXPECT_EQ(done.results[0].error, make_error_code(ErrorCode::SaveFailed))
+                << done.results[0].reason << testing::PrintToString(done.results[0].details);
+            EXPECT_NE(done.results[0].reason.find(std::strerror(ENOSPC)), std::string::npos) << done.results[0].reason;
+            EXPECT_TRUE(testsupport::readFile(out / ("p0" + extension)) == "the original") << "the original was replaced";
+            EXPECT_EQ(temporariesIn(out), std::set<std::string>{});
+        }
+    }
+}
+
+// Widths that tell the inputs apart in an action.
+class PlantOnWidthAction : public Action {
+public:
+    PlantOnWidthAction(int width, fs::path path) : width_(width), path_(std::move(path)) {}
+    std::error_code perform(vips::VImage& image) override {
+        if (image.width() == width_) {
+            testsupport::writeFile(path_, "another program's");
+        }
+        return {};
+    }
+    ActionMeta meta() override { return {"Plant", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+
+private:
+    int width_;
+    fs::path path_;
+};
+
+// A mount without hard links or moves that must not replace (FUSE file systems of removable
+// disks, shares): Rename and Skip claim the final name by creating it exclusively and move the
+// finished file over their claim. A file there before the run, and one that appears after the
+// claim while the file is in hand, stay as they are.
+TEST_F(SavedToDiskTest, WithoutLinksOrMovesThatMustNotReplaceRenameAndSkipStillSaveAndReplaceNothing) {
+    struct Case {
+        ConflictPolicy policy;
+        std::uint64_t succeeded;
+        std::uint64_t skipped;
+        std::set<std::string> names;
+    };
+    const Case cases[] = {
+        {ConflictPolicy::Rename, 3, 0, {"p0.png", "p0 (1).png", "p1.png", "p1 (1).png", "p2.png"}},
+        {ConflictPolicy::Skip, 1, 2, {"p0.png", "p1.png", "p2.png"}},
+    };
+    fs::create_directories(dir / "in");
+    std::vector<fs::path> files;
+    for (int i = 0; i < 3; ++i) {
+        files.push_back(test::writeImage(dir / "in" / ("p" + std::to_string(i) + ".png"), 16 + i, 12));
+    }
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "policy " << static_cast<int>(c.policy));
+        const fs::path out = dir / ("out" + std::to_string(n++));
+        fs::create_directories(out);
+        testsupport::writeFile(out / "p0.png", "the original");
+        shim.reset();
+        shim.refuseUnnamedFiles(true);
+        shim.refuseLinks(true);
+        const test::JobRun done =
+            run(files, out, c.policy, test::actionList(std::make_unique<PlantOnWidthAction>(17, out / "p1.png")));
+        shim.reset();
+        for (const JobFileResult& result : done.results) {
+            EXPECT_TRUE(!result.error || result.error == ErrorCode::FileSkipped)
+                << result.output.filename() << ": " << result.reason;
+            if (!result.error) {
+                EXPECT_TRUE(loadImage(result.output)) << result.output;
+            }
+        }
+        EXPECT_EQ(done.summary.succeeded, c.succeeded);
+        EXPECT_EQ(done.summary.skipped, c.skipped);
+        EXPECT_TRUE(testsupport::readFile(out / "p0.png") == "the original");
+        EXPECT_TRUE(testsupport::readFile(out / "p1.png") == "another program's");
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(out)) names.insert(entry.path().filename());
+        EXPECT_EQ(names, c.names);
+    }
+}
+
+// Removes the output folder, with all it holds, as the file is in hand before its save.
+class RemoveFolderAction : public Action {
+public:
+    explicit RemoveFolderAction(fs::path folder) : folder_(std::move(folder)) {}
+    std::error_code perform(vips::VImage&) override {
+        fs::remove_all(folder_);
+        return {};
+    }
+    ActionMeta meta() override { return {"Remove", {}, "", "", ""}; }
+    ParamMap params() override { return {}; }
+
+private:
+    fs::path folder_;
+};
+
+// The output folder removed during the run, before a file's temporary is made or while it is
+// flushed: the file fails saying that the folder is gone, not that its temporary was replaced.
+TEST_F(SavedToDiskTest, AnOutputFolderRemovedDuringTheRunFailsTheFileSayingItIsGone) {
+    struct Case {
+        bool whileFlushed;
+        bool unnamed;
+        ConflictPolicy policy;
+    };
+    const Case cases[] = {{false, true, ConflictPolicy::Rename},    {false, false, ConflictPolicy::Rename},
+                          {true, true, ConflictPolicy::Rename},     {true, false, ConflictPolicy::Rename},
+                          {true, true, ConflictPolicy::Overwrite},  {true, false, ConflictPolicy::Overwrite}};
+    const std::vector<fs::path> files = inputs(1);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.whileFlushed ? "while flushed" : "before the save") << ", policy "
+                                        << static_cast<int>(c.policy)
+                                        << (c.unnamed ? ", files without names" : ", named temporaries only"));
+        const fs::path out = dir / ("out" + std::to_string(n++));
+        fs::create_directories(out);
+        shim.reset();
+        shim.refuseUnnamedFiles(!c.unnamed);
+        std::vector<std::unique_ptr<Action>> actions;
+        if (c.whileFlushed) {
+            shim.removeBeforeFlush(fs::canonical(out).string());
+        } else {
+            actions = test::actionList(std::make_unique<RemoveFolderAction>(out));
+        }
+        const test::JobRun done = run(files, out, c.policy, std::move(actions));
+        shim.reset();
+        ASSERT_EQ(done.results.size(), 1u);
+        EXPECT_EQ(done.results[0].error, make_error_code(ErrorCode::SaveFailed));
+        EXPECT_NE(done.results[0].reason.find("the output folder is gone"), std::string::npos)
+            << done.results[0].reason;
+        EXPECT_FALSE(fs::exists(out));
     }
 }
 

@@ -1,13 +1,16 @@
 // Loaded before the C library (LD_PRELOAD) into the engine's tests of what reaches the disk: it
-// records the flushes, moves and links of files as they happen, and fails flushes, locks or
-// unnamed files, slows flushes down, swaps a name just before its move or has a folder compare
-// names whatever their letter case (as FAT and exFAT do) where a test asks it to. The tests reach its controls by name (systemCallShim.hpp).
+// records the flushes, moves and links of files as they happen, and fails flushes, locks, one
+// write (or kills the process at it) or unnamed files, refuses links and moves that must not
+// replace, slows flushes down, removes a folder just before a flush, swaps a name just before its
+// move or has a folder compare names whatever their letter case (as FAT and exFAT do) where a
+// test asks it to. The tests reach its controls by name (systemCallShim.hpp).
 
 #include <dirent.h>
 #include <dlfcn.h>
 #include <strings.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -30,12 +34,25 @@ int fileFsyncError = 0;
 int folderFsyncError = 0;
 int flockError = 0;
 bool refuseUnnamed = false;
+// A mount without hard links or RENAME_NOREPLACE, as FUSE file systems of removable disks are.
+bool refuseLinks = false;
+// Writes to regular files in the folder (a full path) are counted, each writes at most so many
+// bytes (0: all it is given), and the one of this number (from 1; 0: none) fails with the error.
+std::string writeFolder;
+long writesSeen = 0;
+std::size_t writePiece = 0;
+long failingWrite = 0;
+int writeError = 0;
+// Instead of failing, that write kills the process, as kill -9 would in the middle of it.
+bool killAtWrite = false;
 int slowFsyncMs = 0;
 std::string swapLink;
 std::string foldingFolder;
 // Held from the look at a folding folder's names to the end of the call that the look folded
 // for, as a file system finds and makes a name in one step.
 std::recursive_mutex foldingMutex;
+// A folder removed with all it holds just before the next flush of a file.
+std::string removedBeforeFlush;
 
 template <class Function>
 Function* real(const char* name) {
@@ -89,11 +106,20 @@ int flushed(int fd, int (*call)(int)) {
     const std::string path = pathOf(fd);
     int error = 0;
     int slow = 0;
+    std::string removed;
     {
         std::lock_guard lock(mutex);
+        if (S_ISREG(status.st_mode)) {
+            removed = std::exchange(removedBeforeFlush, std::string());
+        }
         log += folder ? "fsync-folder " + path + '\n' : "fsync #" + std::to_string(status.st_ino) + " " + path + '\n';
         error = folder ? folderFsyncError : S_ISREG(status.st_mode) ? fileFsyncError : 0;
         slow = S_ISREG(status.st_mode) && status.st_nlink > 0 ? slowFsyncMs : 0;
+    }
+    if (!removed.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(removed, ignored);
+        record("removed " + removed);
     }
     if (error != 0) {
         errno = error;
@@ -171,9 +197,54 @@ int opened(int (*next)(int, const char*, int, ...), int folder, const char* path
     return next(folder, folded(folder, path).c_str(), flags, mode);
 }
 
+// What becomes of a write: -1 when it is the one to fail, else how much of it is written; each
+// write to a file in the folder counts.
+ssize_t writeOutcome(int fd, size_t size) {
+    std::lock_guard lock(mutex);
+    if (writeFolder.empty()) {
+        return static_cast<ssize_t>(size);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || !pathOf(fd).starts_with(writeFolder + "/")) {
+        return static_cast<ssize_t>(size);
+    }
+    if (++writesSeen == failingWrite) {
+        return -1;
+    }
+    return static_cast<ssize_t>(writePiece > 0 ? std::min(size, writePiece) : size);
+}
+
+bool linksRefused() {
+    std::lock_guard lock(mutex);
+    return refuseLinks;
+}
+
 }  // namespace
 
 extern "C" {
+
+ssize_t write(int fd, const void* data, size_t size) {
+    static auto* const next = real<ssize_t(int, const void*, size_t)>("write");
+    const ssize_t outcome = writeOutcome(fd, size);
+    if (outcome < 0) {
+        int error = 0;
+        long number = 0;
+        bool kill = false;
+        {
+            std::lock_guard lock(mutex);
+            error = writeError;
+            number = writesSeen;
+            kill = killAtWrite;
+        }
+        if (kill) {
+            ::raise(SIGKILL);
+        }
+        record("failed write " + std::to_string(number));
+        errno = error;
+        return -1;
+    }
+    return next(fd, data, static_cast<size_t>(outcome));
+}
 
 int fsync(int fd) {
     static auto* const next = real<int(int)>("fsync");
@@ -223,6 +294,10 @@ int openat64(int folder, const char* path, int flags, ...) {
 
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
     static auto* const next = real<int(int, const char*, int, const char*, int)>("linkat");
+    if (linksRefused()) {
+        errno = EPERM;
+        return -1;
+    }
     std::unique_lock folding(foldingMutex);
     const int result = next(fromFolder, from, toFolder, folded(toFolder, to).c_str(), flags);
     folding.unlock();
@@ -247,6 +322,10 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
     static auto* const next = real<int(int, const char*, int, const char*, unsigned int)>("renameat2");
     swapBeforeMove(fromFolder, from);
+    if ((flags & RENAME_NOREPLACE) != 0 && linksRefused()) {
+        errno = EINVAL;
+        return -1;
+    }
     std::unique_lock folding(foldingMutex);
     const int result =
         next(fromFolder, folded(fromFolder, from).c_str(), toFolder, folded(toFolder, to).c_str(), flags);
@@ -278,8 +357,16 @@ void pelmorShimReset() {
     flockError = 0;
     refuseUnnamed = false;
     foldingFolder.clear();
+    refuseLinks = false;
+    writeFolder.clear();
+    writesSeen = 0;
+    writePiece = 0;
+    failingWrite = 0;
+    writeError = 0;
+    killAtWrite = false;
     slowFsyncMs = 0;
     swapLink.clear();
+    removedBeforeFlush.clear();
 }
 
 void pelmorShimFailFsync(int fileError, int folderError) {
@@ -298,9 +385,43 @@ void pelmorShimRefuseUnnamedFiles(int refuse) {
     refuseUnnamed = refuse != 0;
 }
 
+void pelmorShimRefuseLinks(int refuse) {
+    std::lock_guard lock(mutex);
+    refuseLinks = refuse != 0;
+}
+
+void pelmorShimFailWrite(const char* folder, size_t piece, long number, int error) {
+    std::lock_guard lock(mutex);
+    writeFolder = folder;
+    writesSeen = 0;
+    writePiece = piece;
+    failingWrite = number;
+    writeError = error;
+    killAtWrite = false;
+}
+
+void pelmorShimKillAtWrite(const char* folder, long number) {
+    std::lock_guard lock(mutex);
+    writeFolder = folder;
+    writesSeen = 0;
+    writePiece = 0;
+    failingWrite = number;
+    killAtWrite = true;
+}
+
+long pelmorShimWrites() {
+    std::lock_guard lock(mutex);
+    return writesSeen;
+}
+
 void pelmorShimSlowFileFsync(int milliseconds) {
     std::lock_guard lock(mutex);
     slowFsyncMs = milliseconds;
+}
+
+void pelmorShimRemoveBeforeFlush(const char* folder) {
+    std::lock_guard lock(mutex);
+    removedBeforeFlush = folder;
 }
 
 void pelmorShimSwapBeforeMove(const char* link) {

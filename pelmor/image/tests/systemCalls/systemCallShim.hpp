@@ -20,9 +20,14 @@ public:
           failFsync_(find<void(int, int)>("pelmorShimFailFsync")),
           failFlock_(find<void(int)>("pelmorShimFailFlock")),
           refuseUnnamed_(find<void(int)>("pelmorShimRefuseUnnamedFiles")),
+          refuseLinks_(find<void(int)>("pelmorShimRefuseLinks")),
+          failWrite_(find<void(const char*, std::size_t, long, int)>("pelmorShimFailWrite")),
+          writes_(find<long()>("pelmorShimWrites")),
+          killAtWrite_(find<void(const char*, long)>("pelmorShimKillAtWrite")),
           slowFsync_(find<void(int)>("pelmorShimSlowFileFsync")),
           swapBeforeMove_(find<void(const char*)>("pelmorShimSwapBeforeMove")),
           foldLetterCase_(find<void(const char*)>("pelmorShimFoldLetterCase")),
+          removeBeforeFlush_(find<void(const char*)>("pelmorShimRemoveBeforeFlush")),
           note_(find<void(const char*)>("pelmorShimNote")),
           log_(find<std::size_t(char*, std::size_t)>("pelmorShimLog")) {
         if (loaded()) reset_();
@@ -37,8 +42,8 @@ public:
     void reset() { reset_(); }
 
     bool loaded() const {
-        return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && slowFsync_ && swapBeforeMove_ && foldLetterCase_ &&
-               note_ && log_;
+        return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && refuseLinks_ && failWrite_ && writes_ && killAtWrite_ &&
+               slowFsync_ && swapBeforeMove_ && foldLetterCase_ && removeBeforeFlush_ && note_ && log_;
     }
 
     // fsync of a regular file, and of a folder, fails with the error from now on (0: neither).
@@ -46,6 +51,20 @@ public:
     void failFlock(int error) { failFlock_(error); }
     // A file system without unnamed files: opening one fails with EOPNOTSUPP.
     void refuseUnnamedFiles(bool refuse) { refuseUnnamed_(refuse ? 1 : 0); }
+    // A file system without hard links or RENAME_NOREPLACE, as FUSE mounts of removable disks
+    // are: linkat fails with EPERM, renameat2 that must not replace with EINVAL.
+    void refuseLinks(bool refuse) { refuseLinks_(refuse ? 1 : 0); }
+    // From now on the writes to regular files in the folder (a full path) are counted, each writes
+    // at most `piece` bytes (0: all it is given), and the one of this number (from 1; 0: none)
+    // fails with the error, once.
+    void failWrite(const std::string& folder, std::size_t piece, long number, int error) {
+        failWrite_(folder.c_str(), piece, number, error);
+    }
+    // The writes counted since failWrite.
+    long writes() const { return writes_(); }
+    // The process is killed (SIGKILL) at that write to a file in the folder, in the middle of
+    // what it writes.
+    void killAtWrite(const std::string& folder, long number) { killAtWrite_(folder.c_str(), number); }
     // A slow disk: the flush of a file that has a name lasts until the file has lost that name,
     // at most the time given (0: flushes as fast as the disk).
     void slowFileFsync(int milliseconds) { slowFsync_(milliseconds); }
@@ -55,11 +74,14 @@ public:
     // case, as FAT and exFAT do: a name that differs from an entry's in letter case alone leads
     // to that entry.
     void foldLetterCase(const std::string& folder) { foldLetterCase_(folder.c_str()); }
+    // Just before the next flush of a file, the folder (a full path) is removed with all it
+    // holds, once.
+    void removeBeforeFlush(const std::string& folder) { removeBeforeFlush_(folder.c_str()); }
     // A line of the test's own in the log, among the calls.
     void note(const std::string& line) { note_(line.c_str()); }
 
     // "fsync #INODE PATH", "fsync-folder PATH", "rename FROM TO", "link FROM TO" (the names as
-    // the call gave them), "swapped NAME" and the notes, in the order they happened.
+    // the call gave them), "swapped NAME", "failed write N", "removed FOLDER" and the notes, in the order they happened.
     std::vector<std::string> log() const {
         std::string text(log_(nullptr, 0) + 1, '\0');
         text.resize(std::min(log_(text.data(), text.size()), text.size() - 1));
@@ -79,9 +101,14 @@ private:
     void (*failFsync_)(int, int);
     void (*failFlock_)(int);
     void (*refuseUnnamed_)(int);
+    void (*refuseLinks_)(int);
+    void (*failWrite_)(const char*, std::size_t, long, int);
+    long (*writes_)();
+    void (*killAtWrite_)(const char*, long);
     void (*slowFsync_)(int);
     void (*swapBeforeMove_)(const char*);
     void (*foldLetterCase_)(const char*);
+    void (*removeBeforeFlush_)(const char*);
     void (*note_)(const char*);
     std::size_t (*log_)(char*, std::size_t);
 };
