@@ -7,7 +7,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <iostream>
+#include <memory>
 #include <functional>
 #include <set>
 #include <span>
@@ -21,6 +22,8 @@
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/systemCalls/systemCallShim.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "testing/childTest.hpp"
+#include "testing/diskMount.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -136,75 +139,57 @@ TEST(FoldedNames, AFolderThatFoldsLetterCaseTakesEveryOutputUnderANameOfItsOwn) 
 }
 
 // A stick's file system, through a FUSE driver that gives each name it is asked for a node of
-// its own: the same file is no one inode under two names.
-class ExfatMount {
-public:
-    explicit ExfatMount(const fs::path& dir) : image_(dir / "stick.img"), mountPoint_(dir / "stick") {
-        if (::geteuid() != 0) {
-            why_ = "not root";
-            return;
-        }
-        fs::create_directories(mountPoint_);
-        { std::ofstream(image_).close(); }
-        fs::resize_file(image_, 64 << 20);
-        if (!run(fmt::format("mkfs.exfat {} >/dev/null 2>&1", image_.string()))) {
-            why_ = "no mkfs.exfat";
-            return;
-        }
-        const fs::path deviceFile = image_.string() + ".device";
-        if (!run(fmt::format("losetup -f --show {} > {} 2>/dev/null", image_.string(), deviceFile.string()))) {
-            why_ = "no loop device";
-            return;
-        }
-        std::ifstream(deviceFile) >> device_;
-        if (!run(fmt::format("mount.exfat-fuse {} {} >/dev/null 2>&1", device_, mountPoint_.string()))) {
-            why_ = "no FUSE exFAT (mount.exfat-fuse, /dev/fuse)";
-            return;
-        }
-        mounted_ = true;
+// its own: the same file is no one inode under two names. Empty when mounted, else why not.
+std::string mountStick(const fs::path& folder, std::unique_ptr<testsupport::DiskMount>& stick) {
+    if (::geteuid() != 0) {
+        return "not root";
     }
-    ~ExfatMount() {
-        if (mounted_) {
-            run(fmt::format("umount {} >/dev/null 2>&1", mountPoint_.string()));
-        }
-        if (!device_.empty()) {
-            run(fmt::format("losetup -d {} >/dev/null 2>&1", device_));
-        }
+    stick = std::make_unique<testsupport::DiskMount>(folder / "stick.img", 64u << 20,
+                                                     std::vector<std::string>{"mkfs.exfat"}, folder / "stick", "",
+                                                     std::vector<std::string>{"mount.exfat-fuse"});
+    return stick->why();
+}
+
+constexpr std::string_view kUnmade = "--- stick not mounted here: ";
+
+// Run by the test below in a process of its own, whose mount namespace holds the stick: a FUSE
+// mount in the machine's own namespace dies whenever another process's copy of that namespace
+// goes, as any test of mounts running beside this one makes and drops.
+TEST(FoldedNamesChild, DISABLED_OnAnExfatStick) {
+    const char* folderText = std::getenv("PELMOR_TEST_FOLDER");
+    ASSERT_NE(folderText, nullptr);
+    const fs::path folder = folderText;
+    if (!testsupport::ownMountNamespace()) {
+        std::cout << kUnmade << "no mount namespace of its own (root only)\n" << std::flush;
+        return;
     }
-    ExfatMount(const ExfatMount&) = delete;
-    ExfatMount& operator=(const ExfatMount&) = delete;
-
-    bool mounted() const { return mounted_; }
-    const std::string& why() const { return why_; }
-    const fs::path& path() const { return mountPoint_; }
-
-private:
-    static bool run(const std::string& command) { return std::system(command.c_str()) == 0; }
-
-    fs::path image_;
-    fs::path mountPoint_;
-    std::string device_;
-    std::string why_;
-    bool mounted_ = false;
-};
+    std::unique_ptr<testsupport::DiskMount> stick;
+    if (const std::string why = mountStick(folder, stick); !why.empty()) {
+        std::cout << kUnmade << why << "\n" << std::flush;
+        return;
+    }
+    const Pairs one = pairsIn(folder / "one", 1);
+    const Pairs many = pairsIn(folder / "many", 25);
+    // Its times are whole seconds and its nodes one per name: a run again within the second
+    // writes outputs that nothing tells from the last run's of the same bytes, which may take a
+    // number more; none is lost. One worker: the driver (1.3.0) now and then drops its connection
+    // when two workers replace and move files over claims beside each other.
+    const FoldedCase cases[] = {
+        {ConflictPolicy::Overwrite, 1}, {ConflictPolicy::Rename, 1}, {ConflictPolicy::Skip, 1}};
+    expectEveryPictureKept(folder / "stick" / "one", one, "one pair", {}, cases, false);
+    expectEveryPictureKept(folder / "stick" / "many", many, "25 pairs", {}, cases, false);
+}
 
 TEST(FoldedNames, AnExfatStickTakesEveryOutputUnderANameOfItsOwn) {
     TempDir dir;
-    ExfatMount stick(dir.path());
-    if (!stick.mounted()) {
-        GTEST_SKIP() << "no exFAT mount here: " << stick.why();
+    const auto child = testsupport::runChildTest(testsupport::currentProgram(), "FoldedNamesChild.DISABLED_OnAnExfatStick",
+                                                 dir.path(), {"PELMOR_TEST_FOLDER=" + dir.path().string()});
+    if (const std::size_t unmade = child.out.find(kUnmade); unmade != std::string::npos) {
+        GTEST_SKIP() << "no exFAT mount here: "
+                     << child.out.substr(unmade + kUnmade.size(), child.out.find('\n', unmade) - unmade - kUnmade.size());
     }
-    const Pairs one = pairsIn(dir.path() / "one", 1);
-    const Pairs many = pairsIn(dir.path() / "many", 25);
-    // Where the driver neither moves without replacing nor links, only Overwrite's move that
-    // replaces saves at all. Its times are whole seconds and its nodes one per name: a run again
-    // within the second writes outputs that nothing tells from the last run's of the same bytes,
-    // which may take a number more; none is lost.
-    const FoldedCase overwrite[] = {{ConflictPolicy::Overwrite, 1}, {ConflictPolicy::Overwrite, 2}};
-    expectEveryPictureKept(stick.path() / "one", one, "one pair", {}, overwrite, false);
-    expectEveryPictureKept(stick.path() / "many", many, "25 pairs", {}, overwrite, false);
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
 }
-
 
 // Not a test: the tally of pictures kept that a report of these runs gives, printed. Run by name
 // with --gtest_also_run_disabled_tests, as root for the exFAT stick.
@@ -297,9 +282,9 @@ TEST(FoldedNames, DISABLED_TallyOfPicturesKept) {
     shim.foldLetterCase(seam.string());
     folding(seam, foundByFolding, "system-call seam");
     shim.reset();
-    ExfatMount stick(dir.path());
-    if (stick.mounted()) {
-        folding(stick.path(), {}, "FUSE exFAT");
+    std::unique_ptr<testsupport::DiskMount> stick;
+    if (mountStick(dir.path(), stick).empty()) {
+        folding(dir.path() / "stick", {}, "FUSE exFAT");
     }
 }
 
