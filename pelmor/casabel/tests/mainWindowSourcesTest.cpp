@@ -413,7 +413,11 @@ TEST_F(MainWindowSources, AFolderThatVanishesWhileListedSaysSoOnItsCard) {
     addFolderThroughButton(dir / "kept");
     // Each chooser's answer is added before its click returns.
     ASSERT_EQ(probe(*window).sourceCards().size(), 2u) << "the chooser ran " << chooser.runs() << " times";
-    pumpUntil([&] { return scansDone() && cardText(1).find("\u00B7") != std::string::npos; });
+    // Each card says its size once its own scan has reported.
+    pumpUntil([&] {
+        return scansDone() && cardText(0).find("\u00B7") != std::string::npos &&
+               cardText(1).find("\u00B7") != std::string::npos;
+    });
     EXPECT_EQ(cardText(0), "1 image \u00B7 1 B");
 
     fs::remove_all(dir / "gone");

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -585,59 +586,6 @@ TEST_F(RunControlTest, ASourceLinkedIntoTheOutputFolderAsksFirst) {
     EXPECT_FALSE(probe(*window).job());
 }
 
-TEST_F(RunControlTest, PressingRunAgainPausesNoResumesYesStops) {
-    constexpr int kFiles = 300;
-    test::makeImages(dir / "many", kFiles, 400, 300);
-    addFolder(dir / "many");
-    probe(*window).pipelineSection()->setSteps(resizeTo(64));
-
-    setOutput(dir / "out1");
-    clickRun();
-    loop.until([&] { return running(); });
-    std::string whilePaused;
-    pelmor::image::JobState stateWhilePaused{};
-    loop.answerBoxes({1}, [&](const test::SeenBox& box) {
-        EXPECT_EQ(box.title, "Stop processing?");
-        whilePaused = status();
-        stateWhilePaused = probe(*window).job()->state();
-    });
-    clickRun();
-    loop.until([&] { return loop.answeredAll() && !whilePaused.empty(); });
-    EXPECT_EQ(whilePaused, "paused — stop this run?");
-    EXPECT_EQ(stateWhilePaused, pelmor::image::JobState::Paused);
-    if (running()) {
-        EXPECT_TRUE(status().starts_with("running — ")) << status();
-        EXPECT_NE(probe(*window).job()->state(), pelmor::image::JobState::Paused);
-    }
-    loop.until([&] { return done(); });
-    EXPECT_TRUE(status().starts_with("done — 300 succeeded, 0 failed, 0 skipped in ")) << status();
-    EXPECT_EQ(filesIn(dir / "out1"), static_cast<std::size_t>(kFiles));
-
-    setOutput(dir / "out2");
-    clickRun();
-    loop.until([&] { return running(); });
-    whilePaused.clear();
-    stateWhilePaused = {};
-    loop.answerBoxes({0}, [&](const test::SeenBox&) {
-        whilePaused = status();
-        stateWhilePaused = probe(*window).job()->state();
-    });
-    clickRun();
-    loop.until([&] { return !running() && loop.answeredAll(); });
-    // The box is looked for by a timer; files that reported before it was found leave the text as it is.
-    EXPECT_EQ(whilePaused, "paused — stop this run?");
-    EXPECT_EQ(stateWhilePaused, pelmor::image::JobState::Paused);
-    // A stopped run is no finished one: it names the files it never reached, and the bar shows
-    // the share it processed.
-    const std::size_t written = filesIn(dir / "out2");
-    EXPECT_LT(written, static_cast<std::size_t>(kFiles));
-    EXPECT_EQ(status().substr(0, status().find(" in ")),
-              "stopped — " + std::to_string(written) + " succeeded, 0 failed, 0 skipped, " +
-                  std::to_string(kFiles - written) + " not processed");
-    EXPECT_DOUBLE_EQ(probe(*window).progress()->value(), static_cast<double>(written) * 100.0 / kFiles);
-    EXPECT_EQ(probe(*window).runButton()->text(), "Run");
-}
-
 // Holds once every worker has ended the files it had taken up when armed, and the UI thread has
 // run what those files posted back.
 class WorkersDrained {
@@ -662,7 +610,13 @@ public:
     void pass() {
         std::unique_lock lock(mutex_);
         ++held_;
+        // The test's loop, which waits for messages, hears of it.
+        if (ui_) boost::asio::post(*ui_, [] {});
         opened_.wait(lock, [this] { return open_; });
+    }
+    void wakes(trellin::UiExecutionContext::Executor ui) {
+        std::lock_guard lock(mutex_);
+        ui_ = ui;
     }
     void open() {
         {
@@ -670,6 +624,12 @@ public:
             open_ = true;
         }
         opened_.notify_all();
+    }
+    // Holds the files of another run, none of the last one's still at the gate.
+    void close() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+        held_ = 0;
     }
     std::size_t held() const {
         std::lock_guard lock(mutex_);
@@ -681,6 +641,7 @@ private:
     std::condition_variable opened_;
     bool open_ = false;
     std::size_t held_ = 0;
+    std::optional<trellin::UiExecutionContext::Executor> ui_;
 };
 
 class GateAction final : public pelmor::image::Action {
@@ -721,15 +682,81 @@ private:
     std::shared_ptr<FileGate> gate_ = std::make_shared<FileGate>();
 };
 
+// Every file held at the gate first, then resized.
+std::vector<PresetStep> gatedResizeTo(int side) {
+    std::vector<PresetStep> steps{PresetStep{GateStep::kName, {}, true}};
+    for (PresetStep& step : resizeTo(side)) steps.push_back(std::move(step));
+    return steps;
+}
+
+TEST_F(RunControlTest, PressingRunAgainPausesNoResumesYesStops) {
+    constexpr int kFiles = 300;
+    // The workers' first files are held at the gate, in progress, until the box asks: the run
+    // cannot end before it is paused, however slowly the test goes.
+    GateStep gateStep;
+    gateStep.gate().wakes(trellin::UiExecutionContext::Executor(&app.uiExecutionContext));
+    test::makeImages(dir / "many", kFiles, 400, 300);
+    addFolder(dir / "many");
+    probe(*window).pipelineSection()->setSteps(gatedResizeTo(64));
+
+    setOutput(dir / "out1");
+    clickRun();
+    loop.until([&] { return running() && gateStep.gate().held() >= 1; });
+    std::string whilePaused;
+    pelmor::image::JobState stateWhilePaused{};
+    loop.answerBoxes({1}, [&](const test::SeenBox& box) {
+        EXPECT_EQ(box.title, "Stop processing?");
+        whilePaused = status();
+        stateWhilePaused = probe(*window).job()->state();
+        gateStep.gate().open();
+    });
+    clickRun();
+    loop.until([&] { return loop.answeredAll() && !whilePaused.empty(); });
+    EXPECT_EQ(whilePaused, "paused — stop this run?");
+    EXPECT_EQ(stateWhilePaused, pelmor::image::JobState::Paused);
+    if (running()) {
+        EXPECT_TRUE(status().starts_with("running — ")) << status();
+        EXPECT_NE(probe(*window).job()->state(), pelmor::image::JobState::Paused);
+    }
+    loop.until([&] { return done(); });
+    EXPECT_TRUE(status().starts_with("done — 300 succeeded, 0 failed, 0 skipped in ")) << status();
+    EXPECT_EQ(filesIn(dir / "out1"), static_cast<std::size_t>(kFiles));
+
+    gateStep.gate().close();
+    whilePaused.clear();
+    stateWhilePaused = {};
+    loop.answerBoxes({0}, [&](const test::SeenBox&) {
+        whilePaused = status();
+        stateWhilePaused = probe(*window).job()->state();
+        gateStep.gate().open();
+    });
+    setOutput(dir / "out2");
+    clickRun();
+    loop.until([&] { return running() && gateStep.gate().held() >= 1; });
+    clickRun();
+    loop.until([&] { return !running() && loop.answeredAll(); });
+    // The box is looked for by a timer; files that reported before it was found leave the text as it is.
+    EXPECT_EQ(whilePaused, "paused — stop this run?");
+    EXPECT_EQ(stateWhilePaused, pelmor::image::JobState::Paused);
+    // A stopped run is no finished one: it names the files it never reached, and the bar shows
+    // the share it processed.
+    const std::size_t written = filesIn(dir / "out2");
+    EXPECT_LT(written, static_cast<std::size_t>(kFiles));
+    EXPECT_EQ(status().substr(0, status().find(" in ")),
+              "stopped — " + std::to_string(written) + " succeeded, 0 failed, 0 skipped, " +
+                  std::to_string(kFiles - written) + " not processed");
+    EXPECT_DOUBLE_EQ(probe(*window).progress()->value(), static_cast<double>(written) * 100.0 / kFiles);
+    EXPECT_EQ(probe(*window).runButton()->text(), "Run");
+}
+
 TEST_F(RunControlTest, WhilePausedTheStatusSaysPausedAsTheFilesInProgressReport) {
     constexpr std::size_t kFiles = 60;  // under 100: every file's report reaches the window
     // The workers' first files are held at the gate, in progress, until the run is paused.
     GateStep gateStep;
+    gateStep.gate().wakes(trellin::UiExecutionContext::Executor(&app.uiExecutionContext));
     test::makeImages(dir / "many", kFiles, 400, 300);
     addFolder(dir / "many");
-    std::vector<PresetStep> steps{PresetStep{GateStep::kName, {}, true}};
-    for (PresetStep& step : resizeTo(64)) steps.push_back(std::move(step));
-    probe(*window).pipelineSection()->setSteps(steps);
+    probe(*window).pipelineSection()->setSteps(gatedResizeTo(64));
     setOutput(dir / "out");
     clickRun();
     loop.until([&] { return running() && gateStep.gate().held() >= 1; });
@@ -778,17 +805,22 @@ TEST_F(RunControlTest, WhilePausedTheStatusSaysPausedAsTheFilesInProgressReport)
 }
 
 TEST_F(RunControlTest, ClosingTheWindowDuringARunAsksNothingAndShowsNothingMore) {
+    // The workers' first files are held at the gate, in progress, until the window is gone.
+    GateStep gateStep;
+    gateStep.gate().wakes(trellin::UiExecutionContext::Executor(&app.uiExecutionContext));
     test::makeImages(dir / "many", 200, 400, 300);
     addFolder(dir / "many");
-    probe(*window).pipelineSection()->setSteps(resizeTo(64));
+    probe(*window).pipelineSection()->setSteps(gatedResizeTo(64));
     setOutput(dir / "out");
     clickRun();
-    loop.until([&] { return running(); });
+    loop.until([&] { return running() && gateStep.gate().held() >= 1; });
     window.reset();
+    gateStep.gate().open();
     loop.watchStatus(nullptr);
     loop.settle(app.threadPool);
     EXPECT_TRUE(loop.boxes.empty());
-    EXPECT_LT(filesIn(dir / "out"), 200u);
+    // Only the files in progress as it closed were written, one at most a worker.
+    EXPECT_LE(filesIn(dir / "out"), app.threadPool.size());
 }
 
 // Files swapped after the scan for a FIFO and for a link to a device fail at once, without being

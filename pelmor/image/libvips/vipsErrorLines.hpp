@@ -40,6 +40,13 @@ std::shared_ptr<VipsErrorText::Lines>& threadLines();
 // How deep the calling thread is inside vips_error_freeze.
 int& threadFrozen();
 
+// Whether the calling thread's vips_error_freeze passes on to libvips' own, which silences every
+// thread's messages in its shared text. As libvips has it until capture is proven, and while
+// capturing, where libvips' own calls to it come here too and each thread's text is its own.
+// Otherwise only the program's calls come here, and each piece of work that shares the text reads
+// its own lines in it: only a piece of work Alone in it may silence it.
+bool freezeReachesLibvips();
+
 // The calling thread reports into the text while it lives, and into the one it had afterwards.
 class ReportingInto {
 public:

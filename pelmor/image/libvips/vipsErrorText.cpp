@@ -1,12 +1,13 @@
 #include "pelmor/image/libvips/vipsErrorText.hpp"
 
 #include <algorithm>
-#include <cstring>
+#include <atomic>
 #include <utility>
 
 #include <vips/vips.h>
 
 #include "pelmor/image/libvips/computedWithin.hpp"
+#include "pelmor/image/libvips/sharedTextCopy.hpp"
 #include "pelmor/image/libvips/sharedTextTurns.hpp"
 #include "pelmor/image/libvips/vipsErrorLines.hpp"
 
@@ -84,6 +85,16 @@ void addMessage(VipsErrorText::Lines& lines, const char* domain, const std::stri
 
 namespace {
 
+enum class Capture { Unproven, Works, Off };
+
+std::atomic<Capture>& captureProven() {
+    static std::atomic<Capture> proven = Capture::Unproven;
+    return proven;
+}
+
+// The last to leave libvips' shared text lets its lines go.
+void forgetShared() { SharedTextCopy::process().forget(); }
+
 // How many texts the calling thread holds without capture; the first shares libvips' text.
 int& threadSharingTexts() {
     thread_local int texts = 0;
@@ -158,7 +169,7 @@ bool VipsErrorText::take(Turn turn) {
 void VipsErrorText::giveBack() {
     SharedTextTurns& turns = SharedTextTurns::process();
     switch (std::exchange(turn_, Turn::None)) {
-    case Turn::Sharing: turns.leave(vips_error_clear); break;
+    case Turn::Sharing: turns.leave(forgetShared); break;
     case Turn::Alone:
         // This work's messages so far are kept; others report into the shared text meanwhile.
         lines_->takeShared();
@@ -192,28 +203,29 @@ void VipsErrorText::clear() {
     }
 }
 
-std::size_t VipsErrorText::sharedEnd() {
-    const char* text = vips_error_buffer();
-    return text != nullptr ? std::strlen(text) : 0;
-}
+std::size_t VipsErrorText::sharedEnd() { return SharedTextCopy::process().end(); }
 
 std::optional<std::vector<std::string>> VipsErrorText::sharedLinesSince(std::size_t end) {
-    const char* buffer = vips_error_buffer();
-    const std::string_view text = buffer != nullptr ? buffer : "";
-    // libvips ends a full text with an ellipsis and takes no more.
-    if (text.size() < end || text.ends_with("...")) {
-        return std::nullopt;
-    }
-    Lines since;
-    addMessage(since, nullptr, std::string(text.substr(end)));
-    return since.copy();
+    return SharedTextCopy::process().linesSince(end);
 }
 
 bool VipsErrorText::ownsReasons() const { return capturing() || lines_->alone; }
 
 bool VipsErrorText::capturing() {
-    static const bool capturing = captureWorks();
+    static const bool capturing = [] {
+        const bool works = captureWorks();
+        captureProven() = works ? Capture::Works : Capture::Off;
+        return works;
+    }();
     return capturing;
+}
+
+bool freezeReachesLibvips() {
+    if (captureProven() != Capture::Off) {
+        return true;
+    }
+    const std::shared_ptr<VipsErrorText::Lines>& lines = threadLines();
+    return lines != nullptr && lines->alone;
 }
 
 std::string VipsErrorText::reasonFor(const vips::VError& error) {

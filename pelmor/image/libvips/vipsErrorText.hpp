@@ -48,9 +48,10 @@ public:
     bool ownsReasons() const;
 
     // Without capture, and not Alone: where libvips' shared text ends now, and the lines reported
-    // into it since, which may be this work's as well as anyone's. While any work shares the text
-    // nobody empties it (the last to leave does), so it only grows; nothing when it cannot tell,
-    // the text emptied or full meanwhile.
+    // into it since, which may be this work's as well as anyone's; nothing when it cannot tell, the
+    // text full meanwhile. The text is read under libvips' lock, into a copy that the pieces of
+    // work sharing it read (see SharedTextCopy); the last to leave lets it go. A header read
+    // beside silences nothing in it.
     static std::size_t sharedEnd();
     static std::optional<std::vector<std::string>> sharedLinesSince(std::size_t end);
 

@@ -3,13 +3,15 @@
 // vips_threadpool_run, all reached through the dynamic linker: the definitions here, in the
 // program, take the place of libvips' own. The first hands the message to the reporting thread's
 // text, then to libvips' shared one as before; the freeze is counted per thread, so that only the
-// probing thread's messages are silenced; the last lets the workers of a computation report into
+// probing thread's messages are silenced, and reaches libvips' own, which silences every thread,
+// only where that hides no other work's messages (see freezeReachesLibvips); the last lets the workers of a computation report into
 // the text of the thread that started it, so also the workers of a computation inside another
 // (a loader decoding the whole file on its first pixel).
 
 #include <dlfcn.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -45,6 +47,14 @@ Freeze libvipsThaw() {
 ThreadpoolRun libvipsThreadpoolRun() {
     static const auto own = libraryOwn<ThreadpoolRun>("vips_threadpool_run");
     return own;
+}
+
+// Of the freezes the calling thread is inside, the innermost first: whether each passed on to
+// libvips' own (see freezeReachesLibvips), for its thaw to do the same. Beyond its width they
+// all did.
+std::uint64_t& threadFreezesReaching() {
+    thread_local std::uint64_t reaching = ~std::uint64_t{0};
+    return reaching;
 }
 
 std::string formatted(const char* format, va_list arguments) {
@@ -139,18 +149,24 @@ extern "C" void vips_verror(const char* domain, const char* format, va_list argu
 }
 
 extern "C" void vips_error_freeze() {
+    const bool reaches = pelmor::image::freezeReachesLibvips();
+    pelmor::image::threadFreezesReaching() = pelmor::image::threadFreezesReaching() << 1U | (reaches ? 1U : 0U);
     ++pelmor::image::threadFrozen();
-    if (const auto own = pelmor::image::libvipsFreeze()) {
+    if (const auto own = pelmor::image::libvipsFreeze(); own != nullptr && reaches) {
         own();
     }
 }
 
 extern "C" void vips_error_thaw() {
     int& frozen = pelmor::image::threadFrozen();
+    bool reaches = true;
     if (frozen > 0) {
         --frozen;
+        std::uint64_t& freezes = pelmor::image::threadFreezesReaching();
+        reaches = (freezes & 1U) != 0;
+        freezes = freezes >> 1U | std::uint64_t{1} << 63U;
     }
-    if (const auto own = pelmor::image::libvipsThaw()) {
+    if (const auto own = pelmor::image::libvipsThaw(); own != nullptr && reaches) {
         own();
     }
 }

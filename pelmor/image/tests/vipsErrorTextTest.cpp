@@ -2,14 +2,17 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <latch>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/job/failureWords.hpp"
 #include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 
@@ -70,6 +73,47 @@ TEST(VipsErrorText, EachThreadGetsItsOwnMessagesOnce) {
         EXPECT_EQ(count(texts[i], cases[i].own), 1u);
         EXPECT_EQ(count(texts[i], cases[i].others), 0u);
     }
+}
+
+// A read that fails beside others reading good headers keeps its loader's line where the read
+// looks for it: in its own text while capturing, else among the lines that libvips' shared text
+// took meanwhile. Another file's header read silences only its own messages.
+TEST(VipsErrorText, AFailedReadKeepsItsLoaderLineBesideHeaderReads) {
+    TempDir dir;
+    const std::string png = testsupport::readFile(test::writeImage(dir / "whole.png", 300, 200));
+    testsupport::writeFile(dir / "cut.png", png.substr(0, png.size() / 2));
+    const std::vector<std::filesystem::path> good{test::writeImage(dir / "good.png", 300, 200),
+                                                  test::writeImage(dir / "good.jpg", 300, 200)};
+    std::atomic<bool> done = false;
+    std::vector<std::thread> headers;
+    for (const std::filesystem::path& path : good) {
+        headers.emplace_back([&done, path] {
+            while (!done) {
+                const VipsErrorText text;
+                std::string reason;
+                EXPECT_TRUE(loadImage(path, LoadOptions{}, reason)) << reason;
+            }
+        });
+    }
+    int lost = 0;
+    int untold = 0;
+    for (int read = 0; read < 200; ++read) {
+        const VipsErrorText text;
+        const std::size_t end = VipsErrorText::sharedEnd();
+        std::string reason;
+        auto image = loadImage(dir / "cut.png", LoadOptions{}, reason);
+        if (image) {
+            saveImage(*image, dir / "out.v", {}, reason);
+        }
+        const std::optional<std::vector<std::string>> seen =
+            text.ownsReasons() ? std::optional(text.lines()) : VipsErrorText::sharedLinesSince(end);
+        untold += seen ? 0 : 1;
+        lost += seen && !fromLoader(*seen) ? 1 : 0;
+    }
+    done = true;
+    for (auto& thread : headers) thread.join();
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(untold, 0);
 }
 
 // Without a text of its own a thread's reason is libvips' shared text, as before.

@@ -6,11 +6,13 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <vips/vips8>
 
+#include "casabel/application.hpp"
 #include "pelmor/casabel/tests/endToEnd/endToEndSteps.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/image/imageIo.hpp"
@@ -22,13 +24,19 @@ constexpr int kPictures = 200;
 // The "Stop processing?" box sits centred on the window; its Yes and No buttons side by side.
 constexpr int kYesX = 435, kNoX = 525, kBoxButtonY = 415;
 
-// The outputs the run has put in place; its temporary files are hidden and named apart.
+// The outputs the run has put in place. Each is written without a name until it is whole, or under
+// a hidden one where the file system cannot keep a file without.
 std::size_t finishedIn(const fs::path& out) {
     std::size_t count = 0;
     for (const auto& file : filesIn(out))
         if (file.extension() == ".webp" && !file.filename().string().starts_with(".")) ++count;
     return count;
 }
+
+// How many files the run can have in progress at once: one a worker of the program's pool. A
+// pause or a stop lets at most these finish after it, however long they take; the folder's look
+// cannot tell when they have.
+std::size_t workers() { return ::casabel::workerCountFor(std::thread::hardware_concurrency()); }
 
 bool stopBoxShown() {
     return Session::run("xdotool search --onlyvisible --name '^Stop processing[?]$' >/dev/null 2>&1") == 0;
@@ -40,19 +48,6 @@ std::function<bool()> stopBoxGone() {
     return [misses = 0]() mutable {
         misses = stopBoxShown() ? 0 : misses + 1;
         return misses >= 3;
-    };
-}
-
-// Holds once the count has stayed the same over several polls with no file being written.
-std::function<bool()> holdsStill(const fs::path& out, std::size_t& count) {
-    return [&out, &count, last = std::size_t(-1), still = 0]() mutable {
-        const auto files = filesIn(out);
-        const bool writing = std::any_of(files.begin(), files.end(),
-                                         [](const fs::path& f) { return f.filename().string().starts_with("."); });
-        count = finishedIn(out);
-        still = !writing && count == last ? still + 1 : 0;
-        last = count;
-        return still >= 10;
     };
 }
 
@@ -84,16 +79,13 @@ TEST_F(EndToEnd, RunControl) {
     }
     s.click(kRunX, kHeaderY);  // it reads Stop now
     ASSERT_TRUE(waitFor(stopBoxShown)) << s.log();
-    // Paused: the files in progress end, and then no more appear while the box waits.
-    std::size_t paused = 0;
-    ASSERT_TRUE(waitFor(holdsStill(out, paused), 20s));
-    EXPECT_LT(paused, std::size_t(kPictures));
+    // Paused before the box showed: what is on disk now, and at most the files then in progress.
+    const std::size_t paused = finishedIn(out);
+    // The files in progress report while the box waits; the status strip still says paused. Its
+    // text is monospaced (7.2 px a character from x 16): the seventh cell is the space of
+    // "paused — ", where "running — " has its "g".
     s.settled();
     const auto pausedShot = s.screenshot("e2e-5-paused");
-    EXPECT_EQ(finishedIn(out), paused);
-    // The files in progress have reported, and the status strip still says paused. Its text is
-    // monospaced (7.2 px a character from x 16): the seventh cell is the space of "paused — ",
-    // where "running — " has its "g".
     const auto statusCellInk = [&](int cell) {
         const int left = 16 + cell * 72 / 10;
         return marksIn(pausedShot, left + 1, 690, left + 6, 712, lightPalette().panel);
@@ -102,15 +94,18 @@ TEST_F(EndToEnd, RunControl) {
     EXPECT_EQ(statusCellInk(6), 0);
     EXPECT_GT(statusCellInk(7), 0);
     EXPECT_TRUE(stopBoxShown());
+    // No file was begun while the box waited.
+    EXPECT_LE(finishedIn(out), paused + workers());
 
     s.click(kNoX, kBoxButtonY);
     ASSERT_TRUE(waitFor(stopBoxGone(), 10s));
-    ASSERT_TRUE(waitFor([&] { return finishedIn(out) >= paused + 3; })) << s.log();
+    // More than the files in progress could have finished: the run went on.
+    ASSERT_TRUE(waitFor([&] { return finishedIn(out) > paused + workers(); }, 60s)) << s.log();
     s.click(kRunX, kHeaderY);
     ASSERT_TRUE(waitFor(stopBoxShown)) << s.log();
+    const std::size_t atStop = finishedIn(out);
     s.click(kYesX, kBoxButtonY);
     ASSERT_TRUE(waitFor(stopBoxGone(), 10s));
-    const std::size_t atStop = finishedIn(out);
     if (!waitForRunEnd(s)) {
         s.screenshot("e2e-5-no-end");
         FAIL() << "no summary; outputs " << atStop << " at the stop, " << finishedIn(out) << " now\n" << s.log();
@@ -130,7 +125,9 @@ TEST_F(EndToEnd, RunControl) {
         << log;
     EXPECT_EQ(failed, 0u);
     EXPECT_EQ(skipped, 0u);
-    EXPECT_GT(succeeded, paused);
+    // The files in progress at the stop finished and reported; none was begun after it.
+    EXPECT_GE(succeeded, atStop);
+    EXPECT_LE(succeeded, atStop + workers());
     EXPECT_LT(succeeded + failed + skipped, std::size_t(kPictures));
     EXPECT_EQ(succeeded + failed + skipped + notProcessed, std::size_t(kPictures));
     // Every file on disk is a whole picture the run reported done, and nothing half-written is left.
