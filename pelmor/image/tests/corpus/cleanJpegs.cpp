@@ -10,6 +10,7 @@
 #include "pelmor/image/tests/corpus/corpusPicture.hpp"
 #include "pelmor/image/tests/corpus/corpusRandom.hpp"
 #include "pelmor/image/tests/corpus/jpegLayout.hpp"
+#include "pelmor/image/tests/corpus/libjpegDecode.hpp"
 #include "pelmor/image/tests/corpus/libjpegEncode.hpp"
 #include "pelmor/image/tests/corpus/otherWriters.hpp"
 #include "pelmor/image/tests/corpus/parallelFor.hpp"
@@ -214,6 +215,106 @@ std::string magickFile(Making& making, bool graphicsMagick) {
     return runWriter(argv, netpbmOf(picture), picture.bands == 1 ? ".pgm" : ".ppm", making.scratch);
 }
 
+// One frame of ffmpeg's motion-JPEG encoder: its quantizer scale, noise shaping and trellis
+// quantization (which choose coefficients beyond those of a DCT of the samples), Huffman tables
+// and pixel format.
+std::string ffmpegFile(Making& making) {
+    const int scale = between(making.random, 1, 31);
+    const int shaping = between(making.random, 0, 3);
+    const bool trellis = chance(making.random, 0.5);
+    const bool optimal = chance(making.random, 0.5);
+    const std::string format =
+        pick(making.random, std::array{"yuvj420p", "yuvj422p", "yuvj444p", "yuv420p", "yuv422p", "yuv444p"});
+    making.note(format);
+    making.note(fmt::format("q{}-qns{}", scale, shaping));
+    if (trellis) making.note("trellis");
+    if (!optimal) making.note("default-huffman");
+    std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", "{in}", "-frames:v", "1",
+                                  "-c:v", "mjpeg", "-strict", "-1", "-pix_fmt", format, "-q:v", std::to_string(scale),
+                                  "-quantizer_noise_shaping", std::to_string(shaping), "-trellis", trellis ? "1" : "0",
+                                  "-huffman", optimal ? "1" : "0", "{out}"};
+    const Picture picture = somePicture(making, someContent(making));
+    return runWriter(argv, netpbmOf(picture), ".ppm", making.scratch);
+}
+
+// A whole file of some writer without its end marker, or with only the marker's FF left.
+std::pair<std::string, std::string> withoutEnd(Making& making) {
+    const int writer = between(making.random, 0, 2);
+    std::string clean = writer == 0   ? libjpegFile(making, [&](EncodeOptions& o) { o.progressive = chance(making.random, 0.4); })
+                        : writer == 1 ? vipsFile(making)
+                                      : ffmpegFile(making);
+    const std::size_t cut = chance(making.random, 0.3) ? 1 : 2;
+    making.note(cut == 1 ? "ff-left" : "no-eoi");
+    std::string bytes = clean.substr(0, clean.size() - cut);
+    return {std::move(bytes), std::move(clean)};
+}
+
+// A progressive file with restart markers and a few zero bytes before each, as some writers pad
+// them.
+std::pair<std::string, std::string> progressiveRestartZeros(Making& making) {
+    std::string clean;
+    if (chance(making.random, 0.7)) {
+        clean = libjpegFile(making, [&](EncodeOptions& o) {
+            o.progressive = true;
+            if (chance(making.random, 0.5)) {
+                o.restartInterval = static_cast<unsigned>(between(making.random, 1, 64));
+            } else {
+                o.restartRows = between(making.random, 1, 4);
+            }
+        }, false);
+    } else {
+        VipsJpegOptions options;
+        options.quality = between(making.random, 30, 100);
+        options.interlace = true;
+        options.optimizeCoding = chance(making.random, 0.5);
+        options.restartInterval = between(making.random, 1, 100);
+        making.note(fmt::format("vips-q{}-rst{}", options.quality, options.restartInterval));
+        clean = encodeWithVips(somePicture(making, someContent(making)), options);
+    }
+    // The same count before each marker, or one to three at random.
+    const int fixed = chance(making.random, 0.5) ? between(making.random, 1, chance(making.random, 0.8) ? 3 : 12) : 0;
+    making.note(fixed > 0 ? fmt::format("zeros{}", fixed) : "zeros1to3");
+    std::string bytes = withStrayBeforeEveryRestart(clean, [&] {
+        return std::string(static_cast<std::size_t>(fixed > 0 ? fixed : between(making.random, 1, 3)), '\0');
+    });
+    return {std::move(bytes), std::move(clean)};
+}
+
+// An arithmetic-coded file, often of a flat picture whose last scan's data ends rows early, with a
+// comment segment or a few stray bytes before its end marker; stray bytes only where libjpeg's
+// picture stays the file's own (its decoder may take them as data).
+std::pair<std::string, std::string> arithmeticBeforeEnd(Making& making) {
+    EncodeOptions options = someOptions(making);
+    options.arithmetic = true;
+    options.progressive = chance(making.random, 0.3);
+    noteOptions(making, options);
+    if (options.progressive) making.note("progressive");
+    const Content content = chance(making.random, 0.5)
+                                ? pick(making.random, std::array{Content::White, Content::Black, Content::Grey,
+                                                                 Content::Letterbox, Content::Document})
+                                : someContent(making);
+    std::string clean = encodeWithLibjpeg(somePicture(making, content, options.sampling), options);
+    const std::size_t end = layoutOf(clean).end;
+    if (chance(making.random, 0.5)) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const std::size_t length = static_cast<std::size_t>(between(making.random, 1, 6));
+            std::string bytes = withStrayBeforeEnd(clean, markerFreeBytes(making.random, length));
+            if (decodeWithLibjpeg(bytes).samples == decodeWithLibjpeg(clean).samples) {
+                making.note(fmt::format("random-{}b", length));
+                return {std::move(bytes), std::move(clean)};
+            }
+        }
+    }
+    const std::string text = chance(making.random, 0.5) ? "Written by a camera" : std::string(between(making.random, 1, 300), 'c');
+    std::string segment = "\xFF\xFE";
+    segment.push_back(static_cast<char>((text.size() + 2) >> 8));
+    segment.push_back(static_cast<char>((text.size() + 2) & 0xFF));
+    segment += text;
+    making.note(fmt::format("comment-{}b", text.size()));
+    std::string bytes = clean.substr(0, end) + segment + clean.substr(end);
+    return {std::move(bytes), std::move(clean)};
+}
+
 // The clean file with stray bytes of some kind and length before its end, and the file itself.
 std::pair<std::string, std::string> strayBeforeEnd(Making& making, std::string clean) {
     const Stray stray = pick(making.random, kStrays);
@@ -289,6 +390,10 @@ const std::vector<Form>& forms() {
         {"vips", [](Making& m) { return whole(vipsFile(m)); }},
         {"imagemagick", [](Making& m) { return whole(magickFile(m, false)); }},
         {"graphicsmagick", [](Making& m) { return whole(magickFile(m, true)); }},
+        {"ffmpeg-mjpeg", [](Making& m) { return whole(ffmpegFile(m)); }},
+        {"no-end-marker", withoutEnd},
+        {"progressive-restart-zeros", progressiveRestartZeros},
+        {"arithmetic-before-end", arithmeticBeforeEnd},
         {"stray-before-end",
          [](Making& m) { return strayBeforeEnd(m, chance(m.random, 0.5) ? libjpegFile(m) : vipsFile(m, false)); }},
         // Apart: after a progressive file's last scan such bytes stand where a refinement's
