@@ -285,6 +285,8 @@ std::expected<TemporaryFile, std::error_code> JobFile::passOnce(bool mayStream, 
 LoadOptions JobFile::planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const {
     LoadOptions plan;
     plan.strictJpeg = strictJpeg;
+    // A JPEG is read tolerating its decoder's warnings only once it was judged whole.
+    plan.jpegJudgedWhole = !strictJpeg;
     ImageShape shape{header.width(), header.height(), orientationOf(header)};
     for (const auto& action : job_.actions) {
         if (auto turned = action->turnedShape(shape)) {
@@ -314,6 +316,7 @@ LoadOptions JobFile::planLoad(const vips::VImage& header, bool mayStream, bool s
 std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream, bool strictJpeg) {
     LoadOptions headerOnly;
     headerOnly.strictJpeg = strictJpeg;
+    headerOnly.jpegJudgedWhole = !strictJpeg;
     std::size_t since = text_->lines().size();
     IoFailure failure;
     auto header = loadImage(*file_, headerOnly, failure);
@@ -464,6 +467,15 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
     const std::error_code read = lines.empty() ? error : make_error_code(ErrorCode::LoadFailed);
     // Where libjpeg may not be reached into, libvips' strict read alone judges the file.
     if (!harmless || !jpeg_ || !judgesJpegDecoders()) {
+        // The decoder's line in the user's words, kept in the details; a file whose header did not
+        // read has no picture begun. A saver's line stands.
+        if (!lines.empty() && error == ErrorCode::LoadFailed) {
+            const std::string_view message = std::string_view(lines.front()).substr(kJpegLine.size());
+            if (std::string words = jpegLossWords(message, jpeg_.has_value()); words != message) {
+                reason_ = std::move(words);
+                reasonFromLibvips_ = false;
+            }
+        }
         return read;
     }
     const JpegDamage& damage = jpeg_->damage();

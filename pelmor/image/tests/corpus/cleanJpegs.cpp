@@ -10,7 +10,6 @@
 #include "pelmor/image/tests/corpus/corpusPicture.hpp"
 #include "pelmor/image/tests/corpus/corpusRandom.hpp"
 #include "pelmor/image/tests/corpus/jpegLayout.hpp"
-#include "pelmor/image/tests/corpus/libjpegDecode.hpp"
 #include "pelmor/image/tests/corpus/libjpegEncode.hpp"
 #include "pelmor/image/tests/corpus/otherWriters.hpp"
 #include "pelmor/image/tests/corpus/parallelFor.hpp"
@@ -280,9 +279,16 @@ std::pair<std::string, std::string> progressiveRestartZeros(Making& making) {
     return {std::move(bytes), std::move(clean)};
 }
 
+// The file's coefficients, as jpegtran recodes them with Huffman tables: equal for two files
+// whose decoders take the same blocks from them (their pictures may be equal where blocks differ
+// beyond black or white).
+std::string coefficientsOf(Making& making, const std::string& jpeg) {
+    return runWriter({"jpegtran", "-copy", "none", "-outfile", "{out}", "{in}"}, jpeg, ".jpg", making.scratch, true);
+}
+
 // An arithmetic-coded file, often of a flat picture whose last scan's data ends rows early, with a
 // comment segment or a few stray bytes before its end marker; stray bytes only where libjpeg's
-// picture stays the file's own (its decoder may take them as data).
+// blocks stay the file's own (its decoder may take them as data).
 std::pair<std::string, std::string> arithmeticBeforeEnd(Making& making) {
     EncodeOptions options = someOptions(making);
     options.arithmetic = true;
@@ -299,13 +305,15 @@ std::pair<std::string, std::string> arithmeticBeforeEnd(Making& making) {
         for (int attempt = 0; attempt < 20; ++attempt) {
             const std::size_t length = static_cast<std::size_t>(between(making.random, 1, 6));
             std::string bytes = withStrayBeforeEnd(clean, markerFreeBytes(making.random, length));
-            if (decodeWithLibjpeg(bytes).samples == decodeWithLibjpeg(clean).samples) {
+            if (coefficientsOf(making, bytes) == coefficientsOf(making, clean)) {
                 making.note(fmt::format("random-{}b", length));
                 return {std::move(bytes), std::move(clean)};
             }
         }
     }
-    const std::string text = chance(making.random, 0.5) ? "Written by a camera" : std::string(between(making.random, 1, 300), 'c');
+    const std::string text = chance(making.random, 0.5)
+                                 ? "Written by a camera"
+                                 : std::string(static_cast<std::size_t>(between(making.random, 1, 300)), 'c');
     std::string segment = "\xFF\xFE";
     segment.push_back(static_cast<char>((text.size() + 2) >> 8));
     segment.push_back(static_cast<char>((text.size() + 2) & 0xFF));
