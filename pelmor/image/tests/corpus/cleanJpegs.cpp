@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -381,7 +382,13 @@ const std::vector<Form>& forms() {
                  o.progressive = true;
              }));
          }},
-        {"libjpeg-dct-fast", [](Making& m) { return whole(libjpegFile(m, [](EncodeOptions& o) { o.dct = JDCT_IFAST; })); }},
+        // Above 97 libjpeg's fast DCT overflows and writes codes its own decoder rejects.
+        {"libjpeg-dct-fast", [](Making& m) {
+             return whole(libjpegFile(m, [](EncodeOptions& o) {
+                 o.dct = JDCT_IFAST;
+                 o.quality = std::min(o.quality, 97);
+             }));
+         }},
         {"libjpeg-dct-float", [](Making& m) { return whole(libjpegFile(m, [](EncodeOptions& o) { o.dct = JDCT_FLOAT; })); }},
         {"libjpeg-noise-q100",
          [](Making& m) {
