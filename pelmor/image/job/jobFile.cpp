@@ -467,13 +467,17 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
     const std::error_code read = lines.empty() ? error : make_error_code(ErrorCode::LoadFailed);
     // Where libjpeg may not be reached into, libvips' strict read alone judges the file.
     if (!harmless || !jpeg_ || !judgesJpegDecoders()) {
-        // The decoder's line in the user's words, kept in the details; a file whose header did not
-        // read has no picture begun. A saver's line stands.
-        if (!lines.empty() && error == ErrorCode::LoadFailed) {
-            const std::string_view message = std::string_view(lines.front()).substr(kJpegLine.size());
-            if (std::string words = jpegLossWords(message, jpeg_.has_value()); words != message) {
-                reason_ = std::move(words);
-                reasonFromLibvips_ = false;
+        // The decoder's line in the user's words, kept in the details, or libvips' own text's where
+        // the file's text has none; a file whose header did not read has no picture begun. A
+        // saver's line, of no kind the words know, stands.
+        if (read == ErrorCode::LoadFailed && (!lines.empty() || jpeg_)) {
+            const std::string message = lines.empty() ? reason_ : lines.front().substr(kJpegLine.size());
+            if (jpegLossWords(message, jpeg_.has_value()) != message) {
+                // libvips' shared text may hold another file's words: such a file is still read
+                // again alone.
+                const bool fromLibvips = reasonFromLibvips_;
+                failInWords(message, jpeg_.has_value());
+                reasonFromLibvips_ = fromLibvips && lines.empty();
             }
         }
         return read;
@@ -491,8 +495,8 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
 
 // The reason of a JPEG whose data lost part of its picture, told by the decoder's message or the
 // program's verdict: in the user's words, the decoder's own line kept in the details.
-void JobFile::failInWords(const std::string& lost) {
-    reason_ = jpegLossWords(lost);
+void JobFile::failInWords(const std::string& lost, bool pictureBegan) {
+    reason_ = jpegLossWords(lost, pictureBegan);
     reasonFromLibvips_ = false;
     if (reason_ != lost &&
         std::find(details_.begin(), details_.end(), std::string(kJpegLine) + lost) == details_.end()) {
