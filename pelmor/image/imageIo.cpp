@@ -202,7 +202,8 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             // libvips' text would say "source": the reason names the file.
             struct stat status {};
             const bool empty = ::fstat(file.descriptor(), &status) == 0 && status.st_size == 0;
-            failure.words = empty ? std::string("The file is empty") : fmt::format("\"{}\" is not a known file format", name);
+            failure.words =
+                empty ? std::string("The file is empty") : fmt::format("\"{}\" is not a known file format", name);
             return std::unexpected(make_error_code(ErrorCode::LoadFailed));
         }
         const bool jpeg = std::string_view(loader) == "VipsForeignLoadJpegSource";

@@ -17,8 +17,9 @@ namespace {
 
 // Past libjpeg's own codes, as its error manager takes a program's.
 constexpr int kCode = 1000;
-const char* const kMessages[] = {"Corrupt JPEG data: the picture data decodes to blocks darker than black or brighter than white, in row %d",
-                                 nullptr};
+const char* const kMessages[] = {
+    "Corrupt JPEG data: the picture data decodes to blocks darker than black or brighter than white, in row %d",
+    nullptr};
 
 // A block's DC is eight times the mean of its level-shifted samples, which every DCT computes as
 // a plain sum: -1024 for a block all black, 1016 for one all white (encoders that lift white

@@ -186,7 +186,7 @@ std::span<const JCOEF* const> scanBlocks(const Reader& reader, j_decompress_ptr 
 // current scan's intervals each end as its encoder ended them (see scanIntervals.hpp), read on
 // at each such warning as far as the decoder went; after a scan that is not read so, where they
 // are fill, or stand before the end marker after arithmetic-coded data, whose decoder takes
-// bytes only as it needs them: it took the scan's own, and what it left is no picture's.
+// bytes only as it needs them: what it left there cannot be told from a writer's.
 std::string strayBytesLost(Reader& reader, j_decompress_ptr info, long count, int marker) {
     if (!followsScanData(reader, info)) {
         return {};
@@ -260,8 +260,8 @@ void onMessage(j_common_ptr info, int level) {
     if (code == JWRN_JPEG_EOF && reader.readingData) {
         // The file ends without its end marker, which the source gives it: a whole file may lack
         // it. Data that its last blocks lacked the decoder says next (a marker met early), or the
-        // scans read (see detailComplete, ArithmeticEnds).
-        // No byte of the first scan's data: the file holds no picture.
+        // scans read (see detailComplete, ArithmeticEnds). Without a byte of the first scan's
+        // data the file holds no picture.
         const bool noData = decompress->input_scan_number <= 1 && reader.offset == reader.scanStart;
         reader.fileEnd = noData ? std::string(kNoPicture) : messageOf(info);
     } else if (code == JWRN_EXTRANEOUS_DATA) {

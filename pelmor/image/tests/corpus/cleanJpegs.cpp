@@ -240,7 +240,8 @@ std::string ffmpegFile(Making& making) {
 // A whole file of some writer without its end marker, or with only the marker's FF left.
 std::pair<std::string, std::string> withoutEnd(Making& making) {
     const int writer = between(making.random, 0, 2);
-    std::string clean = writer == 0   ? libjpegFile(making, [&](EncodeOptions& o) { o.progressive = chance(making.random, 0.4); })
+    const auto progressiveSometimes = [&](EncodeOptions& o) { o.progressive = chance(making.random, 0.4); };
+    std::string clean = writer == 0   ? libjpegFile(making, progressiveSometimes)
                         : writer == 1 ? vipsFile(making)
                                       : ffmpegFile(making);
     const std::size_t cut = chance(making.random, 0.3) ? 1 : 2;
