@@ -221,8 +221,8 @@ TEST(JpegDamage, WholePicturesOfEveryWriterLoseNothing) {
     for (const int scale : {2, 16, 31}) {
         for (const int shaping : {2, 3}) {
             cases.push_back({fmt::format("ffmpeg, scale {}, noise shaping {}", scale, shaping),
-                             corpus::runWriter({"ffmpeg", "-loglevel", "error", "-y", "-i", "{in}", "-frames:v", "1",
-                                                "-c:v", "mjpeg", "-q:v", std::to_string(scale), "-trellis", "1",
+                             corpus::runWriter({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", "{in}",
+                                                "-frames:v", "1", "-c:v", "mjpeg", "-q:v", std::to_string(scale), "-trellis", "1",
                                                 "-quantizer_noise_shaping", std::to_string(shaping), "{out}"},
                                                corpus::netpbmOf(signs), ".ppm", dir.path())});
         }

@@ -229,8 +229,9 @@ std::string ffmpegFile(Making& making) {
     making.note(fmt::format("q{}-qns{}", scale, shaping));
     if (trellis) making.note("trellis");
     if (!optimal) making.note("default-huffman");
-    std::vector<std::string> argv{"ffmpeg", "-hide_banner", "-loglevel", "error", "-y", "-i", "{in}", "-frames:v", "1",
-                                  "-c:v", "mjpeg", "-strict", "-1", "-pix_fmt", format, "-q:v", std::to_string(scale),
+    // ffmpeg reads keys from a terminal unless told not to, which stops a run in the background.
+    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", "{in}",
+                                  "-frames:v", "1", "-c:v", "mjpeg", "-strict", "-1", "-pix_fmt", format, "-q:v", std::to_string(scale),
                                   "-quantizer_noise_shaping", std::to_string(shaping), "-trellis", trellis ? "1" : "0",
                                   "-huffman", optimal ? "1" : "0", "{out}"};
     const Picture picture = somePicture(making, someContent(making));
