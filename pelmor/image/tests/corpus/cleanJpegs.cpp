@@ -234,7 +234,12 @@ std::string ffmpegFile(Making& making) {
                                   "-frames:v", "1", "-c:v", "mjpeg", "-strict", "-1", "-pix_fmt", format, "-q:v", std::to_string(scale),
                                   "-quantizer_noise_shaping", std::to_string(shaping), "-trellis", trellis ? "1" : "0",
                                   "-huffman", optimal ? "1" : "0", "{out}"};
-    const Picture picture = somePicture(making, someContent(making));
+    // Noise shaping searches each block's coefficients: a page takes ffmpeg a minute on a busy
+    // machine, past the wait for a writer.
+    const Content content = someContent(making);
+    making.content = contentName(content);
+    const Picture picture =
+        pictureOf(content, between(making.random, 16, 600), between(making.random, 16, 600), making.random);
     return runWriter(argv, netpbmOf(picture), ".ppm", making.scratch);
 }
 
