@@ -1,6 +1,7 @@
 #include "pelmor/image/imageIo.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -222,7 +223,10 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         vips_error_thaw();
         if (loader == nullptr) {
             // libvips' text would say "source": the reason names the file.
-            failure.words = fmt::format("\"{}\" is not a known file format", name);
+            struct stat status {};
+            const bool empty = ::fstat(file.descriptor(), &status) == 0 && status.st_size == 0;
+            failure.words =
+                empty ? std::string("The file is empty") : fmt::format("\"{}\" is not a known file format", name);
             return std::unexpected(make_error_code(ErrorCode::LoadFailed));
         }
         const bool jpeg = std::string_view(loader) == "VipsForeignLoadJpegSource";
@@ -235,8 +239,10 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         // loader failed to read are kept black, and the decode may end as a success with the
         // rest of the picture black. Read as a stream by one worker, the failure always fails it.
         const bool decodeHere = options.access == LoadAccess::Random && options.decodeWhole;
-        vips::VOption* list =
-            vips::VImage::option()->set("fail_on", strict ? VIPS_FAIL_ON_WARNING : VIPS_FAIL_ON_ERROR);
+        const VipsFailOn failOn = strict                              ? VIPS_FAIL_ON_WARNING
+                                  : jpeg && options.jpegJudgedWhole ? VIPS_FAIL_ON_NONE
+                                                                    : VIPS_FAIL_ON_ERROR;
+        vips::VOption* list = vips::VImage::option()->set("fail_on", failOn);
         if (options.access == LoadAccess::Sequential || decodeHere) {
             list->set("access", VIPS_ACCESS_SEQUENTIAL);
         }

@@ -49,6 +49,9 @@ struct LoadOptions {
     // A JPEG fails on its decoder's first warning, as libjpeg reports corrupt scan data (a bad
     // Huffman code, a segment that ends early) only as a warning and fills the rest with grey.
     bool strictJpeg = false;
+    // A JPEG that a read of all its data judged whole (see JpegCheck): it may lack its end marker,
+    // which libvips' read would fail as a file cut short.
+    bool jpegJudgedWhole = false;
     // A randomly read image is decoded whole before it is returned, where a failure of its
     // loader fails the load; otherwise libvips decodes it when its pixels are first asked for.
     bool decodeWhole = false;

@@ -296,6 +296,8 @@ std::expected<TemporaryFile, std::error_code> JobFile::passOnce(bool mayStream, 
 LoadOptions JobFile::planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const {
     LoadOptions plan;
     plan.strictJpeg = strictJpeg;
+    // A JPEG is read tolerating its decoder's warnings only once it was judged whole.
+    plan.jpegJudgedWhole = !strictJpeg;
     ImageShape shape{header.width(), header.height(), orientationOf(header)};
     for (const auto& action : job_.actions) {
         if (auto turned = action->turnedShape(shape)) {
@@ -325,6 +327,7 @@ LoadOptions JobFile::planLoad(const vips::VImage& header, bool mayStream, bool s
 std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream, bool strictJpeg) {
     LoadOptions headerOnly;
     headerOnly.strictJpeg = strictJpeg;
+    headerOnly.jpegJudgedWhole = !strictJpeg;
     std::size_t since = text_->lines().size();
     IoFailure failure;
     auto header = loadImage(*file_, headerOnly, failure);
@@ -481,6 +484,19 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
     const std::error_code read = lines.empty() ? error : make_error_code(ErrorCode::LoadFailed);
     // Where libjpeg may not be reached into, libvips' strict read alone judges the file.
     if (!harmless || !jpeg_ || !judgesJpegDecoders()) {
+        // The decoder's line in the user's words, kept in the details, or libvips' own text's where
+        // the file's text has none; a file whose header did not read has no picture begun. A
+        // saver's line, of no kind the words know, stands.
+        if (read == ErrorCode::LoadFailed && (!lines.empty() || jpeg_)) {
+            const std::string message = lines.empty() ? reason_ : lines.front().substr(kJpegLine.size());
+            if (jpegLossWords(message, jpeg_.has_value()) != message) {
+                // libvips' shared text may hold another file's words: such a file is still read
+                // again alone.
+                const bool fromLibvips = reasonFromLibvips_;
+                failInWords(message, jpeg_.has_value());
+                reasonFromLibvips_ = fromLibvips && lines.empty();
+            }
+        }
         return read;
     }
     const JpegDamage& damage = jpeg_->damage();
@@ -496,8 +512,8 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
 
 // The reason of a JPEG whose data lost part of its picture, told by the decoder's message or the
 // program's verdict: in the user's words, the decoder's own line kept in the details.
-void JobFile::failInWords(const std::string& lost) {
-    reason_ = jpegLossWords(lost);
+void JobFile::failInWords(const std::string& lost, bool pictureBegan) {
+    reason_ = jpegLossWords(lost, pictureBegan);
     reasonFromLibvips_ = false;
     if (reason_ != lost &&
         std::find(details_.begin(), details_.end(), std::string(kJpegLine) + lost) == details_.end()) {

@@ -55,7 +55,7 @@ private:
     LoadOptions planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const;
     std::expected<Decoded, std::error_code> decode(bool mayStream, bool strictJpeg);
     std::expected<TemporaryFile, std::error_code> save(const vips::VImage& image);
-    void failInWords(const std::string& lost);
+    void failInWords(const std::string& lost, bool pictureBegan = true);
     std::optional<std::error_code> judgeStrictRead(std::error_code error, const VipsErrorText& text);
     std::vector<std::string> explain(const IoFailure& failure, std::size_t since);
     std::error_code stepFailed(std::error_code error, std::size_t since);

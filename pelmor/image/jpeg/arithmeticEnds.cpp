@@ -47,9 +47,9 @@ std::string_view ArithmeticEnds::afterRow(const jpeg_decompress_struct& info) {
     return marker == kSoi || !mayFollowScanData(marker) ? hitMarker() : std::string_view();
 }
 
-std::string_view ArithmeticEnds::atEnd() const {
-    // At the end marker the scan ended as the encoder ends one: its zeros are the picture's.
-    return marker_ != 0 && marker_ != kEoi ? hitMarker() : std::string_view();
+std::string_view ArithmeticEnds::atEnd(bool fileEnded) const {
+    // Before the end marker the scan ended as the encoder ends one: its zeros are the picture's.
+    return marker_ != 0 && fileEnded ? hitMarker() : std::string_view();
 }
 
 }  // namespace pelmor::image

@@ -11,10 +11,10 @@ namespace pelmor::image {
 // scan's last rows, and says nothing. An arithmetic encoder leaves out the zero bytes that end a
 // scan's data, so a whole file's scan may stop so (a flat margin, a blank page), the zeros giving
 // its exact picture. What follows tells a cut where anything can: another scan after a marker that
-// may stand there, or the end marker, is how a whole file goes on; another file's start, or a
-// marker that a well-formed file cannot have after scan data, shows the scan was cut. A file cut
-// short without its end marker fails where its data runs out; a progressive one cut before its
-// last scans lacks detail (see jpegDetail.hpp).
+// may stand there, or the end marker (segments such as a comment before it), is how a whole file
+// goes on; another file's start, or a marker that a well-formed file cannot have after scan data,
+// shows the scan was cut. A scan that ends early where the file itself ends, without its end
+// marker, was cut; a progressive one cut before its last scans lacks detail (see jpegDetail.hpp).
 class ArithmeticEnds {
 public:
     // Whether the decoder's arithmetic-coded scan met a marker other than a restart while rows of
@@ -26,9 +26,10 @@ public:
     std::string_view afterRow(const jpeg_decompress_struct& info);
     // The decoder read another scan's header: an early end before it was the encoder's.
     void scanHeaderRead() { marker_ = 0; }
-    // At the end of the data: the reason when the last scan ended early at a marker after which
-    // no scan came but the end.
-    std::string_view atEnd() const;
+    // At the end of the data: the reason when the last scan ended early and the file ended
+    // (`fileEnded`) without its end marker; an early end that the end marker follows, with or
+    // without segments between, is the encoder's.
+    std::string_view atEnd(bool fileEnded) const;
 
 private:
     // The marker the current scan met before its last row; 0 for none.

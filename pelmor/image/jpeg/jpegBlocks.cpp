@@ -3,11 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
-#include <numbers>
 
 // After jpeglib.h, which they need.
 #include <jerror.h>
@@ -20,55 +17,18 @@ namespace {
 
 // Past libjpeg's own codes, as its error manager takes a program's.
 constexpr int kCode = 1000;
-const char* const kMessages[] = {"Corrupt JPEG data: the picture data decodes to blocks that no picture has, in row %d",
-                                 nullptr};
-
-// The largest magnitude of each coefficient, in natural order, of the DCT of an 8 × 8 block of
-// 8-bit samples (level-shifted to -128..127): 128 times the sum of the basis function's
-// magnitudes. The DC's is 1024, the block all black or all white.
-std::array<double, DCTSIZE2> reaches() {
-    std::array<double, DCTSIZE2> reach{};
-    const auto sum = [](int u) {
-        double total = 0;
-        for (int x = 0; x < DCTSIZE; ++x) {
-            total += std::abs(std::cos((2 * x + 1) * u * std::numbers::pi / 16));
-        }
-        return total;
-    };
-    for (int v = 0; v < DCTSIZE; ++v) {
-        for (int u = 0; u < DCTSIZE; ++u) {
-            const double cu = u == 0 ? std::numbers::sqrt2 / 2 : 1.0;
-            const double cv = v == 0 ? std::numbers::sqrt2 / 2 : 1.0;
-            reach[static_cast<std::size_t>(v * DCTSIZE + u)] = 0.25 * cu * cv * 128 * sum(u) * sum(v);
-        }
-    }
-    return reach;
-}
-
-// How far beyond the exact DCT's reach an encoder's coefficients go. libjpeg's slow and float
-// DCTs stay within it (hard black-and-white basis patterns reach 0.996 of it). Its fast DCT, in
-// the vector code that libjpeg runs, never passes it in the DC, a plain sum; its ACs reach 1.22
-// times it at the highest qualities, and where its column pass overflows, for the two highest
-// vertical frequencies of the first three horizontal ones, up to 3.06 times: so over thousands of
-// stripe, basis, zone-plate and noise patterns at every quality and sampling. A little over each
-// leaves room for other encoders' rounding. The DC is judged exactly (see dcRange).
-constexpr double kAcOvershoot = 1.4;
-constexpr double kOverflowOvershoot = 3.5;
-
-double overshootOf(std::size_t k) {
-    const std::size_t v = k / DCTSIZE;
-    const std::size_t u = k % DCTSIZE;
-    return v >= 6 && u >= 1 && u <= 3 ? kOverflowOvershoot : kAcOvershoot;
-}
-
-using CoefficientLimits = std::array<std::int32_t, DCTSIZE2>;
+const char* const kMessages[] = {
+    "Corrupt JPEG data: the picture data decodes to blocks darker than black or brighter than white, in row %d",
+    nullptr};
 
 // A block's DC is eight times the mean of its level-shifted samples, which every DCT computes as
 // a plain sum: -1024 for a block all black, 1016 for one all white (encoders that lift white
 // samples against ringing keep the sum within it). Quantized and rounded either way, with a step
 // more for an encoder's own choice of value, it lies within these; beyond, the block is darker
 // than black or brighter than white, which is what a DC that damage left off by a constant gives
-// where the picture is near either.
+// where the picture is near either. The ACs have no such bound: encoders that shape their noise
+// or choose coefficients by their cost (ffmpeg's) write ACs many times what any DCT of samples
+// gives.
 struct DcRange {
     std::int32_t lowest = INT32_MIN;
     std::int32_t highest = INT32_MAX;
@@ -80,21 +40,6 @@ DcRange dcRange(const JQUANT_TBL* table) {
     }
     const std::int32_t step = std::max<std::int32_t>(table->quantval[0], 1);
     return {-((1024 + step - 1) / step) - 1, (1016 + step - 1) / step + 1};
-}
-
-// The largest magnitude each quantized AC coefficient of a block, in natural order, takes with the
-// quantization table as encoders write it: beyond lies garbage. The DC's is its range's.
-CoefficientLimits coefficientLimits(const JQUANT_TBL* table) {
-    static const std::array<double, DCTSIZE2> reach = reaches();
-    CoefficientLimits limits{};
-    limits[0] = -dcRange(table).lowest;
-    for (std::size_t k = 1; k < DCTSIZE2; ++k) {
-        const double step = table != nullptr ? std::max<double>(table->quantval[k], 1) : 1.0;
-        const double most = reach[k] * overshootOf(k);
-        // One step of rounding more.
-        limits[k] = table != nullptr ? static_cast<std::int32_t>((most + step) / step) : INT32_MAX;
-    }
-    return limits;
 }
 
 using StartInputPass = void (*)(j_decompress_ptr);
@@ -111,11 +56,9 @@ struct JpegBlockWatch {
     BlockObserver observer = nullptr;
     void* context = nullptr;
     bool spoke = false;
-    int first = 0;
-    int last = DCTSIZE2 - 1;
-    // The largest quantized value each coefficient may hold, and the DC's range, by the scan's
-    // component.
-    std::array<CoefficientLimits, MAX_COMPS_IN_SCAN> most{};
+    // The scan codes DCs.
+    bool dcs = false;
+    // The DC's range, by the scan's component.
     std::array<DcRange, MAX_COMPS_IN_SCAN> dc{};
 };
 
@@ -149,20 +92,13 @@ boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {
     if (decoded != FALSE && watch->observer != nullptr) {
         watch->observer(watch->context, info, blocks);
     }
-    if (decoded == FALSE || watch->spoke) {
+    if (decoded == FALSE || watch->spoke || !watch->dcs) {
         return decoded;
     }
     for (int b = 0; b < info->blocks_in_MCU; ++b) {
-        const JCOEF* block = blocks[b][0];
-        const auto member = static_cast<std::size_t>(info->MCU_membership[b]);
-        const auto& most = watch->most[member];
-        // No branch inside: the compiler does the block in a few vector steps. A DC above white
-        // is beyond its range's own end.
-        int beyond = static_cast<int>(watch->first == 0 && block[0] > watch->dc[member].highest);
-        for (int k = watch->first; k <= watch->last; ++k) {
-            beyond |= static_cast<int>(std::abs(static_cast<std::int32_t>(block[k])) > most[static_cast<std::size_t>(k)]);
-        }
-        if (beyond != 0) {
+        const JCOEF dc = blocks[b][0][0];
+        const DcRange& range = watch->dc[static_cast<std::size_t>(info->MCU_membership[b])];
+        if (dc < range.lowest || dc > range.highest) {
             speak(info, *watch);
             break;
         }
@@ -177,15 +113,15 @@ void armForScan(j_decompress_ptr info, JpegBlockWatch& watch) {
     // a negative one rounded away from zero until its refinements come.
     const std::int32_t rounding = info->progressive_mode != FALSE && info->Ss == 0 ? (1 << info->Al) - 1 : 0;
     for (int c = 0; c < info->comps_in_scan; ++c) {
-        const JQUANT_TBL* table = info->cur_comp_info[c]->quant_table;
-        watch.most[static_cast<std::size_t>(c)] = coefficientLimits(table);
-        watch.most[static_cast<std::size_t>(c)][0] += rounding;
-        watch.dc[static_cast<std::size_t>(c)] = dcRange(table);
+        DcRange range = dcRange(info->cur_comp_info[c]->quant_table);
+        if (range.lowest != INT32_MIN) {
+            range.lowest -= rounding;
+        }
+        watch.dc[static_cast<std::size_t>(c)] = range;
     }
     // A progressive scan codes a band of the blocks it adds to; a sequential one all of them,
     // whatever its header says.
-    watch.first = info->progressive_mode != FALSE ? info->Ss : 0;
-    watch.last = info->progressive_mode != FALSE ? info->Se : DCTSIZE2 - 1;
+    watch.dcs = info->progressive_mode == FALSE || info->Ss == 0;
     if (info->entropy->decode_mcu != decodeWatched) {
         watch.decode = info->entropy->decode_mcu;
         info->entropy->decode_mcu = decodeWatched;

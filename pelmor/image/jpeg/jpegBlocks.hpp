@@ -9,11 +9,11 @@ namespace pelmor::image {
 
 // Garbage decoded as picture data gives blocks that no encoder writes; libjpeg decodes them
 // without a word where its decoder falls back in step with the scan. Each of the engine's decoders
-// (see engineDecoders.hpp) has each block it decodes judged as it comes, at no extra read:
-// a coefficient that, times its quantizer, lies beyond what the DCT of 8-bit samples gives (a
-// DC darker than black or brighter than white, an AC beyond the block's reach) is garbage, and the decoder warns
-// of it once, through its own error handler, as it warns of any damage (jpegBlockMessage's
-// words). A decoder shrinking by 8 decodes no AC coefficient: its DCs alone are judged.
+// (see engineDecoders.hpp) has the DC of each block it decodes judged as it comes, at no extra
+// read: a DC that, times its quantizer, makes the block darker than black or brighter than white
+// is garbage, and the decoder warns of it once, through its own error handler, as it warns of any
+// damage (jpegBlockMessage's words). The ACs are not judged: encoders write ACs far beyond what a
+// DCT of samples gives.
 
 // Called by the program's jpeg_CreateDecompress for each of the engine's decoders once libjpeg
 // made it: the watch, in the decoder's own memory, makes it one (see engineDecoders.hpp).

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -51,13 +52,19 @@ struct Reader {
     bool markerSinceScan = false;
     std::array<JOCTET, kChunk> buffer{};
     std::vector<JSAMPLE> row;
-    // Where the current scan's entropy-coded data starts, and the verdict of the last scan read
-    // for its stray bytes.
+    // Where the current scan's entropy-coded data starts, how far it has been read again for its
+    // stray bytes, and the verdict of that read.
     off_t scanStart = 0;
     off_t judgedScan = -1;
+    ScanRead scanRead;
     std::string scanLost;
+    // Past the header: the file's end, which libjpeg's source gives an end marker, loses nothing
+    // by itself (see onMessage).
+    bool readingData = false;
+    // libjpeg's line of the file's end, once its data reached it.
+    std::string fileEnd;
     // The blocks of the current scan that refines a progressive picture's ACs, as the decoder
-    // took them: what the scan left of each tells which bits the scan holds for it.
+    // took them: which of their coefficients are non-zero tells which bits the scan holds.
     std::vector<const JCOEF*> refinedBlocks;
     int refinedScan = 0;
     JpegHeader header;
@@ -147,11 +154,20 @@ bool followsScanData(const Reader& reader, j_decompress_ptr info) {
     return !reader.markerSinceScan;
 }
 
+// Leaves the read with reader.damage.lost, which data lost where the file ended tells as the
+// file's end. No value with a destructor may be alive in the caller's frame.
+[[noreturn]] void stopLost(Reader& reader) {
+    if (!reader.fileEnd.empty()) {
+        reader.damage.lost = reader.fileEnd;
+    }
+    stop(reader);
+}
+
 // The verdict of an arithmetic-coded scan that met a marker early, when there is one.
 void judgeEnd(Reader& reader, std::string_view lost) {
     if (!lost.empty()) {
         reader.damage.lost = lost;
-        stop(reader);
+        stopLost(reader);
     }
 }
 
@@ -160,29 +176,36 @@ off_t sourceOffset(const Reader& reader, j_decompress_ptr info) {
     return reader.offset - static_cast<off_t>(info->src->bytes_in_buffer);
 }
 
+// The blocks of the current scan that the decoder took so far, where it refines ACs.
+std::span<const JCOEF* const> scanBlocks(const Reader& reader, j_decompress_ptr info) {
+    return reader.refinedScan == info->input_scan_number ? std::span<const JCOEF* const>(reader.refinedBlocks)
+                                                          : std::span<const JCOEF* const>();
+}
+
 // Stray bytes before a marker lose nothing where they stand between markers, or where the
-// current scan's intervals each end as its encoder ended them (see scanIntervals.hpp), read once,
-// at the scan's first such warning; after a scan that is not read so, where they are fill.
+// current scan's intervals each end as its encoder ended them (see scanIntervals.hpp), read on
+// at each such warning as far as the decoder went; after a scan that is not read so, where they
+// are fill, or stand before the end marker after arithmetic-coded data, whose decoder takes
+// bytes only as it needs them: what it left there cannot be told from a writer's.
 std::string strayBytesLost(Reader& reader, j_decompress_ptr info, long count, int marker) {
     if (!followsScanData(reader, info)) {
         return {};
     }
-    // Before the end marker the last scan's blocks are as the scan left them.
-    const std::span<const JCOEF* const> finals =
-        marker == JPEG_EOI ? std::span<const JCOEF* const>(reader.refinedBlocks) : std::span<const JCOEF* const>();
-    if (!scanReadable(*info, finals)) {
-        return strayBytesAreFill(reader.descriptor, sourceOffset(reader, info), count)
+    if (!scanReadable(*info)) {
+        const bool arithmeticEnd = info->arith_code != FALSE && marker == JPEG_EOI;
+        return arithmeticEnd || strayBytesAreFill(reader.descriptor, sourceOffset(reader, info), count)
                    ? std::string()
                    : messageOf(reinterpret_cast<j_common_ptr>(info));
     }
     if (reader.judgedScan != reader.scanStart) {
         reader.judgedScan = reader.scanStart;
+        reader.scanRead = {reader.scanStart, 0};
         reader.scanLost.clear();
+    }
+    if (reader.scanLost.empty()) {
         if (const std::optional<DamagedRows> rows =
-                intervalLostStep(reader.descriptor, reader.scanStart, *info, finals)) {
-            reader.scanLost = fmt::format("The picture data is damaged in rows {} to {}: its blocks there are not "
-                                          "the data the file holds",
-                                          rows->first, rows->last);
+                intervalLostStep(reader.descriptor, reader.scanRead, *info, scanBlocks(reader, info))) {
+            reader.scanLost = fmt::format("The picture data is damaged in rows {} to {}", rows->first, rows->last);
         }
     }
     return reader.scanLost;
@@ -206,7 +229,7 @@ void observeBlocks(void* context, j_decompress_ptr info, const JBLOCKROW* blocks
 void onError(j_common_ptr info) {
     Reader& reader = readerOf(info);
     reader.damage.lost = messageOf(info);
-    stop(reader);
+    stopLost(reader);
 }
 
 void onMessage(j_common_ptr info, int level) {
@@ -234,17 +257,22 @@ void onMessage(j_common_ptr info, int level) {
         // tells (see ArithmeticEnds).
         return;
     }
-    if (code == JWRN_EXTRANEOUS_DATA) {
-        std::string lost =
-            strayBytesLost(reader, decompress, info->err->msg_parm.i[0], info->err->msg_parm.i[1]);
-        if (!lost.empty()) {
-            reader.damage.lost = std::move(lost);
-            stop(reader);
+    if (code == JWRN_JPEG_EOF && reader.readingData) {
+        // The file ends without its end marker, which the source gives it: a whole file may lack
+        // it. Data that its last blocks lacked the decoder says next (a marker met early), or the
+        // scans read (see detailComplete, ArithmeticEnds). Without a byte of the first scan's
+        // data the file holds no picture.
+        const bool noData = decompress->input_scan_number <= 1 && reader.offset == reader.scanStart;
+        reader.fileEnd = noData ? std::string(kNoPicture) : messageOf(info);
+    } else if (code == JWRN_EXTRANEOUS_DATA) {
+        reader.damage.lost = strayBytesLost(reader, decompress, info->err->msg_parm.i[0], info->err->msg_parm.i[1]);
+        if (!reader.damage.lost.empty()) {
+            stopLost(reader);
         }
     } else if (!losesNothing(code)) {
         // The verdict is in: the rest need not be read.
         reader.damage.lost = messageOf(info);
-        stop(reader);
+        stopLost(reader);
     }
     if (reader.damage.harmless.size() < kMostHarmless) {
         reader.damage.harmless.push_back(messageOf(info));
@@ -356,7 +384,7 @@ void readLines(Reader& reader, jpeg_decompress_struct& info) {
         judgeEnd(reader, reader.ends.afterRow(info));
     }
     jpeg_finish_decompress(&info);
-    judgeEnd(reader, reader.ends.atEnd());
+    judgeEnd(reader, reader.ends.atEnd(!reader.fileEnd.empty()));
 }
 
 // Every scan of a file of several, row by row into the coefficient buffer, no pixel made.
@@ -385,7 +413,7 @@ void readScans(Reader& reader, jpeg_decompress_struct& info) {
         reader.damage.lost = kIncompleteDetail;
         stop(reader);
     }
-    judgeEnd(reader, reader.ends.atEnd());
+    judgeEnd(reader, reader.ends.atEnd(!reader.fileEnd.empty()));
     jpeg_finish_decompress(&info);
 }
 
@@ -411,6 +439,7 @@ void readScans(Reader& reader, jpeg_decompress_struct& info) {
     }
     // libjpeg keeps to it, and fails rather than take more.
     info.mem->max_memory_to_use = static_cast<long>(reader.header.decoderBytes + kWorkingBytes);
+    reader.readingData = true;
     if (jpeg_has_multiple_scans(&info) != 0) {
         readScans(reader, info);
     } else {
@@ -421,15 +450,19 @@ void readScans(Reader& reader, jpeg_decompress_struct& info) {
 }  // namespace
 
 JpegMessage judgeJpegMessage(std::string_view message) {
-    // libvips' JPEG reader says this where the file ends before its data does; the program's
-    // line read, where the scans leave the detail incomplete; the block watch, where the decoder
-    // made blocks of garbage.
-    if (message == "Premature end of input file" || message == kIncompleteDetail ||
-        madeBy(message, jpegBlockMessage())) {
+    // The program's line read, where the scans leave the detail incomplete; the block watch,
+    // where the decoder made blocks of garbage.
+    if (message == kIncompleteDetail || madeBy(message, jpegBlockMessage())) {
         return JpegMessage::Lost;
     }
+    // libvips' JPEG reader ends a strict read where the file ends, as libjpeg's source warns:
+    // whether the data lacked any of the picture, a read of it all tells.
+    if (madeBy(message, jpeg_std_message_table[JERR_INPUT_EOF]) ||
+        madeBy(message, jpeg_std_message_table[JWRN_JPEG_EOF])) {
+        return JpegMessage::Harmless;
+    }
     for (const int code : {JWRN_ADOBE_XFORM, JWRN_ARITH_BAD_CODE, JWRN_BOGUS_PROGRESSION, JWRN_EXTRANEOUS_DATA,
-                           JWRN_HIT_MARKER, JWRN_HUFF_BAD_CODE, JWRN_JFIF_MAJOR, JWRN_JPEG_EOF, JWRN_MUST_RESYNC,
+                           JWRN_HIT_MARKER, JWRN_HUFF_BAD_CODE, JWRN_JFIF_MAJOR, JWRN_MUST_RESYNC,
                            JWRN_NOT_SEQUENTIAL, JWRN_TOO_MUCH_DATA, JWRN_BOGUS_ICC}) {
         if (madeBy(message, jpeg_std_message_table[code])) {
             return losesNothing(code) || code == JWRN_ADOBE_XFORM ? JpegMessage::Harmless : JpegMessage::Lost;
@@ -438,25 +471,74 @@ JpegMessage judgeJpegMessage(std::string_view message) {
     return JpegMessage::Other;
 }
 
-std::string jpegLossWords(std::string_view message) {
-    if (message == "Premature end of input file" || madeBy(message, jpeg_std_message_table[JWRN_JPEG_EOF])) {
-        return "The file ends before the picture does: its last rows are missing";
+namespace {
+
+// A frame header's process that libjpeg does not decode, by its marker's code.
+std::string unsupportedProcess(std::string_view message) {
+    const std::size_t at = message.rfind("0x");
+    const unsigned long code =
+        at == std::string_view::npos ? 0 : std::strtoul(std::string(message.substr(at)).c_str(), nullptr, 16);
+    // SOF3 and SOF11 are lossless; SOF5 to SOF7 and SOF13 to SOF15 hierarchical, lossless or not.
+    if (code == 0xC3 || code == 0xCB) {
+        return "This kind of JPEG (lossless) is not supported";
+    }
+    if ((code >= 0xC5 && code <= 0xC7) || (code >= 0xCD && code <= 0xCF)) {
+        return "This kind of JPEG (hierarchical) is not supported";
+    }
+    return "This kind of JPEG is not supported";
+}
+
+}  // namespace
+
+std::string jpegLossWords(std::string_view message, bool pictureBegan) {
+    if (madeBy(message, jpeg_std_message_table[JERR_INPUT_EOF]) ||
+        madeBy(message, jpeg_std_message_table[JWRN_JPEG_EOF])) {
+        return pictureBegan ? "The file ends before the picture does: its last rows are missing"
+                            : std::string(kNoPicture);
     }
     if (madeBy(message, jpegBlockMessage())) {
         const std::string_view row = message.substr(message.rfind(' ') + 1);
-        return fmt::format("The picture data is damaged in row {}: it decodes to blocks that no picture has", row);
+        return fmt::format("The picture data is damaged in row {}: it gives parts of the picture darker than black or "
+                           "brighter than white",
+                           row);
+    }
+    if (madeBy(message, jpeg_std_message_table[JERR_SOF_UNSUPPORTED])) {
+        return unsupportedProcess(message);
+    }
+    if (madeBy(message, jpeg_std_message_table[JERR_BAD_PRECISION])) {
+        const std::string_view bits = message.substr(message.rfind(' ') + 1);
+        return fmt::format("This kind of JPEG ({}-bit) is not supported", bits);
     }
     struct Words {
         int code;
         std::string_view words;
     };
+    static constexpr std::string_view kDamagedHeader = "The file is damaged: its header is broken";
     static constexpr std::array kWords{
         Words{JWRN_HIT_MARKER, "The picture data is damaged: part of it is missing"},
-        Words{JWRN_HUFF_BAD_CODE, "The picture data is damaged: it holds codes that no encoder writes"},
-        Words{JWRN_ARITH_BAD_CODE, "The picture data is damaged: it holds codes that no encoder writes"},
-        Words{JWRN_MUST_RESYNC, "The picture data is damaged: its restart markers are out of order"},
-        Words{JWRN_EXTRANEOUS_DATA, "The picture data is damaged: bytes are left over after its blocks"},
-        Words{JWRN_BOGUS_PROGRESSION, "The picture data is damaged: its scans refine what no scan began"},
+        Words{JWRN_HUFF_BAD_CODE, "The picture data is damaged: part of it cannot be read"},
+        Words{JWRN_ARITH_BAD_CODE, "The picture data is damaged: part of it cannot be read"},
+        Words{JWRN_MUST_RESYNC, "The picture data is damaged: parts of it are missing or out of order"},
+        Words{JWRN_EXTRANEOUS_DATA, "The picture data is damaged: it holds more data than its picture takes"},
+        Words{JWRN_BOGUS_PROGRESSION, "The picture data is damaged: its passes of detail are out of order"},
+        Words{JERR_EMPTY_IMAGE, "This kind of JPEG (its height given after its picture data) is not supported"},
+        Words{JERR_NO_IMAGE, kNoPicture},
+        Words{JERR_SOF_NO_SOS, kNoPicture},
+        Words{JERR_NO_QUANT_TABLE, kDamagedHeader},
+        Words{JERR_NO_HUFF_TABLE, kDamagedHeader},
+        Words{JERR_SOI_DUPLICATE, kDamagedHeader},
+        Words{JERR_SOF_DUPLICATE, kDamagedHeader},
+        Words{JERR_SOS_NO_SOF, kDamagedHeader},
+        Words{JERR_BAD_LENGTH, kDamagedHeader},
+        Words{JERR_BAD_HUFF_TABLE, kDamagedHeader},
+        Words{JERR_DHT_INDEX, kDamagedHeader},
+        Words{JERR_DQT_INDEX, kDamagedHeader},
+        Words{JERR_BAD_COMPONENT_ID, kDamagedHeader},
+        Words{JERR_COMPONENT_COUNT, kDamagedHeader},
+        Words{JERR_BAD_SAMPLING, kDamagedHeader},
+        Words{JERR_BAD_MCU_SIZE, kDamagedHeader},
+        Words{JERR_BAD_PROGRESSION, kDamagedHeader},
+        Words{JERR_UNKNOWN_MARKER, kDamagedHeader},
     };
     for (const Words& known : kWords) {
         if (madeBy(message, jpeg_std_message_table[known.code])) {

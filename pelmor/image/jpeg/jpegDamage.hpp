@@ -10,7 +10,7 @@ namespace pelmor::image {
 
 // What libjpeg says while it reads all of a JPEG's data.
 struct JpegDamage {
-    // The first message that lost picture data (the data or the file ends early, a bad Huffman
+    // The first message that lost picture data (the data ends early, a bad Huffman
     // or arithmetic code, a lost restart marker, bytes the scan's blocks left unused, any error),
     // in libjpeg's words; or why the picture cannot be read whole: it is too large to decode, its
     // colours would be guessed, its progressive scans leave its detail incomplete, its arithmetic
@@ -26,17 +26,22 @@ struct JpegDamage {
 };
 
 // What one of the JPEG decoder's messages, as libvips passes it on, says of the picture data,
-// told by libjpeg's own message texts: a warning that loses nothing, one that lost data (libvips'
-// own end of the input among them), or none of the decoder's warnings (an error, a saver's).
-// Stray bytes and an unknown Adobe transform count as harmless here; only where the bytes stand
-// and what they are, and what the decoder makes of the colours (readJpegDamage, readJpegHeader)
-// tell.
+// told by libjpeg's own message texts: a warning that loses nothing, one that lost data, or none
+// of the decoder's warnings (an error, a saver's). Stray bytes, the file's end (libvips' own
+// among them) and an unknown Adobe transform count as harmless here; only where the bytes stand
+// and what they are, whether the data lacked any of the picture, and what the decoder makes of
+// the colours (readJpegDamage, readJpegHeader) tell.
 enum class JpegMessage { Other, Harmless, Lost };
 JpegMessage judgeJpegMessage(std::string_view message);
 
-// A message of the JPEG decoder that lost picture data, or a verdict of readJpegDamage, in the
-// user's words: what is wrong with the picture; a message of no known kind as it stands.
-std::string jpegLossWords(std::string_view message);
+// A message of the JPEG decoder (a warning that lost picture data, an error) or a verdict of
+// readJpegDamage, in the user's words: what is wrong with the file; a message of no known kind as
+// it stands. The file's end is told as missing rows where its picture began (its header read),
+// or as no picture.
+std::string jpegLossWords(std::string_view message, bool pictureBegan = true);
+
+// The reason of a JPEG that ends before any of its picture data.
+inline constexpr std::string_view kNoPicture = "The file holds no picture: it ends before its picture data";
 
 // What a JPEG's frame header says before any of its data is decoded.
 struct JpegHeader {

@@ -67,6 +67,9 @@ public:
         return block_[at_++];
     }
 
+    // The offset of the next byte.
+    off_t position() const { return offset_ - static_cast<off_t>(length_ - at_); }
+
 private:
     int descriptor_;
     off_t offset_;
@@ -93,8 +96,11 @@ public:
     bool atPadding() const { return left_ == 0 || (byte_ & ((1 << left_) - 1)) == (1 << left_) - 1; }
 
     // Passes over whatever stands before the marker; the marker's code, or -1 at the file's end.
-    int marker() {
+    // `fill` tells whether all of it was zero bytes or stuffed FF 00 pairs.
+    int marker(bool& fill) {
+        fill = true;
         while (marker_ == 0 && load()) {
+            fill = fill && (byte_ == 0x00 || byte_ == 0xFF);
         }
         left_ = 0;
         return marker_;
@@ -229,11 +235,10 @@ constexpr std::array<int, DCTSIZE2 + 16> kNatural{
 // Takes one MCU of the scan at a time, the bits its decoder takes for it.
 class ScanDecoder {
 public:
-    ScanDecoder(const jpeg_decompress_struct& info, std::span<const JCOEF* const> finals)
-        : info_(info), finals_(finals) {}
+    ScanDecoder(const jpeg_decompress_struct& info, std::span<const JCOEF* const> blocks)
+        : info_(info), blocks_(blocks) {}
 
-    // Whether the scan is one this reads: sequential or progressive Huffman-coded, and for a
-    // refinement of ACs the blocks as the scan left them.
+    // Whether the scan is one this reads: sequential or progressive Huffman-coded.
     bool prepare() {
         if (info_.arith_code != FALSE || info_.MCUs_per_row == 0) {
             return false;
@@ -256,12 +261,25 @@ public:
                 ac_[static_cast<std::size_t>(c)] = codesOf(*acTable);
             }
         }
+        return true;
+    }
+
+    // The MCUs this can read: all of the scan's, or for a refinement of ACs those of the blocks.
+    JDIMENSION readable() const {
         const JDIMENSION total = info_.MCUs_per_row * info_.MCU_rows_in_scan;
-        return !(progressive && ac && refinement_) || finals_.size() == total;
+        return refinement_ && info_.Ss != 0 ? std::min<JDIMENSION>(total, static_cast<JDIMENSION>(blocks_.size()))
+                                            : total;
     }
 
     // An interval starts afresh.
     void restart() { endOfBands_ = 0; }
+
+    // Writers pad a refinement of ACs before a marker with zeros alone, but after the file's last
+    // scan, where they add bytes of every kind: elsewhere other bytes there fail it, as garbage
+    // that the decoder took in step and left unused would leave them.
+    bool strayMustBeFill(int marker) const {
+        return refinement_ && info_.Ss != 0 && marker != JPEG_EOI;
+    }
 
     bool mcu(IntervalBits& bits, JDIMENSION index) {
         if (info_.progressive_mode == FALSE) {
@@ -282,7 +300,7 @@ public:
             }
             return true;
         }
-        return refinement_ ? acRefinement(bits, finals_[index]) : acFirst(bits);
+        return refinement_ ? acRefinement(bits, blocks_[index]) : acFirst(bits);
     }
 
 private:
@@ -314,13 +332,14 @@ private:
                       [&](int run) { return endOfBandRun(bits, run); });
     }
 
-    // A coefficient that an earlier scan made non-zero holds at least the bit above this scan's;
-    // one this scan made non-zero holds this scan's bit alone.
-    bool coded(const JCOEF* final, int k) const {
-        return std::abs(final[kNatural[static_cast<std::size_t>(k)]]) >= 2 << info_.Al;
+    // A coefficient that an earlier scan made non-zero holds at least the bit above this scan's,
+    // before the scan refines it and after; one this scan makes non-zero holds this scan's bit
+    // alone.
+    bool coded(const JCOEF* block, int k) const {
+        return std::abs(block[kNatural[static_cast<std::size_t>(k)]]) >= 2 << info_.Al;
     }
 
-    bool acRefinement(IntervalBits& bits, const JCOEF* final) {
+    bool acRefinement(IntervalBits& bits, const JCOEF* block) {
         int k = info_.Ss;
         if (endOfBands_ == 0) {
             for (; k <= info_.Se; ++k) {
@@ -345,7 +364,7 @@ private:
                 }
                 // Zeros to pass, each coded coefficient on the way given its correction bit.
                 for (; k <= info_.Se; ++k) {
-                    if (coded(final, k)) {
+                    if (coded(block, k)) {
                         if (bits.next() < 0) {
                             return false;
                         }
@@ -357,7 +376,7 @@ private:
         }
         if (endOfBands_ > 0) {
             for (; k <= info_.Se; ++k) {
-                if (coded(final, k) && bits.next() < 0) {
+                if (coded(block, k) && bits.next() < 0) {
                     return false;
                 }
             }
@@ -367,7 +386,7 @@ private:
     }
 
     const jpeg_decompress_struct& info_;
-    std::span<const JCOEF* const> finals_;
+    std::span<const JCOEF* const> blocks_;
     bool refinement_ = false;
     int endOfBands_ = 0;
     std::array<Codes, MAX_COMPS_IN_SCAN> dc_{};
@@ -412,22 +431,24 @@ bool strayBytesAreFill(int descriptor, off_t after, long count) {
     return true;
 }
 
-bool scanReadable(const jpeg_decompress_struct& info, std::span<const JCOEF* const> finals) {
-    return ScanDecoder(info, finals).prepare();
-}
+bool scanReadable(const jpeg_decompress_struct& info) { return ScanDecoder(info, {}).prepare(); }
 
-std::optional<DamagedRows> intervalLostStep(int descriptor, off_t scanStart, const jpeg_decompress_struct& info,
-                                            std::span<const JCOEF* const> finals) {
-    ScanDecoder decoder(info, finals);
+std::optional<DamagedRows> intervalLostStep(int descriptor, ScanRead& read, const jpeg_decompress_struct& info,
+                                            std::span<const JCOEF* const> blocks) {
+    ScanDecoder decoder(info, blocks);
     if (!decoder.prepare()) {
         return std::nullopt;
     }
     const JDIMENSION total = info.MCUs_per_row * info.MCU_rows_in_scan;
     const JDIMENSION interval = info.restart_interval != 0 ? info.restart_interval : total;
-    ForwardBytes bytes(descriptor, scanStart);
+    const JDIMENSION readable = decoder.readable();
+    ForwardBytes bytes(descriptor, read.offset);
     IntervalBits bits(bytes);
-    for (JDIMENSION start = 0; start < total; start += interval) {
+    for (JDIMENSION start = read.mcu; start < total; start += interval) {
         const JDIMENSION end = std::min(start + interval, total);
+        if (end > readable) {
+            break;
+        }
         bool whole = true;
         decoder.restart();
         for (JDIMENSION at = start; at < end && whole; ++at) {
@@ -436,12 +457,17 @@ std::optional<DamagedRows> intervalLostStep(int descriptor, off_t scanStart, con
         if (!whole || !bits.atPadding()) {
             return rowsOf(info, start, end - 1);
         }
-        const int marker = bits.marker();
+        bool fill = true;
+        const int marker = bits.marker(fill);
         if (end < total && !isRestart(marker)) {
             // The scan's data ends before its last interval: libjpeg says so itself.
             return rowsOf(info, end, total - 1);
         }
+        if (!fill && decoder.strayMustBeFill(marker)) {
+            return rowsOf(info, start, end - 1);
+        }
         bits.restart();
+        read = {bytes.position(), end};
     }
     return std::nullopt;
 }

@@ -34,14 +34,23 @@ struct DamagedRows {
 bool strayBytesAreFill(int descriptor, off_t after, long count);
 
 // Whether the decoder's current scan is one read again here: Huffman-coded, sequential or
-// progressive; a refinement of a progressive scan's ACs needs `finals`, each block of the scan
-// in the order the decoder took them, as the scan left them (the file's last scan's).
-bool scanReadable(const jpeg_decompress_struct& info, std::span<const JCOEF* const> finals);
+// progressive.
+bool scanReadable(const jpeg_decompress_struct& info);
 
-// Reads the decoder's current scan, one that scanReadable takes, whose entropy-coded data starts at
-// `scanStart` in the descriptor's file, from its first interval to its last; the rows of the first
-// interval that lost its step, or nothing when every one ended whole.
-std::optional<DamagedRows> intervalLostStep(int descriptor, off_t scanStart, const jpeg_decompress_struct& info,
-                                            std::span<const JCOEF* const> finals = {});
+// How far a scan has been read again: where its next interval starts, by its first MCU and the
+// offset of its data in the file.
+struct ScanRead {
+    off_t offset = 0;
+    JDIMENSION mcu = 0;
+};
+
+// Reads on in the decoder's current scan, one that scanReadable takes, from where `read` stands to
+// its last interval, or for a refinement of a progressive scan's ACs through the intervals whose
+// every MCU is in `blocks` (each block of the scan in the order the decoder took them, as the
+// decoder holds them: which of its coefficients earlier scans made non-zero tells which bits the
+// scan holds for it). The rows of the first interval that lost its step, or nothing when every
+// one read ended whole; `read` stands after the last one read.
+std::optional<DamagedRows> intervalLostStep(int descriptor, ScanRead& read, const jpeg_decompress_struct& info,
+                                            std::span<const JCOEF* const> blocks = {});
 
 }  // namespace pelmor::image

@@ -23,6 +23,7 @@
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "pelmor/image/tests/testJpegs.hpp"
 #include "testing/childProcess.hpp"
 #include "testing/childTest.hpp"
 #include "testing/fileSizeLimit.hpp"
@@ -80,6 +81,21 @@ void writeNoisePng(const fs::path& path, int side) {
     noise.pngsave(path.c_str());
 }
 
+// A JPEG of the test's own, changed by `change`.
+std::function<void(const fs::path&)> jpegWith(std::function<std::string(std::string)> change) {
+    return [change](const fs::path& path) {
+        ensureVipsStarted();
+        testsupport::writeFile(path, change(test::jpegOf(test::photoImage(64, 48), false)));
+    };
+}
+
+std::string withoutSegment(std::string jpeg, const std::string& marker) {
+    const std::size_t at = jpeg.find(marker);
+    const auto length = static_cast<std::size_t>(static_cast<unsigned char>(jpeg[at + 2]) << 8 |
+                                                 static_cast<unsigned char>(jpeg[at + 3]));
+    return jpeg.erase(at, 2 + length);
+}
+
 std::vector<std::unique_ptr<Action>> noActions() { return {}; }
 
 std::vector<std::unique_ptr<Action>> toWebp() {
@@ -101,6 +117,23 @@ const std::vector<Row>& rows() {
         {"svg named jpg", Place::Here, "drawing.jpg",
          [](const fs::path& p) { testsupport::writeFile(p, "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n"); },
          noActions, "out", ErrorCode::LoadFailed, {"SVG", "does not read"}, {"JPEG"}, {}},
+        // Each JPEG reason in the user's words, libjpeg's line in the details.
+        {"lossless jpeg", Place::Here, "lossless.jpg",
+         jpegWith([](std::string jpeg) { return jpeg.replace(jpeg.find("\xff\xc0") + 1, 1, "\xc3"); }), noActions,
+         "out", ErrorCode::LoadFailed, {"This kind of JPEG (lossless) is not supported"}, {},
+         {"Unsupported JPEG process: SOF type 0xc3"}},
+        {"jpeg without its quantization tables", Place::Here, "tables.jpg",
+         jpegWith([](std::string jpeg) {
+             while (jpeg.find("\xff\xdb") != std::string::npos) jpeg = withoutSegment(jpeg, "\xff\xdb");
+             return jpeg;
+         }),
+         noActions, "out", ErrorCode::LoadFailed, {"The file is damaged: its header is broken"}, {},
+         {"Quantization table 0x00 was not defined"}},
+        {"jpeg header alone", Place::Here, "header.jpg",
+         jpegWith([](const std::string& jpeg) { return jpeg.substr(0, jpeg.find("\xff\xda")); }), noActions, "out",
+         ErrorCode::LoadFailed, {"The file holds no picture"}, {"rows"}, {"Premature end of"}},
+        {"empty file", Place::Here, "empty.jpg", [](const fs::path& p) { testsupport::writeFile(p, ""); }, noActions,
+         "out", ErrorCode::LoadFailed, {"The file is empty"}, {"known"}, {}},
         {"truncated png", Place::Here, "cut.png",
          [](const fs::path& p) {
              const std::string png = pngBytes(300, 200);

@@ -803,7 +803,7 @@ TEST_F(JobTest, EveryFailureCarriesItsOwnReason) {
     const std::vector<Kind> kinds{
         {"cut.jpg", "The file ends before the picture does"}, {"scribbled.jpg", "The picture data is damaged"},
         {"cut.png", "damaged or ends early"},       {"garbage.png", "is not a known file format"},
-        {"empty.jpg", "is not a known file format"}, {"stray.jpg", ""},
+        {"empty.jpg", "The file is empty"}, {"stray.jpg", ""},
         {"fine.png", ""}};
     const std::string jpeg = testsupport::readFile(test::writeImage(dir / "whole.jpg", 300, 200));
     const std::string png = testsupport::readFile(test::writeImage(dir / "whole.png", 300, 200));
@@ -1405,7 +1405,7 @@ TEST_F(JobTest, JpegWarningsFailOnlyTheFilesThatLostData) {
     };
     const std::string cutShort = "The file ends before the picture does: its last rows are missing";
     const std::string missing = "The picture data is damaged: part of it is missing";
-    const std::string outOfOrder = "The picture data is damaged: its restart markers are out of order";
+    const std::string outOfOrder = "The picture data is damaged: parts of it are missing or out of order";
     const std::vector<Form> forms{
         {"clean", clean},
         {"se-zero", withSpectralEndZero(clean)},
@@ -1566,11 +1566,12 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
             add(fmt::format("overwritten-{}", i), test::withOverwritten(clean, random), false);
         }
         // After a run of garbage libjpeg often falls back in step and says nothing; in a baseline
-        // photo the DCs it decoded from the garbage carry the rest of the picture out of the
-        // samples' range. A progressive file's damage may stay in its refinement bits.
+        // photo the DCs it decoded from the garbage mostly carry the rest of the picture out of
+        // the samples' range, and what stays within passes. A progressive file's damage may stay
+        // in its refinement bits.
         for (int i = 1; i <= (progressive ? 6 : 12); ++i) {
             add(fmt::format("overrun-{}", i), test::withOverrun(clean, overruns), false,
-                progressive ? Verdict::FailsOrWholeIfSeen : Verdict::FailsOrWhole);
+                progressive ? Verdict::FailsOrWholeIfSeen : Verdict::FailsOrCounted);
         }
         if (!progressive) {
             add("stray-before-end", withStrayBeforeEnd(clean, "\x01\x02\x03\x04\x05"), true);

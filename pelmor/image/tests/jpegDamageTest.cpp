@@ -14,7 +14,10 @@
 #include <vips/vips8>
 
 #include "pelmor/image/jpeg/jpegDamage.hpp"
+#include "pelmor/image/jpeg/jpegDetail.hpp"
+#include "pelmor/image/tests/corpus/corpusPicture.hpp"
 #include "pelmor/image/tests/corpus/libjpegEncode.hpp"
+#include "pelmor/image/tests/corpus/otherWriters.hpp"
 #include "pelmor/image/tests/corpus/strayBytes.hpp"
 #include "pelmor/image/tests/testJpegs.hpp"
 #include "testing/tempDir.hpp"
@@ -36,8 +39,9 @@ TEST(JpegDamage, MessagesAreJudgedByWhatTheyLose) {
         {"Corrupt JPEG data: bad arithmetic code", JpegMessage::Lost},
         {"Corrupt JPEG data: premature end of data segment", JpegMessage::Lost},
         {"Corrupt JPEG data: found marker 0xd5 instead of RST0", JpegMessage::Lost},
-        {"Premature end of JPEG file", JpegMessage::Lost},
-        {"Premature end of input file", JpegMessage::Lost},
+        // The file's end loses nothing by itself: a read of all the data tells.
+        {"Premature end of JPEG file", JpegMessage::Harmless},
+        {"Premature end of input file", JpegMessage::Harmless},
         {"Maximum supported image dimension is 65500 pixels", JpegMessage::Other},
         {"Corrupt JPEG data: 3 extraneous bytes before marker 0xda and more", JpegMessage::Other},
         {"", JpegMessage::Other},
@@ -108,7 +112,7 @@ TEST(JpegDamage, StrayBytesAreJudgedByWhereTheyStand) {
         // Stray bytes after whole blocks, as scanners and webcams write them.
         {"garbage before the end", before(baseline, baseline.size() - 2, garbage), ""},
         // The blocks decoded from the inserted bytes tell.
-        {"inserted in the scan", test::withInserted(baseline, 0.5, random), "blocks that no picture has"},
+        {"inserted in the scan", test::withInserted(baseline, 0.5, random), "Corrupt JPEG data"},
         {"clean with restarts", restarts, ""},
         {"fill before a restart", before(restarts, firstRestart, fill), ""},
         {"garbage before a restart", before(restarts, firstRestart, garbage), ""},
@@ -127,7 +131,7 @@ TEST(JpegDamage, StrayBytesAreJudgedByWhereTheyStand) {
         if (form.lost.empty()) {
             EXPECT_EQ(damage->lost, "");
         } else {
-            EXPECT_TRUE(damage->lost.starts_with("Corrupt JPEG data: ")) << damage->lost;
+            EXPECT_FALSE(damage->lost.empty());
             EXPECT_NE(damage->lost.find(form.lost), std::string::npos) << damage->lost;
         }
     }
@@ -198,6 +202,39 @@ TEST(JpegDamage, WholePicturesOfEveryWriterLoseNothing) {
                          corpus::withStrayBeforeEnd(scanned, randomStray(100, 1000)())});
     }
     cases.push_back({"two zeros before the first restart", corpus::withStrayBeforeRestart(scanned, 0, std::string(2, '\0'))});
+    // Progressive scans with a few zeros before each restart marker: libjpeg counts bytes its
+    // decoder read ahead at one marker with those of a later one.
+    corpus::EncodeOptions padded;
+    padded.progressive = true;
+    for (const int rows : {1, 2}) {
+        padded.restartRows = rows;
+        const std::string clean = test::libjpegOf(photo, padded);
+        for (const std::size_t zeros : {1u, 2u, 3u}) {
+            cases.push_back({fmt::format("progressive, restarts every {} rows, {} zeros before each", rows, zeros),
+                             corpus::withStrayBeforeEveryRestart(clean, repeated(std::string(1, '\0'), zeros))});
+        }
+    }
+    // ffmpeg's motion-JPEG encoder shapes its noise and chooses coefficients by their cost: ACs
+    // many times what a DCT of the samples gives.
+    const vips::VImage grey = basisSigns(128, 128) * 255;
+    const corpus::Picture signs = corpus::pictureFromImage(vips::VImage::bandjoin({grey, grey, grey}).cast(VIPS_FORMAT_UCHAR));
+    for (const int scale : {2, 16, 31}) {
+        for (const int shaping : {2, 3}) {
+            cases.push_back({fmt::format("ffmpeg, scale {}, noise shaping {}", scale, shaping),
+                             corpus::runWriter({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-i", "{in}",
+                                                "-frames:v", "1", "-c:v", "mjpeg", "-q:v", std::to_string(scale), "-trellis", "1",
+                                                "-quantizer_noise_shaping", std::to_string(shaping), "{out}"},
+                                               corpus::netpbmOf(signs), ".ppm", dir.path())});
+        }
+    }
+    // An arithmetic scan that ends early, its last bytes left out, and a comment before the end
+    // marker; stray bytes there that its decoder did not take.
+    const std::string flat = test::arithmeticJpegOf(page, false);
+    const std::size_t end = flat.size() - 2;
+    cases.push_back({"arithmetic, a comment before the end", before(flat, end, std::string("\xff\xfe\x00\x06note", 8))});
+    const std::string arithmetic = test::arithmeticJpegOf(photo, false);
+    cases.push_back({"arithmetic, stray bytes before the end",
+                     before(arithmetic, arithmetic.size() - 2, std::string(30, '\x01'))});
     for (const std::string unit : {"SCANNER PAD ", "\x01", "\x55"}) {
         cases.push_back({"a pad before the end: " + unit, corpus::withStrayBeforeEnd(scanned, repeated(unit, 500)())});
         cases.push_back({"a pad before every restart: " + unit, corpus::withStrayBeforeEveryRestart(scanned, repeated(unit, 500))});
@@ -286,6 +323,78 @@ TEST(JpegDamage, APictureTooLargeForTheMemoryIsRefusedFromItsHeader) {
     const std::uint64_t need = readJpegHeader(fits.descriptor())->decoderBytes;
     EXPECT_EQ(need, 128 * (std::uint64_t{30} * 20 + 2 * std::uint64_t{15} * 10));
     EXPECT_EQ(readJpegDamage(fits.descriptor(), need)->lost, "");
+}
+
+// Every reason of a JPEG says in a user's words what is wrong with the file; libjpeg's line is
+// the job's detail.
+TEST(JpegDamage, ReasonsAreInAUsersWords) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"Premature end of JPEG file", "The file ends before the picture does: its last rows are missing"},
+        {"Premature end of input file", "The file ends before the picture does: its last rows are missing"},
+        {"Corrupt JPEG data: premature end of data segment", "The picture data is damaged: part of it is missing"},
+        {"Corrupt JPEG data: bad Huffman code", "The picture data is damaged: part of it cannot be read"},
+        {"Corrupt JPEG data: found marker 0xd5 instead of RST0",
+         "The picture data is damaged: parts of it are missing or out of order"},
+        {"Corrupt JPEG data: 3 extraneous bytes before marker 0xd1",
+         "The picture data is damaged: it holds more data than its picture takes"},
+        {"Corrupt JPEG data: the picture data decodes to blocks darker than black or brighter than white, in row 17",
+         "The picture data is damaged in row 17: it gives parts of the picture darker than black or brighter than "
+         "white"},
+        {"Unsupported JPEG process: SOF type 0xc3", "This kind of JPEG (lossless) is not supported"},
+        {"Unsupported JPEG process: SOF type 0xcb", "This kind of JPEG (lossless) is not supported"},
+        {"Unsupported JPEG process: SOF type 0xc5", "This kind of JPEG (hierarchical) is not supported"},
+        {"Unsupported JPEG process: SOF type 0xcd", "This kind of JPEG (hierarchical) is not supported"},
+        {"Unsupported JPEG data precision 12", "This kind of JPEG (12-bit) is not supported"},
+        {"Empty JPEG image (DNL not supported)",
+         "This kind of JPEG (its height given after its picture data) is not supported"},
+        {"Quantization table 0x00 was not defined", "The file is damaged: its header is broken"},
+        {"Huffman table 0x01 was not defined", "The file is damaged: its header is broken"},
+        {"Invalid JPEG file structure: two SOI markers", "The file is damaged: its header is broken"},
+        {"Invalid JPEG file structure: missing SOS marker", std::string(kNoPicture)},
+        {"JPEG datastream contains no image", std::string(kNoPicture)},
+        // Reasons of the program's own stand as they are.
+        {std::string(kIncompleteDetail), std::string(kIncompleteDetail)},
+        {"The picture data is damaged in rows 0 to 15", "The picture data is damaged in rows 0 to 15"},
+    };
+    for (const auto& [message, words] : cases) {
+        EXPECT_EQ(jpegLossWords(message), words) << message;
+    }
+    // A file whose header does not read has no picture begun.
+    EXPECT_EQ(jpegLossWords("Premature end of input file", false), kNoPicture);
+}
+
+// A whole file may lack its end marker, or keep only its FF: libjpeg's source ends the data there
+// and the decoder lacks no bit of the picture. A file cut inside its data lacks the rest, and one
+// that ends before its data holds no picture.
+TEST(JpegDamage, AFileIsJudgedByWhatItsEndLeavesOut) {
+    const testsupport::TempDir dir;
+    const vips::VImage picture = test::photoImage(240, 160);
+    const std::string baseline = test::jpegOf(picture, false);
+    const std::string progressive = test::jpegOf(picture, true);
+    const std::string restarts = test::jpegOf(picture, false, 3);
+    const std::string arithmetic = test::arithmeticJpegOf(picture, false);
+    const std::string ended = "Premature end of JPEG file";
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::string lost;
+    };
+    std::vector<Case> cases;
+    for (const auto& [name, whole] : std::vector<std::pair<std::string, std::string>>{
+             {"baseline", baseline}, {"progressive", progressive}, {"restarts", restarts}, {"arithmetic", arithmetic}}) {
+        cases.push_back({name + " without its end marker", whole.substr(0, whole.size() - 2), ""});
+        cases.push_back({name + " with the marker's FF alone", whole.substr(0, whole.size() - 1), ""});
+        cases.push_back({name + " cut inside its last scan", test::cutAt(whole, 0.8, ""), ended});
+    }
+    cases.push_back({"baseline cut in the middle", test::cutAt(baseline, 0.5, ""), ended});
+    cases.push_back({"arithmetic cut in the middle", test::cutAt(arithmetic, 0.5, ""), ended});
+    cases.push_back({"the header alone", baseline.substr(0, test::scanDataStart(baseline)), std::string(kNoPicture)});
+    for (const Case& form : cases) {
+        SCOPED_TRACE(form.name);
+        const std::optional<JpegDamage> damage = damageOf(dir, form.bytes);
+        ASSERT_TRUE(damage.has_value());
+        EXPECT_EQ(damage->lost, form.lost);
+    }
 }
 
 }  // namespace

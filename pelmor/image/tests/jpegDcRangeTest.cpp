@@ -156,7 +156,7 @@ TEST(JpegDcRange, DcsLeftOffByDamageFailInTheRowWhereTheyLeaveTheRange) {
             EXPECT_EQ(verdict, "passed equal");
         } else {
             EXPECT_EQ(verdict.substr(0, cases[i].verdict.size()), cases[i].verdict) << verdict;
-            EXPECT_NE(verdict.find("it decodes to blocks that no picture has"), std::string::npos) << verdict;
+            EXPECT_NE(verdict.find("darker than black or brighter than white"), std::string::npos) << verdict;
         }
     }
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -214,6 +215,122 @@ std::string magickFile(Making& making, bool graphicsMagick) {
     return runWriter(argv, netpbmOf(picture), picture.bands == 1 ? ".pgm" : ".ppm", making.scratch);
 }
 
+// One frame of ffmpeg's motion-JPEG encoder: its quantizer scale, noise shaping and trellis
+// quantization (which choose coefficients beyond those of a DCT of the samples), Huffman tables
+// and pixel format.
+std::string ffmpegFile(Making& making) {
+    const int scale = between(making.random, 1, 31);
+    const int shaping = between(making.random, 0, 3);
+    const bool trellis = chance(making.random, 0.5);
+    const bool optimal = chance(making.random, 0.5);
+    const std::string format =
+        pick(making.random, std::array{"yuvj420p", "yuvj422p", "yuvj444p", "yuv420p", "yuv422p", "yuv444p"});
+    making.note(format);
+    making.note(fmt::format("q{}-qns{}", scale, shaping));
+    if (trellis) making.note("trellis");
+    if (!optimal) making.note("default-huffman");
+    // ffmpeg reads keys from a terminal unless told not to, which stops a run in the background.
+    std::vector<std::string> argv{"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i", "{in}",
+                                  "-frames:v", "1", "-c:v", "mjpeg", "-strict", "-1", "-pix_fmt", format, "-q:v", std::to_string(scale),
+                                  "-quantizer_noise_shaping", std::to_string(shaping), "-trellis", trellis ? "1" : "0",
+                                  "-huffman", optimal ? "1" : "0", "{out}"};
+    // Noise shaping searches each block's coefficients: a page takes ffmpeg a minute on a busy
+    // machine, past the wait for a writer.
+    const Content content = someContent(making);
+    making.content = contentName(content);
+    const Picture picture =
+        pictureOf(content, between(making.random, 16, 600), between(making.random, 16, 600), making.random);
+    return runWriter(argv, netpbmOf(picture), ".ppm", making.scratch);
+}
+
+// A whole file of some writer without its end marker, or with only the marker's FF left.
+std::pair<std::string, std::string> withoutEnd(Making& making) {
+    const int writer = between(making.random, 0, 2);
+    const auto progressiveSometimes = [&](EncodeOptions& o) { o.progressive = chance(making.random, 0.4); };
+    std::string clean = writer == 0   ? libjpegFile(making, progressiveSometimes)
+                        : writer == 1 ? vipsFile(making)
+                                      : ffmpegFile(making);
+    const std::size_t cut = chance(making.random, 0.3) ? 1 : 2;
+    making.note(cut == 1 ? "ff-left" : "no-eoi");
+    std::string bytes = clean.substr(0, clean.size() - cut);
+    return {std::move(bytes), std::move(clean)};
+}
+
+// A progressive file with restart markers and a few zero bytes before each, as some writers pad
+// them.
+std::pair<std::string, std::string> progressiveRestartZeros(Making& making) {
+    std::string clean;
+    if (chance(making.random, 0.7)) {
+        clean = libjpegFile(making, [&](EncodeOptions& o) {
+            o.progressive = true;
+            if (chance(making.random, 0.5)) {
+                o.restartInterval = static_cast<unsigned>(between(making.random, 1, 64));
+            } else {
+                o.restartRows = between(making.random, 1, 4);
+            }
+        }, false);
+    } else {
+        VipsJpegOptions options;
+        options.quality = between(making.random, 30, 100);
+        options.interlace = true;
+        options.optimizeCoding = chance(making.random, 0.5);
+        options.restartInterval = between(making.random, 1, 100);
+        making.note(fmt::format("vips-q{}-rst{}", options.quality, options.restartInterval));
+        clean = encodeWithVips(somePicture(making, someContent(making)), options);
+    }
+    // The same count before each marker, or one to three at random.
+    const int fixed = chance(making.random, 0.5) ? between(making.random, 1, chance(making.random, 0.8) ? 3 : 12) : 0;
+    making.note(fixed > 0 ? fmt::format("zeros{}", fixed) : "zeros1to3");
+    std::string bytes = withStrayBeforeEveryRestart(clean, [&] {
+        return std::string(static_cast<std::size_t>(fixed > 0 ? fixed : between(making.random, 1, 3)), '\0');
+    });
+    return {std::move(bytes), std::move(clean)};
+}
+
+// The file's coefficients, as jpegtran recodes them with Huffman tables: equal for two files
+// whose decoders take the same blocks from them (their pictures may be equal where blocks differ
+// beyond black or white).
+std::string coefficientsOf(Making& making, const std::string& jpeg) {
+    return runWriter({"jpegtran", "-copy", "none", "-outfile", "{out}", "{in}"}, jpeg, ".jpg", making.scratch, true);
+}
+
+// An arithmetic-coded file, often of a flat picture whose last scan's data ends rows early, with a
+// comment segment or a few stray bytes before its end marker; stray bytes only where libjpeg's
+// blocks stay the file's own (its decoder may take them as data).
+std::pair<std::string, std::string> arithmeticBeforeEnd(Making& making) {
+    EncodeOptions options = someOptions(making);
+    options.arithmetic = true;
+    options.progressive = chance(making.random, 0.3);
+    noteOptions(making, options);
+    if (options.progressive) making.note("progressive");
+    const Content content = chance(making.random, 0.5)
+                                ? pick(making.random, std::array{Content::White, Content::Black, Content::Grey,
+                                                                 Content::Letterbox, Content::Document})
+                                : someContent(making);
+    std::string clean = encodeWithLibjpeg(somePicture(making, content, options.sampling), options);
+    const std::size_t end = layoutOf(clean).end;
+    if (chance(making.random, 0.5)) {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            const std::size_t length = static_cast<std::size_t>(between(making.random, 1, 6));
+            std::string bytes = withStrayBeforeEnd(clean, markerFreeBytes(making.random, length));
+            if (coefficientsOf(making, bytes) == coefficientsOf(making, clean)) {
+                making.note(fmt::format("random-{}b", length));
+                return {std::move(bytes), std::move(clean)};
+            }
+        }
+    }
+    const std::string text = chance(making.random, 0.5)
+                                 ? "Written by a camera"
+                                 : std::string(static_cast<std::size_t>(between(making.random, 1, 300)), 'c');
+    std::string segment = "\xFF\xFE";
+    segment.push_back(static_cast<char>((text.size() + 2) >> 8));
+    segment.push_back(static_cast<char>((text.size() + 2) & 0xFF));
+    segment += text;
+    making.note(fmt::format("comment-{}b", text.size()));
+    std::string bytes = clean.substr(0, end) + segment + clean.substr(end);
+    return {std::move(bytes), std::move(clean)};
+}
+
 // The clean file with stray bytes of some kind and length before its end, and the file itself.
 std::pair<std::string, std::string> strayBeforeEnd(Making& making, std::string clean) {
     const Stray stray = pick(making.random, kStrays);
@@ -272,7 +389,13 @@ const std::vector<Form>& forms() {
                  o.progressive = true;
              }));
          }},
-        {"libjpeg-dct-fast", [](Making& m) { return whole(libjpegFile(m, [](EncodeOptions& o) { o.dct = JDCT_IFAST; })); }},
+        // Above 97 libjpeg's fast DCT overflows and writes codes its own decoder rejects.
+        {"libjpeg-dct-fast", [](Making& m) {
+             return whole(libjpegFile(m, [](EncodeOptions& o) {
+                 o.dct = JDCT_IFAST;
+                 o.quality = std::min(o.quality, 97);
+             }));
+         }},
         {"libjpeg-dct-float", [](Making& m) { return whole(libjpegFile(m, [](EncodeOptions& o) { o.dct = JDCT_FLOAT; })); }},
         {"libjpeg-noise-q100",
          [](Making& m) {
@@ -289,6 +412,10 @@ const std::vector<Form>& forms() {
         {"vips", [](Making& m) { return whole(vipsFile(m)); }},
         {"imagemagick", [](Making& m) { return whole(magickFile(m, false)); }},
         {"graphicsmagick", [](Making& m) { return whole(magickFile(m, true)); }},
+        {"ffmpeg-mjpeg", [](Making& m) { return whole(ffmpegFile(m)); }},
+        {"no-end-marker", withoutEnd},
+        {"progressive-restart-zeros", progressiveRestartZeros},
+        {"arithmetic-before-end", arithmeticBeforeEnd},
         {"stray-before-end",
          [](Making& m) { return strayBeforeEnd(m, chance(m.random, 0.5) ? libjpegFile(m) : vipsFile(m, false)); }},
         // Apart: after a progressive file's last scan such bytes stand where a refinement's

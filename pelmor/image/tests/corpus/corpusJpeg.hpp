@@ -23,8 +23,9 @@ struct CorpusJpeg {
 std::vector<CorpusJpeg> cleanJpegs(std::uint64_t seed, std::size_t count);
 
 // Damaged photos: bytes overwritten, inserted or deleted, a stretch duplicated, a restart
-// interval dropped or doubled, in baseline files with and without restarts, in progressive ones
-// and in files with a scanner's stray bytes before every restart marker (the twin keeps those).
+// interval dropped or doubled, the file cut inside its data, in baseline files with and without
+// restarts, in progressive ones and in files with a scanner's stray bytes before every restart
+// marker (the twin keeps those).
 std::vector<CorpusJpeg> damagedJpegs(std::uint64_t seed, std::size_t count);
 
 // The forms, in the order they are taken.

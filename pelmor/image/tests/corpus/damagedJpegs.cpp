@@ -104,6 +104,10 @@ std::vector<Form> makeForms() {
                                  return jpeg.substr(0, at) + jpeg.substr(at + n);
                              }});
         }
+        // A download or copy that stopped inside the picture data: no end marker follows.
+        forms.push_back({std::string(prefix) + "cut", base, [](const std::string& jpeg, std::mt19937_64& random) {
+                             return jpeg.substr(0, someRun(jpeg, 1, random));
+                         }});
         forms.push_back({std::string(prefix) + "duplicate", base, [](const std::string& jpeg, std::mt19937_64& random) {
                              // No longer than the longest stretch of data between markers holds.
                              std::size_t longest = 0;

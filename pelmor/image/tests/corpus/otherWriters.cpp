@@ -25,7 +25,7 @@ std::string encodeWithVips(const Picture& picture, const VipsJpegOptions& option
 }
 
 std::string runWriter(std::vector<std::string> argv, const std::string& input, const std::string& suffix,
-                      const std::filesystem::path& scratch) {
+                      const std::filesystem::path& scratch, bool warningsPass) {
     static std::atomic<unsigned> counter{0};
     const std::string stem = "writer-" + std::to_string(counter++);
     const std::filesystem::path in = scratch / (stem + suffix);
@@ -41,7 +41,7 @@ std::string runWriter(std::vector<std::string> argv, const std::string& input, c
     for (const char* end : {".out", ".err"}) std::filesystem::remove(scratch / (stem + end), ignored);
     std::filesystem::remove(in, ignored);
     std::filesystem::remove(out, ignored);
-    if (outcome.exitCode != 0 || bytes.empty()) {
+    if ((outcome.exitCode != 0 && !(warningsPass && outcome.exitCode == 2)) || bytes.empty()) {
         throw std::runtime_error(argv.front() + " wrote nothing: " + outcome.err);
     }
     return bytes;

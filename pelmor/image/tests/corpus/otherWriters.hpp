@@ -23,9 +23,10 @@ std::string encodeWithVips(const Picture& picture, const VipsJpegOptions& option
 
 // The program's output for an input file made of `input` (its name ending in `suffix`): the
 // words "{in}" and "{out}" of the arguments name the files, made in the scratch folder. Throws
-// std::runtime_error with what the program said where it writes nothing.
+// std::runtime_error with what the program said where it writes nothing, or fails: libjpeg's
+// programs exit with 2 where they only warned, a success where `warningsPass`.
 std::string runWriter(std::vector<std::string> argv, const std::string& input, const std::string& suffix,
-                      const std::filesystem::path& scratch);
+                      const std::filesystem::path& scratch, bool warningsPass = false);
 
 // The picture as a PGM or PPM file, the input every one of the programs reads.
 std::string netpbmOf(const Picture& picture);
