@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -36,8 +37,27 @@ vips::VImage engineJpegPixels(const vips::VImage& image);
 struct JpegBlockWatch;
 void addEngineDecoder(j_decompress_ptr info, JpegBlockWatch* watch);
 // The decoder's watch; nothing for a decoder that is not the engine's. Asked for every MCU an
-// engine decoder decodes.
-JpegBlockWatch* engineDecoderWatch(j_decompress_ptr info);
+// engine decoder decodes: the thread's last answer, which holds while no decoder came or went,
+// is given without a call.
+namespace engineDecoders {
+struct LastWatch {
+    j_decompress_ptr info = nullptr;
+    JpegBlockWatch* watch = nullptr;
+    std::uint64_t epoch = 0;
+};
+inline thread_local LastWatch last;
+// Moves whenever a decoder comes or goes.
+extern std::atomic<std::uint64_t> epoch;
+JpegBlockWatch* watchLookedUp(j_decompress_ptr info);
+}  // namespace engineDecoders
+inline JpegBlockWatch* engineDecoderWatch(j_decompress_ptr info) {
+    const engineDecoders::LastWatch& last = engineDecoders::last;
+    if (last.info == info && last.watch != nullptr &&
+        last.epoch == engineDecoders::epoch.load(std::memory_order_acquire)) {
+        return last.watch;
+    }
+    return engineDecoders::watchLookedUp(info);
+}
 inline bool isEngineDecoder(j_decompress_ptr info) { return engineDecoderWatch(info) != nullptr; }
 void forgetEngineDecoder(j_decompress_ptr info);
 // How many were ever made: a proof that libvips' decoders reach the program's entries.

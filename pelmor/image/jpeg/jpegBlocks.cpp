@@ -97,6 +97,40 @@ CoefficientLimits coefficientLimits(const JQUANT_TBL* table) {
     return limits;
 }
 
+// The lowest and highest value of each coefficient, in natural order, within the limits and,
+// for the DC, its range, as a block holds them: a block is judged with one comparison each way per
+// coefficient, in vector steps of a block's own width.
+struct CoefficientBounds {
+    std::array<JCOEF, DCTSIZE2> low{};
+    std::array<JCOEF, DCTSIZE2> high{};
+};
+
+// A coefficient within `most` in magnitude, and no higher than `highest`; an empty range (low
+// above high) where no value is.
+void bound(CoefficientBounds& bounds, std::size_t k, std::int64_t most, std::int64_t highest) {
+    constexpr std::int64_t kLeast = INT16_MIN;
+    constexpr std::int64_t kMost = INT16_MAX;
+    const std::int64_t low = most < 0 ? kMost : std::max(-most, kLeast);
+    const std::int64_t high = most < 0 ? kLeast : std::min({most, highest, kMost});
+    bounds.low[k] = static_cast<JCOEF>(low);
+    bounds.high[k] = static_cast<JCOEF>(high);
+}
+
+// Whether a coefficient from `first` to `last` lies outside its bounds. No branch inside: the
+// compiler does the block in a few vector steps, and a whole block, the bounds known, in the
+// fewest.
+[[gnu::always_inline]] inline bool outOfBounds(const JCOEF* block, const CoefficientBounds& bounds, int first,
+                                               int last) {
+    // In lanes of the coefficients' own width.
+    JCOEF beyond = 0;
+    for (int k = first; k <= last; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        beyond |= static_cast<JCOEF>(static_cast<JCOEF>(block[k] < bounds.low[at]) |
+                                     static_cast<JCOEF>(block[k] > bounds.high[at]));
+    }
+    return beyond != 0;
+}
+
 using StartInputPass = void (*)(j_decompress_ptr);
 using StartPass = void (*)(j_decompress_ptr);
 using DecodeMcu = boolean (*)(j_decompress_ptr, JBLOCKROW*);
@@ -113,10 +147,8 @@ struct JpegBlockWatch {
     bool spoke = false;
     int first = 0;
     int last = DCTSIZE2 - 1;
-    // The largest quantized value each coefficient may hold, and the DC's range, by the scan's
-    // component.
-    std::array<CoefficientLimits, MAX_COMPS_IN_SCAN> most{};
-    std::array<DcRange, MAX_COMPS_IN_SCAN> dc{};
+    // The values each coefficient may hold, by the scan's component.
+    std::array<CoefficientBounds, MAX_COMPS_IN_SCAN> bounds{};
 };
 
 namespace {
@@ -154,15 +186,11 @@ boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {
     }
     for (int b = 0; b < info->blocks_in_MCU; ++b) {
         const JCOEF* block = blocks[b][0];
-        const auto member = static_cast<std::size_t>(info->MCU_membership[b]);
-        const auto& most = watch->most[member];
-        // No branch inside: the compiler does the block in a few vector steps. A DC above white
-        // is beyond its range's own end.
-        int beyond = static_cast<int>(watch->first == 0 && block[0] > watch->dc[member].highest);
-        for (int k = watch->first; k <= watch->last; ++k) {
-            beyond |= static_cast<int>(std::abs(static_cast<std::int32_t>(block[k])) > most[static_cast<std::size_t>(k)]);
-        }
-        if (beyond != 0) {
+        const CoefficientBounds& bounds = watch->bounds[static_cast<std::size_t>(info->MCU_membership[b])];
+        const bool beyond = watch->first == 0 && watch->last == DCTSIZE2 - 1
+                                ? outOfBounds(block, bounds, 0, DCTSIZE2 - 1)
+                                : outOfBounds(block, bounds, watch->first, watch->last);
+        if (beyond) {
             speak(info, *watch);
             break;
         }
@@ -178,9 +206,13 @@ void armForScan(j_decompress_ptr info, JpegBlockWatch& watch) {
     const std::int32_t rounding = info->progressive_mode != FALSE && info->Ss == 0 ? (1 << info->Al) - 1 : 0;
     for (int c = 0; c < info->comps_in_scan; ++c) {
         const JQUANT_TBL* table = info->cur_comp_info[c]->quant_table;
-        watch.most[static_cast<std::size_t>(c)] = coefficientLimits(table);
-        watch.most[static_cast<std::size_t>(c)][0] += rounding;
-        watch.dc[static_cast<std::size_t>(c)] = dcRange(table);
+        const CoefficientLimits most = coefficientLimits(table);
+        CoefficientBounds& bounds = watch.bounds[static_cast<std::size_t>(c)];
+        // A DC above white is beyond its range's own end.
+        bound(bounds, 0, std::int64_t{most[0]} + rounding, dcRange(table).highest);
+        for (std::size_t k = 1; k < DCTSIZE2; ++k) {
+            bound(bounds, k, most[k], INT64_MAX);
+        }
     }
     // A progressive scan codes a band of the blocks it adds to; a sequential one all of them,
     // whatever its header says.
