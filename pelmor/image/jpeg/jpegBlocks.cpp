@@ -149,6 +149,8 @@ struct JpegBlockWatch {
     int last = DCTSIZE2 - 1;
     // The values each coefficient may hold, by the scan's component.
     std::array<CoefficientBounds, MAX_COMPS_IN_SCAN> bounds{};
+    // Whether the decoder keeps only the component's DCs, its ACs left zero.
+    std::array<bool, MAX_COMPS_IN_SCAN> dcOnly{};
 };
 
 namespace {
@@ -186,8 +188,10 @@ boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {
     }
     for (int b = 0; b < info->blocks_in_MCU; ++b) {
         const JCOEF* block = blocks[b][0];
-        const CoefficientBounds& bounds = watch->bounds[static_cast<std::size_t>(info->MCU_membership[b])];
-        const bool beyond = watch->first == 0 && watch->last == DCTSIZE2 - 1
+        const auto member = static_cast<std::size_t>(info->MCU_membership[b]);
+        const CoefficientBounds& bounds = watch->bounds[member];
+        const bool beyond = watch->dcOnly[member] ? outOfBounds(block, bounds, 0, 0)
+                            : watch->first == 0 && watch->last == DCTSIZE2 - 1
                                 ? outOfBounds(block, bounds, 0, DCTSIZE2 - 1)
                                 : outOfBounds(block, bounds, watch->first, watch->last);
         if (beyond) {
@@ -196,6 +200,16 @@ boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {
         }
     }
     return decoded;
+}
+
+// A sequential Huffman decoder that shrinks a component by 8 decodes its ACs without keeping
+// them: they stay zero in the block, within any bounds, and only its DC is judged.
+bool keepsDcOnly(const jpeg_decompress_struct& info, const jpeg_component_info& component) {
+#if JPEG_LIB_VERSION < 70
+    return info.progressive_mode == FALSE && info.arith_code == FALSE && component.DCT_scaled_size == 1;
+#else
+    return false;
+#endif
 }
 
 // Every scan's decoding starts with its entropy decoder's start: its tables and quantizers are
@@ -213,6 +227,7 @@ void armForScan(j_decompress_ptr info, JpegBlockWatch& watch) {
         for (std::size_t k = 1; k < DCTSIZE2; ++k) {
             bound(bounds, k, most[k], INT64_MAX);
         }
+        watch.dcOnly[static_cast<std::size_t>(c)] = keepsDcOnly(*info, *info->cur_comp_info[c]);
     }
     // A progressive scan codes a band of the blocks it adds to; a sequential one all of them,
     // whatever its header says.
