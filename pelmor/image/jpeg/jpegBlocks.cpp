@@ -177,7 +177,15 @@ void speak(j_decompress_ptr info, JpegBlockWatch& watch) {
     }
 }
 
-boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {
+// In the widest vector steps the processor has, chosen as the program loads: the blocks'
+// judgement is most of the watch's cost.
+#if defined(__x86_64__) && defined(__GLIBC__)
+#define PELMOR_WIDEST_VECTORS [[gnu::target_clones("avx2", "default")]]
+#else
+#define PELMOR_WIDEST_VECTORS
+#endif
+
+PELMOR_WIDEST_VECTORS boolean decodeWatched(j_decompress_ptr info, JBLOCKROW* blocks) {
     JpegBlockWatch* watch = engineDecoderWatch(info);
     const boolean decoded = watch->decode(info, blocks);
     if (decoded != FALSE && watch->observer != nullptr) {
