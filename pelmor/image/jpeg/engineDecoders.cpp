@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "pelmor/image/libvips/computedWithin.hpp"
 
@@ -12,6 +13,11 @@ namespace {
 int& engineDepth() {
     thread_local int depth = 0;
     return depth;
+}
+
+bool& blocksJudged() {
+    thread_local bool judged = true;
+    return judged;
 }
 
 class Decoders {
@@ -66,15 +72,22 @@ Decoders& decoders() {
 
 }  // namespace
 
-EngineJpegRead::EngineJpegRead() { ++engineDepth(); }
+EngineJpegRead::EngineJpegRead(bool judgesBlocks) : judgedBefore_(std::exchange(blocksJudged(), judgesBlocks)) {
+    ++engineDepth();
+}
 
-EngineJpegRead::~EngineJpegRead() { --engineDepth(); }
+EngineJpegRead::~EngineJpegRead() {
+    --engineDepth();
+    blocksJudged() = judgedBefore_;
+}
 
 bool EngineJpegRead::active() { return engineDepth() > 0; }
 
-vips::VImage engineJpegPixels(const vips::VImage& image) {
-    return computedWithin(image, [](const std::function<int()>& compute) {
-        const EngineJpegRead engine;
+bool EngineJpegRead::judgesBlocks() { return blocksJudged(); }
+
+vips::VImage engineJpegPixels(const vips::VImage& image, bool judgesBlocks) {
+    return computedWithin(image, [judgesBlocks](const std::function<int()>& compute) {
+        const EngineJpegRead engine(judgesBlocks);
         return compute();
     });
 }

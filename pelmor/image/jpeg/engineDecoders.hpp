@@ -14,23 +14,30 @@ namespace pelmor::image {
 // libjpeg's entries judge the engine's decoders alone (their messages into the file's text, the
 // read to the end, the block watch, the detail check); every other decoder meets libjpeg as it is.
 
-// While it lives, the decoders that the calling thread makes are the engine's. Scopes nest; each
-// ends on the thread that began it.
+// While it lives, the decoders that the calling thread makes are the engine's, their blocks judged
+// as they are decoded unless it says otherwise (a preview's, which no warning fails). Scopes nest,
+// the innermost deciding; each ends on the thread that began it.
 class EngineJpegRead {
 public:
-    EngineJpegRead();
+    EngineJpegRead() : EngineJpegRead(true) {}
+    explicit EngineJpegRead(bool judgesBlocks);
     ~EngineJpegRead();
     EngineJpegRead(const EngineJpegRead&) = delete;
     EngineJpegRead& operator=(const EngineJpegRead&) = delete;
 
     // Whether the decoders that the calling thread makes now are the engine's.
     static bool active();
+    // Whether the engine's decoders that it makes now have their blocks judged.
+    static bool judgesBlocks();
+
+private:
+    bool judgedBefore_;
 };
 
 // The image that a JPEG loader gave, whose pixels make the loader's later decoders the engine's:
 // libvips makes the decoder of a load when its first pixel is asked for, on the thread that asks
 // (one of its workers, for the whole image or a strip).
-vips::VImage engineJpegPixels(const vips::VImage& image);
+vips::VImage engineJpegPixels(const vips::VImage& image, bool judgesBlocks = true);
 
 // The decoders that libjpeg's entries made as the engine's, each with its block watch (see
 // jpegBlocks.hpp), until it is destroyed.
