@@ -2,12 +2,13 @@
 // same size, one process per core, on the engine benchmark's photo-like corpus of 4000×3000 JPEGs
 // and on a folder of small files holding very large pictures (benchCorpus.hpp).
 //
-//   thumbnailBench [--files N] [--corpus DIR] [--large DIR] [--work DIR]
+//   thumbnailBench [--files N] [--corpus DIR] [--large DIR] [--work DIR] [--no-peers]
 //
 // Prints "ratio thumbnails vipsthumbnail X": vipsthumbnail's time over ours on the photos (above 1:
 // ours is faster), the same for the large pictures, and "peak-mb thumbnails N": this process's
 // peak resident memory while it decoded both sets. vipsthumbnail also writes each preview, in its
-// cheapest format (.v).
+// cheapest format (.v). "cpu thumbnails" is the CPU time (user and system) of our best runs, which a
+// busy machine sways less than their time; --no-peers leaves vipsthumbnail out.
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +21,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <boost/asio/post.hpp>
 #include <fmt/format.h>
@@ -39,11 +42,27 @@ using Clock = std::chrono::steady_clock;
 
 unsigned cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-double decodeAll(const std::vector<fs::path>& files, trellin::ThreadPool& pool, std::size_t& decoded) {
+// The process's CPU time so far, user and system.
+double cpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& time) {
+        return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+struct Timed {
+    double seconds = 0;
+    double cpu = 0;
+};
+
+Timed decodeAll(const std::vector<fs::path>& files, trellin::ThreadPool& pool, std::size_t& decoded) {
     std::atomic<std::size_t> ok{0};
     std::atomic<std::size_t> left{files.size()};
     std::promise<void> done;
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds();
     for (const fs::path& file : files) {
         boost::asio::post(pool.poolExecutor(), [&, file] {
             if (pelmor::casabel::decodeThumbnailImage(file).isValid()) ++ok;
@@ -52,7 +71,7 @@ double decodeAll(const std::vector<fs::path>& files, trellin::ThreadPool& pool, 
     }
     done.get_future().wait();
     decoded = ok;
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return {std::chrono::duration<double>(Clock::now() - start).count(), cpuSeconds() - cpuStart};
 }
 
 std::vector<bench::Command> vipsthumbnailCommands(const std::string& program, const std::vector<fs::path>& files,
@@ -82,11 +101,15 @@ std::optional<double> vipsthumbnailSeconds(const std::string& program, const std
     return best;
 }
 
-// Our best of three runs after one that warms the page cache and the decoders.
-double oursSeconds(const std::vector<fs::path>& files, trellin::ThreadPool& pool, std::size_t& decoded) {
+// Our best of three runs, by time and by CPU time, after one that warms the page cache and the
+// decoders.
+Timed oursBest(const std::vector<fs::path>& files, trellin::ThreadPool& pool, std::size_t& decoded) {
     decodeAll(files, pool, decoded);
-    double best = 1e9;
-    for (int run = 0; run < 3; ++run) best = std::min(best, decodeAll(files, pool, decoded));
+    Timed best{1e9, 1e9};
+    for (int run = 0; run < 3; ++run) {
+        const Timed timed = decodeAll(files, pool, decoded);
+        best = {std::min(best.seconds, timed.seconds), std::min(best.cpu, timed.cpu)};
+    }
     return best;
 }
 
@@ -99,12 +122,18 @@ int main(int argc, char** argv) {
     fs::path corpus = fs::temp_directory_path() / "pelmor-bench-corpus-2";
     fs::path large = fs::temp_directory_path() / "pelmor-bench-large-pictures";
     fs::path work = fs::temp_directory_path() / "pelmor-bench-thumbnails";
-    for (int i = 1; i + 1 < argc; i += 2) {
+    bool peers = true;
+    for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
-        if (option == "--files") count = std::max(1, std::atoi(argv[i + 1]));
-        else if (option == "--corpus") corpus = argv[i + 1];
-        else if (option == "--large") large = argv[i + 1];
-        else if (option == "--work") work = argv[i + 1];
+        if (option == "--no-peers") {
+            peers = false;
+            continue;
+        }
+        if (i + 1 >= argc) break;
+        if (option == "--files") count = std::max(1, std::atoi(argv[++i]));
+        else if (option == "--corpus") corpus = argv[++i];
+        else if (option == "--large") large = argv[++i];
+        else if (option == "--work") work = argv[++i];
     }
     pelmor::image::ensureVipsStarted();
     const std::vector<fs::path> files = bench::ensureCorpus(corpus, count, cores());
@@ -115,10 +144,22 @@ int main(int argc, char** argv) {
     trellin::ThreadPool pool(cores());
     testsupport::resetPeakMemory();
     std::size_t decoded = 0;
-    const double ours = oursSeconds(files, pool, decoded);
+    const Timed ours = oursBest(files, pool, decoded);
     std::size_t largeDecoded = 0;
-    const double oursLarge = oursSeconds(largeFiles, pool, largeDecoded);
+    const Timed oursLarge = oursBest(largeFiles, pool, largeDecoded);
     const double peakMb = testsupport::peakMemoryMb();
+    const double n = static_cast<double>(files.size());
+    const double nLarge = static_cast<double>(largeFiles.size());
+    std::cout << fmt::format("{} files of 4000x3000, previews at most {} px, {} workers; {} decoded\n", files.size(),
+                             pelmor::casabel::kThumbnailMaxSide, cores(), decoded);
+    std::cout << fmt::format("{} very large pictures; {} with a preview\n", largeFiles.size(), largeDecoded);
+    std::cout << fmt::format("cpu thumbnails pelmor {:.2f} s large {:.2f} s\n", ours.cpu, oursLarge.cpu);
+    std::cout << fmt::format("peak-mb thumbnails {:.0f}\n", peakMb);
+    if (!peers) {
+        std::cout << fmt::format("thumbnails/s pelmor {:.1f}\n", n / ours.seconds);
+        std::cout << fmt::format("large thumbnails/s pelmor {:.2f}\n", nLarge / oursLarge.seconds);
+        return decoded == files.size() ? 0 : 1;
+    }
 
     const auto program = bench::findProgram("vipsthumbnail");
     if (!program) {
@@ -131,16 +172,10 @@ int main(int argc, char** argv) {
         std::cerr << "vipsthumbnail failed\n";
         return 1;
     }
-    const double n = static_cast<double>(files.size());
-    const double nLarge = static_cast<double>(largeFiles.size());
-    std::cout << fmt::format("{} files of 4000x3000, previews at most {} px, {} workers; {} decoded\n", files.size(),
-                             pelmor::casabel::kThumbnailMaxSide, cores(), decoded);
-    std::cout << fmt::format("thumbnails/s pelmor {:.1f} vipsthumbnail {:.1f}\n", n / ours, n / *theirs);
-    std::cout << fmt::format("ratio thumbnails vipsthumbnail {:.2f}\n", *theirs / ours);
-    std::cout << fmt::format("{} very large pictures; {} with a preview\n", largeFiles.size(), largeDecoded);
-    std::cout << fmt::format("large thumbnails/s pelmor {:.2f} vipsthumbnail {:.2f}\n", nLarge / oursLarge,
+    std::cout << fmt::format("thumbnails/s pelmor {:.1f} vipsthumbnail {:.1f}\n", n / ours.seconds, n / *theirs);
+    std::cout << fmt::format("ratio thumbnails vipsthumbnail {:.2f}\n", *theirs / ours.seconds);
+    std::cout << fmt::format("large thumbnails/s pelmor {:.2f} vipsthumbnail {:.2f}\n", nLarge / oursLarge.seconds,
                              nLarge / *theirsLarge);
-    std::cout << fmt::format("ratio large-thumbnails vipsthumbnail {:.2f}\n", *theirsLarge / oursLarge);
-    std::cout << fmt::format("peak-mb thumbnails {:.0f}\n", peakMb);
+    std::cout << fmt::format("ratio large-thumbnails vipsthumbnail {:.2f}\n", *theirsLarge / oursLarge.seconds);
     return decoded == files.size() ? 0 : 1;
 }

@@ -256,12 +256,12 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             // computed.
             std::optional<EngineJpegRead> engine;
             if (jpeg) {
-                engine.emplace();
+                engine.emplace(options.judgeBlocks);
             }
             vips::VImage::call(loader, list->set("source", source)->set("out", &image));
         }
         if (jpeg) {
-            image = engineJpegPixels(image);
+            image = engineJpegPixels(image, options.judgeBlocks);
         }
         image = VipsErrorText::reportingHere(image);
         if (std::string_view(loader) == "VipsForeignLoadWebpSource" ||

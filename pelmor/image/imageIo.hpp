@@ -55,6 +55,9 @@ struct LoadOptions {
     // A randomly read image is decoded whole before it is returned, where a failure of its
     // loader fails the load; otherwise libvips decodes it when its pixels are first asked for.
     bool decodeWhole = false;
+    // A JPEG's blocks are judged as they are decoded (jpegBlocks.hpp); a preview, which no warning
+    // fails, leaves them unjudged.
+    bool judgeBlocks = true;
 };
 
 // Reads an image; the loader is chosen from the file's contents. LoadFailed on any failure,

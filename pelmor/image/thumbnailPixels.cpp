@@ -61,7 +61,10 @@ std::expected<RgbaPixels, std::error_code> thumbnailOf(const InputFile& file, in
         if (shrink > 1) {
             // Its thumbnail would leave twice the preview size for the resample, at twice the cost.
             IoFailure failure;
-            auto loaded = loadImage(file, LoadOptions{LoadAccess::Sequential, shrink, false}, failure);
+            // No warning fails a preview: its blocks go unjudged.
+            LoadOptions options{LoadAccess::Sequential, shrink, false};
+            options.judgeBlocks = false;
+            auto loaded = loadImage(file, options, failure);
             if (!loaded) {
                 return std::unexpected(loaded.error());
             }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 #include "pelmor/image/libvips/computedWithin.hpp"
 
@@ -14,6 +15,11 @@ int& engineDepth() {
     return depth;
 }
 
+bool& blocksJudged() {
+    thread_local bool judged = true;
+    return judged;
+}
+
 class Decoders {
 public:
     void add(j_decompress_ptr info, JpegBlockWatch* watch) {
@@ -22,24 +28,17 @@ public:
         changed();
         made_.fetch_add(1, std::memory_order_relaxed);
     }
-    // The thread's last answer holds while no decoder came or went.
+    // Kept as the thread's last answer (engineDecoderWatch).
     JpegBlockWatch* of(j_decompress_ptr info) {
         // Most of the process's decoders meet no engine decoder at all.
         if (live_.load(std::memory_order_acquire) == 0) {
             return nullptr;
         }
-        thread_local struct {
-            j_decompress_ptr info = nullptr;
-            JpegBlockWatch* watch = nullptr;
-            std::uint64_t epoch = 0;
-        } last;
-        if (last.info == info && last.watch != nullptr && last.epoch == epoch_.load(std::memory_order_acquire)) {
-            return last.watch;
-        }
         const std::lock_guard hold(mutex_);
         const auto found = decoders_.find(info);
-        last = {info, found != decoders_.end() ? found->second : nullptr, epoch_.load(std::memory_order_relaxed)};
-        return last.watch;
+        engineDecoders::last = {info, found != decoders_.end() ? found->second : nullptr,
+                                engineDecoders::epoch.load(std::memory_order_relaxed)};
+        return engineDecoders::last.watch;
     }
     void remove(j_decompress_ptr info) {
         if (live_.load(std::memory_order_acquire) == 0) {
@@ -56,13 +55,12 @@ private:
     // Under the mutex.
     void changed() {
         live_.store(decoders_.size(), std::memory_order_release);
-        epoch_.fetch_add(1, std::memory_order_release);
+        engineDecoders::epoch.fetch_add(1, std::memory_order_release);
     }
 
     std::mutex mutex_;
     std::unordered_map<j_decompress_ptr, JpegBlockWatch*> decoders_;
     std::atomic<std::size_t> live_ = 0;
-    std::atomic<std::uint64_t> epoch_ = 1;
     std::atomic<std::uint64_t> made_ = 0;
 };
 
@@ -74,22 +72,31 @@ Decoders& decoders() {
 
 }  // namespace
 
-EngineJpegRead::EngineJpegRead() { ++engineDepth(); }
+EngineJpegRead::EngineJpegRead(bool judgesBlocks) : judgedBefore_(std::exchange(blocksJudged(), judgesBlocks)) {
+    ++engineDepth();
+}
 
-EngineJpegRead::~EngineJpegRead() { --engineDepth(); }
+EngineJpegRead::~EngineJpegRead() {
+    --engineDepth();
+    blocksJudged() = judgedBefore_;
+}
 
 bool EngineJpegRead::active() { return engineDepth() > 0; }
 
-vips::VImage engineJpegPixels(const vips::VImage& image) {
-    return computedWithin(image, [](const std::function<int()>& compute) {
-        const EngineJpegRead engine;
+bool EngineJpegRead::judgesBlocks() { return blocksJudged(); }
+
+vips::VImage engineJpegPixels(const vips::VImage& image, bool judgesBlocks) {
+    return computedWithin(image, [judgesBlocks](const std::function<int()>& compute) {
+        const EngineJpegRead engine(judgesBlocks);
         return compute();
     });
 }
 
 void addEngineDecoder(j_decompress_ptr info, JpegBlockWatch* watch) { decoders().add(info, watch); }
 
-JpegBlockWatch* engineDecoderWatch(j_decompress_ptr info) { return decoders().of(info); }
+std::atomic<std::uint64_t> engineDecoders::epoch = 1;
+
+JpegBlockWatch* engineDecoders::watchLookedUp(j_decompress_ptr info) { return decoders().of(info); }
 
 void forgetEngineDecoder(j_decompress_ptr info) { decoders().remove(info); }
 

@@ -55,6 +55,8 @@ struct JpegBlockWatch {
     DecodeMcu decode = nullptr;
     BlockObserver observer = nullptr;
     void* context = nullptr;
+    // Made by a read that judges its blocks (EngineJpegRead::judgesBlocks).
+    bool judges = true;
     bool spoke = false;
     // The scan codes DCs.
     bool dcs = false;
@@ -141,7 +143,7 @@ void startPassWatched(j_decompress_ptr info) {
 void startInputPassWatched(j_decompress_ptr info) {
     libjpegStartInputPass.load()(info);
     JpegBlockWatch* watch = engineDecoderWatch(info);
-    if (watch == nullptr || info->data_precision != 8 || info->entropy == nullptr) {
+    if (watch == nullptr || !watch->judges || info->data_precision != 8 || info->entropy == nullptr) {
         return;
     }
     if (info->entropy->start_pass != startPassWatched) {
@@ -162,7 +164,9 @@ void watchJpegBlocks(j_decompress_ptr info) {
     }
     void* memory =
         info->mem->alloc_small(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(JpegBlockWatch));
-    addEngineDecoder(info, new (memory) JpegBlockWatch);
+    auto* watch = new (memory) JpegBlockWatch;
+    watch->judges = EngineJpegRead::judgesBlocks();
+    addEngineDecoder(info, watch);
 }
 
 void observeJpegBlocks(j_decompress_ptr info, BlockObserver observer, void* context) {
