@@ -517,12 +517,17 @@ void JobFile::failInWords(const std::string& lost) {
 std::error_code JobFile::place(TemporaryFile& temporary) {
     const bool overwrite = job_.conflictPolicy == ConflictPolicy::Overwrite;
     for (;;) {
-        job_.holdOutput(temporary.descriptor(), *candidate_, index_);
+        std::unique_lock steps = job_.lockWhereMovesInSteps();
+        const bool locked = steps.owns_lock();
+        job_.holdOutput(temporary.descriptor(), *candidate_, index_, locked);
         const std::filesystem::path relative = patternName_.parent_path() / candidate_->filename();
         std::error_code moveError = temporary.moveTo(candidate_->filename(), false);
+        if (locked) {
+            job_.learnMoves(temporary.movesInSteps());
+        }
         bool renumber = false;
         if (moveError == std::errc::file_exists && overwrite) {
-            switch (job_.foundAtPlace(relative, index_)) {
+            switch (job_.foundAtPlace(relative, index_, locked)) {
             case Job::Impl::Found::Replaceable: moveError = temporary.moveTo(candidate_->filename(), true); break;
             case Job::Impl::Found::Run: renumber = true; break;
             case Job::Impl::Found::Gone: continue;
@@ -530,7 +535,10 @@ std::error_code JobFile::place(TemporaryFile& temporary) {
         } else if (moveError && moveError != std::errc::no_such_file_or_directory && overwrite) {
             // A folder that neither moves without replacing nor links (FAT through FUSE).
             moveError = job_.replaceUnlessRun(
-                relative, index_, [&] { return temporary.moveTo(candidate_->filename(), true); }, renumber);
+                relative, index_, [&] { return temporary.moveTo(candidate_->filename(), true); }, renumber, locked);
+        }
+        if (locked) {
+            steps.unlock();
         }
         output_ = *candidate_;
         written_ = !moveError || landed(temporary, relative);
