@@ -255,8 +255,11 @@ std::unique_lock<std::mutex> lockUnlessHeld(std::mutex& mutex, bool held) {
 }  // namespace
 
 std::unique_lock<std::mutex> Job::Impl::lockWhereMovesInSteps() {
+    if (movesInOneStep.load(std::memory_order_acquire)) {
+        return {};
+    }
     std::unique_lock lock(claimMutex);
-    if (movesInSteps == false) {
+    if (movesInOneStep.load(std::memory_order_relaxed)) {
         lock.unlock();
     }
     return lock;
@@ -265,6 +268,7 @@ std::unique_lock<std::mutex> Job::Impl::lockWhereMovesInSteps() {
 void Job::Impl::learnMoves(std::optional<bool> inSteps) {
     if (inSteps && !movesInSteps) {
         movesInSteps = inSteps;
+        movesInOneStep.store(!*inSteps, std::memory_order_release);
     }
 }
 
