@@ -509,7 +509,10 @@ void JobFile::failInWords(const std::string& lost) {
 // the next free name, Skip reports the file skipped; output_ is the name finally written or
 // refused. Overwrite too moves without replacing first, and replaces only what is not another
 // file's of the run: a folder that takes two names for one (letter case folded) would otherwise
-// take two outputs into one file; such a file is numbered as a second claim is. The move flushes
+// take two outputs into one file; such a file is numbered as a second claim is. Where the folder
+// moves in steps (a claim of the name, then the move over it), the looks at the name and the move
+// are one step to the run's other files, which never see the name empty or holding a bare claim
+// in the midst of it. The move flushes
 // the file to the disk before and its folder after, so that a success is one the disk holds; a
 // failed flush fails the file with the system's reason. A success is only ever the file written
 // here under the output name: a temporary replaced before or during its move fails the file, and
