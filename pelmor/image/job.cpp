@@ -245,17 +245,45 @@ Job::Impl::Holding Job::Impl::holderOf(const std::filesystem::path& relative, st
     return Holding{owner && *owner != index ? Holder::Run : Holder::Disk, identity};
 }
 
-void Job::Impl::holdOutput(int fd, const std::filesystem::path& output, std::uint64_t index) {
+namespace {
+
+// The claims' lock, unless the caller holds it already.
+std::unique_lock<std::mutex> lockUnlessHeld(std::mutex& mutex, bool held) {
+    return held ? std::unique_lock<std::mutex>() : std::unique_lock(mutex);
+}
+
+}  // namespace
+
+std::unique_lock<std::mutex> Job::Impl::lockWhereMovesInSteps() {
+    if (movesInOneStep.load(std::memory_order_acquire)) {
+        return {};
+    }
+    std::unique_lock lock(claimMutex);
+    if (movesInOneStep.load(std::memory_order_relaxed)) {
+        lock.unlock();
+    }
+    return lock;
+}
+
+void Job::Impl::learnMoves(std::optional<bool> inSteps) {
+    if (inSteps && !movesInSteps) {
+        movesInSteps = inSteps;
+        movesInOneStep.store(!*inSteps, std::memory_order_release);
+    }
+}
+
+void Job::Impl::holdOutput(int fd, const std::filesystem::path& output, std::uint64_t index, bool locked) {
     if (const auto identity = identityOf(fd)) {
-        std::lock_guard lock(claimMutex);
+        const auto lock = lockUnlessHeld(claimMutex, locked);
         held.add(*identity, output, index);
     }
 }
 
 // What a move that would not replace found is taken as this file's to replace unless it is
 // another file's of the run: that one then keeps the name, whatever the policy says.
-Job::Impl::Found Job::Impl::foundAtPlace(const std::filesystem::path& relative, std::uint64_t index) {
-    std::lock_guard lock(claimMutex);
+Job::Impl::Found Job::Impl::foundAtPlace(const std::filesystem::path& relative, std::uint64_t index,
+                                         bool locked) {
+    const auto lock = lockUnlessHeld(claimMutex, locked);
     const Holding holding = holderOf(relative, index);
     if (!holding.identity) {
         return Found::Gone;
@@ -268,8 +296,9 @@ Job::Impl::Found Job::Impl::foundAtPlace(const std::filesystem::path& relative, 
 }
 
 std::error_code Job::Impl::replaceUnlessRun(const std::filesystem::path& relative, std::uint64_t index,
-                                            const std::function<std::error_code()>& move, bool& run) {
-    std::lock_guard lock(claimMutex);
+                                            const std::function<std::error_code()>& move, bool& run,
+                                            bool locked) {
+    const auto lock = lockUnlessHeld(claimMutex, locked);
     const Holding holding = holderOf(relative, index);
     run = holding.holder != Holder::Disk && holding.holder != Holder::None;
     if (run) {

@@ -108,8 +108,9 @@ int claimAndMove(int folder, const char* from, const char* to) {
 }
 
 // Moves the name in the folder to the target, replacing what is there only when asked; 0 or the
-// system's error.
-int renameWithin(int folder, const char* from, const char* to, bool replace) {
+// system's error. `inSteps` tells whether a move without replacing went through a claim.
+int renameWithin(int folder, const char* from, const char* to, bool replace, bool& inSteps) {
+    inSteps = false;
     if (replace) {
         return ::renameat(folder, from, folder, to) == 0 ? 0 : errno;
     }
@@ -125,7 +126,11 @@ int renameWithin(int folder, const char* from, const char* to, bool replace) {
         return 0;
     }
     // EPERM is how file systems without hard links refuse them.
-    return errno == EPERM || lacksCall(errno) ? claimAndMove(folder, from, to) : errno;
+    if (errno != EPERM && !lacksCall(errno)) {
+        return errno;
+    }
+    inSteps = true;
+    return claimAndMove(folder, from, to);
 }
 
 // The open file's path through this process's descriptors, which leads to the file itself
@@ -316,7 +321,8 @@ TemporaryFile::TemporaryFile(TemporaryFile&& other) noexcept
       modeFromAcl_(other.modeFromAcl_),
       random_(std::move(other.random_)),
       moved_(other.moved_),
-      flushed_(other.flushed_) {}
+      flushed_(other.flushed_),
+      movesInSteps_(other.movesInSteps_) {}
 
 TemporaryFile::~TemporaryFile() {
     if (fd_ >= 0) {
@@ -348,6 +354,7 @@ std::error_code TemporaryFile::moveTo(const std::filesystem::path& target, bool 
         if (const std::error_code error = linkInto(target.c_str())) {
             return error;
         }
+        movesInSteps_ = false;
         moved_ = true;
         return flushFolder(folder_);
     }
@@ -363,7 +370,12 @@ std::error_code TemporaryFile::moveTo(const std::filesystem::path& target, bool 
     if (!stillNamed(fd_, folder_, name_.c_str())) {
         return std::make_error_code(std::errc::no_such_file_or_directory);
     }
-    if (const int error = renameWithin(folder_, name_.c_str(), target.c_str(), replace)) {
+    bool inSteps = false;
+    const int error = renameWithin(folder_, name_.c_str(), target.c_str(), replace, inSteps);
+    if (!replace) {
+        movesInSteps_ = inSteps;
+    }
+    if (error) {
         return {error, std::generic_category()};
     }
     moved_ = true;

@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -67,6 +68,9 @@ public:
     // no_such_file_or_directory both. The folder is flushed after the move, whose error is
     // returned with the file moved.
     std::error_code moveTo(const std::filesystem::path& target, bool replace);
+    // Whether the folder moved a file without replacing through a claim of the name, in steps
+    // that others may see one by one; nothing until a move without replacing got that far.
+    std::optional<bool> movesInSteps() const { return movesInSteps_; }
 
     // Whether its folder was removed since it was made: a move then fails with
     // no_such_file_or_directory as if the file had been taken.
@@ -96,6 +100,7 @@ private:
     RandomSource random_;
     bool moved_ = false;
     bool flushed_ = false;
+    std::optional<bool> movesInSteps_;
 };
 
 // Removes the temporaries in the open folder that no running save holds: those a killed run left.

@@ -525,7 +525,10 @@ void JobFile::failInWords(const std::string& lost, bool pictureBegan) {
 // the next free name, Skip reports the file skipped; output_ is the name finally written or
 // refused. Overwrite too moves without replacing first, and replaces only what is not another
 // file's of the run: a folder that takes two names for one (letter case folded) would otherwise
-// take two outputs into one file; such a file is numbered as a second claim is. The move flushes
+// take two outputs into one file; such a file is numbered as a second claim is. Where the folder
+// moves in steps (a claim of the name, then the move over it), the looks at the name and the move
+// are one step to the run's other files, which never see the name empty or holding a bare claim
+// in the midst of it. The move flushes
 // the file to the disk before and its folder after, so that a success is one the disk holds; a
 // failed flush fails the file with the system's reason. A success is only ever the file written
 // here under the output name: a temporary replaced before or during its move fails the file, and
@@ -533,12 +536,17 @@ void JobFile::failInWords(const std::string& lost, bool pictureBegan) {
 std::error_code JobFile::place(TemporaryFile& temporary) {
     const bool overwrite = job_.conflictPolicy == ConflictPolicy::Overwrite;
     for (;;) {
-        job_.holdOutput(temporary.descriptor(), *candidate_, index_);
+        std::unique_lock steps = job_.lockWhereMovesInSteps();
+        const bool locked = steps.owns_lock();
+        job_.holdOutput(temporary.descriptor(), *candidate_, index_, locked);
         const std::filesystem::path relative = patternName_.parent_path() / candidate_->filename();
         std::error_code moveError = temporary.moveTo(candidate_->filename(), false);
+        if (locked) {
+            job_.learnMoves(temporary.movesInSteps());
+        }
         bool renumber = false;
         if (moveError == std::errc::file_exists && overwrite) {
-            switch (job_.foundAtPlace(relative, index_)) {
+            switch (job_.foundAtPlace(relative, index_, locked)) {
             case Job::Impl::Found::Replaceable: moveError = temporary.moveTo(candidate_->filename(), true); break;
             case Job::Impl::Found::Run: renumber = true; break;
             case Job::Impl::Found::Gone: continue;
@@ -546,7 +554,10 @@ std::error_code JobFile::place(TemporaryFile& temporary) {
         } else if (moveError && moveError != std::errc::no_such_file_or_directory && overwrite) {
             // A folder that neither moves without replacing nor links (FAT through FUSE).
             moveError = job_.replaceUnlessRun(
-                relative, index_, [&] { return temporary.moveTo(candidate_->filename(), true); }, renumber);
+                relative, index_, [&] { return temporary.moveTo(candidate_->filename(), true); }, renumber, locked);
+        }
+        if (locked) {
+            steps.unlock();
         }
         output_ = *candidate_;
         written_ = !moveError || landed(temporary, relative);

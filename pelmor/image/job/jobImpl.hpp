@@ -84,13 +84,20 @@ public:
     Holding holderOf(const std::filesystem::path& relative, std::uint64_t index);
     // The file's output, open before it takes its name: known to the run as the file's before any
     // other name can find it.
-    void holdOutput(int fd, const std::filesystem::path& output, std::uint64_t index);
-    Found foundAtPlace(const std::filesystem::path& relative, std::uint64_t index);
+    void holdOutput(int fd, const std::filesystem::path& output, std::uint64_t index, bool locked);
+    Found foundAtPlace(const std::filesystem::path& relative, std::uint64_t index, bool locked);
+    // The claims' lock, held by a file's move (its looks at the name, and the move) where the
+    // folder moves in steps, or may: there another file's look at a name that the folder takes
+    // for this one would find the name empty, or holding a claim, in the midst of the move.
+    // Not held where the folder moves in one step.
+    std::unique_lock<std::mutex> lockWhereMovesInSteps();
+    // What a move, made with the lock held, told of the folder.
+    void learnMoves(std::optional<bool> inSteps);
     // Where the folder moves only by replacing (no move without replacing, no links): the move
     // that replaces, made only when the name holds nothing of another file of the run, and in
     // one step with that look; otherwise `run` is set and nothing moves.
     std::error_code replaceUnlessRun(const std::filesystem::path& relative, std::uint64_t index,
-                                     const std::function<std::error_code()>& move, bool& run);
+                                     const std::function<std::error_code()>& move, bool& run, bool locked);
     // The file is done with its claim: kept, the name holds its output; otherwise the claim is
     // given back, for the next file that asks for the name.
     void settleClaim(const std::filesystem::path& candidate, std::uint64_t index, bool kept);
@@ -118,6 +125,10 @@ public:
     bool inputsKnown = false;
     // Whether the output folder's inodes tell its files apart, asked of it on the first need.
     std::optional<bool> inodesTell;
+    // Whether the output folder moves without replacing in steps, as the first move told; the
+    // moves of a folder that moves in one step take no lock.
+    std::optional<bool> movesInSteps;
+    std::atomic<bool> movesInOneStep{false};
     std::atomic<JobState> state{JobState::Idle};
     std::mutex pauseMutex;
     std::vector<ParkedFile> pausedFiles;

@@ -138,6 +138,29 @@ TEST(FoldedNames, AFolderThatFoldsLetterCaseTakesEveryOutputUnderANameOfItsOwn) 
     expectEveryPictureKept(out / "many", many, "25 pairs", foundByFolding);
 }
 
+// Where the folder neither links nor moves without replacing, a move is a claim of the name and
+// a move over it: another worker's look at the name in its other letter case meanwhile finds the
+// empty claim, which it must not take for a file Overwrite may replace.
+TEST(FoldedNames, AMoveInStepsIsOneStepToTheRunsOtherFiles) {
+    test::SystemCallShim shim;
+    ASSERT_TRUE(shim.loaded()) << "the test runs with the system call shim preloaded";
+    TempDir dir;
+    const Pairs one = pairsIn(dir.path() / "one", 1);
+    const fs::path out = fs::canonical(dir.path()) / "folding";
+    fs::create_directories(out);
+    shim.foldLetterCase(out.string());
+    shim.refuseUnnamedFiles(true);
+    shim.refuseLinks(true);
+    for (const FoldedCase& c : kEveryPolicy) {
+        if (c.workers == 2) {
+            shim.holdClaim(2000);
+            const FoldedCase held[] = {c};
+            expectEveryPictureKept(out / std::to_string(static_cast<int>(c.policy)), one, "a claim held",
+                                   foundByFolding, held, false);
+        }
+    }
+}
+
 // A stick's file system, through a FUSE driver that gives each name it is asked for a node of
 // its own: the same file is no one inode under two names. Empty when mounted, else why not.
 std::string mountStick(const fs::path& folder, std::unique_ptr<testsupport::DiskMount>& stick) {
@@ -172,12 +195,9 @@ TEST(FoldedNamesChild, DISABLED_OnAnExfatStick) {
     const Pairs many = pairsIn(folder / "many", 25);
     // Its times are whole seconds and its nodes one per name: a run again within the second
     // writes outputs that nothing tells from the last run's of the same bytes, which may take a
-    // number more; none is lost. One worker: the driver (1.3.0) now and then drops its connection
-    // when two workers replace and move files over claims beside each other.
-    const FoldedCase cases[] = {
-        {ConflictPolicy::Overwrite, 1}, {ConflictPolicy::Rename, 1}, {ConflictPolicy::Skip, 1}};
-    expectEveryPictureKept(folder / "stick" / "one", one, "one pair", {}, cases, false);
-    expectEveryPictureKept(folder / "stick" / "many", many, "25 pairs", {}, cases, false);
+    // number more; none is lost.
+    expectEveryPictureKept(folder / "stick" / "one", one, "one pair", {}, kEveryPolicy, false);
+    expectEveryPictureKept(folder / "stick" / "many", many, "25 pairs", {}, kEveryPolicy, false);
 }
 
 TEST(FoldedNames, AnExfatStickTakesEveryOutputUnderANameOfItsOwn) {

@@ -2,8 +2,8 @@
 // records the flushes, moves and links of files as they happen, and fails flushes, locks, one
 // write (or kills the process at it) or unnamed files, refuses links and moves that must not
 // replace, slows flushes down, removes a folder just before a flush, swaps a name just before its
-// move or has a folder compare names whatever their letter case (as FAT and exFAT do) where a
-// test asks it to. The tests reach its controls by name (systemCallShim.hpp).
+// move, holds a claim of a name between the steps of a move or has a folder compare names
+// whatever their letter case (as FAT and exFAT do) where a test asks it to. The tests reach its controls by name (systemCallShim.hpp).
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -19,11 +19,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -53,6 +55,14 @@ std::string foldingFolder;
 std::recursive_mutex foldingMutex;
 // A folder removed with all it holds just before the next flush of a file.
 std::string removedBeforeFlush;
+// The next name created exclusively in the folding folder (a claim) is held: its creator's move
+// over it waits until another thread moved something onto it, at most so long, as a slow disk
+// lets others look at the name in the midst of a move in steps.
+int holdClaimMs = 0;
+std::string heldClaim;
+std::thread::id heldClaimOwner;
+bool heldClaimMovedOnto = false;
+std::condition_variable heldClaimMoved;
 
 template <class Function>
 Function* real(const char* name) {
@@ -194,7 +204,38 @@ int opened(int (*next)(int, const char*, int, ...), int folder, const char* path
         return -1;
     }
     const std::lock_guard folding(foldingMutex);
-    return next(folder, folded(folder, path).c_str(), flags, mode);
+    const std::string name = folded(folder, path);
+    const int fd = next(folder, name.c_str(), flags, mode);
+    if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && !name.starts_with(".pelmor-")) {
+        const std::string made = pathOf(folder) + "/" + name;
+        std::lock_guard lock(mutex);
+        if (holdClaimMs > 0 && heldClaim.empty() && !foldingFolder.empty() && made.starts_with(foldingFolder + "/")) {
+            heldClaim = made;
+            heldClaimOwner = std::this_thread::get_id();
+        }
+    }
+    return fd;
+}
+
+// A move over the held claim: its creator's waits for another's, which it then lets go on.
+void moveOverHeldClaim(int folder, const char* to) {
+    std::string target;
+    {
+        const std::lock_guard folding(foldingMutex);
+        target = pathOf(folder) + "/" + folded(folder, to);
+    }
+    std::unique_lock lock(mutex);
+    if (heldClaim.empty() || target != heldClaim) {
+        return;
+    }
+    if (heldClaimOwner != std::this_thread::get_id()) {
+        heldClaimMovedOnto = true;
+        heldClaimMoved.notify_all();
+        return;
+    }
+    heldClaimMoved.wait_for(lock, std::chrono::milliseconds(holdClaimMs), [] { return heldClaimMovedOnto; });
+    heldClaim.clear();
+    holdClaimMs = 0;
 }
 
 // What becomes of a write: -1 when it is the one to fail, else how much of it is written; each
@@ -310,6 +351,7 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
     static auto* const next = real<int(int, const char*, int, const char*)>("renameat");
     swapBeforeMove(fromFolder, from);
+    moveOverHeldClaim(toFolder, to);
     std::unique_lock folding(foldingMutex);
     const int result = next(fromFolder, folded(fromFolder, from).c_str(), toFolder, folded(toFolder, to).c_str());
     folding.unlock();
@@ -367,6 +409,9 @@ void pelmorShimReset() {
     slowFsyncMs = 0;
     swapLink.clear();
     removedBeforeFlush.clear();
+    holdClaimMs = 0;
+    heldClaim.clear();
+    heldClaimMovedOnto = false;
 }
 
 void pelmorShimFailFsync(int fileError, int folderError) {
@@ -427,6 +472,13 @@ void pelmorShimRemoveBeforeFlush(const char* folder) {
 void pelmorShimSwapBeforeMove(const char* link) {
     std::lock_guard lock(mutex);
     swapLink = link;
+}
+
+void pelmorShimHoldClaim(int milliseconds) {
+    std::lock_guard lock(mutex);
+    holdClaimMs = milliseconds;
+    heldClaim.clear();
+    heldClaimMovedOnto = false;
 }
 
 void pelmorShimNote(const char* line) { record(line); }

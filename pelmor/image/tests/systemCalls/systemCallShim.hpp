@@ -27,6 +27,7 @@ public:
           slowFsync_(find<void(int)>("pelmorShimSlowFileFsync")),
           swapBeforeMove_(find<void(const char*)>("pelmorShimSwapBeforeMove")),
           foldLetterCase_(find<void(const char*)>("pelmorShimFoldLetterCase")),
+          holdClaim_(find<void(int)>("pelmorShimHoldClaim")),
           removeBeforeFlush_(find<void(const char*)>("pelmorShimRemoveBeforeFlush")),
           note_(find<void(const char*)>("pelmorShimNote")),
           log_(find<std::size_t(char*, std::size_t)>("pelmorShimLog")) {
@@ -43,7 +44,7 @@ public:
 
     bool loaded() const {
         return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && refuseLinks_ && failWrite_ && writes_ && killAtWrite_ &&
-               slowFsync_ && swapBeforeMove_ && foldLetterCase_ && removeBeforeFlush_ && note_ && log_;
+               slowFsync_ && swapBeforeMove_ && foldLetterCase_ && holdClaim_ && removeBeforeFlush_ && note_ && log_;
     }
 
     // fsync of a regular file, and of a folder, fails with the error from now on (0: neither).
@@ -74,6 +75,10 @@ public:
     // case, as FAT and exFAT do: a name that differs from an entry's in letter case alone leads
     // to that entry.
     void foldLetterCase(const std::string& folder) { foldLetterCase_(folder.c_str()); }
+    // The next claim of a name made by an exclusive creation in the folding folder is held: the
+    // move over it by the thread that made it waits until another thread moved a file onto that
+    // name, at most the time given (a slow disk, between the steps of a move).
+    void holdClaim(int milliseconds) { holdClaim_(milliseconds); }
     // Just before the next flush of a file, the folder (a full path) is removed with all it
     // holds, once.
     void removeBeforeFlush(const std::string& folder) { removeBeforeFlush_(folder.c_str()); }
@@ -108,6 +113,7 @@ private:
     void (*slowFsync_)(int);
     void (*swapBeforeMove_)(const char*);
     void (*foldLetterCase_)(const char*);
+    void (*holdClaim_)(int);
     void (*removeBeforeFlush_)(const char*);
     void (*note_)(const char*);
     std::size_t (*log_)(char*, std::size_t);
