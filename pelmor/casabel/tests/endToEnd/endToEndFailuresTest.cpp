@@ -35,7 +35,7 @@ TEST_F(EndToEnd, FailuresBox) {
     fs::create_directories(out);
 
     s.start({"sh", "-c", "trap '' XFSZ; exec prlimit --fsize=" + std::to_string(kFileLimit) + " \"$@\"", "sh"});
-    prepareRun(s, out, folder, {}, "{name}_small");
+    ASSERT_NO_FATAL_FAILURE(prepareRun(s, out, folder, {}, "{name}_small"));
     s.click(kRunX, kHeaderY);
     ASSERT_TRUE(waitForRunEnd(s)) << s.log();
     const std::string title = "3 files failed";
@@ -62,7 +62,7 @@ TEST_F(EndToEnd, FailuresBox) {
 
     // OK, clicked where it is, closes the box.
     clickBoxButton(s, box);
-    EXPECT_TRUE(waitFor([&] { return geometryOf(title).width == 0; }, 10s));
+    EXPECT_TRUE(waitFor([&] { return geometryOf(title).width == 0; }));
     EXPECT_EQ(s.quit(), 0);
 }
 

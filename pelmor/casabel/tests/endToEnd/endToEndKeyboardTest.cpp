@@ -61,7 +61,7 @@ vistral::ui::Image focusAt(Session& s, int place) {
     const bool reached = waitFor([&] {
         shot = s.screenshot();
         return shot.isValid() && ringed(shot) == expected;
-    }, 10s);
+    });
     EXPECT_TRUE(reached) << "no focus ring at chain place " << place << " alone";
     return shot;
 }
@@ -80,14 +80,14 @@ bool menuIs(Session& s, int index) {
     return waitFor([&] {
         const auto shot = s.screenshot();
         return shot.isValid() && openMenu(shot) == index;
-    }, 10s);
+    });
 }
 
 bool popupColourAt(Session& s, int x, int y, bool shown) {
     return waitFor([&] {
         const auto shot = s.screenshot();
         return shot.isValid() && near(s.pixel(shot, x, y), lightPalette().popup) == shown;
-    }, 10s);
+    });
 }
 
 // A step as the program stores it: every parameter at its default but the ones given.
@@ -178,10 +178,12 @@ TEST_F(EndToEnd, KeyboardOnly) {
     s.key("ctrl+shift+a");
     EXPECT_TRUE(popupColourAt(s, 480, 250, true));
     s.type("resiz");
-    s.settled();
+    ASSERT_TRUE(s.awaitScreen("the list filtered by \"resiz\"", [](const auto& shot) {
+        return addStepsShowsOnly(shot, SoleRow::Resize);
+    }).isValid());
     s.key("Escape");
     EXPECT_TRUE(popupColourAt(s, 480, 250, false));
-    EXPECT_EQ(marksIn(s.settled(), 40, 334, 920, 346, lightPalette().windowBackground), 0);
+    EXPECT_EQ(marksIn(s.screenshot(), 40, 334, 920, 346, lightPalette().windowBackground), 0);
 
     // Pipeline > Manage Presets… by Alt+P, Down, Down (over the separator) and Enter.
     s.key("alt+p");
@@ -195,33 +197,41 @@ TEST_F(EndToEnd, KeyboardOnly) {
     s.key("Tab");
     s.key("Tab");
     s.key("space");
-    s.settled();
+    ASSERT_TRUE(s.awaitScreen("the preset's name field", presetNameEditing).isValid());
     s.key("ctrl+a");
     s.type("Web thumbs");
     s.key("Return");
-    s.settled();
+    ASSERT_TRUE(s.awaitScreen("the name field closed", [](const auto& shot) { return !presetNameEditing(shot); }).isValid());
     s.screenshot("e2e-8-presets");
     // No key applies a preset: its row takes only a press of the pointer. This is the one press.
     s.click(300, 363);
     ASSERT_TRUE(popupColourAt(s, 480, 268, false));
-    s.settled();
+    // The header's button names the preset applied, and its steps stand above "Add steps".
+    ASSERT_TRUE(s.awaitScreen("the preset applied", [](const auto& shot) {
+        return presetsButtonLeftOf(shot, 640) && marksIn(shot, 40, 334, 920, 346, lightPalette().windowBackground) > 0;
+    }).isValid());
 
     // The sources by Ctrl+O and Ctrl+Shift+O, the output folder through File > Choose Output Folder…
     s.chooserAnswers({folder});
     s.key("ctrl+o");
     ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
-    s.settled();
+    // The status strip says ready once the folder's scan has ended.
+    const auto scanned = s.awaitScreen("the folder scanned", [](const auto& shot) { return statusLength(shot) == kReadyLength; });
+    ASSERT_TRUE(scanned.isValid());
     s.chooserAnswers(single);
     s.key("ctrl+shift+o");
     ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
-    s.settled();
+    ASSERT_TRUE(s.awaitScreen("the file's card", [dy = sourcesShift(scanned)](const auto& shot) {
+        return statusLength(shot) == kReadyLength && sourcesShift(shot) > dy;
+    }).isValid());
     s.key("alt+f");
     ASSERT_TRUE(menuIs(s, 0));
     s.chooserAnswers({out});
     for (int i = 0; i < 3; ++i) s.key("Down");
     s.key("Return");
     ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
-    s.settled();
+    // Run takes the accent once the output folder is set.
+    ASSERT_TRUE(s.awaitScreen("Run enabled", runEnabled).isValid());
 
     s.key("ctrl+r");
     ASSERT_TRUE(waitForRunEnd(s)) << s.log();
@@ -245,7 +255,7 @@ TEST_F(EndToEnd, KeyboardOnly) {
     s.key("Return");
     const auto aboutShown = [] { return Session::run("xdotool search --onlyvisible --name '^About Pelmor$' >/dev/null 2>&1") == 0; };
     ASSERT_TRUE(waitFor(aboutShown));
-    s.settled();
+    ASSERT_TRUE(waitFor([] { return Session::focusIs("About Pelmor"); }));
     s.key("Tab");
     s.key("space");
     ASSERT_TRUE(waitFor([&] { return !aboutShown(); }));

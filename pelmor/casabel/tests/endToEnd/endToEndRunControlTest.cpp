@@ -68,7 +68,7 @@ TEST_F(EndToEnd, RunControl) {
     const fs::path out = s.root() / "out";
     fs::create_directories(out);
     s.start();
-    prepareRun(s, out, folder, {}, "{name}");
+    ASSERT_NO_FATAL_FAILURE(prepareRun(s, out, folder, {}, "{name}"));
 
     s.click(kRunX, kHeaderY);
     if (!waitFor([&] { return finishedIn(out) >= 3; })) {
@@ -98,14 +98,14 @@ TEST_F(EndToEnd, RunControl) {
     EXPECT_LE(finishedIn(out), paused + workers());
 
     s.click(kNoX, kBoxButtonY);
-    ASSERT_TRUE(waitFor(stopBoxGone(), 10s));
+    ASSERT_TRUE(waitFor(stopBoxGone()));
     // More than the files in progress could have finished: the run went on.
-    ASSERT_TRUE(waitFor([&] { return finishedIn(out) > paused + workers(); }, 60s)) << s.log();
+    ASSERT_TRUE(waitFor([&] { return finishedIn(out) > paused + workers(); })) << s.log();
     s.click(kRunX, kHeaderY);
     ASSERT_TRUE(waitFor(stopBoxShown)) << s.log();
     const std::size_t atStop = finishedIn(out);
     s.click(kYesX, kBoxButtonY);
-    ASSERT_TRUE(waitFor(stopBoxGone(), 10s));
+    ASSERT_TRUE(waitFor(stopBoxGone()));
     if (!waitForRunEnd(s)) {
         s.screenshot("e2e-5-no-end");
         FAIL() << "no summary; outputs " << atStop << " at the stop, " << finishedIn(out) << " now\n" << s.log();

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "testing/childProcess.hpp"
+#include "testing/hang.hpp"
 #include "testing/screenshot.hpp"
 #include "testing/tempDir.hpp"
 #include "vistral/gfx/image.hpp"
@@ -36,9 +38,10 @@ inline bool haveTools() {
            fs::exists("/usr/bin/convert");
 }
 
-// Polls the condition until it holds or the time is up; the result says which.
-inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s) {
-    const auto end = std::chrono::steady_clock::now() + timeout;
+// Polls the condition until it holds or the hang limit ends the wait; the result says which. The
+// pause between polls only spares the machine; no verdict depends on it.
+inline bool waitFor(const std::function<bool()>& condition) {
+    const auto end = std::chrono::steady_clock::now() + testsupport::hangLimit();
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(50ms);
@@ -61,7 +64,7 @@ inline bool exited(pid_t pid, int* status = nullptr) {
 inline void stop(pid_t& pid) {
     if (pid <= 0) return;
     ::kill(pid, SIGTERM);
-    if (!waitFor([&] { return exited(pid); }, 10s)) {
+    if (!waitFor([&] { return exited(pid); })) {
         ::kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     }
@@ -126,14 +129,20 @@ public:
             const auto shot = screenshot();
             return shot.isValid() && (shot.gfxImage()->pixel(480, 700) & 0xffffff) != 0;
         }));
-        settled();
     }
 
-    // Quits through Ctrl+Q and waits for the process to end; the result is its exit status.
+    // Whether the X server gives the keyboard to the visible window of this name.
+    static bool focusIs(const std::string& name) {
+        return capture("xdotool getwindowfocus getwindowname 2>/dev/null") == name;
+    }
+
+    // Quits through Ctrl+Q, once the main window has the keyboard, and waits for the process to
+    // end; the result is its exit status.
     int quit() {
+        EXPECT_TRUE(waitFor([] { return focusIs("Pelmor"); })) << "the main window never had the keyboard";
         key("ctrl+q");
         int status = -1;
-        EXPECT_TRUE(waitFor([&] { return exited(program_, &status); }, 20s)) << output();
+        EXPECT_TRUE(waitFor([&] { return exited(program_, &status); })) << output();
         if (status != 0) ADD_FAILURE() << output();
         program_ = -1;
         return status;
@@ -175,9 +184,26 @@ public:
     }
     std::uint32_t pixel(const vistral::ui::Image& image, int x, int y) { return image.gfxImage()->pixel(x, y); }
 
-    // Waits until the window has looked the same for a while (scans, thumbnails and layout done)
-    // and returns the last picture. A blinking caret is too small to count as a change.
-    vistral::ui::Image settled(std::chrono::milliseconds timeout = 30s) {
+    // Waits until the screen shows what the condition looks for, then returns that picture; when
+    // the hang limit ends the wait, the failure names what was awaited and the last picture is kept.
+    vistral::ui::Image awaitScreen(const std::string& what, const std::function<bool(const vistral::ui::Image&)>& shows) {
+        vistral::ui::Image shot;
+        if (waitFor([&] {
+                shot = screenshot();
+                return shot.isValid() && shows(shot);
+            }))
+            return shot;
+        std::string file = name_ + "-not-";
+        for (char c : what) file += std::isalnum(static_cast<unsigned char>(c)) ? c : '-';
+        screenshot(file);
+        ADD_FAILURE() << "the window never showed " << what << " (kept as " << file << ".png)";
+        return {};
+    }
+
+    // Waits until the window has looked the same for a while and returns the last picture: for
+    // pictures that are kept or compared whole, never as the sign that an input was handled. A
+    // blinking caret is too small to count as a change.
+    vistral::ui::Image settled() {
         vistral::ui::Image last = screenshot();
         auto since = std::chrono::steady_clock::now();
         waitFor([&] {
@@ -186,7 +212,7 @@ public:
             if (!now.isValid() || !last.isValid() || !alike(now, last)) since = at;
             last = std::move(now);
             return at - since >= 400ms;
-        }, timeout);
+        });
         return last;
     }
     // Alike when fewer samples differ than a caret covers.

@@ -13,33 +13,10 @@
 #include <gtest/gtest.h>
 #include <vips/vips8>
 
-#include "pelmor/casabel/tests/endToEnd/endToEndSession.hpp"
+#include "pelmor/casabel/tests/endToEnd/endToEndScreen.hpp"
 #include "pelmor/image/imageIo.hpp"
 
 namespace pelmor::casabel::endtoend {
-
-using testsupport::near;
-
-// Places on the 960 x 720 window at the screen's corner, before any source or step is added.
-constexpr int kRunX = 897, kHeaderY = 54;
-constexpr int kPresetsX = 694, kThemeX = 795;
-constexpr int kAddFolderX = 415, kAddFilesX = 550, kAddSourceY = 186;
-constexpr int kAddStepsX = 480, kAddStepsY = 308;
-constexpr int kBrowseX = 883, kOutputY = 393, kPatternX = 287, kPatternY = 456;
-
-// The fill of a secondary button, as the light theme paints it.
-constexpr std::uint32_t kButtonFill = 0xffeeebe7;
-
-// How far the sections below the sources panel moved down: found from the "+ Add files…" button,
-// the first run of button fill at its right end.
-inline int sourcesShift(const vistral::ui::Image& shot) {
-    int run = 0;
-    for (int y = 140; y < 690; ++y) {
-        run = near(shot.gfxImage()->pixel(600, y), kButtonFill) ? run + 1 : 0;
-        if (run == 20) return y - 19 + 14 - kAddSourceY;
-    }
-    return 0;
-}
 
 // Real pictures of the given size, the format following the extensions in turn.
 inline std::vector<fs::path> makePictures(const fs::path& folder, int count, const std::vector<std::string>& extensions,
@@ -68,15 +45,6 @@ inline std::vector<fs::path> filesIn(const fs::path& folder) {
         for (const auto& entry : fs::directory_iterator(folder)) out.push_back(entry.path());
     std::sort(out.begin(), out.end());
     return out;
-}
-
-// Pixels that differ from the colour inside a box: text, icons, rules.
-inline int marksIn(const vistral::ui::Image& image, int left, int top, int right, int bottom, std::uint32_t background) {
-    int count = 0;
-    for (int y = top; y < bottom; ++y)
-        for (int x = left; x < right; ++x)
-            if (!near(image.gfxImage()->pixel(x, y), background)) ++count;
-    return count;
 }
 
 struct WindowGeometry {
@@ -113,48 +81,69 @@ protected:
     }
 };
 
-// In the open add-steps popup: Resize, then Convert, each found by typing part of its name.
+// In the open add-steps popup: Resize, then Convert, each found by typing part of its name. Each
+// row is pressed once the search has left it alone in the list, and the next name is typed once
+// the row says its step is in the pipeline.
 inline void chooseResizeAndConvert(Session& s) {
-    s.type("resiz");
-    s.settled();
-    s.click(480, 416);
-    s.key("ctrl+a");
-    s.type("conv");
-    s.settled();
-    s.click(480, 416);
+    for (const auto& [name, row] : {std::pair{"resiz", SoleRow::Resize}, std::pair{"conv", SoleRow::Convert}}) {
+        s.key("ctrl+a");
+        s.type(name);
+        ASSERT_TRUE(s.awaitScreen(std::string("the list filtered by \"") + name + "\"", [row](const auto& shot) {
+            return addStepsShowsOnly(shot, row) && !soleRowInUse(shot);
+        }).isValid());
+        s.click(480, 416);
+        ASSERT_TRUE(s.awaitScreen(std::string("the step of \"") + name + "\" in use", [row](const auto& shot) {
+            return addStepsShowsOnly(shot, row) && soleRowInUse(shot);
+        }).isValid());
+    }
 }
 
 // Sets a run up as a person does: the output folder and pattern first (while the sections sit
 // where the empty window has them), then the sources, then Resize and Convert to WebP from the
-// add-steps popup. The sources are a folder and, when given, one file.
+// add-steps popup. The sources are a folder and, when given, one file. Each input waits for what
+// the one before it must show; the last, for Run to take the accent.
 inline void prepareRun(Session& s, const fs::path& out, const fs::path& folder, const std::vector<fs::path>& single,
                 const std::string& pattern = "{name}_{counter}") {
     s.chooserAnswers({out});
     s.click(kBrowseX, kOutputY);
     ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
+    ASSERT_TRUE(s.awaitScreen("the output folder in its field", outputFolderShown).isValid());
     s.click(kPatternX, kPatternY);
     s.key("ctrl+a");
     s.type(pattern);
     s.chooserAnswers({folder});
     s.click(kAddFolderX, kAddSourceY);
     ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
-    int dy = sourcesShift(s.settled());
+    // The folder's scan has ended once the status strip says the window is ready; its previews'
+    // strip stands between the sources and the pipeline, whose "Add steps" box follows them.
+    const auto addStepsY = [](const vistral::ui::Image& shot) {
+        return statusLength(shot) == kReadyLength ? addStepsBoxNear(shot, 498 + sourcesShift(shot) - 108) : -1;
+    };
+    auto placed = s.awaitScreen("the folder scanned", [&](const auto& shot) { return addStepsY(shot) >= 0; });
+    ASSERT_TRUE(placed.isValid());
     if (!single.empty()) {
         s.chooserAnswers(single);
-        s.click(kAddFilesX, kAddSourceY + dy);
+        s.click(kAddFilesX, kAddSourceY + sourcesShift(placed));
         ASSERT_TRUE(waitFor([&] { return s.chooserAnswered(); }));
-        dy = sourcesShift(s.settled());
+        // The file's card pushes the sections further down.
+        placed = s.awaitScreen("the file's card", [&, before = addStepsY(placed)](const auto& shot) {
+            return addStepsY(shot) > before;
+        });
+        ASSERT_TRUE(placed.isValid());
     }
     // From here on the places follow the sources panel's height (folder, file and thumbnails).
-    const int o = dy - 108;
+    const int o = addStepsY(placed) - 498;
     s.click(475, 498 + o);
+    ASSERT_TRUE(s.awaitScreen("the add-steps popup", addStepsOpen).isValid());
     chooseResizeAndConvert(s);
     s.key("Escape");
-    s.settled();
+    ASSERT_TRUE(s.awaitScreen("the add-steps popup closed", [](const auto& shot) { return !addStepsOpen(shot); }).isValid());
     s.click(813, 558 + o);
-    s.settled();
+    ASSERT_TRUE(s.awaitScreen("Convert's formats", [&](const auto& shot) { return formatChosen(shot, 558 + o, kJpegChipX); }).isValid());
     s.click(189, 637 + o);  // WEBP
-    s.settled();
+    ASSERT_TRUE(s.awaitScreen("WEBP chosen, Run enabled", [&](const auto& shot) {
+        return formatChosen(shot, 558 + o, kWebpChipX) && runEnabled(shot);
+    }).isValid());
 }
 
 inline bool waitForRunEnd(Session& s, std::size_t runs = 1) {
@@ -165,8 +154,7 @@ inline bool waitForRunEnd(Session& s, std::size_t runs = 1) {
             for (const char* summary : {"run: done \u2014 ", "run: stopped \u2014 "})
                 for (auto at = log.find(summary); at != std::string::npos; at = log.find(summary, at + 1)) ++count;
             return count >= runs;
-        },
-        60s);
+        });
 }
 
 // A WebP file of the given size, as a run's output.

@@ -21,6 +21,7 @@ namespace {
 TEST_F(EndToEnd, FirstStart) {
     Session s("first");
     s.start();
+    s.settled();
     const auto shot = s.screenshot("e2e-1");
     ASSERT_TRUE(shot.isValid());
     const Palette& p = lightPalette();
@@ -45,7 +46,7 @@ TEST_F(EndToEnd, Batch) {
     const fs::path out = s.root() / "out";
     fs::create_directories(out);
     s.start();
-    prepareRun(s, out, folder, single);
+    ASSERT_NO_FATAL_FAILURE(prepareRun(s, out, folder, single));
     s.click(kRunX, kHeaderY);
     ASSERT_TRUE(waitForRunEnd(s)) << s.log();
     EXPECT_NE(s.log().find("run: done \u2014 51 succeeded, 0 failed, 0 skipped"), std::string::npos) << s.log();
@@ -78,7 +79,7 @@ TEST_F(EndToEnd, BadInputs) {
     const fs::path out = s.root() / "out";
     fs::create_directories(out);
     s.start();
-    prepareRun(s, out, folder, {}, "{name}");
+    ASSERT_NO_FATAL_FAILURE(prepareRun(s, out, folder, {}, "{name}"));
     ASSERT_TRUE(s.running()) << s.output();
     s.click(kRunX, kHeaderY);
     ASSERT_TRUE(waitForRunEnd(s)) << s.log();
@@ -86,6 +87,8 @@ TEST_F(EndToEnd, BadInputs) {
     EXPECT_NE(log.find("6 succeeded, 3 failed"), std::string::npos) << log;
     for (const char* bad : {"truncated.jpg", "empty.jpg", "notes.png"})
         EXPECT_NE(log.find(std::string("run: failed ") + (folder / bad).string() + ": "), std::string::npos) << bad;
+    // The failures box follows the summary.
+    ASSERT_TRUE(waitFor([] { return geometryOf("3 files failed").width > 0; })) << log;
     s.settled();
     s.screenshot("e2e-3");
     std::vector<std::string> names;
@@ -98,6 +101,7 @@ TEST_F(EndToEnd, BadInputs) {
     const WindowGeometry box = geometryOf("3 files failed");
     ASSERT_GT(box.width, 0);
     clickBoxButton(s, box);
+    ASSERT_TRUE(waitFor([] { return geometryOf("3 files failed").width == 0; }));
     s.settled();
     s.screenshot("e2e-3-after-ok");
     // The window takes keys again once the box is gone.
@@ -113,7 +117,7 @@ TEST_F(EndToEnd, AFifoAndADeviceAmongThePictures) {
     const fs::path out = s.root() / "out";
     fs::create_directories(out);
     s.start();
-    prepareRun(s, out, folder, {}, "{name}");
+    ASSERT_NO_FATAL_FAILURE(prepareRun(s, out, folder, {}, "{name}"));
     ASSERT_TRUE(s.running()) << s.output();
     const fs::path fifo = folder / "pic000.jpg";
     const fs::path device = folder / "pic001.png";
@@ -128,9 +132,9 @@ TEST_F(EndToEnd, AFifoAndADeviceAmongThePictures) {
     for (const fs::path& bad : {fifo, device})
         EXPECT_NE(log.find("run: failed " + bad.string() + ": "), std::string::npos) << bad;
     EXPECT_NE(log.find("Not a regular file"), std::string::npos) << log;
-    s.settled();
-    s.click(480, 415);  // OK of the failures box
-    s.settled();
+    ASSERT_TRUE(waitFor([] { return geometryOf("2 files failed").width > 0; })) << log;
+    clickBoxButton(s, geometryOf("2 files failed"));
+    ASSERT_TRUE(waitFor([] { return geometryOf("2 files failed").width == 0; }));
     EXPECT_EQ(s.quit(), 0);
 }
 
@@ -139,43 +143,53 @@ TEST_F(EndToEnd, AFifoAndADeviceAmongThePictures) {
 TEST_F(EndToEnd, PresetIsKept) {
     Session s("presets");
     s.start();
+    const auto await = [&](const std::string& what, auto shows) { return s.awaitScreen(what, shows).isValid(); };
     // Resize and Convert to WebP, set up in the empty window.
     s.click(kAddStepsX, kAddStepsY);
-    chooseResizeAndConvert(s);
+    ASSERT_TRUE(await("the add-steps popup", addStepsOpen));
+    ASSERT_NO_FATAL_FAILURE(chooseResizeAndConvert(s));
     s.click(744, 274);  // close the add-steps popup
-    s.settled();
+    ASSERT_TRUE(await("the add-steps popup closed", [](const auto& shot) { return !addStepsOpen(shot); }));
     s.click(823, 368);  // open Convert
-    s.settled();
+    ASSERT_TRUE(await("Convert's formats", [](const auto& shot) { return formatChosen(shot, 368, kJpegChipX); }));
     s.click(189, 447);  // WEBP
-    s.settled();
+    ASSERT_TRUE(await("WEBP chosen", [](const auto& shot) { return formatChosen(shot, 368, kWebpChipX); }));
     s.screenshot("e2e-6-pipeline");
     s.click(kPresetsX, kHeaderY);
-    s.settled();
+    ASSERT_TRUE(await("the presets popup", [](const auto& shot) { return popupAt(shot, 480, 268); }));
     s.click(480, 453);  // "New preset from current settings"
-    s.settled();
+    ASSERT_TRUE(await("the new preset's name", presetCreateShown));
     s.key("ctrl+a");  // the field comes filled with "New preset"
     s.type("Web small");
     s.key("Return");
-    s.settled();
+    // The header's button names the preset made.
+    ASSERT_TRUE(await("the preset made and active", [](const auto& shot) {
+        return !presetCreateShown(shot) && presetsButtonLeftOf(shot, 640);
+    }));
     s.screenshot("e2e-6-saved");
     s.key("Escape");
-    s.settled();
+    ASSERT_TRUE(await("the presets popup closed", [](const auto& shot) { return !popupAt(shot, 480, 268); }));
     EXPECT_EQ(s.quit(), 0);
 
     s.start();
     const auto fresh = s.settled();
     // The active preset's steps are back at start, above the "Add steps" box.
     EXPECT_GT(marksIn(fresh, 40, 334, 920, 346, lightPalette().windowBackground), 0);
+    EXPECT_TRUE(presetsButtonLeftOf(fresh, 640));
     s.screenshot("e2e-6-restarted");
     s.click(kPresetsX, kHeaderY);
-    s.settled();
+    ASSERT_TRUE(await("the presets popup", [](const auto& shot) { return popupAt(shot, 480, 268); }));
     s.screenshot("e2e-6-list");
     s.click(300, 363);  // the preset's row
-    s.settled();
+    ASSERT_TRUE(await("the presets popup closed", [](const auto& shot) { return !popupAt(shot, 480, 268); }));
     s.click(823, 368);  // open Convert
-    const auto applied = s.settled();
+    // WEBP is the chosen format.
+    const auto applied = s.awaitScreen("Convert's formats", [](const auto& shot) {
+        return formatChosen(shot, 368, kJpegChipX) || formatChosen(shot, 368, kWebpChipX);
+    });
+    ASSERT_TRUE(applied.isValid());
     s.screenshot("e2e-6");
-    EXPECT_TRUE(near(s.pixel(applied, 166, 440), lightPalette().accent));  // WEBP is the chosen format
+    EXPECT_TRUE(formatChosen(applied, 368, kWebpChipX));
     EXPECT_EQ(s.quit(), 0);
 }
 
@@ -203,7 +217,10 @@ TEST_P(Conflicts, SecondRunFollowsThePolicy) {
     fs::create_directories(out);
     s.start();
     s.click(c.x, kPatternY);  // the segment sits beside the pattern while the window is empty
-    prepareRun(s, out, folder, {}, "{name}");
+    ASSERT_TRUE(s.awaitScreen(std::string(c.policy) + " chosen", [&](const auto& shot) {
+        return near(at(shot, c.x, kPatternY - 9), lightPalette().accent);
+    }).isValid());
+    ASSERT_NO_FATAL_FAILURE(prepareRun(s, out, folder, {}, "{name}"));
     s.click(kRunX, kHeaderY);
     ASSERT_TRUE(waitForRunEnd(s, 1)) << s.log();
     const std::string first = s.log();
@@ -211,7 +228,7 @@ TEST_P(Conflicts, SecondRunFollowsThePolicy) {
     std::map<fs::path, std::string> written;
     for (const auto& file : filesIn(out)) written[file] = testsupport::readFile(file);
     ASSERT_EQ(written.size(), 5u);
-    s.settled();
+    ASSERT_TRUE(s.awaitScreen("Run enabled after the first run", runEnabled).isValid());
     s.click(kRunX, kHeaderY);
     ASSERT_TRUE(waitForRunEnd(s, 2)) << s.log();
     const std::string second = s.log().substr(first.size());
