@@ -695,6 +695,7 @@ TEST_F(JobTest, StreamedFileThatFailsIsDoneAgainWithRandomAccess) {
     Job job({tall}, pipeline(std::make_unique<TurningAction>()), out, "{name}", ConflictPolicy::Skip,
             pool.poolExecutor());
     expectSummary(run(job), 1, 0, 0);
+    EXPECT_FALSE(recorder.resultFor(tall).error) << recorder.resultFor(tall).reason;
     auto written = loadImage(out / "tall.jpg");
     ASSERT_TRUE(written);
     EXPECT_EQ(written->width(), 3000);
