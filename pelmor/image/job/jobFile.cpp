@@ -528,9 +528,11 @@ void JobFile::failInWords(const std::string& lost, bool pictureBegan) {
 // take two outputs into one file; such a file is numbered as a second claim is. Where the folder
 // moves in steps (a claim of the name, then the move over it), the looks at the name and the move
 // are one step to the run's other files, which never see the name empty or holding a bare claim
-// in the midst of it. The move flushes
-// the file to the disk before and its folder after, so that a success is one the disk holds; a
-// failed flush fails the file with the system's reason. A success is only ever the file written
+// in the midst of it. The claims lock is then the only one held across the move and its flushes:
+// the move waits for no other lock, turn or memory (its file locks never block), so the other
+// files' claims wait only for the disk. The move flushes the file to the disk before and its
+// folder after, so that a success is one the disk holds; a failed flush fails the file with the
+// system's reason. A success is only ever the file written
 // here under the output name: a temporary replaced before or during its move fails the file, and
 // leaves nothing of the other one under the output name.
 std::error_code JobFile::place(TemporaryFile& temporary) {
