@@ -1,10 +1,11 @@
 // The engine's JPEG verdicts over the generated corpus: how many whole files fail, and how many
 // damaged ones pass with a wrong picture, by form.
 //
-//   jpegSweep [--clean N] [--damaged N] [--seed S] [--workers W] [--keep DIR]
+//   jpegSweep [--clean N] [--damaged N] [--seed S] [--workers W] [--keep DIR] [--list FILE]
 //
 // --keep writes each whole file that fails, and each damaged one that passes visibly wrong with
-// its twin beside it, into DIR.
+// its twin beside it, into DIR. --list writes each file's verdict and reason, a line each, into
+// FILE: two engines' lists compare file by file.
 
 #include <chrono>
 #include <cstdint>
@@ -32,6 +33,7 @@ struct Options {
     std::uint64_t seed = 1;
     std::size_t workers = 6;
     fs::path keep;
+    fs::path list;
 };
 
 Options parse(int argc, char** argv) {
@@ -44,8 +46,9 @@ Options parse(int argc, char** argv) {
         else if (flag == "--seed") options.seed = std::stoull(value);
         else if (flag == "--workers") options.workers = std::stoul(value);
         else if (flag == "--keep") options.keep = value;
+        else if (flag == "--list") options.list = value;
         else {
-            std::fprintf(stderr, "usage: jpegSweep [--clean N] [--damaged N] [--seed S] [--workers W] [--keep DIR]\n");
+            std::fprintf(stderr, "usage: jpegSweep [--clean N] [--damaged N] [--seed S] [--workers W] [--keep DIR] [--list FILE]\n");
             std::exit(2);
         }
     }
@@ -197,7 +200,15 @@ void sweep(const char* what, Make make, std::size_t count, Report report, const 
     const std::vector<CorpusJpeg> files = make(options.seed, count);
     fmt::print("{} {} files made in {:.1f} s (seed {}, fingerprint {:016x})\n", files.size(), what, secondsSince(start),
                options.seed, fingerprint(files));
-    report(files, judge(files, options, what), options);
+    const std::vector<Verdict> verdicts = judge(files, options, what);
+    if (!options.list.empty()) {
+        std::FILE* list = std::fopen(options.list.c_str(), "a");
+        for (std::size_t i = 0; list != nullptr && i < files.size(); ++i) {
+            fmt::print(list, "{}\t{}\t{}\n", files[i].name, static_cast<int>(verdicts[i].outcome), verdicts[i].reason);
+        }
+        if (list != nullptr) std::fclose(list);
+    }
+    report(files, verdicts, options);
 }
 
 }  // namespace

@@ -2,13 +2,14 @@
 // same size, one process per core, on the engine benchmark's photo-like corpus of 4000×3000 JPEGs
 // and on a folder of small files holding very large pictures (benchCorpus.hpp).
 //
-//   thumbnailBench [--files N] [--corpus DIR] [--large DIR] [--work DIR] [--no-peers]
+//   thumbnailBench [--files N] [--corpus DIR] [--large DIR] [--work DIR] [--no-peers] [--each-large]
 //
 // Prints "ratio thumbnails vipsthumbnail X": vipsthumbnail's time over ours on the photos (above 1:
 // ours is faster), the same for the large pictures, and "peak-mb thumbnails N": this process's
 // peak resident memory while it decoded both sets. vipsthumbnail also writes each preview, in its
 // cheapest format (.v). "cpu thumbnails" is the CPU time (user and system) of our best runs, which a
-// busy machine sways less than their time; --no-peers leaves vipsthumbnail out.
+// busy machine sways less than their time; --no-peers leaves vipsthumbnail out. --each-large also
+// times each large picture's preview alone ("large alone NAME"), to tell which one sets the rate.
 
 #include <algorithm>
 #include <atomic>
@@ -123,10 +124,15 @@ int main(int argc, char** argv) {
     fs::path large = fs::temp_directory_path() / "pelmor-bench-large-pictures";
     fs::path work = fs::temp_directory_path() / "pelmor-bench-thumbnails";
     bool peers = true;
+    bool eachLarge = false;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (option == "--no-peers") {
             peers = false;
+            continue;
+        }
+        if (option == "--each-large") {
+            eachLarge = true;
             continue;
         }
         if (i + 1 >= argc) break;
@@ -155,6 +161,12 @@ int main(int argc, char** argv) {
     std::cout << fmt::format("{} very large pictures; {} with a preview\n", largeFiles.size(), largeDecoded);
     std::cout << fmt::format("cpu thumbnails pelmor {:.2f} s large {:.2f} s\n", ours.cpu, oursLarge.cpu);
     std::cout << fmt::format("peak-mb thumbnails {:.0f}\n", peakMb);
+    for (const fs::path& file : eachLarge ? largeFiles : std::vector<fs::path>{}) {
+        std::size_t one = 0;
+        const Timed alone = oursBest({file}, pool, one);
+        std::cout << fmt::format("large alone {} {:.3f} s cpu {:.3f} s\n", file.filename().string(), alone.seconds,
+                                 alone.cpu);
+    }
     if (!peers) {
         std::cout << fmt::format("thumbnails/s pelmor {:.1f}\n", n / ours.seconds);
         std::cout << fmt::format("large thumbnails/s pelmor {:.2f}\n", nLarge / oursLarge.seconds);

@@ -256,12 +256,12 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             // computed.
             std::optional<EngineJpegRead> engine;
             if (jpeg) {
-                engine.emplace(options.judgeBlocks);
+                engine.emplace(options.judgeBlocks, file.serial());
             }
             vips::VImage::call(loader, list->set("source", source)->set("out", &image));
         }
         if (jpeg) {
-            image = engineJpegPixels(image, options.judgeBlocks);
+            image = engineJpegPixels(image, options.judgeBlocks, file.serial());
         }
         image = VipsErrorText::reportingHere(image);
         if (std::string_view(loader) == "VipsForeignLoadWebpSource" ||

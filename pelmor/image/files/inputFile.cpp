@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <utility>
 
@@ -31,8 +32,13 @@ std::expected<InputFile, std::error_code> InputFile::open(const std::filesystem:
     return file;
 }
 
+InputFile::InputFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {
+    static std::atomic<std::uint64_t> opened = 0;
+    serial_ = opened.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 InputFile::InputFile(InputFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)) {}
+    : fd_(std::exchange(other.fd_, -1)), path_(std::move(other.path_)), serial_(other.serial_) {}
 
 InputFile::~InputFile() {
     if (fd_ >= 0) {

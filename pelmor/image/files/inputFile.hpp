@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <string>
@@ -24,14 +25,17 @@ public:
     ~InputFile();
 
     int descriptor() const { return fd_; }
+    // This opening's own number, never another's in the process: what its reads find is told to it.
+    std::uint64_t serial() const { return serial_; }
     // The name it was opened by, for messages.
     const std::filesystem::path& path() const { return path_; }
 
 private:
-    InputFile(int fd, std::filesystem::path path) : fd_(fd), path_(std::move(path)) {}
+    InputFile(int fd, std::filesystem::path path);
 
     int fd_ = -1;
     std::filesystem::path path_;
+    std::uint64_t serial_ = 0;
 };
 
 }  // namespace pelmor::image

@@ -499,6 +499,15 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
         }
         return read;
     }
+    // Cut inside its only scan, as its decoder found where the data ended: a read of all of it
+    // would tell the same end.
+    const auto fileEnd = [](const std::string& line) {
+        return endsTheFile(std::string_view(line).substr(kJpegLine.size()));
+    };
+    if (!lines.empty() && std::ranges::all_of(lines, fileEnd) && file_ && text.cutInsideScan(file_->serial())) {
+        failInWords(std::string(fileEndMessage()));
+        return make_error_code(ErrorCode::LoadFailed);
+    }
     const JpegDamage& damage = jpeg_->damage();
     if (!damage.lost.empty()) {
         failInWords(damage.lost);

@@ -20,6 +20,11 @@ bool& blocksJudged() {
     return judged;
 }
 
+std::uint64_t& inputRead() {
+    thread_local std::uint64_t reading = 0;
+    return reading;
+}
+
 class Decoders {
 public:
     void add(j_decompress_ptr info, JpegBlockWatch* watch) {
@@ -72,22 +77,26 @@ Decoders& decoders() {
 
 }  // namespace
 
-EngineJpegRead::EngineJpegRead(bool judgesBlocks) : judgedBefore_(std::exchange(blocksJudged(), judgesBlocks)) {
+EngineJpegRead::EngineJpegRead(bool judgesBlocks, std::uint64_t reading)
+    : judgedBefore_(std::exchange(blocksJudged(), judgesBlocks)), readingBefore_(std::exchange(inputRead(), reading)) {
     ++engineDepth();
 }
 
 EngineJpegRead::~EngineJpegRead() {
     --engineDepth();
     blocksJudged() = judgedBefore_;
+    inputRead() = readingBefore_;
 }
 
 bool EngineJpegRead::active() { return engineDepth() > 0; }
 
 bool EngineJpegRead::judgesBlocks() { return blocksJudged(); }
 
-vips::VImage engineJpegPixels(const vips::VImage& image, bool judgesBlocks) {
-    return computedWithin(image, [judgesBlocks](const std::function<int()>& compute) {
-        const EngineJpegRead engine(judgesBlocks);
+std::uint64_t EngineJpegRead::reading() { return inputRead(); }
+
+vips::VImage engineJpegPixels(const vips::VImage& image, bool judgesBlocks, std::uint64_t reading) {
+    return computedWithin(image, [judgesBlocks, reading](const std::function<int()>& compute) {
+        const EngineJpegRead engine(judgesBlocks, reading);
         return compute();
     });
 }

@@ -15,12 +15,13 @@ namespace pelmor::image {
 // read to the end, the block watch, the detail check); every other decoder meets libjpeg as it is.
 
 // While it lives, the decoders that the calling thread makes are the engine's, their blocks judged
-// as they are decoded unless it says otherwise (a preview's, which no warning fails). Scopes nest,
+// as they are decoded unless it says otherwise (a preview's, which no warning fails), each a
+// decoder of the opened input that `reading` names (InputFile::serial; 0 for none). Scopes nest,
 // the innermost deciding; each ends on the thread that began it.
 class EngineJpegRead {
 public:
     EngineJpegRead() : EngineJpegRead(true) {}
-    explicit EngineJpegRead(bool judgesBlocks);
+    explicit EngineJpegRead(bool judgesBlocks, std::uint64_t reading = 0);
     ~EngineJpegRead();
     EngineJpegRead(const EngineJpegRead&) = delete;
     EngineJpegRead& operator=(const EngineJpegRead&) = delete;
@@ -29,15 +30,18 @@ public:
     static bool active();
     // Whether the engine's decoders that it makes now have their blocks judged.
     static bool judgesBlocks();
+    // The input that the engine's decoders it makes now read.
+    static std::uint64_t reading();
 
 private:
     bool judgedBefore_;
+    std::uint64_t readingBefore_;
 };
 
 // The image that a JPEG loader gave, whose pixels make the loader's later decoders the engine's:
 // libvips makes the decoder of a load when its first pixel is asked for, on the thread that asks
 // (one of its workers, for the whole image or a strip).
-vips::VImage engineJpegPixels(const vips::VImage& image, bool judgesBlocks = true);
+vips::VImage engineJpegPixels(const vips::VImage& image, bool judgesBlocks = true, std::uint64_t reading = 0);
 
 // The decoders that libjpeg's entries made as the engine's, each with its block watch (see
 // jpegBlocks.hpp), until it is destroyed.

@@ -55,8 +55,10 @@ struct JpegBlockWatch {
     DecodeMcu decode = nullptr;
     BlockObserver observer = nullptr;
     void* context = nullptr;
-    // Made by a read that judges its blocks (EngineJpegRead::judgesBlocks).
+    // Made by a read that judges its blocks (EngineJpegRead::judgesBlocks), of this input
+    // (EngineJpegRead::reading).
     bool judges = true;
+    std::uint64_t reading = 0;
     bool spoke = false;
     // The scan codes DCs.
     bool dcs = false;
@@ -166,6 +168,7 @@ void watchJpegBlocks(j_decompress_ptr info) {
         info->mem->alloc_small(reinterpret_cast<j_common_ptr>(info), JPOOL_PERMANENT, sizeof(JpegBlockWatch));
     auto* watch = new (memory) JpegBlockWatch;
     watch->judges = EngineJpegRead::judgesBlocks();
+    watch->reading = EngineJpegRead::reading();
     addEngineDecoder(info, watch);
 }
 
@@ -174,6 +177,11 @@ void observeJpegBlocks(j_decompress_ptr info, BlockObserver observer, void* cont
         watch->observer = observer;
         watch->context = context;
     }
+}
+
+std::uint64_t decoderReading(j_decompress_ptr info) {
+    const JpegBlockWatch* watch = engineDecoderWatch(info);
+    return watch != nullptr ? watch->reading : 0;
 }
 
 std::string_view jpegBlockMessage() { return kMessages[0]; }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
 
@@ -24,6 +25,9 @@ void watchJpegBlocks(j_decompress_ptr info);
 // a decoder that is not watched.
 using BlockObserver = void (*)(void* context, j_decompress_ptr info, const JBLOCKROW* blocks);
 void observeJpegBlocks(j_decompress_ptr info, BlockObserver observer, void* context);
+
+// The input that the engine's decoder reads (EngineJpegRead::reading); 0 for none.
+std::uint64_t decoderReading(j_decompress_ptr info);
 
 // The warning's words, a printf format of the image row where the decoder made the block.
 std::string_view jpegBlockMessage();

@@ -449,6 +449,13 @@ void readScans(Reader& reader, jpeg_decompress_struct& info) {
 
 }  // namespace
 
+bool endsTheFile(std::string_view message) {
+    return madeBy(message, jpeg_std_message_table[JERR_INPUT_EOF]) ||
+           madeBy(message, jpeg_std_message_table[JWRN_JPEG_EOF]);
+}
+
+std::string_view fileEndMessage() { return jpeg_std_message_table[JWRN_JPEG_EOF]; }
+
 JpegMessage judgeJpegMessage(std::string_view message) {
     // The program's line read, where the scans leave the detail incomplete; the block watch,
     // where the decoder made blocks of garbage.

@@ -33,6 +33,11 @@ struct JpegDamage {
 // the colours (readJpegDamage, readJpegHeader) tell.
 enum class JpegMessage { Other, Harmless, Lost };
 JpegMessage judgeJpegMessage(std::string_view message);
+// Whether the message is a decoder's whose source ended before its data did: libjpeg's warning,
+// or the error libvips' strict read ends with.
+bool endsTheFile(std::string_view message);
+// readJpegDamage's verdict on data that ends there: libjpeg's warning.
+std::string_view fileEndMessage();
 
 // A message of the JPEG decoder (a warning that lost picture data, an error) or a verdict of
 // readJpegDamage, in the user's words: what is wrong with the file; a message of no known kind as

@@ -6,6 +6,11 @@
 #include <string>
 #include <unordered_map>
 
+// After jpeglib.h, which it needs.
+#include <jerror.h>
+
+#include "pelmor/image/jpeg/cutInsideScan.hpp"
+#include "pelmor/image/jpeg/jpegBlocks.hpp"
 #include "pelmor/image/libvips/libraryOwn.hpp"
 #include "pelmor/image/libvips/vipsErrorLines.hpp"
 
@@ -59,10 +64,19 @@ Ties& ties() {
     return *all;
 }
 
-// libvips words every message it reports with libjpeg's wording, then reports it.
+// libvips words every message it reports with libjpeg's wording, then reports it. The file's end,
+// met inside the data of the decoder's only scan, is told to the text as well (cutInsideScan).
 void formatTied(j_common_ptr info, char* buffer) {
     libjpegFormat.load()(info, buffer);
     if (const std::shared_ptr<VipsErrorText::Lines> lines = ties().of(info->err)) {
+        const int code = info->err->msg_code;
+        if ((code == JERR_INPUT_EOF || code == JWRN_JPEG_EOF) && info->is_decompressor != FALSE) {
+            auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+            const std::uint64_t reading = decoderReading(decompress);
+            if (reading != 0 && cutInsideScan(*decompress)) {
+                lines->markCut(reading);
+            }
+        }
         VipsErrorText::report(*lines, std::string(kDomain) + buffer);
     }
 }

@@ -13,7 +13,8 @@ namespace pelmor::image {
 // engine's decoders (see engineDecoders.hpp) is tied to the text that the thread making it
 // reports into: every message that libvips has libjpeg word for that decoder, on whatever thread,
 // reaches that text as libvips writes it ("VipsJpeg: " and libjpeg's words), once, beside the line
-// that capture gives it. Destroying the decoder unties it; an encoder's manager is never tied.
+// that capture gives it; so does the file's end met inside the decoder's only scan (see
+// VipsErrorText::cutInsideScan). Destroying the decoder unties it; an encoder's manager is never tied.
 
 // libjpeg's own error manager, which reports to no text: for the program's own decoders.
 jpeg_error_mgr* untiedJpegErrors(jpeg_error_mgr* errors);

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -26,10 +27,14 @@ struct VipsErrorText::Lines {
     // Those of the shared text first, which are in the order libvips reported them.
     std::vector<std::string> copy() const;
     void clear();
+    // The input (InputFile::serial) is cut inside its picture data, as a decoder of it found.
+    void markCut(std::uint64_t reading);
+    bool cut(std::uint64_t reading) const;
 
     mutable std::mutex mutex;
     std::vector<std::string> lines;
     std::vector<std::string> shared;
+    std::vector<std::uint64_t> cutReadings;
     // While its work is Alone, libvips' shared text holds its messages too.
     std::atomic<bool> alone = false;
 };

@@ -59,6 +59,19 @@ void VipsErrorText::Lines::clear() {
     const std::lock_guard hold(mutex);
     lines.clear();
     shared.clear();
+    cutReadings.clear();
+}
+
+void VipsErrorText::Lines::markCut(std::uint64_t reading) {
+    const std::lock_guard hold(mutex);
+    if (std::find(cutReadings.begin(), cutReadings.end(), reading) == cutReadings.end()) {
+        cutReadings.push_back(reading);
+    }
+}
+
+bool VipsErrorText::Lines::cut(std::uint64_t reading) const {
+    const std::lock_guard hold(mutex);
+    return std::find(cutReadings.begin(), cutReadings.end(), reading) != cutReadings.end();
 }
 
 std::shared_ptr<VipsErrorText::Lines>& threadLines() {
@@ -195,6 +208,8 @@ std::string VipsErrorText::text() const { return joined(linesOf(*lines_)); }
 std::vector<std::string> VipsErrorText::lines() const { return linesOf(*lines_); }
 
 bool VipsErrorText::contains(std::string_view part) const { return text().find(part) != std::string::npos; }
+
+bool VipsErrorText::cutInsideScan(std::uint64_t reading) const { return lines_->cut(reading); }
 
 void VipsErrorText::clear() {
     lines_->clear();

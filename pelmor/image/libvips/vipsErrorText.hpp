@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,6 +43,9 @@ public:
     std::vector<std::string> lines() const;
     bool contains(std::string_view part) const;
     void clear();
+    // Whether a JPEG decoder of the opened input (InputFile::serial) that reported here met the
+    // file's end inside its scan's data, with whole rows of it still to decode.
+    bool cutInsideScan(std::uint64_t reading) const;
 
     // Whether the reasons that reasonFor gives on this thread now are this work's own: always
     // while capturing, else only while Alone.
