@@ -4,12 +4,14 @@
 // program, take the place of libvips' own. The first hands the message to the reporting thread's
 // text, then to libvips' shared one as before; the freeze is counted per thread, so that only the
 // probing thread's messages are silenced, and reaches libvips' own, which silences every thread,
-// only where that hides no other work's messages (see freezeReachesLibvips); the last lets the workers of a computation report into
-// the text of the thread that started it, so also the workers of a computation inside another
-// (a loader decoding the whole file on its first pixel).
+// only where that hides no other work's messages (see freezeReachesLibvips); the last lets the
+// workers of a computation report into the text of the thread that started it, so also the
+// workers of a computation inside another (a loader decoding the whole file on its first pixel),
+// and keeps their failures from the threadpool (see Reporting).
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -71,8 +73,15 @@ std::string formatted(const char* format, va_list arguments) {
     return text;
 }
 
-// A computation started on a thread with a text, whose workers report into that text too. It
-// shares the text, which lives on for a worker that reports after the thread let go of it.
+// A computation's callbacks as libvips' workers call them. Started on a thread with a text, its
+// workers report into that text too; it shares the text, which lives on for a worker that
+// reports after the thread let go of it.
+//
+// A failure is kept here, never handed to libvips' threadpool, which can abort the process when
+// one of several workers fails: its main thread then marks the pool stopped without the workers'
+// lock, and a worker that has just found it running asserts that it still is. The pool is
+// stopped instead by the next worker's allocation, under that lock, as at the image's end, and
+// the computation fails as it would have, libvips' lines of the failure said.
 struct Reporting {
     VipsThreadStartFn start;
     VipsThreadpoolAllocateFn allocate;
@@ -80,29 +89,55 @@ struct Reporting {
     VipsThreadpoolProgressFn progress;
     void* client;
     std::shared_ptr<VipsErrorText::Lines> lines;
+    std::atomic<bool> failed = false;
+
+    void fail() { failed.store(true, std::memory_order_release); }
+    bool hasFailed() const { return failed.load(std::memory_order_acquire); }
 };
 
 VipsThreadState* reportingStart(VipsImage* image, void* reporting) {
-    const auto& run = *static_cast<Reporting*>(reporting);
+    auto& run = *static_cast<Reporting*>(reporting);
     const ReportingInto into(run.lines);
-    return run.start(image, run.client);
+    if (VipsThreadState* state = run.start(image, run.client)) {
+        return state;
+    }
+    // A state of no computation, which the failure keeps from ever working.
+    run.fail();
+    return vips_thread_state_new(image, run.client);
 }
 
 int reportingAllocate(VipsThreadState* state, void* reporting, gboolean* stop) {
-    const auto& run = *static_cast<Reporting*>(reporting);
+    auto& run = *static_cast<Reporting*>(reporting);
+    if (run.hasFailed()) {
+        *stop = TRUE;
+        return 0;
+    }
     const ReportingInto into(run.lines);
-    return run.allocate(state, run.client, stop);
+    if (run.allocate(state, run.client, stop) != 0) {
+        // Stopped under the lock that every worker looks at the pool under. libvips' own
+        // allocations that fail (a write of the saved file) stop the pool too, which its main
+        // thread can see before the failure and end the computation as a success.
+        run.fail();
+        *stop = TRUE;
+    }
+    return 0;
 }
 
 int reportingWork(VipsThreadState* state, void* reporting) {
-    const auto& run = *static_cast<Reporting*>(reporting);
+    auto& run = *static_cast<Reporting*>(reporting);
     const ReportingInto into(run.lines);
-    return run.work(state, run.client);
+    if (run.work(state, run.client) != 0) {
+        run.fail();
+    }
+    return 0;
 }
 
 int reportingProgress(void* reporting) {
-    const auto& run = *static_cast<Reporting*>(reporting);
-    return run.progress(run.client);
+    auto& run = *static_cast<Reporting*>(reporting);
+    if (run.progress(run.client) != 0) {
+        run.fail();
+    }
+    return 0;
 }
 
 }  // namespace
@@ -124,12 +159,11 @@ extern "C" int vips_threadpool_run(VipsImage* image, VipsThreadStartFn start, Vi
     // A computation started while its thread has silenced libvips reports nowhere, as in libvips.
     std::shared_ptr<pelmor::image::VipsErrorText::Lines> lines =
         pelmor::image::threadFrozen() == 0 ? pelmor::image::threadLines() : nullptr;
-    if (lines == nullptr) {
-        return own(image, start, allocate, work, progress, client);
-    }
     pelmor::image::Reporting reporting{start, allocate, work, progress, client, std::move(lines)};
-    return own(image, pelmor::image::reportingStart, pelmor::image::reportingAllocate, pelmor::image::reportingWork,
-               progress != nullptr ? pelmor::image::reportingProgress : nullptr, &reporting);
+    const int result = own(image, pelmor::image::reportingStart, pelmor::image::reportingAllocate,
+                           pelmor::image::reportingWork, progress != nullptr ? pelmor::image::reportingProgress : nullptr,
+                           &reporting);
+    return reporting.hasFailed() ? -1 : result;
 }
 
 extern "C" void vips_verror(const char* domain, const char* format, va_list arguments) {

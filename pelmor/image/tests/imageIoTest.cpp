@@ -8,12 +8,17 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <ranges>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "pelmor/image/actions/resizeImage.hpp"
+#include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/imageOps.hpp"
@@ -155,6 +160,50 @@ TEST(ImageIo, TruncatedFilesFailWithLibvipsReason) {
             const std::optional<std::vector<std::string>> seen =
                 text.ownsReasons() ? std::optional(text.lines()) : VipsErrorText::sharedLinesSince(end);
             EXPECT_TRUE(!seen || fromLoader(*seen)) << "saved without its loader's line";
+        }
+    }
+}
+
+// Pixels that fail while several of libvips' workers save them fail the save in every format, with
+// the reason they give one worker, where the failure stops the workers through the program's entry
+// to libvips' threadpool (see vipsReportingEntries.cpp) as where it reaches the pool.
+TEST(ImageIo, PixelsThatFailOnManyWorkersFailTheSaveAsOnOne) {
+    TempDir dir;
+    for (const std::string input : {"cut.jpg", "cut.png"}) {
+        const std::string whole = testsupport::readFile(test::writeImage(dir / input, 900, 600));
+        testsupport::writeFile(dir / input, whole.substr(0, whole.size() / 2));
+        for (const std::string suffix : {".jpg", ".png", ".webp", ".tif", ".gif", ".heic"}) {
+            SCOPED_TRACE(input + " saved as " + suffix);
+            std::vector<std::string> reasons;
+            for (const int workers : {1, 8}) {
+                const VipsErrorText text;
+                LoadOptions options{LoadAccess::Sequential};
+                options.strictJpeg = true;
+                IoFailure loading;
+                const auto file = InputFile::open(dir / input, loading.libvips);
+                ASSERT_TRUE(file) << loading.libvips;
+                auto image = loadImage(*file, options, loading);
+                ASSERT_TRUE(image) << loading.reason();
+                vips::VImage pixels = image->copy();
+                pixels.set(VIPS_META_CONCURRENCY, workers);
+                const auto out = dir / fmt::format("out{}{}", workers, suffix);
+                const int fd = freshFile(out);
+                ASSERT_GE(fd, 0);
+                IoFailure failure;
+                EXPECT_EQ(saveImage(pixels, fd, suffix, SaveOptions{}, failure), make_error_code(ErrorCode::SaveFailed));
+                ::close(fd);
+                std::filesystem::remove(out);
+                EXPECT_EQ(failure.cause, "");
+                EXPECT_EQ(failure.words, "");
+                std::vector<std::string> lines;
+                for (const auto part : std::views::split(std::string_view(failure.libvips), std::string_view("; "))) {
+                    lines.emplace_back(part.begin(), part.end());
+                }
+                // One worker's save also says that it wrote nothing more, which the words pass by.
+                reasons.push_back(failureWords(lines));
+            }
+            EXPECT_FALSE(reasons[0].empty());
+            EXPECT_EQ(reasons[0], reasons[1]);
         }
     }
 }

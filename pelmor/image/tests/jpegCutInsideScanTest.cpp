@@ -60,7 +60,11 @@ Judged judge(const fs::path& path, const std::string& bytes) {
         IoFailure failure;
         if (auto image = loadImage(*file, options, failure)) {
             try {
-                (void)image->copy_memory();
+                // By one worker, as a file of the run is computed while the run has more files
+                // than cores.
+                vips::VImage pixels = image->copy();
+                pixels.set(VIPS_META_CONCURRENCY, 1);
+                (void)pixels.copy_memory();
             } catch (const vips::VError&) {
             }
         }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -117,6 +118,108 @@ TEST(VipsErrorText, AFailedReadKeepsItsLoaderLineBesideHeaderReads) {
 }
 
 // Without a text of its own a thread's reason is libvips' shared text, as before.
+// A computation of many workers in which one step fails, each one that every such computation
+// takes: the first worker's start, an allocation, a work unit, or the progress of the whole.
+struct FailingTrial {
+    enum class Step { Start, Allocate, Work, Progress };
+    Step failing;
+    int failAt;
+    int rows = 4096;
+    std::atomic<int> starts = 0;
+    std::atomic<int> works = 0;
+    std::atomic<int> progresses = 0;
+    int next = 0;
+    int allocations = 0;
+};
+
+VipsThreadState* trialStart(VipsImage* image, void* a) {
+    auto& trial = *static_cast<FailingTrial*>(a);
+    if (trial.failing == FailingTrial::Step::Start && ++trial.starts == trial.failAt) {
+        vips_error("pelmorTrial", "start failed");
+        return nullptr;
+    }
+    return vips_thread_state_new(image, a);
+}
+
+// Under the pool's lock, as libvips calls it. It fails as libvips' own do when the saved file's
+// write failed: asking the pool to stop.
+int trialAllocate(VipsThreadState* state, void* a, gboolean* stop) {
+    auto& trial = *static_cast<FailingTrial*>(a);
+    if (trial.failing == FailingTrial::Step::Allocate && ++trial.allocations == trial.failAt) {
+        vips_error("pelmorTrial", "allocate failed");
+        *stop = TRUE;
+        return -1;
+    }
+    if (trial.next >= trial.rows) {
+        *stop = TRUE;
+        return 0;
+    }
+    state->pos = VipsRect{0, trial.next++, 1, 1};
+    return 0;
+}
+
+int trialWork(VipsThreadState* /*state*/, void* a) {
+    auto& trial = *static_cast<FailingTrial*>(a);
+    // The progress is called after a unit is done, unless the pool ended first: the rest waits
+    // for it.
+    if (trial.failing == FailingTrial::Step::Progress && trial.works++ > 0) {
+        trial.progresses.wait(0);
+    }
+    if (trial.failing == FailingTrial::Step::Work && ++trial.works == trial.failAt) {
+        vips_error("pelmorTrial", "work failed");
+        return -1;
+    }
+    return 0;
+}
+
+int trialProgress(void* a) {
+    auto& trial = *static_cast<FailingTrial*>(a);
+    if (trial.failing == FailingTrial::Step::Progress && ++trial.progresses == trial.failAt) {
+        vips_error("pelmorTrial", "progress failed");
+        trial.progresses.notify_all();
+        return -1;
+    }
+    return 0;
+}
+
+// Whatever step of a computation of many workers fails, the computation fails with that step's
+// line and ends, each worker stopped by the pool's lock: libvips' threadpool is never left to end
+// in the failure. There its main thread would mark the pool stopped while a worker may be about
+// to assert that it is not, which aborts the process now and then on a busy machine; and it may
+// see an allocation's stop before that allocation's failure, and end as a success.
+TEST(VipsErrorText, AComputationThatFailsOnOneOfManyWorkersFailsWithItsLine) {
+    ensureVipsStarted();
+    const struct {
+        FailingTrial::Step step;
+        int at;
+        const char* line;
+    } cases[] = {
+        {FailingTrial::Step::Start, 1, "pelmorTrial: start failed"},
+        {FailingTrial::Step::Allocate, 100, "pelmorTrial: allocate failed"},
+        {FailingTrial::Step::Work, 1, "pelmorTrial: work failed"},
+        {FailingTrial::Step::Work, 2000, "pelmorTrial: work failed"},
+        {FailingTrial::Step::Progress, 1, "pelmorTrial: progress failed"},
+    };
+    for (const auto& trialCase : cases) {
+        SCOPED_TRACE(trialCase.line + std::string(" at ") + std::to_string(trialCase.at));
+        for (int round = 0; round < 20; ++round) {
+            FailingTrial trial{trialCase.step, trialCase.at};
+            VipsImage* image = vips_image_new_memory();
+            vips_image_init_fields(image, 1, trial.rows, 1, VIPS_FORMAT_UCHAR, VIPS_CODING_NONE,
+                                   VIPS_INTERPRETATION_B_W, 1.0, 1.0);
+            vips_image_set_int(image, VIPS_META_CONCURRENCY, 8);
+            const VipsErrorText text;
+            EXPECT_EQ(vips_threadpool_run(image, trialStart, trialAllocate, trialWork, trialProgress, &trial), -1);
+            g_object_unref(image);
+            if (VipsErrorText::capturing()) {
+                const std::vector<std::string> lines = text.lines();
+                EXPECT_NE(std::find(lines.begin(), lines.end(), trialCase.line), lines.end());
+            }
+            vips_error_clear();
+        }
+    }
+}
+
 TEST(VipsErrorText, AThreadWithoutOneGetsLibvipsText) {
     TempDir dir;
     testsupport::writeFile(dir / "garbage.png", std::string(4000, 'g'));
