@@ -77,11 +77,13 @@ std::string formatted(const char* format, va_list arguments) {
 // workers report into that text too; it shares the text, which lives on for a worker that
 // reports after the thread let go of it.
 //
-// A failure is kept here, never handed to libvips' threadpool, which can abort the process when
-// one of several workers fails: its main thread then marks the pool stopped without the workers'
-// lock, and a worker that has just found it running asserts that it still is. The pool is
-// stopped instead by the next worker's allocation, under that lock, as at the image's end, and
-// the computation fails as it would have, libvips' lines of the failure said.
+// A failure is kept here, never handed to libvips' threadpool, which mishandles one among several
+// workers. Its main thread marks the pool stopped without the workers' lock, while a worker that
+// has just found the pool running may be about to assert that it still is: the process aborts.
+// And it reads whether a worker failed as soon as the pool stops, before a worker whose unit
+// failed meanwhile has said so: the computation ends as a success. Here the pool is stopped by
+// the next worker's allocation, under that lock, as at the image's end, and the computation
+// fails once every worker is done, libvips' lines of the failure said.
 struct Reporting {
     VipsThreadStartFn start;
     VipsThreadpoolAllocateFn allocate;
@@ -114,9 +116,8 @@ int reportingAllocate(VipsThreadState* state, void* reporting, gboolean* stop) {
     }
     const ReportingInto into(run.lines);
     if (run.allocate(state, run.client, stop) != 0) {
-        // Stopped under the lock that every worker looks at the pool under. libvips' own
-        // allocations that fail (a write of the saved file) stop the pool too, which its main
-        // thread can see before the failure and end the computation as a success.
+        // libvips' own allocations that fail (a write of the saved file) ask the pool to stop as
+        // well, which its main thread can see before the failure.
         run.fail();
         *stop = TRUE;
     }
