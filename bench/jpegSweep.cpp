@@ -48,7 +48,8 @@ Options parse(int argc, char** argv) {
         else if (flag == "--keep") options.keep = value;
         else if (flag == "--list") options.list = value;
         else {
-            std::fprintf(stderr, "usage: jpegSweep [--clean N] [--damaged N] [--seed S] [--workers W] [--keep DIR] [--list FILE]\n");
+            std::fprintf(stderr,
+                         "usage: jpegSweep [--clean N] [--damaged N] [--seed S] [--workers W] [--keep DIR] [--list FILE]\n");
             std::exit(2);
         }
     }
@@ -215,6 +216,12 @@ void sweep(const char* what, Make make, std::size_t count, Report report, const 
 
 int main(int argc, char** argv) {
     const Options options = parse(argc, argv);
+    // The list holds this run's verdicts alone: each sweep adds its own to it.
+    if (!options.list.empty()) {
+        if (std::FILE* list = std::fopen(options.list.c_str(), "w")) {
+            std::fclose(list);
+        }
+    }
     sweep("whole", cleanJpegs, options.clean, reportClean, options);
     sweep("damaged", damagedJpegs, options.damaged, reportDamaged, options);
     return 0;

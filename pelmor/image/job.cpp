@@ -255,20 +255,19 @@ std::unique_lock<std::mutex> lockUnlessHeld(std::mutex& mutex, bool held) {
 }  // namespace
 
 std::unique_lock<std::mutex> Job::Impl::lockWhereMovesInSteps() {
-    if (movesInOneStep.load(std::memory_order_acquire)) {
+    if (moves.load(std::memory_order_acquire) == Moves::InOneStep) {
         return {};
     }
     std::unique_lock lock(claimMutex);
-    if (movesInOneStep.load(std::memory_order_relaxed)) {
+    if (moves.load(std::memory_order_relaxed) == Moves::InOneStep) {
         lock.unlock();
     }
     return lock;
 }
 
 void Job::Impl::learnMoves(std::optional<bool> inSteps) {
-    if (inSteps && !movesInSteps) {
-        movesInSteps = inSteps;
-        movesInOneStep.store(!*inSteps, std::memory_order_release);
+    if (inSteps && moves.load(std::memory_order_relaxed) == Moves::Unknown) {
+        moves.store(*inSteps ? Moves::InSteps : Moves::InOneStep, std::memory_order_release);
     }
 }
 

@@ -372,7 +372,9 @@ std::error_code TemporaryFile::moveTo(const std::filesystem::path& target, bool 
     }
     bool inSteps = false;
     const int error = renameWithin(folder_, name_.c_str(), target.c_str(), replace, inSteps);
-    if (!replace) {
+    // A move refused for a name that exists told how the folder moves as well as one that
+    // succeeded; any other failure may have ended before it could tell.
+    if (!replace && (error == 0 || error == EEXIST)) {
         movesInSteps_ = inSteps;
     }
     if (error) {

@@ -69,7 +69,8 @@ public:
     // returned with the file moved.
     std::error_code moveTo(const std::filesystem::path& target, bool replace);
     // Whether the folder moved a file without replacing through a claim of the name, in steps
-    // that others may see one by one; nothing until a move without replacing got that far.
+    // that others may see one by one; nothing until a move without replacing succeeded or found
+    // the name taken.
     std::optional<bool> movesInSteps() const { return movesInSteps_; }
 
     // Whether its folder was removed since it was made: a move then fails with

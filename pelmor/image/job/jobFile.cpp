@@ -541,9 +541,9 @@ void JobFile::failInWords(const std::string& lost, bool pictureBegan) {
 // the move waits for no other lock, turn or memory (its file locks never block), so the other
 // files' claims wait only for the disk. The move flushes the file to the disk before and its
 // folder after, so that a success is one the disk holds; a failed flush fails the file with the
-// system's reason. A success is only ever the file written
-// here under the output name: a temporary replaced before or during its move fails the file, and
-// leaves nothing of the other one under the output name.
+// system's reason. A success is only ever the file written here under the output name: a
+// temporary replaced before or during its move fails the file, and leaves nothing of the other
+// one under the output name.
 std::error_code JobFile::place(TemporaryFile& temporary) {
     const bool overwrite = job_.conflictPolicy == ConflictPolicy::Overwrite;
     for (;;) {

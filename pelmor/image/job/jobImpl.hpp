@@ -125,10 +125,10 @@ public:
     bool inputsKnown = false;
     // Whether the output folder's inodes tell its files apart, asked of it on the first need.
     std::optional<bool> inodesTell;
-    // Whether the output folder moves without replacing in steps, as the first move told; the
+    // How the output folder moves without replacing, as the first move that told found; the
     // moves of a folder that moves in one step take no lock.
-    std::optional<bool> movesInSteps;
-    std::atomic<bool> movesInOneStep{false};
+    enum class Moves { Unknown, InOneStep, InSteps };
+    std::atomic<Moves> moves{Moves::Unknown};
     std::atomic<JobState> state{JobState::Idle};
     std::mutex pauseMutex;
     std::vector<ParkedFile> pausedFiles;

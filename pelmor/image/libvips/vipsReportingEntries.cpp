@@ -161,9 +161,9 @@ extern "C" int vips_threadpool_run(VipsImage* image, VipsThreadStartFn start, Vi
     std::shared_ptr<pelmor::image::VipsErrorText::Lines> lines =
         pelmor::image::threadFrozen() == 0 ? pelmor::image::threadLines() : nullptr;
     pelmor::image::Reporting reporting{start, allocate, work, progress, client, std::move(lines)};
+    const VipsThreadpoolProgressFn reportingProgress = progress != nullptr ? pelmor::image::reportingProgress : nullptr;
     const int result = own(image, pelmor::image::reportingStart, pelmor::image::reportingAllocate,
-                           pelmor::image::reportingWork, progress != nullptr ? pelmor::image::reportingProgress : nullptr,
-                           &reporting);
+                           pelmor::image::reportingWork, reportingProgress, &reporting);
     return reporting.hasFailed() ? -1 : result;
 }
 

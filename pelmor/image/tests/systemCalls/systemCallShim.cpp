@@ -3,7 +3,8 @@
 // write (or kills the process at it) or unnamed files, refuses links and moves that must not
 // replace, slows flushes down, removes a folder just before a flush, swaps a name just before its
 // move, holds a claim of a name between the steps of a move or has a folder compare names
-// whatever their letter case (as FAT and exFAT do) where a test asks it to. The tests reach its controls by name (systemCallShim.hpp).
+// whatever their letter case (as FAT and exFAT do) where a test asks it to. The tests reach its
+// controls by name (systemCallShim.hpp).
 
 #include <dirent.h>
 #include <dlfcn.h>
