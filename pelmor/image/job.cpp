@@ -101,12 +101,15 @@ std::vector<Job::Impl::ParkedFile> Job::Impl::takePausedFiles() {
     return std::exchange(pausedFiles, {});
 }
 
-// The first file's task clears the leftovers, off the caller's thread; it counts its file down
-// only afterwards, so the sweep is over before the summary.
+// The first file's task clears the leftovers, off the caller's thread; every other file waits for
+// the sweep before it claims a name, which a killed run's empty claim may still hold, and it is
+// over before the summary.
 void Job::Impl::sweepOnce() {
-    if (outputFolder && !swept.exchange(true)) {
-        removeLeftoverTemporaries(outputFolder->get());
-    }
+    std::call_once(swept, [this] {
+        if (outputFolder) {
+            removeLeftoverTemporaries(outputFolder->get());
+        }
+    });
 }
 
 void Job::Impl::runFile(const std::filesystem::path& path, std::uint64_t index, std::stop_token token) {
@@ -162,6 +165,7 @@ std::optional<std::filesystem::path> Job::Impl::claimOutput(const std::string& n
     const std::filesystem::path relative = trellin::pathFromUtf8(name);
     const std::filesystem::path candidate = outputDir / relative;
     Holding holding = holderOf(relative, index);
+    // Ends once the other file settles its claim, which it does however its way ends, or at the run's stop.
     while (holding.holder == Holder::RunPending && conflictPolicy == ConflictPolicy::Skip && waitForPending) {
         const bool settled = claimSettled.wait(lock, stopSource.get_token(), [&] {
             const auto claim = claimed.find(candidate);
@@ -191,22 +195,25 @@ std::optional<std::filesystem::path> Job::Impl::claimOutput(const std::string& n
     }
 }
 
-std::filesystem::path Job::Impl::claimNumbered(const std::filesystem::path& patternName, std::uint64_t index) {
+std::filesystem::path Job::Impl::claimNumbered(const std::filesystem::path& patternName, std::uint64_t index,
+                                               int folder) {
     std::lock_guard lock(claimMutex);
-    return outputDir / uniqueOutputPath(patternName, index, conflictPolicy == ConflictPolicy::Overwrite);
+    return outputDir / uniqueOutputPath(patternName, index, conflictPolicy == ConflictPolicy::Overwrite, folder);
 }
 
 // The first numbered form of the name (relative to the output folder) that the run holds in no
 // way, and under Overwrite that the disk may hold (so that a run again replaces what the last one
 // numbered), claimed; called with claimMutex held.
 std::filesystem::path Job::Impl::uniqueOutputPath(const std::filesystem::path& name, std::uint64_t index,
-                                                  bool replaceOnDisk) {
+                                                  bool replaceOnDisk, int folder) {
     const std::string stem = trellin::pathToUtf8(name.stem());
     const std::string extension = trellin::pathToUtf8(name.extension());
-    const std::filesystem::path folder = name.parent_path();
+    const std::filesystem::path parent = name.parent_path();
+    // Ends at the first number that neither the run's claims nor the folder's names hold: both are
+    // finite, and the claims lock keeps the run's from growing meanwhile.
     for (std::uint64_t n = 1;; ++n) {
-        std::filesystem::path numbered = folder / trellin::pathFromUtf8(fmt::format("{} ({}){}", stem, n, extension));
-        const Holding holding = holderOf(numbered, index);
+        std::filesystem::path numbered = parent / trellin::pathFromUtf8(fmt::format("{} ({}){}", stem, n, extension));
+        const Holding holding = holderOf(numbered, index, folder);
         if (holding.holder == Holder::None || (holding.holder == Holder::Disk && replaceOnDisk)) {
             claimed[outputDir / numbered] = Claim{index, false};
             if (holding.identity) {
@@ -221,11 +228,14 @@ std::filesystem::path Job::Impl::uniqueOutputPath(const std::filesystem::path& n
 // the run's files: another file's input that may still be unread, or an output or a found file
 // of another claim under a name that the folder takes for the same one. The inputs are asked for
 // once, when the first name is found on the disk.
-Job::Impl::Holding Job::Impl::holderOf(const std::filesystem::path& relative, std::uint64_t index) {
+Job::Impl::Holding Job::Impl::holderOf(const std::filesystem::path& relative, std::uint64_t index, int folder) {
     if (const auto claim = claimed.find(outputDir / relative); claim != claimed.end() && claim->second.index != index) {
         return Holding{claim->second.settled ? Holder::Run : Holder::RunPending, std::nullopt};
     }
-    std::optional<FileIdentity> identity = outputFolder->identity(relative);
+    const std::filesystem::path opens =
+        folder < 0 ? outputDir / relative : std::filesystem::path(fmt::format("/proc/self/fd/{}", folder)) / relative.filename();
+    std::optional<FileIdentity> identity =
+        folder < 0 ? outputFolder->identity(relative) : identityAt(folder, relative.filename());
     if (!identity) {
         return Holding{};
     }
@@ -236,7 +246,7 @@ Job::Impl::Holding Job::Impl::holderOf(const std::filesystem::path& relative, st
             }
         }
     }
-    const std::optional<std::uint64_t> owner = held.owner(*identity, outputDir / relative, index, [this] {
+    const std::optional<std::uint64_t> owner = held.owner(*identity, opens, index, [this] {
         if (!inodesTell) {
             inodesTell = namesShareInodes(outputFolder->get());
         }
@@ -280,10 +290,10 @@ void Job::Impl::holdOutput(int fd, const std::filesystem::path& output, std::uin
 
 // What a move that would not replace found is taken as this file's to replace unless it is
 // another file's of the run: that one then keeps the name, whatever the policy says.
-Job::Impl::Found Job::Impl::foundAtPlace(const std::filesystem::path& relative, std::uint64_t index,
+Job::Impl::Found Job::Impl::foundAtPlace(const std::filesystem::path& relative, std::uint64_t index, int folder,
                                          bool locked) {
     const auto lock = lockUnlessHeld(claimMutex, locked);
-    const Holding holding = holderOf(relative, index);
+    const Holding holding = holderOf(relative, index, folder);
     if (!holding.identity) {
         return Found::Gone;
     }
@@ -294,11 +304,11 @@ Job::Impl::Found Job::Impl::foundAtPlace(const std::filesystem::path& relative, 
     return Found::Replaceable;
 }
 
-std::error_code Job::Impl::replaceUnlessRun(const std::filesystem::path& relative, std::uint64_t index,
+std::error_code Job::Impl::replaceUnlessRun(const std::filesystem::path& relative, std::uint64_t index, int folder,
                                             const std::function<std::error_code()>& move, bool& run,
                                             bool locked) {
     const auto lock = lockUnlessHeld(claimMutex, locked);
-    const Holding holding = holderOf(relative, index);
+    const Holding holding = holderOf(relative, index, folder);
     run = holding.holder != Holder::Disk && holding.holder != Holder::None;
     if (run) {
         return make_error_code(std::errc::file_exists);

@@ -87,10 +87,51 @@ std::error_code flushFolder(int folder) {
 // The errors of a file system that has no such call, or no such flag to it.
 bool lacksCall(int error) { return error == EINVAL || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP; }
 
+// A claim's record begins so, the claimed name follows, and a line end closes it.
+constexpr std::string_view kClaimMark = "pelmor claim\n";
+
+// The record of a claim about to be made: a temporary of its own beside it (locked while this run
+// lives, swept with the leftovers once it is gone) that names the claimed file. A run killed
+// between its claim and its move leaves an empty file under the output's name, which the next
+// run's sweep tells by the record from a picture and takes back. The record is on the disk before
+// the claim; nothing is made where it cannot be.
+std::error_code recordClaim(TemporaryFile& record, const char* to) {
+    const std::string text = std::string(kClaimMark) + to + "\n";
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t written = ::write(record.descriptor(), text.data() + done, text.size() - done);
+        if (written < 0 && errno != EINTR) {
+            return lastError();
+        }
+        done += written > 0 ? static_cast<std::size_t>(written) : 0;
+    }
+    return flushFile(record.descriptor());
+}
+
+// The name a leftover's record claimed; empty when it is no record of a claim, or one cut short.
+std::string claimedBy(int fd) {
+    std::string text(kClaimMark.size() + 256 + 2, '\0');
+    const ssize_t got = ::pread(fd, text.data(), text.size(), 0);
+    text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (!text.starts_with(kClaimMark) || !text.ends_with('\n')) {
+        return {};
+    }
+    text = text.substr(kClaimMark.size(), text.size() - kClaimMark.size() - 1);
+    return text.find_first_of("/\n") == std::string::npos ? text : std::string();
+}
+
 // Where neither a move that must not replace nor a hard link exists (FUSE file systems of
 // removable disks, shares): the target is claimed by an exclusive creation, refused where the
-// name exists, and the file moves over the claim, only while the claim is still there.
+// name exists, and the file moves over the claim, only while the claim is still there. The claim
+// is recorded first (recordClaim), the record going once the move is over.
 int claimAndMove(int folder, const char* from, const char* to) {
+    const std::string_view source(from);
+    auto record = TemporaryFile::create(folder, source.substr(source.rfind(".part") + 5));
+    if (!record) {
+        return record.error().value();
+    }
+    if (const std::error_code error = recordClaim(*record, to)) {
+        return error.value();
+    }
     const int claim = ::openat(folder, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (claim < 0) {
         return errno;
@@ -427,6 +468,13 @@ void removeLeftoverTemporaries(int folder) {
         struct stat status {};
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             stillNamed(fd, folder, name)) {
+            // A killed run's claim that its file never moved over is still empty: it goes too.
+            struct stat claim {};
+            if (const std::string claimed = claimedBy(fd); !claimed.empty() &&
+                ::fstatat(folder, claimed.c_str(), &claim, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(claim.st_mode) &&
+                claim.st_size == 0) {
+                ::unlinkat(folder, claimed.c_str(), 0);
+            }
             ::unlinkat(folder, name, 0);
         }
         ::close(fd);

@@ -55,6 +55,8 @@ public:
     const std::string& name() const { return name_; }
     bool named() const { return named_; }
     int descriptor() const { return fd_; }
+    // The folder it was made in, which its names are looked up and moved in wherever it is now.
+    int folder() const { return folder_; }
 
     // Moves the file to the name in its folder. With replace an existing file there is replaced in
     // one step; without it the move happens only where the name is still free, else file_exists

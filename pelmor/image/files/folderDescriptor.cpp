@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 #include <utility>
 
 namespace pelmor::image {
@@ -28,6 +29,26 @@ std::optional<FileIdentity> identityOf(int fd) {
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? std::optional(identityFrom(status)) : std::nullopt;
+}
+
+std::optional<FileIdentity> identityAt(int folder, const std::filesystem::path& relative) {
+    struct stat status {};
+    if (::fstatat(folder, relative.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        return std::nullopt;
+    }
+    return identityFrom(status);
+}
+
+std::optional<std::filesystem::path> currentPath(int fd) {
+    struct stat status {};
+    char path[4096];
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    const ssize_t length = ::readlink(link.c_str(), path, sizeof path);
+    if (length <= 0 || static_cast<std::size_t>(length) == sizeof path || path[0] != '/' || ::fstat(fd, &status) != 0 ||
+        status.st_nlink == 0) {
+        return std::nullopt;
+    }
+    return std::filesystem::path(std::string(path, static_cast<std::size_t>(length)));
 }
 
 std::expected<FolderDescriptor, std::error_code> FolderDescriptor::open(const std::filesystem::path& folder) {
@@ -72,11 +93,7 @@ std::expected<FolderDescriptor, std::error_code> FolderDescriptor::openBelow(
 }
 
 std::optional<FileIdentity> FolderDescriptor::identity(const std::filesystem::path& relative) const {
-    struct stat status {};
-    if (::fstatat(fd_, relative.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        return std::nullopt;
-    }
-    return identityFrom(status);
+    return identityAt(fd_, relative);
 }
 
 void forEachName(int folder, const std::function<void(const char* name)>& each) {

@@ -27,6 +27,11 @@ struct FileIdentity {
 // The open file's identity, or the one a path leads to (its links followed).
 std::optional<FileIdentity> identityOf(int fd);
 std::optional<FileIdentity> identityOf(const std::filesystem::path& path);
+// What is there under the name in the open folder, as FolderDescriptor::identity tells it.
+std::optional<FileIdentity> identityAt(int folder, const std::filesystem::path& relative);
+// Where the open file or folder is now, whatever it was moved to since it was opened; nothing when
+// it was removed or the system cannot tell.
+std::optional<std::filesystem::path> currentPath(int fd);
 
 // An open folder that names are looked up in, created in and moved within, so that a link or a
 // folder swapped in on the way after it was opened leads nothing elsewhere.

@@ -61,6 +61,10 @@ bool isOutOfOrderRead(const VipsErrorText& text) { return text.contains("out of 
 
 constexpr std::string_view kReplacedTemporary = "the file being saved was removed or replaced under its temporary name";
 constexpr std::string_view kFolderGone = "the output folder is gone: it was removed during the run";
+constexpr std::string_view kNameKeptTaken = "the output name was taken again at every try to move the file in";
+// Each pass after the first is one that something outside the run, or a file of the run in
+// another letter case, beat to the name: never this many in a run that only the program writes.
+constexpr int kMostPlacings = 64;
 
 // libvips' SVG loader is blocked with the other loaders of untrusted formats on purpose (see
 // ensureVipsStarted), and its text then tells only of the loaders that format detection asked.
@@ -546,10 +550,23 @@ void JobFile::failInWords(const std::string& lost, bool pictureBegan) {
 // one under the output name.
 std::error_code JobFile::place(TemporaryFile& temporary) {
     const bool overwrite = job_.conflictPolicy == ConflictPolicy::Overwrite;
-    for (;;) {
+    // Every look at the name goes through the folder that the file moves in, wherever that
+    // folder was moved since the claim.
+    const int folder = temporary.folder();
+    job_.holdOutput(temporary.descriptor(), *candidate_, index_, false);
+    // Ends at a move that succeeded or failed for good; a pass that found the name taken, or
+    // emptied, after its look is done again only so often, and the run's stop ends it too.
+    for (int pass = 0;; ++pass) {
+        if (pass > 0 && stop_.stop_requested()) {
+            return make_error_code(ErrorCode::Stopped);
+        }
+        if (pass == kMostPlacings) {
+            output_ = *candidate_;
+            reason_ = kNameKeptTaken;
+            return make_error_code(ErrorCode::SaveFailed);
+        }
         std::unique_lock steps = job_.lockWhereMovesInSteps();
         const bool locked = steps.owns_lock();
-        job_.holdOutput(temporary.descriptor(), *candidate_, index_, locked);
         const std::filesystem::path relative = patternName_.parent_path() / candidate_->filename();
         std::error_code moveError = temporary.moveTo(candidate_->filename(), false);
         if (locked) {
@@ -557,7 +574,7 @@ std::error_code JobFile::place(TemporaryFile& temporary) {
         }
         bool renumber = false;
         if (moveError == std::errc::file_exists && overwrite) {
-            switch (job_.foundAtPlace(relative, index_, locked)) {
+            switch (job_.foundAtPlace(relative, index_, folder, locked)) {
             case Job::Impl::Found::Replaceable: moveError = temporary.moveTo(candidate_->filename(), true); break;
             case Job::Impl::Found::Run: renumber = true; break;
             case Job::Impl::Found::Gone: continue;
@@ -565,14 +582,16 @@ std::error_code JobFile::place(TemporaryFile& temporary) {
         } else if (moveError && moveError != std::errc::no_such_file_or_directory && overwrite) {
             // A folder that neither moves without replacing nor links (FAT through FUSE).
             moveError = job_.replaceUnlessRun(
-                relative, index_, [&] { return temporary.moveTo(candidate_->filename(), true); }, renumber, locked);
+                relative, index_, folder, [&] { return temporary.moveTo(candidate_->filename(), true); }, renumber,
+                locked);
         }
         if (locked) {
             steps.unlock();
         }
         output_ = *candidate_;
-        written_ = !moveError || landed(temporary, relative);
+        written_ = !moveError || landed(temporary);
         if (!moveError) {
+            output_ = whereWritten(temporary);
             return {};
         }
         if (moveError == std::errc::no_such_file_or_directory) {
@@ -588,16 +607,28 @@ std::error_code JobFile::place(TemporaryFile& temporary) {
         }
         // Numbered afresh from the pattern's name, not from the number that was just lost.
         job_.settleClaim(*candidate_, index_, false);
-        candidate_ = job_.claimNumbered(patternName_, index_);
+        candidate_ = job_.claimNumbered(patternName_, index_, folder);
     }
 }
 
 // Whether the name leads to the file written here, after a move that failed: the move may have
 // happened before its folder's flush failed.
-bool JobFile::landed(const TemporaryFile& temporary, const std::filesystem::path& relative) const {
+bool JobFile::landed(const TemporaryFile& temporary) const {
     const auto written = identityOf(temporary.descriptor());
-    const auto named = job_.outputFolder->identity(relative);
+    const auto named = identityAt(temporary.folder(), candidate_->filename());
     return written && named && written->maybeSame(*named);
+}
+
+// The output's path, where its folder is now: one moved since the claim (a sync tool, a user
+// tidying up) took the file along, and a success names where the file is.
+std::filesystem::path JobFile::whereWritten(const TemporaryFile& temporary) const {
+    const auto written = identityOf(temporary.descriptor());
+    const auto named = identityOf(*candidate_);
+    if (written && named && written->maybeSame(*named)) {
+        return *candidate_;
+    }
+    const auto folder = currentPath(temporary.folder());
+    return folder ? *folder / candidate_->filename() : *candidate_;
 }
 
 // The output name's own extension chooses the saver; a name without one (".png" alone) takes the

@@ -60,7 +60,8 @@ private:
     std::vector<std::string> explain(const IoFailure& failure, std::size_t since);
     std::error_code stepFailed(std::error_code error, std::size_t since);
     std::error_code place(TemporaryFile& temporary);
-    bool landed(const TemporaryFile& temporary, const std::filesystem::path& relative) const;
+    bool landed(const TemporaryFile& temporary) const;
+    std::filesystem::path whereWritten(const TemporaryFile& temporary) const;
     std::string saverSuffix() const;
     std::filesystem::path failedOutput() const;
 

@@ -78,14 +78,18 @@ public:
     // With waitForPending, a name that another file still on its way claimed is waited for under
     // Skip (nothing too when the run stops meanwhile).
     std::optional<std::filesystem::path> claimOutput(const std::string& name, std::uint64_t index, bool waitForPending);
-    // The next free numbered form of the pattern's name, claimed, as a path in the output folder.
-    std::filesystem::path claimNumbered(const std::filesystem::path& patternName, std::uint64_t index);
-    std::filesystem::path uniqueOutputPath(const std::filesystem::path& name, std::uint64_t index, bool replaceOnDisk);
-    Holding holderOf(const std::filesystem::path& relative, std::uint64_t index);
+    // The next free numbered form of the pattern's name, claimed, as a path in the output folder;
+    // the disk is asked in the open folder that the name's file will move into.
+    std::filesystem::path claimNumbered(const std::filesystem::path& patternName, std::uint64_t index, int folder);
+    std::filesystem::path uniqueOutputPath(const std::filesystem::path& name, std::uint64_t index, bool replaceOnDisk,
+                                           int folder = -1);
+    // Who holds the name (relative to the output folder); with an open folder (not -1) the disk is
+    // asked there, by the name's last part, wherever that folder was moved since the claim.
+    Holding holderOf(const std::filesystem::path& relative, std::uint64_t index, int folder = -1);
     // The file's output, open before it takes its name: known to the run as the file's before any
     // other name can find it.
     void holdOutput(int fd, const std::filesystem::path& output, std::uint64_t index, bool locked);
-    Found foundAtPlace(const std::filesystem::path& relative, std::uint64_t index, bool locked);
+    Found foundAtPlace(const std::filesystem::path& relative, std::uint64_t index, int folder, bool locked);
     // The claims' lock, held by a file's move (its looks at the name, and the move) where the
     // folder moves in steps, or may: there another file's look at a name that the folder takes
     // for this one would find the name empty, or holding a claim, in the midst of the move.
@@ -96,7 +100,7 @@ public:
     // Where the folder moves only by replacing (no move without replacing, no links): the move
     // that replaces, made only when the name holds nothing of another file of the run, and in
     // one step with that look; otherwise `run` is set and nothing moves.
-    std::error_code replaceUnlessRun(const std::filesystem::path& relative, std::uint64_t index,
+    std::error_code replaceUnlessRun(const std::filesystem::path& relative, std::uint64_t index, int folder,
                                      const std::function<std::error_code()>& move, bool& run, bool locked);
     // The file is done with its claim: kept, the name holds its output; otherwise the claim is
     // given back, for the next file that asks for the name.
@@ -114,7 +118,7 @@ public:
     // The output folder as it resolved at the start: every name of the run is looked up, created
     // and moved in it, wherever a link to it leads meanwhile.
     std::optional<FolderDescriptor> outputFolder;
-    std::atomic<bool> swept{false};
+    std::once_flag swept;
     std::mutex claimMutex;
     // The outputs this run has claimed, as paths in the output folder.
     std::map<std::filesystem::path, Claim> claimed;

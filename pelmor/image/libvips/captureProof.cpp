@@ -74,30 +74,28 @@ std::vector<std::string> marked(std::vector<std::string> lines) {
 
 }  // namespace
 
-// The trial's messages reach a text as libvips reports them into its own shared one: the worker's
-// among them, and the silenced one not.
+// The trial's messages reach the text as libvips reports them: the worker's, and of the save's
+// two only the one libvips does not silence. Judged by the text alone: libvips' shared one is
+// every thread's, which another thread may empty (a decoder's failure clears it) or silence (a
+// format probe freezes it) in the midst of the trial.
 bool captureWorks() {
     if (!libvipsEntriesFound()) {
         return false;
     }
     ensureVipsStarted();
     auto lines = std::make_shared<VipsErrorText::Lines>();
-    VipsErrorText::Lines shared;
     {
         const ReportingInto into(lines);
-        vips_error_clear();
         computeOnWorkers();
         saveToAnUnknownFormat();
-        // Read and emptied at once, under libvips' own lock.
-        char* text = vips_error_buffer_copy();
-        addMessage(shared, nullptr, text != nullptr ? text : "");
-        g_free(text);
     }
+    // The trial's lines in libvips' shared text would read as another file's reason.
+    vips_error_clear();
     const std::vector<std::string> captured = marked(lines->copy());
     const std::string fromWorker = std::string(kMark) + ": ";
-    return std::any_of(captured.begin(), captured.end(),
-                       [&](const std::string& line) { return line.starts_with(fromWorker); }) &&
-           captured == marked(shared.copy());
+    const auto workers = std::count_if(captured.begin(), captured.end(),
+                                       [&](const std::string& line) { return line.starts_with(fromWorker); });
+    return workers == 1 && captured.size() == 2;
 }
 
 }  // namespace pelmor::image

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <expected>
@@ -50,6 +51,21 @@ TEST(DecodeFolderChild, DISABLED_Decodes) {
     ASSERT_NE(pictureText, nullptr);
     if (then == "start") {
         ensureVipsStarted();
+        return;
+    }
+    if (then == "swept") {
+        // Another start's sweep takes the folder between its making and its lock; later a cleaner
+        // of the temporary folder takes it with what it holds.
+        shim.removeBeforeOpen((tmp / "pelmor-decode-").string());
+        for (int decode = 0; decode < 2; ++decode) {
+            std::string reason;
+            const auto image = decodedWhole(pictureText, reason);
+            std::cout << "decode " << decode << ": " << (image ? "read" : "failed: " + reason) << "\n" << std::flush;
+            for (const auto& entry : fs::directory_iterator(tmp)) fs::remove_all(entry.path());
+        }
+        const auto log = shim.log();
+        const bool swept = std::any_of(log.begin(), log.end(), [](const std::string& line) { return line.starts_with("removed "); });
+        std::cout << (swept ? "swept before its lock\n" : "never swept\n") << std::flush;
         return;
     }
     if (then == "die") {
@@ -178,6 +194,14 @@ TEST_F(DecodeFolderTest, WholeDecodesGoIntoAFolderOfTheUsersAloneThatAKilledRunL
 
     EXPECT_EQ(holding.end(), 0);
     EXPECT_EQ(folders().size(), 0u) << "a process that ends leaves nothing";
+}
+
+// The process's folder is made again where it is gone: taken by another start's sweep between its
+// making and its lock, or removed with what it held by a cleaner of the temporary folder.
+TEST_F(DecodeFolderTest, AFolderTakenFromTheProcessIsMadeAgainForTheNextDecode) {
+    const auto child = runChild("swept", picture);
+    ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
+    EXPECT_NE(child.out.find("decode 0: read\ndecode 1: read\nswept before its lock\n"), std::string::npos) << child.out;
 }
 
 // A temporary folder with no room left for a decode fails the file with words that say so.

@@ -1,9 +1,10 @@
 // Loaded before the C library (LD_PRELOAD) into the engine's tests of what reaches the disk: it
 // records the flushes, moves and links of files as they happen, and fails flushes, locks, one
-// write (or kills the process at it) or unnamed files, refuses links and moves that must not
-// replace, slows flushes down, removes a folder just before a flush, swaps a name just before its
-// move, holds a claim of a name between the steps of a move or has a folder compare names
-// whatever their letter case (as FAT and exFAT do) where a test asks it to. The tests reach its
+// write (or kills the process at it, or between a claim of a name and the move onto it) or
+// unnamed files, refuses links and moves that must not replace, slows flushes down, removes a
+// folder just before a flush or its open, calls the test just before a flush, swaps a name just
+// before its move, holds a claim of a name between the steps of a move or has a folder compare
+// names whatever their letter case (as FAT and exFAT do) where a test asks it to. The tests reach its
 // controls by name (systemCallShim.hpp).
 
 #include <dirent.h>
@@ -56,6 +57,14 @@ std::string foldingFolder;
 std::recursive_mutex foldingMutex;
 // A folder removed with all it holds just before the next flush of a file.
 std::string removedBeforeFlush;
+// Called once just before the next flush of a file, as another program or the user acts then.
+void (*beforeFlush)(void*) = nullptr;
+void* beforeFlushWith = nullptr;
+// The process is killed at the next move of a temporary onto an empty file (a claim of the name).
+bool killAtClaimMove = false;
+// The next folder opened by a path that begins so is removed just before, once (another start's
+// sweep).
+std::string removedBeforeOpen;
 // The next name created exclusively in the folding folder (a claim) is held: its creator's move
 // over it waits until another thread moved something onto it, at most so long, as a slow disk
 // lets others look at the name in the midst of a move in steps.
@@ -131,6 +140,16 @@ int flushed(int fd, int (*call)(int)) {
         std::error_code ignored;
         std::filesystem::remove_all(removed, ignored);
         record("removed " + removed);
+    }
+    void (*test)(void*) = nullptr;
+    void* with = nullptr;
+    if (S_ISREG(status.st_mode)) {
+        std::lock_guard lock(mutex);
+        test = std::exchange(beforeFlush, nullptr);
+        with = beforeFlushWith;
+    }
+    if (test != nullptr) {
+        test(with);
     }
     if (error != 0) {
         errno = error;
@@ -334,6 +353,43 @@ int openat64(int folder, const char* path, int flags, ...) {
     return fd;
 }
 
+// The folder asked for, removed just before its open by a path, once.
+void removeBeforeOpen(const char* path, int flags) {
+    if ((flags & O_DIRECTORY) == 0 || path == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex);
+        if (removedBeforeOpen.empty() || !std::string_view(path).starts_with(removedBeforeOpen)) {
+            return;
+        }
+        removedBeforeOpen.clear();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+    record(std::string("removed ") + path);
+}
+
+int open(const char* path, int flags, ...) {
+    static auto* const next = real<int(const char*, int, ...)>("open");
+    va_list modes;
+    va_start(modes, flags);
+    const mode_t mode = __OPEN_NEEDS_MODE(flags) ? static_cast<mode_t>(va_arg(modes, unsigned int)) : 0;
+    va_end(modes);
+    removeBeforeOpen(path, flags);
+    return next(path, flags, mode);
+}
+
+int open64(const char* path, int flags, ...) {
+    static auto* const next = real<int(const char*, int, ...)>("open64");
+    va_list modes;
+    va_start(modes, flags);
+    const mode_t mode = __OPEN_NEEDS_MODE(flags) ? static_cast<mode_t>(va_arg(modes, unsigned int)) : 0;
+    va_end(modes);
+    removeBeforeOpen(path, flags);
+    return next(path, flags, mode);
+}
+
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
     static auto* const next = real<int(int, const char*, int, const char*, int)>("linkat");
     if (linksRefused()) {
@@ -349,9 +405,28 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
     return result;
 }
 
+// A temporary about to move onto an empty file, a claim of its name: where asked, the process dies
+// there, between the claim and the move.
+void killBeforeMoveOntoClaim(int fromFolder, const char* from, int toFolder, const char* to) {
+    {
+        std::lock_guard lock(mutex);
+        if (!killAtClaimMove) {
+            return;
+        }
+    }
+    struct stat source {};
+    struct stat target {};
+    static auto* const stat = real<int(int, const char*, struct stat*, int)>("fstatat");
+    if (std::strncmp(from, ".pelmor-", 8) == 0 && stat(fromFolder, from, &source, AT_SYMLINK_NOFOLLOW) == 0 &&
+        stat(toFolder, to, &target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(target.st_mode) && target.st_size == 0) {
+        ::raise(SIGKILL);
+    }
+}
+
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
     static auto* const next = real<int(int, const char*, int, const char*)>("renameat");
     swapBeforeMove(fromFolder, from);
+    killBeforeMoveOntoClaim(fromFolder, from, toFolder, to);
     moveOverHeldClaim(toFolder, to);
     std::unique_lock folding(foldingMutex);
     const int result = next(fromFolder, folded(fromFolder, from).c_str(), toFolder, folded(toFolder, to).c_str());
@@ -410,6 +485,10 @@ void pelmorShimReset() {
     slowFsyncMs = 0;
     swapLink.clear();
     removedBeforeFlush.clear();
+    beforeFlush = nullptr;
+    beforeFlushWith = nullptr;
+    killAtClaimMove = false;
+    removedBeforeOpen.clear();
     holdClaimMs = 0;
     heldClaim.clear();
     heldClaimMovedOnto = false;
@@ -468,6 +547,22 @@ void pelmorShimSlowFileFsync(int milliseconds) {
 void pelmorShimRemoveBeforeFlush(const char* folder) {
     std::lock_guard lock(mutex);
     removedBeforeFlush = folder;
+}
+
+void pelmorShimCallBeforeFlush(void (*call)(void*), void* with) {
+    std::lock_guard lock(mutex);
+    beforeFlush = call;
+    beforeFlushWith = with;
+}
+
+void pelmorShimKillAtClaimMove() {
+    std::lock_guard lock(mutex);
+    killAtClaimMove = true;
+}
+
+void pelmorShimRemoveBeforeOpen(const char* prefix) {
+    std::lock_guard lock(mutex);
+    removedBeforeOpen = prefix;
 }
 
 void pelmorShimSwapBeforeMove(const char* link) {

@@ -29,6 +29,9 @@ public:
           foldLetterCase_(find<void(const char*)>("pelmorShimFoldLetterCase")),
           holdClaim_(find<void(int)>("pelmorShimHoldClaim")),
           removeBeforeFlush_(find<void(const char*)>("pelmorShimRemoveBeforeFlush")),
+          callBeforeFlush_(find<void(void (*)(void*), void*)>("pelmorShimCallBeforeFlush")),
+          killAtClaimMove_(find<void()>("pelmorShimKillAtClaimMove")),
+          removeBeforeOpen_(find<void(const char*)>("pelmorShimRemoveBeforeOpen")),
           note_(find<void(const char*)>("pelmorShimNote")),
           log_(find<std::size_t(char*, std::size_t)>("pelmorShimLog")) {
         if (loaded()) reset_();
@@ -44,7 +47,8 @@ public:
 
     bool loaded() const {
         return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && refuseLinks_ && failWrite_ && writes_ && killAtWrite_ &&
-               slowFsync_ && swapBeforeMove_ && foldLetterCase_ && holdClaim_ && removeBeforeFlush_ && note_ && log_;
+               slowFsync_ && swapBeforeMove_ && foldLetterCase_ && holdClaim_ && removeBeforeFlush_ && callBeforeFlush_ &&
+               killAtClaimMove_ && removeBeforeOpen_ && note_ && log_;
     }
 
     // fsync of a regular file, and of a folder, fails with the error from now on (0: neither).
@@ -82,6 +86,14 @@ public:
     // Just before the next flush of a file, the folder (a full path) is removed with all it
     // holds, once.
     void removeBeforeFlush(const std::string& folder) { removeBeforeFlush_(folder.c_str()); }
+    // Just before the next flush of a file, on the thread that flushes, call(with) once.
+    void callBeforeFlush(void (*call)(void*), void* with) { callBeforeFlush_(call, with); }
+    // The process is killed (SIGKILL) just before its next move of a temporary onto an empty file:
+    // between a claim of the name and the move over it.
+    void killAtClaimMove() { killAtClaimMove_(); }
+    // The next folder opened by a path that begins with the prefix is removed with all it holds
+    // just before, once, as another start's sweep may.
+    void removeBeforeOpen(const std::string& prefix) { removeBeforeOpen_(prefix.c_str()); }
     // A line of the test's own in the log, among the calls.
     void note(const std::string& line) { note_(line.c_str()); }
 
@@ -115,6 +127,9 @@ private:
     void (*foldLetterCase_)(const char*);
     void (*holdClaim_)(int);
     void (*removeBeforeFlush_)(const char*);
+    void (*callBeforeFlush_)(void (*)(void*), void*);
+    void (*killAtClaimMove_)();
+    void (*removeBeforeOpen_)(const char*);
     void (*note_)(const char*);
     std::size_t (*log_)(char*, std::size_t);
 };
