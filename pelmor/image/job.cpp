@@ -112,6 +112,17 @@ void Job::Impl::sweepOnce() {
     });
 }
 
+void Job::Impl::sweepBelow(const std::filesystem::path& relative) {
+    const std::filesystem::path folder = relative.lexically_normal();
+    const std::lock_guard lock(sweptBelowMutex);
+    if (!outputFolder || folder == "." || !sweptBelow.insert(folder).second) {
+        return;
+    }
+    if (auto below = outputFolder->openBelow(folder)) {
+        removeLeftoverTemporaries(below->get());
+    }
+}
+
 void Job::Impl::runFile(const std::filesystem::path& path, std::uint64_t index, std::stop_token token) {
     if (!token.stop_requested()) {
         sweepOnce();

@@ -156,6 +156,9 @@ std::error_code JobFile::claim(std::int32_t width) {
         reason_ = fmt::format("{}: {}", std::make_error_code(std::errc::filename_too_long).message(), name);
         return make_error_code(ErrorCode::SaveFailed);
     }
+    if (relative.has_parent_path()) {
+        job_.sweepBelow(relative.parent_path());
+    }
     // A name claimed before the reads may wait for another file's; one after them holds the
     // file's memory and turns, which the other may be waiting for.
     candidate_ = job_.claimOutput(name, index_, !job_.nameAfterActions);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <system_error>
@@ -48,6 +49,9 @@ public:
     void runFile(const std::filesystem::path& path, std::uint64_t index, std::stop_token token);
     JobFileResult processFile(const std::filesystem::path& input, std::uint64_t index);
     void sweepOnce();
+    // The leftovers of the folder below the output folder that a name of the run lies in, cleared
+    // once, before the first claim of a name there.
+    void sweepBelow(const std::filesystem::path& relative);
     void deliverResult(JobFileResult result);
     void finish();
     void postFile(std::filesystem::path path, std::uint64_t index);
@@ -119,6 +123,8 @@ public:
     // and moved in it, wherever a link to it leads meanwhile.
     std::optional<FolderDescriptor> outputFolder;
     std::once_flag swept;
+    std::mutex sweptBelowMutex;
+    std::set<std::filesystem::path> sweptBelow;
     std::mutex claimMutex;
     // The outputs this run has claimed, as paths in the output folder.
     std::map<std::filesystem::path, Claim> claimed;

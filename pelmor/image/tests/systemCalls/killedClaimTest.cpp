@@ -5,6 +5,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -53,7 +54,8 @@ TEST(KilledClaimChild, DISABLED_KilledRun) {
     shim.refuseUnnamedFiles(seam);
     shim.killAtClaimMove();
     test::PictureSizes sizes;
-    test::runJob(inputsIn(folder / "in", sizes), {}, fs::path(std::getenv("PELMOR_TEST_OUT")), policy, "{name}", 1);
+    test::runJob(inputsIn(folder / "in", sizes), {}, fs::path(std::getenv("PELMOR_TEST_OUT")), policy,
+                 std::getenv("PELMOR_TEST_PATTERN"), 1);
 }
 
 // Run by the test below in a process of its own, whose mount namespace holds the disk: under
@@ -84,26 +86,30 @@ TEST(KilledClaimChild, DISABLED_OnOneDisk) {
     }
     test::PictureSizes sizes;
     const std::vector<fs::path> inputs = inputsIn(folder / "in", sizes);
-    for (const ConflictPolicy policy : {ConflictPolicy::Rename, ConflictPolicy::Skip}) {
-        SCOPED_TRACE(testing::Message() << disk << ", policy " << static_cast<int>(policy));
-        const fs::path out = folder / "disk" / fmt::format("out{}", static_cast<int>(policy));
-        fs::create_directories(out);
+    for (const auto& [policy, pattern] : {std::pair(ConflictPolicy::Rename, "{name}"), std::pair(ConflictPolicy::Skip, "{name}"),
+                                          std::pair(ConflictPolicy::Rename, "sub/{name}"),
+                                          std::pair(ConflictPolicy::Skip, "sub/{name}")}) {
+        SCOPED_TRACE(testing::Message() << disk << ", policy " << static_cast<int>(policy) << ", " << pattern);
+        const fs::path out = folder / "disk" / fmt::format("out{}-{}", static_cast<int>(policy), pattern[0]);
+        const fs::path written = out / fs::path(pattern).parent_path();
+        fs::create_directories(written);
         const auto killed = testsupport::runChildTest(
             testsupport::currentProgram(), "KilledClaimChild.DISABLED_KilledRun", folder,
             {"PELMOR_TEST_FOLDER=" + folder.string(), "PELMOR_TEST_OUT=" + out.string(),
-             "PELMOR_TEST_POLICY=" + std::to_string(static_cast<int>(policy)), std::string("PELMOR_TEST_SEAM=") + (seam ? "1" : "0")});
+             "PELMOR_TEST_POLICY=" + std::to_string(static_cast<int>(policy)), std::string("PELMOR_TEST_PATTERN=") + pattern,
+             std::string("PELMOR_TEST_SEAM=") + (seam ? "1" : "0")});
         ASSERT_EQ(killed.exitCode, -1) << "killed between the claim and the move: " << killed.out << killed.err;
 
         shim.refuseLinks(seam);
         shim.refuseUnnamedFiles(seam);
-        const test::JobRun again = test::runJob(inputs, {}, out, policy);
+        const test::JobRun again = test::runJob(inputs, {}, out, policy, pattern);
         shim.reset();
         EXPECT_EQ(again.summary.succeeded, inputs.size()) << "each picture written";
         EXPECT_TRUE(test::picturesLost(again, sizes).empty());
         for (const JobFileResult& result : again.results) {
             EXPECT_EQ(result.output.filename(), result.input.filename()) << result.error.message() << ": " << result.reason;
         }
-        for (const auto& entry : fs::directory_iterator(out)) {
+        for (const auto& entry : fs::directory_iterator(written)) {
             EXPECT_GT(entry.file_size(), 0u) << entry.path().filename() << " is left empty";
         }
     }
