@@ -23,9 +23,11 @@ inline bool ownMountNamespace() {
 }
 
 // Runs a program to its end, its output caught in the folder; empty when it ended with 0,
-// else what it said.
+// else what it said. A test's preloaded library is the test program's alone: a FUSE driver that
+// stays behind as the disk's daemon runs without it (fusefat dies under one built with
+// ThreadSanitizer).
 inline std::string ranWell(const std::vector<std::string>& argv, const std::filesystem::path& folder) {
-    const ChildOutcome outcome = runToEnd({.argv = argv}, folder, "mount-step");
+    const ChildOutcome outcome = runToEnd({.argv = argv, .environment = {"LD_PRELOAD"}}, folder, "mount-step");
     return outcome.exitCode == 0 ? std::string() : argv.front() + " failed: " + outcome.out + outcome.err;
 }
 

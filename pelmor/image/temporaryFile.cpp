@@ -97,12 +97,16 @@ constexpr std::string_view kClaimMark = "pelmor claim\n";
 // the claim; nothing is made where it cannot be.
 std::error_code recordClaim(TemporaryFile& record, const char* to) {
     const std::string text = std::string(kClaimMark) + to + "\n";
+    // Ends once the whole text is written, or at a write that fails or writes nothing.
     for (std::size_t done = 0; done < text.size();) {
         const ssize_t written = ::write(record.descriptor(), text.data() + done, text.size() - done);
-        if (written < 0 && errno != EINTR) {
-            return lastError();
+        if (written < 0 && errno == EINTR) {
+            continue;
         }
-        done += written > 0 ? static_cast<std::size_t>(written) : 0;
+        if (written <= 0) {
+            return written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
+        }
+        done += static_cast<std::size_t>(written);
     }
     return flushFile(record.descriptor());
 }
@@ -294,6 +298,8 @@ std::expected<TemporaryFile, std::error_code> TemporaryFile::createNamed(int own
     const bool modeFromAcl = hasDefaultAcl(ownFolder);
     // Why the last attempt failed: its name was taken, or the file lost it right after.
     std::errc failed = std::errc::file_exists;
+    // Ends at a file made and locked under its name, at a failure other than a name taken, or
+    // after as many attempts as it takes to be sure.
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = temporaryName(random, suffix);
         const int fd = ::openat(ownFolder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
@@ -440,6 +446,7 @@ std::error_code TemporaryFile::linkInto(const char* target) {
 
 // A fresh unpredictable name for a file that had none, never one that exists.
 std::error_code TemporaryFile::giveName() {
+    // Ends at the first free name, at a failure other than a name taken, or after 100 names.
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::error_code error = linkInto(name_.c_str());
         if (!error) {

@@ -61,7 +61,8 @@ public:
     // Moves the file to the name in its folder. With replace an existing file there is replaced in
     // one step; without it the move happens only where the name is still free, else file_exists
     // (on a file system without hard links or moves that must not replace, through a claim of the
-    // name made exclusively, which the file then replaces). It takes the mode a file created the
+    // name made exclusively, which the file then replaces; the claim is recorded beside it first,
+    // so that the claim of a run killed in between is taken back by the next run's sweep). It takes the mode a file created the
     // ordinary way gets, unless its creation under a default ACL gave it that already.
     // The file is flushed to the disk first, and a flush that fails (an I/O error, a quota) leaves
     // it unmoved with the system's error. A file whose own name no longer leads to it once it is
@@ -106,7 +107,8 @@ private:
     std::optional<bool> movesInSteps_;
 };
 
-// Removes the temporaries in the open folder that no running save holds: those a killed run left.
+// Removes the temporaries in the open folder that no running save holds: those a killed run left,
+// with the claims of names they recorded that are still empty.
 void removeLeftoverTemporaries(int folder);
 
 }  // namespace pelmor::image
