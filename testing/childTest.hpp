@@ -3,8 +3,10 @@
 // A test program running one of its own tests in a child process, and reading what it logged.
 #include <cctype>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "testing/childProcess.hpp"
@@ -19,6 +21,14 @@ inline ChildOutcome runChildTest(const std::filesystem::path& program, const std
     return runToEnd({.argv = {program.string(), "--gtest_also_run_disabled_tests", "--gtest_filter=" + testName},
                      .environment = extraEnvironment},
                     folder, testName);
+}
+
+// What a child said on the line it began with the marker, after it; nothing when it said none.
+inline std::optional<std::string> saidAfter(const std::string& out, std::string_view marker) {
+    const std::size_t at = out.find(marker);
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t from = at + marker.size();
+    return out.substr(from, out.find('\n', from) - from);
 }
 
 inline std::filesystem::path currentProgram() {

@@ -210,10 +210,8 @@ TEST(FileSystems, EachPolicySavesWholeFilesAndLeavesNothingElse) {
         const auto child = testsupport::runChildTest(
             testsupport::currentProgram(), "FileSystemChild.DISABLED_SavesOntoOne", dir.path(),
             {"PELMOR_TEST_FOLDER=" + dir.path().string(), "PELMOR_TEST_ROW=" + std::to_string(i)});
-        if (const std::size_t unmade = child.out.find(kUnmade); unmade != std::string::npos) {
-            std::cout << "[ note ] " << label << ": "
-                      << child.out.substr(unmade + kUnmade.size(), child.out.find('\n', unmade) - unmade - kUnmade.size())
-                      << "\n";
+        if (const auto unmade = testsupport::saidAfter(child.out, kUnmade)) {
+            std::cout << "[ note ] " << label << ": " << *unmade << "\n";
             continue;
         }
         EXPECT_EQ(child.exitCode, 0) << child.out << child.err;

@@ -23,15 +23,18 @@ struct JobRun {
     JobSummary summary;
 };
 
+// `beforeStart` is given the job before it starts (a test that stops it from another thread).
 inline JobRun runJob(std::vector<std::filesystem::path> inputs, std::vector<std::unique_ptr<Action>> actions,
                      const std::filesystem::path& outputDir, ConflictPolicy policy,
-                     const std::string& pattern = "{name}", std::size_t workers = 2) {
+                     const std::string& pattern = "{name}", std::size_t workers = 2,
+                     const std::function<void(Job&)>& beforeStart = {}) {
     JobRun run;
     std::mutex mutex;
     std::promise<JobSummary> summary;
     {
         trellin::ThreadPool pool{workers};
         Job job(std::move(inputs), std::move(actions), outputDir, pattern, policy, pool.poolExecutor());
+        if (beforeStart) beforeStart(job);
         job.start(
             [&](JobFileResult result) {
                 std::lock_guard lock(mutex);

@@ -204,9 +204,8 @@ TEST(FoldedNames, AnExfatStickTakesEveryOutputUnderANameOfItsOwn) {
     TempDir dir;
     const auto child = testsupport::runChildTest(testsupport::currentProgram(), "FoldedNamesChild.DISABLED_OnAnExfatStick",
                                                  dir.path(), {"PELMOR_TEST_FOLDER=" + dir.path().string()});
-    if (const std::size_t unmade = child.out.find(kUnmade); unmade != std::string::npos) {
-        GTEST_SKIP() << "no exFAT mount here: "
-                     << child.out.substr(unmade + kUnmade.size(), child.out.find('\n', unmade) - unmade - kUnmade.size());
+    if (const auto unmade = testsupport::saidAfter(child.out, kUnmade)) {
+        GTEST_SKIP() << "no exFAT mount here: " << *unmade;
     }
     EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
 }

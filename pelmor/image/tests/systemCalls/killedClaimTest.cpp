@@ -125,10 +125,8 @@ TEST(KilledClaim, TheNextRunTakesAKilledRunsEmptyClaimBack) {
         const auto child = testsupport::runChildTest(
             testsupport::currentProgram(), "KilledClaimChild.DISABLED_OnOneDisk", dir.path(),
             {"PELMOR_TEST_FOLDER=" + dir.path().string(), "PELMOR_TEST_ROW=" + std::to_string(i)});
-        if (const std::size_t unmade = child.out.find(kUnmade); unmade != std::string::npos) {
-            std::cout << "[ note ] " << disks()[i] << ": "
-                      << child.out.substr(unmade + kUnmade.size(), child.out.find('\n', unmade) - unmade - kUnmade.size())
-                      << "\n";
+        if (const auto unmade = testsupport::saidAfter(child.out, kUnmade)) {
+            std::cout << "[ note ] " << disks()[i] << ": " << *unmade << "\n";
             continue;
         }
         EXPECT_EQ(child.exitCode, 0) << child.out << child.err;

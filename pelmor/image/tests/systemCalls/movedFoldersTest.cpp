@@ -3,10 +3,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
-#include <iostream>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -18,7 +15,6 @@
 #include "pelmor/image/tests/systemCalls/systemCallShim.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "testing/childTest.hpp"
-#include "testing/hang.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -116,23 +112,11 @@ TEST(MovedFolderChild, DISABLED_RunsOneCase) {
         sizes[inputs.back()] = {40 + static_cast<int>(sizes.size()), 30};
     }
     const fs::path taken = c.takenAfterClaim.empty() ? fs::path() : folder / c.takenAfterClaim;
-    test::JobRun run;
-    std::mutex mutex;
-    std::promise<JobSummary> summary;
-    {
-        trellin::ThreadPool pool{1};
-        Job job(inputs, test::actionList(std::make_unique<TakeNameAction>(taken)), folder / "out", c.pattern,
-                c.policy, pool.poolExecutor());
-        Mover mover{folder / c.from, folder / c.to, c.stop ? &job : nullptr};
-        shim.callBeforeFlush(&moveFolder, &mover);
-        job.start(
-            [&](JobFileResult result) {
-                std::lock_guard lock(mutex);
-                run.results.push_back(std::move(result));
-            },
-            [&](JobSummary done) { summary.set_value(done); });
-        run.summary = summary.get_future().get();
-    }
+    Mover mover{folder / c.from, folder / c.to};
+    shim.callBeforeFlush(&moveFolder, &mover);
+    const test::JobRun run =
+        test::runJob(inputs, test::actionList(std::make_unique<TakeNameAction>(taken)), folder / "out", c.policy,
+                     c.pattern, 1, [&](Job& job) { mover.stopping = c.stop ? &job : nullptr; });
     ASSERT_TRUE(fs::exists(folder / c.to)) << "the folder was moved";
     EXPECT_TRUE(test::picturesLost(run, sizes).empty()) << "a success names where its file is";
     std::size_t reported = 0;

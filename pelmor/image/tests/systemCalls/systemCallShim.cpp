@@ -212,6 +212,23 @@ std::string folded(int folder, const char* name) {
     return found;
 }
 
+// The folder asked for, removed just before its open by a full path, once.
+void removeBeforeOpen(const char* path, int flags) {
+    if ((flags & O_DIRECTORY) == 0 || path == nullptr) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex);
+        if (removedBeforeOpen.empty() || !std::string_view(path).starts_with(removedBeforeOpen)) {
+            return;
+        }
+        removedBeforeOpen.clear();
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+    record(std::string("removed ") + path);
+}
+
 int opened(int (*next)(int, const char*, int, ...), int folder, const char* path, int flags, va_list modes) {
     const mode_t mode = __OPEN_NEEDS_MODE(flags) ? static_cast<mode_t>(va_arg(modes, unsigned int)) : 0;
     bool refuse = false;
@@ -223,6 +240,7 @@ int opened(int (*next)(int, const char*, int, ...), int folder, const char* path
         errno = EOPNOTSUPP;
         return -1;
     }
+    removeBeforeOpen(path, flags);
     const std::lock_guard folding(foldingMutex);
     const std::string name = folded(folder, path);
     const int fd = next(folder, name.c_str(), flags, mode);
@@ -353,41 +371,14 @@ int openat64(int folder, const char* path, int flags, ...) {
     return fd;
 }
 
-// The folder asked for, removed just before its open by a path, once.
-void removeBeforeOpen(const char* path, int flags) {
-    if ((flags & O_DIRECTORY) == 0 || path == nullptr) {
-        return;
-    }
-    {
-        std::lock_guard lock(mutex);
-        if (removedBeforeOpen.empty() || !std::string_view(path).starts_with(removedBeforeOpen)) {
-            return;
-        }
-        removedBeforeOpen.clear();
-    }
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-    record(std::string("removed ") + path);
-}
-
+// By a path, as openat from the working folder.
 int open(const char* path, int flags, ...) {
-    static auto* const next = real<int(const char*, int, ...)>("open");
+    static auto* const next = real<int(int, const char*, int, ...)>("openat");
     va_list modes;
     va_start(modes, flags);
-    const mode_t mode = __OPEN_NEEDS_MODE(flags) ? static_cast<mode_t>(va_arg(modes, unsigned int)) : 0;
+    const int fd = opened(next, AT_FDCWD, path, flags, modes);
     va_end(modes);
-    removeBeforeOpen(path, flags);
-    return next(path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...) {
-    static auto* const next = real<int(const char*, int, ...)>("open64");
-    va_list modes;
-    va_start(modes, flags);
-    const mode_t mode = __OPEN_NEEDS_MODE(flags) ? static_cast<mode_t>(va_arg(modes, unsigned int)) : 0;
-    va_end(modes);
-    removeBeforeOpen(path, flags);
-    return next(path, flags, mode);
+    return fd;
 }
 
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
