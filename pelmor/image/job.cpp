@@ -243,13 +243,15 @@ Job::Impl::Holding Job::Impl::holderOf(const std::filesystem::path& relative, st
     if (const auto claim = claimed.find(outputDir / relative); claim != claimed.end() && claim->second.index != index) {
         return Holding{claim->second.settled ? Holder::Run : Holder::RunPending, std::nullopt};
     }
-    const std::filesystem::path opens =
-        folder < 0 ? outputDir / relative : std::filesystem::path(fmt::format("/proc/self/fd/{}", folder)) / relative.filename();
     std::optional<FileIdentity> identity =
         folder < 0 ? outputFolder->identity(relative) : identityAt(folder, relative.filename());
     if (!identity) {
         return Holding{};
     }
+    // The path that opens what was found, through the folder that it was found in.
+    const std::filesystem::path opens =
+        folder < 0 ? outputDir / relative
+                   : std::filesystem::path(fmt::format("/proc/self/fd/{}", folder)) / relative.filename();
     if (!std::exchange(inputsKnown, true)) {
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             if (const auto input = identityOf(inputs[i])) {

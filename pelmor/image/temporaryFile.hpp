@@ -62,8 +62,9 @@ public:
     // one step; without it the move happens only where the name is still free, else file_exists
     // (on a file system without hard links or moves that must not replace, through a claim of the
     // name made exclusively, which the file then replaces; the claim is recorded beside it first,
-    // so that the claim of a run killed in between is taken back by the next run's sweep). It takes the mode a file created the
-    // ordinary way gets, unless its creation under a default ACL gave it that already.
+    // so that the claim of a run killed in between is taken back by the next run's sweep). It
+    // takes the mode a file created the ordinary way gets, unless its creation under a default ACL
+    // gave it that already.
     // The file is flushed to the disk first, and a flush that fails (an I/O error, a quota) leaves
     // it unmoved with the system's error. A file whose own name no longer leads to it once it is
     // flushed is not moved, and one whose target turns out not to lead to it after the move

@@ -64,7 +64,8 @@ TEST(DecodeFolderChild, DISABLED_Decodes) {
             for (const auto& entry : fs::directory_iterator(tmp)) fs::remove_all(entry.path());
         }
         const auto log = shim.log();
-        const bool swept = std::any_of(log.begin(), log.end(), [](const std::string& line) { return line.starts_with("removed "); });
+        const bool swept =
+            std::any_of(log.begin(), log.end(), [](const std::string& line) { return line.starts_with("removed "); });
         std::cout << (swept ? "swept before its lock\n" : "never swept\n") << std::flush;
         return;
     }
@@ -201,7 +202,8 @@ TEST_F(DecodeFolderTest, WholeDecodesGoIntoAFolderOfTheUsersAloneThatAKilledRunL
 TEST_F(DecodeFolderTest, AFolderTakenFromTheProcessIsMadeAgainForTheNextDecode) {
     const auto child = runChild("swept", picture);
     ASSERT_EQ(child.exitCode, 0) << child.out << child.err;
-    EXPECT_NE(child.out.find("decode 0: read\ndecode 1: read\nswept before its lock\n"), std::string::npos) << child.out;
+    EXPECT_NE(child.out.find("decode 0: read\ndecode 1: read\nswept before its lock\n"), std::string::npos)
+        << child.out;
 }
 
 // A temporary folder with no room left for a decode fails the file with words that say so.

@@ -86,9 +86,9 @@ TEST(KilledClaimChild, DISABLED_OnOneDisk) {
     }
     test::PictureSizes sizes;
     const std::vector<fs::path> inputs = inputsIn(folder / "in", sizes);
-    for (const auto& [policy, pattern] : {std::pair(ConflictPolicy::Rename, "{name}"), std::pair(ConflictPolicy::Skip, "{name}"),
-                                          std::pair(ConflictPolicy::Rename, "sub/{name}"),
-                                          std::pair(ConflictPolicy::Skip, "sub/{name}")}) {
+    using enum ConflictPolicy;
+    for (const auto& [policy, pattern] : {std::pair(Rename, "{name}"), std::pair(Skip, "{name}"),
+                                          std::pair(Rename, "sub/{name}"), std::pair(Skip, "sub/{name}")}) {
         SCOPED_TRACE(testing::Message() << disk << ", policy " << static_cast<int>(policy) << ", " << pattern);
         const fs::path out = folder / "disk" / fmt::format("out{}-{}", static_cast<int>(policy), pattern[0]);
         const fs::path written = out / fs::path(pattern).parent_path();
@@ -96,8 +96,8 @@ TEST(KilledClaimChild, DISABLED_OnOneDisk) {
         const auto killed = testsupport::runChildTest(
             testsupport::currentProgram(), "KilledClaimChild.DISABLED_KilledRun", folder,
             {"PELMOR_TEST_FOLDER=" + folder.string(), "PELMOR_TEST_OUT=" + out.string(),
-             "PELMOR_TEST_POLICY=" + std::to_string(static_cast<int>(policy)), std::string("PELMOR_TEST_PATTERN=") + pattern,
-             std::string("PELMOR_TEST_SEAM=") + (seam ? "1" : "0")});
+             "PELMOR_TEST_POLICY=" + std::to_string(static_cast<int>(policy)),
+             std::string("PELMOR_TEST_PATTERN=") + pattern, std::string("PELMOR_TEST_SEAM=") + (seam ? "1" : "0")});
         ASSERT_EQ(killed.exitCode, -1) << "killed between the claim and the move: " << killed.out << killed.err;
 
         shim.refuseLinks(seam);
@@ -107,7 +107,8 @@ TEST(KilledClaimChild, DISABLED_OnOneDisk) {
         EXPECT_EQ(again.summary.succeeded, inputs.size()) << "each picture written";
         EXPECT_TRUE(test::picturesLost(again, sizes).empty());
         for (const JobFileResult& result : again.results) {
-            EXPECT_EQ(result.output.filename(), result.input.filename()) << result.error.message() << ": " << result.reason;
+            EXPECT_EQ(result.output.filename(), result.input.filename())
+                << result.error.message() << ": " << result.reason;
         }
         for (const auto& entry : fs::directory_iterator(written)) {
             EXPECT_GT(entry.file_size(), 0u) << entry.path().filename() << " is left empty";

@@ -47,8 +47,8 @@ public:
 
     bool loaded() const {
         return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && refuseLinks_ && failWrite_ && writes_ && killAtWrite_ &&
-               slowFsync_ && swapBeforeMove_ && foldLetterCase_ && holdClaim_ && removeBeforeFlush_ && callBeforeFlush_ &&
-               killAtClaimMove_ && removeBeforeOpen_ && note_ && log_;
+               slowFsync_ && swapBeforeMove_ && foldLetterCase_ && holdClaim_ && removeBeforeFlush_ &&
+               callBeforeFlush_ && killAtClaimMove_ && removeBeforeOpen_ && note_ && log_;
     }
 
     // fsync of a regular file, and of a folder, fails with the error from now on (0: neither).
