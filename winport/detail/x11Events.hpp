@@ -22,6 +22,11 @@ bool pointerScreenPosition(const SDL_Event& event, POINT* screen);
 // window it hovers over and the pointer's screen position.
 bool foreignDragPosition(const SDL_Event& event, unsigned long* xWindow, POINT* screen);
 
+// Tells the window manager that the window belongs to its owner, which keeps it above the owner and
+// lets it take the keyboard from it, as an owned window on Windows; a null owner ends that. Nothing
+// where either is not an X window.
+void keepAboveOwner(SDL_Window* window, SDL_Window* owner);
+
 // Puts the window above the others without asking a window manager to activate it (SDL's raise
 // does ask); where the window is not an X window, SDL's raise.
 void raiseWithoutActivating(SDL_Window* window);
