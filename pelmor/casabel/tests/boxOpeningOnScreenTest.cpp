@@ -22,6 +22,7 @@
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "fileGate.hpp"
+#include "mainWindowOnScreen.hpp"
 #include "mainWindowTestSupport.hpp"
 #include "ownDesktop.hpp"
 #include "testSupport.hpp"
@@ -69,22 +70,14 @@ const vistral::ui::PushButton* buttonNamed(const vistral::ui::Widget& widget, co
     return nullptr;
 }
 
-class BoxOpeningChild : public testing::Test {
+class BoxOpeningChild : public test::MainWindowOnScreen {
 protected:
-    BoxOpeningChild() {
-        ::setenv("APPDATA", (dir / "appdata").c_str(), 1);
-        if (!desktop.failure().empty()) return;
-        window = std::make_unique<MainWindow>(store.get(), windowExecutors(app));
-        window->setVisible(true);
-        testsupport::pumpUntil([] { return xPlaceOf("Pelmor").width > 0; }, "the main window on the screen");
-    }
+    BoxOpeningChild() : MainWindowOnScreen("box-opening", managerAsked()) {}
     ~BoxOpeningChild() override {
         if (clicks_ > 0) {
             ::kill(clicks_, SIGKILL);
             ::waitpid(clicks_, nullptr, 0);
         }
-        window.reset();
-        loop.settle(app.threadPool);
     }
 
     // A point of the main window (window coordinates) on the screen.
@@ -199,15 +192,6 @@ protected:
         loop.until([&] { return probe(*window).canRun(); });
     }
     std::string status() const { return probe(*window).statusLabel()->text(); }
-
-    test::OwnDesktop desktop{managerAsked()};
-    testsupport::TempDir dir{"box-opening"};
-    std::string program = "/opt/pelmor/pelmortest";
-    char* argv[2] = {program.data(), nullptr};
-    test::ShellApplication app{argv};
-    std::unique_ptr<SettingsStore> store = std::make_unique<SettingsStore>(dir / "settings.sqlite");
-    std::unique_ptr<MainWindow> window;
-    test::Loop loop{app};
 
 private:
     pid_t clicks_ = -1;

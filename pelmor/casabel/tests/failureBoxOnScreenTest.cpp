@@ -23,6 +23,7 @@
 #include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "mainWindowOnScreen.hpp"
 #include "mainWindowTestSupport.hpp"
 #include "ownDesktop.hpp"
 #include "testSupport.hpp"
@@ -79,19 +80,11 @@ struct Failure {
     std::vector<std::string> cause;
 };
 
-class FailureBoxChild : public testing::Test {
+class FailureBoxChild : public test::MainWindowOnScreen {
 protected:
-    FailureBoxChild() {
-        ::setenv("APPDATA", (dir / "appdata").c_str(), 1);
-        window = std::make_unique<MainWindow>(store.get(), windowExecutors(app));
-        window->setVisible(true);
-        testsupport::pumpUntil([] { return xPlaceOf("Pelmor").width > 0; }, "the main window on the screen");
+    FailureBoxChild() : MainWindowOnScreen("failure-box") {
         // The pointer rests where it hovers nothing of the box.
         xdotool({"mousemove", "1279", "799"});
-    }
-    ~FailureBoxChild() override {
-        window.reset();
-        loop.settle(app.threadPool);
     }
 
     // While the next box is up: once the screen shows it as the box draws itself, checks it
@@ -219,16 +212,6 @@ protected:
                                "the box gone from the screen");
     }
 
-    // The X server of its own comes first: the stand-in picks its video driver once, with the
-    // application.
-    test::OwnDesktop display;
-    testsupport::TempDir dir{"failure-box"};
-    std::string program = "/opt/pelmor/pelmortest";
-    char* argv[2] = {program.data(), nullptr};
-    test::ShellApplication app{argv};
-    std::unique_ptr<SettingsStore> store = std::make_unique<SettingsStore>(dir / "settings.sqlite");
-    std::unique_ptr<MainWindow> window;
-    test::Loop loop{app};
     std::unique_ptr<vistral::ui::Timer> poller_;
     vistral::ui::Image shot;
     test::XPlace geometry;
@@ -252,6 +235,7 @@ std::string longName(int number) {
 // Fifteen damaged files with names near the longest, run for real from the main window's Run,
 // clicked through the X server.
 TEST_F(FailureBoxChild, DISABLED_LongNamesOfDamagedFiles) {
+    if (!desktop.failure().empty()) GTEST_SKIP() << desktop.failure();
     const fs::path in = dir / "in";
     test::makeImages(in, 1, 400, 300, "whole");
     const std::string jpeg = testsupport::readFile(in / "whole0.jpg");
@@ -314,6 +298,7 @@ TEST_F(FailureBoxChild, DISABLED_LongNamesOfDamagedFiles) {
 // Twenty-two of forty pictures with long German names fail to be saved into a deep output folder
 // on a full disk; half of the reasons start with the output's path, as a save's may.
 TEST_F(FailureBoxChild, DISABLED_DeepFolderOnAFullDisk) {
+    if (!desktop.failure().empty()) GTEST_SKIP() << desktop.failure();
     const fs::path out = dir / "Exports 2024" / "Familie" / "Sommerurlaub in den Bergen";
     JobFailureLog failureLog;
     std::vector<Failure> failures;
