@@ -287,7 +287,8 @@ LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
         previous = reinterpret_cast<LONG_PTR>(data->owner);
         data->owner = reinterpret_cast<HWND>(value);
         auto owner = findWindow(data->owner);
-        if (data->sdlWindow != nullptr) winport::detail::keepAboveOwner(data->sdlWindow, owner ? owner->sdlWindow : nullptr);
+        if (data->sdlWindow != nullptr)
+            winport::detail::keepAboveOwner(data->sdlWindow, owner ? owner->sdlWindow : nullptr);
         break;
     }
     case GWL_STYLE:

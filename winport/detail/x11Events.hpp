@@ -1,6 +1,8 @@
 #pragma once
 // What X's own events say that SDL's do not: where on the screen the pointer was, and where a
-// drag from another program hovers. Read from SDL's window-system events. Internal.
+// drag from another program hovers. Read from SDL's window-system events. Beside them, what the
+// stand-in tells X of its windows that SDL does not: their owners, and a raise without
+// activation. Internal.
 #include <cstdint>
 
 #include "winport/messages.hpp"

@@ -90,8 +90,9 @@ protected:
         return Point{origin.x + static_cast<int>(widget.width()) / 2, origin.y + static_cast<int>(widget.height()) / 2};
     }
 
-    // The user's clicks as the box opens: the press that opens it, then clicks on an empty place of the main window's header, one after another until the X server shows the box,
-    // and a few more once it does.
+    // The user's clicks as the box opens: the press that opens it, then clicks on an empty place of
+    // the main window's header, one after another until the X server shows the box (a thousand at
+    // most), and a few more once it does.
     void clickWhileOpening(Point opener, const std::string& title) {
         const Point idle = onScreen(Point{400, 74});
         const Point open = onScreen(opener);
@@ -132,6 +133,7 @@ protected:
             place.y + place.height > screen.height())
             return false;
         const auto drawn = test::renderWindow(box);
+        // Text and buttons differ from the ground the box's corner shows.
         const std::uint32_t ground = drawn->pixel(6, 6);
         int ink = 0;
         for (int y = 0; y < box.height(); y += 2)
