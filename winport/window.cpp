@@ -166,6 +166,8 @@ HWND CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR windowName, DWORD
         }
         winport::detail::keepSdlLookupsLatin1(data->sdlWindow);
         winport::detail::nameWindow(data->sdlWindow, title);
+        if (auto owner = findWindow(data->owner))
+            winport::detail::keepAboveOwner(data->sdlWindow, owner->sdlWindow);
         // The class icon marks the window in the task bar and the window list.
         if (const auto pixels = winport::detail::iconPixels(icon); pixels.argb != nullptr) {
             if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -281,10 +283,14 @@ LONG_PTR SetWindowLongPtrW(HWND window, int index, LONG_PTR value) {
         previous = reinterpret_cast<LONG_PTR>(data->proc);
         data->proc = reinterpret_cast<WNDPROC>(value);
         break;
-    case GWLP_HWNDPARENT:
+    case GWLP_HWNDPARENT: {
         previous = reinterpret_cast<LONG_PTR>(data->owner);
         data->owner = reinterpret_cast<HWND>(value);
+        auto owner = findWindow(data->owner);
+        if (data->sdlWindow != nullptr)
+            winport::detail::keepAboveOwner(data->sdlWindow, owner ? owner->sdlWindow : nullptr);
         break;
+    }
     case GWL_STYLE:
         previous = data->style;
         data->style = static_cast<DWORD>(value);

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 #include <mutex>
 
@@ -55,6 +57,19 @@ bool foreignDragPosition(const SDL_Event& event, unsigned long* xWindow, POINT* 
     *xWindow = x->xclient.window;
     *screen = POINT{static_cast<LONG>((packed >> 16) & 0xFFFF), static_cast<LONG>(packed & 0xFFFF)};
     return true;
+}
+
+void keepAboveOwner(SDL_Window* window, SDL_Window* owner) {
+    Display* display = nullptr;
+    unsigned long xWindow = 0;
+    if (!x11WindowOf(window, &display, &xWindow)) return;
+    Display* ownerDisplay = nullptr;
+    unsigned long xOwner = 0;
+    if (owner != nullptr && x11WindowOf(owner, &ownerDisplay, &xOwner) && ownerDisplay == display)
+        XSetTransientForHint(display, xWindow, xOwner);
+    else
+        XDeleteProperty(display, xWindow, XA_WM_TRANSIENT_FOR);
+    XFlush(display);
 }
 
 void raiseWithoutActivating(SDL_Window* window) {

@@ -175,17 +175,22 @@ TEST(RealPointer, TheWindowUnderThePointerChoosesTheCursor) {
     EXPECT_EXIT(onOwnXServer(cursorsFollowTheWindows), ::testing::ExitedWithCode(0), "as a person would see it");
 }
 
-// The X server's top-level windows, the one on top first, by title.
-std::vector<std::string> stackingByTitle() {
+// What an X client printed, run to its end on this process's display; empty when it failed.
+std::string outputOf(const std::vector<std::string>& argv) {
     const testsupport::TempDir folder;
-    const auto out = folder / "tree";
-    const pid_t pid = testsupport::spawn({.argv = {"xwininfo", "-root", "-children"},
+    const auto out = folder / "out";
+    const pid_t pid = testsupport::spawn({.argv = argv,
                                           .descriptors = {testsupport::readFrom(0, "/dev/null"),
                                                           testsupport::writeTo(1, out),
                                                           testsupport::writeTo(2, "/dev/null")}});
+    if (pid <= 0 || testsupport::exitCodeOf(pid, argv.front().c_str()) != 0) return {};
+    return testsupport::readFile(out);
+}
+
+// The X server's top-level windows, the one on top first, by title.
+std::vector<std::string> stackingByTitle() {
+    const std::string text = outputOf({"xwininfo", "-root", "-children"});
     std::vector<std::string> titles;
-    if (pid <= 0 || testsupport::exitCodeOf(pid, "xwininfo") != 0) return titles;
-    const std::string text = testsupport::readFile(out);
     for (std::size_t at = text.find("0x"); at != std::string::npos; at = text.find("\n     0x", at + 1)) {
         const auto open = text.find('"', at), close = open == std::string::npos ? open : text.find('"', open + 1);
         const auto line = text.find('\n', at + 1);
@@ -221,6 +226,52 @@ TEST(RealPointer, AWindowThatStaysOnTopStaysAboveTheOneBroughtForward) {
     if (!testsupport::haveXInput() || !testsupport::haveTool("xwininfo")) GTEST_SKIP() << "needs Xvfb and xwininfo";
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(onOwnXServer(aTopmostWindowStaysOnTop), ::testing::ExitedWithCode(0), "as a person would see it");
+}
+
+// The X window of this title, as xprop names windows ("0x…"); empty when there is none.
+std::string xWindowNamed(const std::string& title) {
+    const std::string id = outputOf({"xdotool", "search", "--name", "^" + title + "$"});
+    if (id.empty()) return {};
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "0x%lx", std::stoul(id));
+    return hex;
+}
+
+// The window that the window of this title is transient for, as the window manager reads it;
+// empty when it names none.
+std::string transientFor(const std::string& title) {
+    const std::string text = outputOf({"xprop", "-id", xWindowNamed(title), "WM_TRANSIENT_FOR"});
+    const auto at = text.find("window id # ");
+    return at == std::string::npos ? std::string() : text.substr(at + 12, text.find('\n', at) - at - 12);
+}
+
+// A window owned from its creation, and one given an owner later, tell the window manager they
+// belong to it, which keeps them above it; one whose owner is taken away no longer says so.
+bool ownedWindowsBelongToTheirOwner() {
+    registerClass(L"Plain", IDC_ARROW);
+    const auto open = [](const wchar_t* title, HWND owner) {
+        return CreateWindowExW(0, L"Plain", title, WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, owner, nullptr, nullptr,
+                               reinterpret_cast<LPVOID>(static_cast<LONG_PTR>('W')));
+    };
+    HWND owner = open(L"Owner", nullptr);
+    HWND made = open(L"Made owned", owner);
+    HWND later = open(L"Owned later", nullptr);
+    if (!owner || !made || !later) return false;
+    const std::string ownerWindow = xWindowNamed("Owner");
+    bool ok = !ownerWindow.empty() && transientFor("Owned later") != ownerWindow;
+    SetWindowLongPtrW(later, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    events.push_back("owner " + ownerWindow + "; made owned: for " + transientFor("Made owned") +
+                     "; owned later: for " + transientFor("Owned later"));
+    ok = ok && transientFor("Made owned") == ownerWindow && transientFor("Owned later") == ownerWindow;
+    SetWindowLongPtrW(later, GWLP_HWNDPARENT, 0);
+    events.push_back("its owner taken away: for " + transientFor("Owned later"));
+    return ok && transientFor("Owned later") != ownerWindow && transientFor("Made owned") == ownerWindow;
+}
+
+TEST(RealPointer, AnOwnedWindowTellsTheWindowManagerItBelongsToItsOwner) {
+    if (!testsupport::haveXInput() || !testsupport::haveTool("xprop")) GTEST_SKIP() << "needs Xvfb, xdotool and xprop";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(onOwnXServer(ownedWindowsBelongToTheirOwner), ::testing::ExitedWithCode(0), "as a person would see it");
 }
 
 }  // namespace

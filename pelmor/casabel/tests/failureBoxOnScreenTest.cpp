@@ -13,7 +13,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -24,7 +23,9 @@
 #include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "mainWindowOnScreen.hpp"
 #include "mainWindowTestSupport.hpp"
+#include "ownDesktop.hpp"
 #include "testSupport.hpp"
 #include "testing/childTest.hpp"
 #include "testing/screenshot.hpp"
@@ -42,6 +43,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::probe;
+using test::screenshot;
+using test::xClient;
+using test::xPlaceOf;
 using vistral::ui::MessageBox;
 
 bool haveTools() {
@@ -49,44 +53,10 @@ bool haveTools() {
            fs::exists("/usr/bin/convert");
 }
 
-// An X client run to its end on this process's display: its exit code and what it printed.
-testsupport::ChildOutcome xClient(const std::vector<std::string>& argv) {
-    const testsupport::TempDir folder;
-    return testsupport::runToEnd({.argv = argv}, folder.path(), "client");
-}
-
 void xdotool(std::vector<std::string> words) {
     words.insert(words.begin(), "xdotool");
     const auto outcome = xClient(words);
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
-}
-
-struct XGeometry {
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-// The shown window of exactly this title where the X server has it; zero size when none is shown.
-XGeometry xGeometryOf(const std::string& title) {
-    std::istringstream shell(
-        xClient({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$", "getwindowgeometry", "--shell"}).out);
-    XGeometry g;
-    for (std::string line; std::getline(shell, line);) {
-        const auto eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const int value = std::atoi(line.c_str() + eq + 1);
-        const std::string key = line.substr(0, eq);
-        if (key == "X") g.x = value;
-        if (key == "Y") g.y = value;
-        if (key == "WIDTH") g.width = value;
-        if (key == "HEIGHT") g.height = value;
-    }
-    return g;
-}
-
-// The whole screen as the X server shows it, kept as a PNG at the path.
-vistral::ui::Image screenshot(const fs::path& png) {
-    const auto outcome = xClient({"sh", "-c", "xwd -root -silent | /usr/bin/convert xwd:- png:\"$0\"", png.string()});
-    return outcome.exitCode == 0 ? vistral::ui::Image::fromFile(png.string()) : vistral::ui::Image();
 }
 
 std::vector<std::string> split(const std::string& text, char at) {
@@ -110,30 +80,11 @@ struct Failure {
     std::vector<std::string> cause;
 };
 
-// The X server of its own comes first: the stand-in picks its video driver once, with the
-// application.
-struct OwnDisplay {
-    OwnDisplay() {
-        ::setenv("DISPLAY", server.display().c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "x11", 1);
-    }
-    // Without -noreset the server would reset whenever its last client but this one leaves.
-    testsupport::VirtualDisplay server{{"-screen", "0", "1280x800x24", "-noreset"}};
-};
-
-class FailureBoxChild : public testing::Test {
+class FailureBoxChild : public test::MainWindowOnScreen {
 protected:
-    FailureBoxChild() {
-        ::setenv("APPDATA", (dir / "appdata").c_str(), 1);
-        window = std::make_unique<MainWindow>(store.get(), windowExecutors(app));
-        window->setVisible(true);
-        testsupport::pumpUntil([] { return xGeometryOf("Pelmor").width > 0; }, "the main window on the screen");
+    FailureBoxChild() : MainWindowOnScreen("failure-box") {
         // The pointer rests where it hovers nothing of the box.
         xdotool({"mousemove", "1279", "799"});
-    }
-    ~FailureBoxChild() override {
-        window.reset();
-        loop.settle(app.threadPool);
     }
 
     // While the next box is up: once the screen shows it as the box draws itself, checks it
@@ -164,7 +115,7 @@ protected:
     // Whether the X server shows the box where it is, drawn as it draws itself; the screen is then
     // kept in the working folder under the name.
     bool onScreen(MessageBox& box, const std::string& shotName) {
-        const XGeometry g = xGeometryOf(box.title());
+        const test::XPlace g = xPlaceOf(box.title());
         if (g.width == 0) return false;
         const fs::path png = fs::current_path() / (shotName + ".png");
         shot = screenshot(png);
@@ -257,21 +208,13 @@ protected:
     // Waits until the box was answered and is gone from the screen.
     void awaitAnswered() {
         testsupport::pumpUntil([&] { return answered && !shownBox(); }, "the box answered");
-        testsupport::pumpUntil([&] { return xGeometryOf(std::to_string(failureCount) + " files failed").width == 0; },
+        testsupport::pumpUntil([&] { return xPlaceOf(std::to_string(failureCount) + " files failed").width == 0; },
                                "the box gone from the screen");
     }
 
-    OwnDisplay display;
-    testsupport::TempDir dir{"failure-box"};
-    std::string program = "/opt/pelmor/pelmortest";
-    char* argv[2] = {program.data(), nullptr};
-    test::ShellApplication app{argv};
-    std::unique_ptr<SettingsStore> store = std::make_unique<SettingsStore>(dir / "settings.sqlite");
-    std::unique_ptr<MainWindow> window;
-    test::Loop loop{app};
     std::unique_ptr<vistral::ui::Timer> poller_;
     vistral::ui::Image shot;
-    XGeometry geometry;
+    test::XPlace geometry;
     bool answered = false;
     std::size_t seenShown = 0;
     std::size_t failureCount = 0;
@@ -292,6 +235,7 @@ std::string longName(int number) {
 // Fifteen damaged files with names near the longest, run for real from the main window's Run,
 // clicked through the X server.
 TEST_F(FailureBoxChild, DISABLED_LongNamesOfDamagedFiles) {
+    if (!desktop.failure().empty()) GTEST_SKIP() << desktop.failure();
     const fs::path in = dir / "in";
     test::makeImages(in, 1, 400, 300, "whole");
     const std::string jpeg = testsupport::readFile(in / "whole0.jpg");
@@ -354,6 +298,7 @@ TEST_F(FailureBoxChild, DISABLED_LongNamesOfDamagedFiles) {
 // Twenty-two of forty pictures with long German names fail to be saved into a deep output folder
 // on a full disk; half of the reasons start with the output's path, as a save's may.
 TEST_F(FailureBoxChild, DISABLED_DeepFolderOnAFullDisk) {
+    if (!desktop.failure().empty()) GTEST_SKIP() << desktop.failure();
     const fs::path out = dir / "Exports 2024" / "Familie" / "Sommerurlaub in den Bergen";
     JobFailureLog failureLog;
     std::vector<Failure> failures;
