@@ -34,6 +34,17 @@ void VipsErrorText::Lines::add(std::string line) {
     addDistinct(lines, std::move(line));
 }
 
+void VipsErrorText::Lines::warn(std::string line) {
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) {
+        line.pop_back();
+    }
+    if (line.empty()) {
+        return;
+    }
+    const std::lock_guard hold(mutex);
+    addDistinct(warnings, std::move(line));
+}
+
 void VipsErrorText::Lines::takeShared() {
     // Read and emptied at once, under libvips' own lock.
     char* text = vips_error_buffer_copy();
@@ -59,6 +70,7 @@ void VipsErrorText::Lines::clear() {
     const std::lock_guard hold(mutex);
     lines.clear();
     shared.clear();
+    warnings.clear();
     cutReadings.clear();
 }
 
@@ -207,6 +219,11 @@ std::string VipsErrorText::text() const { return joined(linesOf(*lines_)); }
 
 std::vector<std::string> VipsErrorText::lines() const { return linesOf(*lines_); }
 
+std::vector<std::string> VipsErrorText::warnings() const {
+    const std::lock_guard hold(lines_->mutex);
+    return lines_->warnings;
+}
+
 bool VipsErrorText::contains(std::string_view part) const { return text().find(part) != std::string::npos; }
 
 bool VipsErrorText::cutInsideScan(std::uint64_t reading) const { return lines_->cut(reading); }
@@ -262,6 +279,19 @@ std::shared_ptr<VipsErrorText::Lines> VipsErrorText::current() { return threadLi
 void VipsErrorText::report(Lines& lines, std::string line) {
     if (threadFrozen() == 0) {
         lines.add(std::move(line));
+    }
+}
+
+void VipsErrorText::reportWarning(const char* message) {
+    // libvips warns of each tile that a failed computation left, as many as the picture has: they
+    // say nothing the failure does not. After a JPEG read that warned it echoes its whole shared
+    // text as one warning of several lines, which holds other work's lines too.
+    if (message == nullptr || std::string_view(message).starts_with("error in tile") ||
+        std::string_view(message).find('\n') != std::string_view::npos) {
+        return;
+    }
+    if (const std::shared_ptr<Lines>& lines = threadLines(); lines != nullptr && message != nullptr && threadFrozen() == 0) {
+        lines->warn(message);
     }
 }
 

@@ -29,6 +29,7 @@ public:
           foldLetterCase_(find<void(const char*)>("pelmorShimFoldLetterCase")),
           holdClaim_(find<void(int)>("pelmorShimHoldClaim")),
           removeBeforeFlush_(find<void(const char*)>("pelmorShimRemoveBeforeFlush")),
+          refuseNameCharacters_(find<void(const char*, int)>("pelmorShimRefuseNameCharacters")),
           note_(find<void(const char*)>("pelmorShimNote")),
           log_(find<std::size_t(char*, std::size_t)>("pelmorShimLog")) {
         if (loaded()) reset_();
@@ -44,7 +45,8 @@ public:
 
     bool loaded() const {
         return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && refuseLinks_ && failWrite_ && writes_ && killAtWrite_ &&
-               slowFsync_ && swapBeforeMove_ && foldLetterCase_ && holdClaim_ && removeBeforeFlush_ && note_ && log_;
+               slowFsync_ && swapBeforeMove_ && foldLetterCase_ && holdClaim_ && removeBeforeFlush_ && refuseNameCharacters_ &&
+               note_ && log_;
     }
 
     // fsync of a regular file, and of a folder, fails with the error from now on (0: neither).
@@ -82,6 +84,13 @@ public:
     // Just before the next flush of a file, the folder (a full path) is removed with all it
     // holds, once.
     void removeBeforeFlush(const std::string& folder) { removeBeforeFlush_(folder.c_str()); }
+    // A name (its last element) holding any of the characters is refused with the error where it
+    // would be made (a file created, a move or a link onto it), as a disk's file system refuses
+    // the names it cannot store: exFAT through FUSE with ENOENT, FAT with EPERM, NTFS with
+    // windows_names with EINVAL. Empty: every name is made.
+    void refuseNameCharacters(const std::string& characters, int error) {
+        refuseNameCharacters_(characters.c_str(), error);
+    }
     // A line of the test's own in the log, among the calls.
     void note(const std::string& line) { note_(line.c_str()); }
 
@@ -115,6 +124,7 @@ private:
     void (*foldLetterCase_)(const char*);
     void (*holdClaim_)(int);
     void (*removeBeforeFlush_)(const char*);
+    void (*refuseNameCharacters_)(const char*, int);
     void (*note_)(const char*);
     std::size_t (*log_)(char*, std::size_t);
 };
