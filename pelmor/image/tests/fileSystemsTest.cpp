@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -212,6 +214,82 @@ TEST(FileSystems, EachPolicySavesWholeFilesAndLeavesNothingElse) {
             {"PELMOR_TEST_FOLDER=" + dir.path().string(), "PELMOR_TEST_ROW=" + std::to_string(i)});
         if (const std::size_t unmade = child.out.find(kUnmade); unmade != std::string::npos) {
             std::cout << "[ note ] " << label << ": "
+                      << child.out.substr(unmade + kUnmade.size(), child.out.find('\n', unmade) - unmade - kUnmade.size())
+                      << "\n";
+            continue;
+        }
+        EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+    }
+}
+
+// The names a USB stick's file systems cannot store: each with one of " * : < > ? |.
+const std::vector<std::pair<std::string, std::string>>& unstorableNames() {
+    static const std::vector<std::pair<std::string, std::string>> names{
+        {"col:on.png", "\":\""}, {"what?.png", "\"?\""}, {"st*r.png", "\"*\""}, {"a<b.png", "\"<\""},
+        {"a>b.png", "\">\""},  {"say\"hi\".png", "\"\"\""}, {"pi|pe.png", "\"|\""}};
+    return names;
+}
+
+// Run by the test below in a process of its own: files whose names the disk cannot store saved
+// onto it under each policy, beside one it can.
+TEST(FileSystemChild, DISABLED_RefusesNamesItCannotStore) {
+    const char* folderText = std::getenv("PELMOR_TEST_FOLDER");
+    const char* rowText = std::getenv("PELMOR_TEST_ROW");
+    ASSERT_NE(folderText, nullptr);
+    ASSERT_NE(rowText, nullptr);
+    const fs::path folder = folderText;
+    const std::string name = rowText;
+    if (!testsupport::ownMountNamespace()) {
+        std::cout << kUnmade << "no mount namespace of its own (root only)\n" << std::flush;
+        return;
+    }
+    std::string why;
+    const auto disk = mountDisk(name, folder, why);
+    if (!why.empty()) {
+        std::cout << kUnmade << why << "\n" << std::flush;
+        return;
+    }
+    fs::create_directories(folder / "in");
+    std::vector<fs::path> inputs{test::writeImage(folder / "in" / "plain.png")};
+    for (const auto& [file, characters] : unstorableNames()) inputs.push_back(test::writeImage(folder / "in" / file));
+    int n = 0;
+    for (const ConflictPolicy policy : {ConflictPolicy::Skip, ConflictPolicy::Overwrite, ConflictPolicy::Rename}) {
+        SCOPED_TRACE(testing::Message() << name << ", policy " << static_cast<int>(policy));
+        const fs::path out = folder / "disk" / ("out" + std::to_string(n++));
+        const test::JobRun run = test::runJob(inputs, {}, out, policy);
+        EXPECT_EQ(run.summary.succeeded, 1u);
+        EXPECT_EQ(run.summary.failed, unstorableNames().size());
+        for (const JobFileResult& result : run.results) {
+            const std::string file = result.input.filename().string();
+            SCOPED_TRACE(file + ": " + result.reason);
+            if (file == "plain.png") {
+                EXPECT_FALSE(result.error);
+                continue;
+            }
+            const auto said = std::find_if(unstorableNames().begin(), unstorableNames().end(),
+                                           [&](const auto& entry) { return entry.first == file; });
+            ASSERT_NE(said, unstorableNames().end());
+            EXPECT_EQ(result.error, make_error_code(ErrorCode::SaveFailed));
+            EXPECT_EQ(result.reason,
+                      fmt::format("This disk cannot store the name \"{}\": its file system allows no {} in a name", file,
+                                  said->second));
+        }
+        EXPECT_EQ(namesIn(out), std::set<std::string>{"plain.png"}) << "nothing left but the output";
+    }
+}
+
+// exfat-fuse answers a name it cannot store as if the folder were gone, fusefat as a thing not
+// permitted: on both, under every policy, such a file fails saying that the disk cannot store its
+// name, and why, and leaves nothing behind.
+TEST(FileSystems, ANameTheDiskCannotStoreFailsSayingSo) {
+    for (const std::string name : {"exfat-fuse", "fusefat"}) {
+        SCOPED_TRACE(name);
+        testsupport::TempDir dir;
+        const auto child =
+            testsupport::runChildTest(testsupport::currentProgram(), "FileSystemChild.DISABLED_RefusesNamesItCannotStore",
+                                      dir.path(), {"PELMOR_TEST_FOLDER=" + dir.path().string(), "PELMOR_TEST_ROW=" + name});
+        if (const std::size_t unmade = child.out.find(kUnmade); unmade != std::string::npos) {
+            std::cout << "[ note ] " << name << ": "
                       << child.out.substr(unmade + kUnmade.size(), child.out.find('\n', unmade) - unmade - kUnmade.size())
                       << "\n";
             continue;
