@@ -79,7 +79,7 @@ std::string libraryWords(const std::string& reason) {
         R"(\b(IHDR|PLTE|IDAT|IEND|tRNS|gAMA|cHRM|iCCP|tEXt|zTXt|iTXt|bKGD|pHYs|sBIT|hIST|tIME|eXIf|acTL|fcTL|fdAT|)"
         R"(iloc|ftyp|meta|ipma|iprp|ipco|ispe|hvcC|av1C|pixi|mdat|iinf|infe|iref|pitm|colr|irot|imir|auxC|box|)"
         R"(libtiff|libheif|libpng|libwebp|libnsgif|nsgif|cgif|vips|plugin|scanline|ZSTD|ZLib|Strip|strip|EOI|)"
-        R"(Unspecified|TIFF directory|not yet in table)\b)");
+        R"(Unspecified|TIFF directory|not yet in table|tag|Predictor|offsetsize|IFD|codec)\b)");
     std::smatch match;
     if (std::regex_search(reason, match, kNames) || std::regex_search(reason, match, kRoutine)) {
         return match.str();

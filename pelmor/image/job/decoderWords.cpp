@@ -94,6 +94,7 @@ constexpr std::array kTiffPhrases{
     Phrase{"bad seek", kEndsEarly},
     Phrase{"premature end", kEndsEarly},
     Phrase{"Premature end", kEndsEarly},
+    Phrase{"Not a TIFF", kHeader},
     Phrase{"directory", kHeader},
     Phrase{"Directory", kHeader},
     Phrase{"IFD", kHeader},
@@ -102,6 +103,7 @@ constexpr std::array kTiffPhrases{
     Phrase{"tag", kHeader},
     Phrase{"Tag", kHeader},
     Phrase{"samples out of range", kHeader},
+    Phrase{"Predictor", kHeader},
     Phrase{"scanline size", kHeader},
     Phrase{"strip chopping", kHeader},
     Phrase{"image size", kHeader},
@@ -204,7 +206,12 @@ std::optional<DecoderWords> decoderWords(std::string_view part, std::string_view
     if (part == "JPEGLib" || (insideTiff && part == "VipsJpeg")) {
         return DecoderWords{std::string(kData)};
     }
-    const Format format = formatOf(part, message);
+    Format format = formatOf(part, message);
+    // Inside a TIFF the lines of libtiff's other routines (PredictorSetup, EstimateStripByteCounts,
+    // …) are its too.
+    if (format == Format::None && insideTiff && !part.empty() && !lowered(part).starts_with("vips")) {
+        format = Format::Tiff;
+    }
     if (format == Format::None) {
         return std::nullopt;
     }

@@ -32,7 +32,9 @@ bool holds(std::string_view text, std::string_view part) { return text.find(part
 // Lines that never say why: the loaders that format detection asked in vain, and the writes and
 // reads that only pass on a failure reported before them.
 bool isPlumbing(const Line& line) {
-    static constexpr std::array<std::string_view, 5> kMessages{"Not a TIFF", "unable to write to target",
+    // libtiff's words for a file that does not begin as a TIFF; one that does but whose header is
+    // damaged is "Not a TIFF file, bad version number", which says why.
+    static constexpr std::array<std::string_view, 5> kMessages{"Not a TIFF or MDI", "unable to write to target",
                                                                "unable to open source", "unable to call",
                                                                "bad seek to"};
     static constexpr std::array<std::string_view, 4> kParts{"matload", "source", "wbuffer_write", "target_custom"};
@@ -79,10 +81,7 @@ std::string failureWords(const std::vector<std::string>& lines, const std::vecto
     // the failure, only where no line or warning says more.
     std::string general;
     std::string aside;
-    const bool insideTiff = std::any_of(lines.begin(), lines.end(), [](const std::string& text) {
-        const Line line = split(text);
-        return isTiffLine(line.part, line.message);
-    });
+    const bool insideTiff = readAsTiff(lines);
     for (const std::string& text : lines) {
         const Line line = split(text);
         if (isPlumbing(line) || isCodeAlone(line.message)) {
@@ -120,6 +119,13 @@ std::string failureWords(const std::vector<std::string>& lines, const std::vecto
         }
     }
     return !general.empty() ? general : aside;
+}
+
+bool readAsTiff(const std::vector<std::string>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& text) {
+        const Line line = split(text);
+        return isTiffLine(line.part, line.message);
+    });
 }
 
 bool failedLoading(const std::vector<std::string>& lines, const std::vector<std::string>& warnings) {

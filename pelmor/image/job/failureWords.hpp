@@ -24,6 +24,9 @@ bool failedLoading(const std::vector<std::string>& lines, const std::vector<std:
 // in the save, is then the input's.
 bool fromLoader(const std::vector<std::string>& lines);
 
+// Whether a line is libtiff's or libvips' TIFF reader's: the file was read as a TIFF.
+bool readAsTiff(const std::vector<std::string>& lines);
+
 // libvips' text as one string ("a; b"), which the lines were joined into, as lines again.
 std::vector<std::string> splitJoined(const std::string& text);
 

@@ -498,8 +498,9 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
     if (!harmless || !jpeg_ || !judgesJpegDecoders()) {
         // The decoder's line in the user's words, kept in the details, or libvips' own text's where
         // the file's text has none; a file whose header did not read has no picture begun. A
-        // saver's line, of no kind the words know, stands.
-        if (read == ErrorCode::LoadFailed && (!lines.empty() || jpeg_)) {
+        // saver's line, of no kind the words know, stands. libvips' JPEG reader decodes a TIFF's
+        // JPEG tiles too: their lines are told in the TIFF's words (failureWords).
+        if (read == ErrorCode::LoadFailed && (!lines.empty() || jpeg_) && (jpeg_ || !readAsTiff(text.lines()))) {
             const std::string message = lines.empty() ? reason_ : lines.front().substr(kJpegLine.size());
             if (jpegLossWords(message, jpeg_.has_value()) != message) {
                 // libvips' shared text may hold another file's words: such a file is still read
