@@ -18,9 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <future>
 #include <map>
-#include <mutex>
 #include <regex>
 #include <string>
 #include <string_view>
@@ -29,12 +27,10 @@
 
 #include <fmt/format.h>
 
-#include "pelmor/image/actions/convertAction.hpp"
 #include "pelmor/image/imageIo.hpp"
-#include "pelmor/image/job.hpp"
 #include "pelmor/image/tests/corpus/damagedPictures.hpp"
+#include "pelmor/image/tests/corpus/pngConversion.hpp"
 #include "testing/tempDir.hpp"
-#include "trellin/async/threadPool.hpp"
 
 namespace {
 
@@ -101,30 +97,12 @@ struct Tally {
 
 namespace {
 
-std::vector<JobFileResult> convertToPng(const std::vector<fs::path>& inputs, const fs::path& out, std::size_t workers) {
-    auto convert = ConvertAction::create(
-        {{"format", std::string("PNG")}, {"quality", 85}, {"lossless", false}, {"pngCompression", 1}});
-    if (!convert) {
-        std::fprintf(stderr, "the Convert action is refused\n");
-        std::exit(1);
-    }
-    std::vector<std::unique_ptr<Action>> actions;
-    actions.push_back(std::move(*convert));
-    std::unordered_map<std::string, std::size_t> indexOf;
-    for (std::size_t i = 0; i < inputs.size(); ++i) indexOf.emplace(inputs[i].string(), i);
-    std::vector<JobFileResult> results(inputs.size());
-    std::mutex mutex;
-    std::promise<void> done;
-    trellin::ThreadPool pool{workers};
-    Job job(inputs, std::move(actions), out, "{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
-    job.start(
-        [&](JobFileResult result) {
-            std::lock_guard lock(mutex);
-            const std::size_t i = indexOf.at(result.input.string());
-            results[i] = std::move(result);
-        },
-        [&](JobSummary) { done.set_value(); });
-    done.get_future().wait();
+// The results in the inputs' order.
+std::vector<JobFileResult> convertedInOrder(const std::vector<fs::path>& inputs, const fs::path& out,
+                                            std::size_t workers) {
+    std::unordered_map<std::string, JobFileResult> byInput = corpus::convertToPng(inputs, out, workers);
+    std::vector<JobFileResult> results;
+    for (const fs::path& input : inputs) results.push_back(std::move(byInput[input.string()]));
     return results;
 }
 
@@ -132,7 +110,7 @@ int judge(int argc, char** argv) {
     std::vector<fs::path> inputs(argv + 2, argv + argc);
     for (fs::path& input : inputs) input = fs::absolute(input);
     const testsupport::TempDir dir;
-    for (const JobFileResult& result : convertToPng(inputs, dir / "out", 2)) {
+    for (const JobFileResult& result : convertedInOrder(inputs, dir / "out", 2)) {
         std::printf("%s\t%s\t%s", result.input.filename().c_str(), result.error ? "failed" : "passed",
                     result.reason.c_str());
         for (const std::string& line : result.details) std::printf("\t%s", line.c_str());
@@ -167,7 +145,7 @@ int main(int argc, char** argv) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
 
     const auto runStart = std::chrono::steady_clock::now();
-    const std::vector<JobFileResult> results = convertToPng(inputs, dir / "out", options.workers);
+    const std::vector<JobFileResult> results = convertedInOrder(inputs, dir / "out", options.workers);
     std::printf("ran in %.1fs\n", std::chrono::duration<double>(std::chrono::steady_clock::now() - runStart).count());
 
     std::ofstream list;

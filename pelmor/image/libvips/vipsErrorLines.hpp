@@ -33,6 +33,8 @@ struct VipsErrorText::Lines {
     void markCut(std::uint64_t reading);
     bool cut(std::uint64_t reading) const;
 
+    void addTrimmed(std::vector<std::string>& to, std::string line);
+
     mutable std::mutex mutex;
     std::vector<std::string> lines;
     std::vector<std::string> shared;

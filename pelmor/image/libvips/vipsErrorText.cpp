@@ -23,18 +23,12 @@ void addDistinct(std::vector<std::string>& lines, std::string line) {
 
 }  // namespace
 
-void VipsErrorText::Lines::add(std::string line) {
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) {
-        line.pop_back();
-    }
-    if (line.empty()) {
-        return;
-    }
-    const std::lock_guard hold(mutex);
-    addDistinct(lines, std::move(line));
-}
+void VipsErrorText::Lines::add(std::string line) { addTrimmed(lines, std::move(line)); }
 
-void VipsErrorText::Lines::warn(std::string line) {
+void VipsErrorText::Lines::warn(std::string line) { addTrimmed(warnings, std::move(line)); }
+
+// Without the line ends libvips gives it; an empty line is none.
+void VipsErrorText::Lines::addTrimmed(std::vector<std::string>& to, std::string line) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) {
         line.pop_back();
     }
@@ -42,7 +36,7 @@ void VipsErrorText::Lines::warn(std::string line) {
         return;
     }
     const std::lock_guard hold(mutex);
-    addDistinct(warnings, std::move(line));
+    addDistinct(to, std::move(line));
 }
 
 void VipsErrorText::Lines::takeShared() {

@@ -10,6 +10,7 @@
 #include <fmt/ranges.h>
 
 #include "pelmor/image/imageError.hpp"
+#include "pelmor/image/tests/corpus/savedBytes.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "testing/tempDir.hpp"
@@ -23,15 +24,7 @@ namespace pelmor::image {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string saved(const vips::VImage& image, const char* suffix, vips::VOption* options = nullptr) {
-    void* buffer = nullptr;
-    std::size_t size = 0;
-    image.write_to_buffer(suffix, &buffer, &size, options);
-    std::string bytes(static_cast<const char*>(buffer), size);
-    g_free(buffer);
-    return bytes;
-}
+using corpus::savedBytes;
 
 // Noise, whose compressed data fills most of its file.
 vips::VImage noise() {
@@ -43,15 +36,15 @@ vips::VImage noise() {
 }
 
 std::string png(bool interlaced = false, bool palette = false) {
-    return saved(noise(), ".png", vips::VImage::option()->set("interlace", interlaced)->set("palette", palette));
+    return savedBytes(noise(), ".png", vips::VImage::option()->set("interlace", interlaced)->set("palette", palette));
 }
 
 std::string tiff(const char* compression) {
-    return saved(noise(), ".tif", vips::VImage::option()->set("compression", compression));
+    return savedBytes(noise(), ".tif", vips::VImage::option()->set("compression", compression));
 }
 
 std::string heif(bool avif) {
-    return saved(test::makeImage(96, 64), avif ? ".avif" : ".heic",
+    return savedBytes(test::makeImage(96, 64), avif ? ".avif" : ".heic",
                  vips::VImage::option()
                      ->set("compression", avif ? VIPS_FOREIGN_HEIF_COMPRESSION_AV1 : VIPS_FOREIGN_HEIF_COMPRESSION_HEVC)
                      ->set("effort", 0));
@@ -132,11 +125,11 @@ const std::vector<Row>& rows() {
          "The picture data is damaged: part of it cannot be read", "Using code not yet in table"},
         {"JPEG 2000 tiff", "j2k.tif", [] { return withTiffTag(tiff("none"), 259, 34712); },
          "This kind of TIFF (JPEG 2000 compression) is not supported", "Compression scheme 34712"},
-        {"gif cut short", "cut.gif", [] { return cutTo(saved(noise(), ".gif"), 0.6); },
+        {"gif cut short", "cut.gif", [] { return cutTo(savedBytes(noise(), ".gif"), 0.6); },
          "The file ends before the picture does", "Unexpected end of GIF source data"},
         {"gif without a frame", "empty.gif", [] { return std::string("GIF89a\x10\x00\x10\x00\x00\x00\x00\x3b", 14); },
          "The file holds no picture", "no frames in GIF"},
-        {"webp cut short", "cut.webp", [] { return cutTo(saved(noise(), ".webp"), 0.5); },
+        {"webp cut short", "cut.webp", [] { return cutTo(savedBytes(noise(), ".webp"), 0.5); },
          "The file is damaged or ends early", "unable to parse image"},
         {"heic cut short", "cut.heic", [] { return cutTo(heif(false), 0.6); }, "The file ends before the picture does",
          "outside of file bounds"},

@@ -19,6 +19,7 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "pelmor/image/tests/unstorableNames.hpp"
 #include "testing/childTest.hpp"
 #include "testing/diskMount.hpp"
 
@@ -198,6 +199,21 @@ TEST(FileSystemChild, DISABLED_SavesOntoOne) {
     }
 }
 
+// The child test run in a process of its own on the row's disk; a note, with why, where the disk
+// cannot be made.
+void inOwnProcess(const std::string& childTest, const std::string& row, const std::string& label) {
+    testsupport::TempDir dir;
+    const auto child = testsupport::runChildTest(testsupport::currentProgram(), childTest, dir.path(),
+                                                 {"PELMOR_TEST_FOLDER=" + dir.path().string(), "PELMOR_TEST_ROW=" + row});
+    if (const std::size_t unmade = child.out.find(kUnmade); unmade != std::string::npos) {
+        std::cout << "[ note ] " << label << ": "
+                  << child.out.substr(unmade + kUnmade.size(), child.out.find('\n', unmade) - unmade - kUnmade.size())
+                  << "\n";
+        return;
+    }
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+}
+
 // ext4, xfs, btrfs, tmpfs and overlay, and FUSE file systems of removable disks without hard
 // links or moves that must not replace (exfat-fuse, fusefat): a save is whole or fails, nothing
 // is left but the outputs, a file is replaced only under Overwrite, and an output gets the mode
@@ -208,23 +224,13 @@ TEST(FileSystems, EachPolicySavesWholeFilesAndLeavesNothingElse) {
         const std::string label = fmt::format("{} (umask {:03o}{})", row.name, row.umask,
                                               row.defaultAcl ? ", default ACL" : "");
         SCOPED_TRACE(label);
-        testsupport::TempDir dir;
-        const auto child = testsupport::runChildTest(
-            testsupport::currentProgram(), "FileSystemChild.DISABLED_SavesOntoOne", dir.path(),
-            {"PELMOR_TEST_FOLDER=" + dir.path().string(), "PELMOR_TEST_ROW=" + std::to_string(i)});
-        if (const std::size_t unmade = child.out.find(kUnmade); unmade != std::string::npos) {
-            std::cout << "[ note ] " << label << ": "
-                      << child.out.substr(unmade + kUnmade.size(), child.out.find('\n', unmade) - unmade - kUnmade.size())
-                      << "\n";
-            continue;
-        }
-        EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+        inOwnProcess("FileSystemChild.DISABLED_SavesOntoOne", std::to_string(i), label);
     }
 }
 
 // The names a USB stick's file systems cannot store: each with one of " * : < > ? |.
-const std::vector<std::pair<std::string, std::string>>& unstorableNames() {
-    static const std::vector<std::pair<std::string, std::string>> names{
+const test::UnstorableNames& unstorableNames() {
+    static const test::UnstorableNames names{
         {"col:on.png", "\":\""}, {"what?.png", "\"?\""}, {"st*r.png", "\"*\""}, {"a<b.png", "\"<\""},
         {"a>b.png", "\">\""},  {"say\"hi\".png", "\"\"\""}, {"pi|pe.png", "\"|\""}};
     return names;
@@ -258,22 +264,7 @@ TEST(FileSystemChild, DISABLED_RefusesNamesItCannotStore) {
         const fs::path out = folder / "disk" / ("out" + std::to_string(n++));
         const test::JobRun run = test::runJob(inputs, {}, out, policy);
         EXPECT_EQ(run.summary.succeeded, 1u);
-        EXPECT_EQ(run.summary.failed, unstorableNames().size());
-        for (const JobFileResult& result : run.results) {
-            const std::string file = result.input.filename().string();
-            SCOPED_TRACE(file + ": " + result.reason);
-            if (file == "plain.png") {
-                EXPECT_FALSE(result.error);
-                continue;
-            }
-            const auto said = std::find_if(unstorableNames().begin(), unstorableNames().end(),
-                                           [&](const auto& entry) { return entry.first == file; });
-            ASSERT_NE(said, unstorableNames().end());
-            EXPECT_EQ(result.error, make_error_code(ErrorCode::SaveFailed));
-            EXPECT_EQ(result.reason,
-                      fmt::format("This disk cannot store the name \"{}\": its file system allows no {} in a name", file,
-                                  said->second));
-        }
+        test::expectUnstorableNamesRefused(run, unstorableNames());
         EXPECT_EQ(namesIn(out), std::set<std::string>{"plain.png"}) << "nothing left but the output";
     }
 }
@@ -284,17 +275,7 @@ TEST(FileSystemChild, DISABLED_RefusesNamesItCannotStore) {
 TEST(FileSystems, ANameTheDiskCannotStoreFailsSayingSo) {
     for (const std::string name : {"exfat-fuse", "fusefat"}) {
         SCOPED_TRACE(name);
-        testsupport::TempDir dir;
-        const auto child =
-            testsupport::runChildTest(testsupport::currentProgram(), "FileSystemChild.DISABLED_RefusesNamesItCannotStore",
-                                      dir.path(), {"PELMOR_TEST_FOLDER=" + dir.path().string(), "PELMOR_TEST_ROW=" + name});
-        if (const std::size_t unmade = child.out.find(kUnmade); unmade != std::string::npos) {
-            std::cout << "[ note ] " << name << ": "
-                      << child.out.substr(unmade + kUnmade.size(), child.out.find('\n', unmade) - unmade - kUnmade.size())
-                      << "\n";
-            continue;
-        }
-        EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+        inOwnProcess("FileSystemChild.DISABLED_RefusesNamesItCannotStore", name, name);
     }
 }
 

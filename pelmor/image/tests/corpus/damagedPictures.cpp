@@ -11,6 +11,7 @@
 #include "pelmor/image/tests/corpus/corpusPicture.hpp"
 #include "pelmor/image/tests/corpus/corpusRandom.hpp"
 #include "pelmor/image/tests/corpus/parallelFor.hpp"
+#include "pelmor/image/tests/corpus/savedBytes.hpp"
 
 namespace pelmor::image::corpus {
 namespace {
@@ -21,15 +22,6 @@ struct Whole {
     std::string form;
     std::string bytes;
 };
-
-std::string saved(const vips::VImage& image, const char* suffix, vips::VOption* options) {
-    void* buffer = nullptr;
-    std::size_t size = 0;
-    image.write_to_buffer(suffix, &buffer, &size, options);
-    std::string bytes(static_cast<const char*>(buffer), size);
-    g_free(buffer);
-    return bytes;
-}
 
 // A whole file of the format in one of the forms its saver writes.
 Whole wholeFile(std::string_view format, std::mt19937_64& random) {
@@ -59,7 +51,7 @@ Whole wholeFile(std::string_view format, std::mt19937_64& random) {
             form += " 16-bit";
         }
         options->set("compression", between(random, 0, 9));
-        return {form, saved(image, ".png", options)};
+        return {form, savedBytes(image, ".png", options)};
     }
     if (format == "tiff") {
         static constexpr std::array<std::string_view, 7> kCompressions{"none", "lzw",  "deflate", "packbits",
@@ -82,7 +74,7 @@ Whole wholeFile(std::string_view format, std::mt19937_64& random) {
             options->set("bigtiff", true);
             form += " bigtiff";
         }
-        return {form, saved(image, ".tif", options)};
+        return {form, savedBytes(image, ".tif", options)};
     }
     if (format == "gif") {
         if (chance(random, 0.3)) {
@@ -90,7 +82,7 @@ Whole wholeFile(std::string_view format, std::mt19937_64& random) {
             form += " interlaced";
         }
         options->set("dither", chance(random, 0.5) ? 1.0 : 0.0);
-        return {form, saved(image, ".gif", options)};
+        return {form, savedBytes(image, ".gif", options)};
     }
     if (format == "webp") {
         if (chance(random, 0.4)) {
@@ -99,7 +91,7 @@ Whole wholeFile(std::string_view format, std::mt19937_64& random) {
         } else {
             options->set("Q", between(random, 30, 95));
         }
-        return {form, saved(image, ".webp", options)};
+        return {form, savedBytes(image, ".webp", options)};
     }
     if (image.bands() == 2) {
         image = image.colourspace(VIPS_INTERPRETATION_sRGB);
@@ -107,7 +99,7 @@ Whole wholeFile(std::string_view format, std::mt19937_64& random) {
     options->set("compression", format == "avif" ? VIPS_FOREIGN_HEIF_COMPRESSION_AV1 : VIPS_FOREIGN_HEIF_COMPRESSION_HEVC)
         ->set("Q", between(random, 30, 90))
         ->set("effort", 0);
-    return {form, saved(image, format == "avif" ? ".avif" : ".heic", options)};
+    return {form, savedBytes(image, format == "avif" ? ".avif" : ".heic", options)};
 }
 
 std::string randomBytes(std::mt19937_64& random, int count) {

@@ -8,10 +8,10 @@
 
 #include <fmt/format.h>
 
-#include "pelmor/image/imageError.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/systemCalls/systemCallShim.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "pelmor/image/tests/unstorableNames.hpp"
 #include "testing/tempDir.hpp"
 
 namespace pelmor::image {
@@ -35,7 +35,7 @@ TEST(UnstorableNames, ANameTheDiskCannotStoreFailsSayingSo) {
     test::SystemCallShim shim;
     ASSERT_TRUE(shim.loaded()) << "the test runs with the system call shim preloaded";
     const std::vector<Disk> disks{{"exFAT", ENOENT, true}, {"FAT", EPERM, true}, {"NTFS", EINVAL, false}};
-    const std::vector<std::pair<std::string, std::string>> refused{
+    const test::UnstorableNames refused{
         {"col:on.png", "\":\""}, {"what?.png", "\"?\""}, {"a<b>|c.png", "\"<\", \">\" or \"|\""}};
     for (const Disk& disk : disks) {
         for (const ConflictPolicy policy : {ConflictPolicy::Skip, ConflictPolicy::Overwrite, ConflictPolicy::Rename}) {
@@ -50,22 +50,7 @@ TEST(UnstorableNames, ANameTheDiskCannotStoreFailsSayingSo) {
             const test::JobRun run = test::runJob(inputs, {}, dir / "out", policy);
             shim.reset();
             EXPECT_EQ(run.summary.succeeded, 1u);
-            EXPECT_EQ(run.summary.failed, refused.size());
-            for (const JobFileResult& result : run.results) {
-                const std::string name = result.input.filename().string();
-                SCOPED_TRACE(name + ": " + result.reason);
-                if (name == "plain.png") {
-                    EXPECT_FALSE(result.error);
-                    continue;
-                }
-                const auto said = std::find_if(refused.begin(), refused.end(),
-                                               [&](const auto& entry) { return entry.first == name; });
-                ASSERT_NE(said, refused.end());
-                EXPECT_EQ(result.error, make_error_code(ErrorCode::SaveFailed));
-                EXPECT_EQ(result.reason, fmt::format("This disk cannot store the name \"{}\": its file system allows "
-                                                     "no {} in a name",
-                                                     name, said->second));
-            }
+            test::expectUnstorableNamesRefused(run, refused);
             std::set<std::string> left;
             for (const auto& entry : fs::directory_iterator(dir / "out")) left.insert(entry.path().filename().string());
             EXPECT_EQ(left, std::set<std::string>{"plain.png"});
