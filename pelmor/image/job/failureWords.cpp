@@ -4,8 +4,8 @@
 #include <array>
 #include <cctype>
 #include <cstring>
-#include <string_view>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "pelmor/image/job/decoderWords.hpp"
@@ -53,13 +53,6 @@ std::string_view plainly(std::string_view message) {
     return {};
 }
 
-// Its own general words for a loader's failure, which a decoder's line or warning may say better.
-bool saysFailureAlone(std::string_view message) {
-    static constexpr std::array<std::string_view, 3> kGeneral{"libpng read error", "unable to read pixels",
-                                                              "unable to parse image"};
-    return std::any_of(kGeneral.begin(), kGeneral.end(), [&](std::string_view said) { return holds(message, said); });
-}
-
 // libheif ends a message with its error's codes on a line of their own: "(2.104)".
 bool isCodeAlone(std::string_view message) {
     return message.size() >= 2 && message.front() == '(' && message.back() == ')' &&
@@ -89,12 +82,6 @@ std::string failureWords(const std::vector<std::string>& lines, const std::vecto
         }
         if (const std::string_view plain = plainly(line.message); !plain.empty()) {
             return std::string(plain);
-        }
-        if (saysFailureAlone(line.message)) {
-            if (general.empty()) {
-                general = "The file is damaged or ends early";
-            }
-            continue;
         }
         if (std::optional<DecoderWords> said = decoderWords(line.part, line.message, insideTiff)) {
             if (said->aside) {
