@@ -13,6 +13,8 @@ namespace {
 
 using namespace std::string_view_literals;
 
+constexpr const char* kTiffLoader = "VipsForeignLoadTiffSource";
+
 // The brands of HEIF and AVIF pictures; other files of the same box format (MP4 films, …) are
 // none of the engine's.
 bool isPictureBrand(std::string_view brand) {
@@ -64,7 +66,7 @@ const char* loaderOfSignature(int descriptor, std::string_view extension) {
     }
     if (head.starts_with("II*\0"sv) || head.starts_with("MM\0*"sv) || head.starts_with("II+\0"sv) ||
         head.starts_with("MM\0+"sv)) {
-        return "VipsForeignLoadTiffSource";
+        return kTiffLoader;
     }
     if (head.starts_with("GIF87a") || head.starts_with("GIF89a")) {
         return "VipsForeignLoadNsgifSource";
@@ -77,5 +79,7 @@ const char* loaderOfSignature(int descriptor, std::string_view extension) {
     }
     return nullptr;
 }
+
+bool isTiffLoader(const char* loader) { return loader != nullptr && std::string_view(loader) == kTiffLoader; }
 
 }  // namespace pelmor::image

@@ -12,4 +12,7 @@ namespace pelmor::image {
 // says how. Read without moving the file's offset, which the file's libvips sources share.
 const char* loaderOfSignature(int descriptor, std::string_view extension);
 
+// Whether the loader (of loaderOfSignature, or null) is libvips' TIFF loader.
+bool isTiffLoader(const char* loader);
+
 }  // namespace pelmor::image

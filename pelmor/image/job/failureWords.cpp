@@ -67,14 +67,22 @@ std::string capitalised(std::string_view message) {
     return words;
 }
 
+// Whether a line is libtiff's or libvips' TIFF reader's: the file was read as a TIFF.
+bool readAsTiff(const std::vector<std::string>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& text) {
+        const Line line = split(text);
+        return isTiffLine(line.part, line.message);
+    });
+}
+
 }  // namespace
 
-std::string failureWords(const std::vector<std::string>& lines, const std::vector<std::string>& warnings) {
+std::string failureWords(const std::vector<std::string>& lines, const std::vector<std::string>& warnings, bool tiff) {
     // The first line that says why; a decoder's general words, or its words of something beside
     // the failure, only where no line or warning says more.
     std::string general;
     std::string aside;
-    const bool insideTiff = readAsTiff(lines);
+    const bool insideTiff = tiff || readAsTiff(lines);
     for (const std::string& text : lines) {
         const Line line = split(text);
         if (isPlumbing(line) || isCodeAlone(line.message)) {
@@ -106,13 +114,6 @@ std::string failureWords(const std::vector<std::string>& lines, const std::vecto
         }
     }
     return !general.empty() ? general : aside;
-}
-
-bool readAsTiff(const std::vector<std::string>& lines) {
-    return std::any_of(lines.begin(), lines.end(), [](const std::string& text) {
-        const Line line = split(text);
-        return isTiffLine(line.part, line.message);
-    });
 }
 
 bool failedLoading(const std::vector<std::string>& lines, const std::vector<std::string>& warnings) {

@@ -14,7 +14,9 @@ namespace pelmor::image {
 // The sentence of the lines that says why, in the user's words (see decoderWords.hpp) or
 // without its function's name; where no line says why, that of libvips' warnings meanwhile,
 // which is where libpng tells it. Empty when neither says more than libvips' own plumbing.
-std::string failureWords(const std::vector<std::string>& lines, const std::vector<std::string>& warnings = {});
+// A file known to be a TIFF is told in a TIFF's words whatever its lines (its JPEG tiles' alone).
+std::string failureWords(const std::vector<std::string>& lines, const std::vector<std::string>& warnings = {},
+                         bool tiff = false);
 
 // Whether a failure that came while the pixels were computed is the input's: a loader's line
 // says so, or, where the lines say nothing of why, a warning of damage that a decoder met.
@@ -23,9 +25,6 @@ bool failedLoading(const std::vector<std::string>& lines, const std::vector<std:
 // Whether a line is a loader's: a failure that came while the pixels were computed, in a step or
 // in the save, is then the input's.
 bool fromLoader(const std::vector<std::string>& lines);
-
-// Whether a line is libtiff's or libvips' TIFF reader's: the file was read as a TIFF.
-bool readAsTiff(const std::vector<std::string>& lines);
 
 // libvips' text as one string ("a; b"), which the lines were joined into, as lines again.
 std::vector<std::string> splitJoined(const std::string& text);

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "pelmor/image/files/formatSignature.hpp"
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/savedOrientation.hpp"
 #include "pelmor/image/files/storableName.hpp"
@@ -499,8 +500,12 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
         // The decoder's line in the user's words, kept in the details, or libvips' own text's where
         // the file's text has none; a file whose header did not read has no picture begun. A
         // saver's line, of no kind the words know, stands. libvips' JPEG reader decodes a TIFF's
-        // JPEG tiles too: their lines are told in the TIFF's words (failureWords).
-        if (read == ErrorCode::LoadFailed && (!lines.empty() || jpeg_) && (jpeg_ || !readAsTiff(text.lines()))) {
+        // JPEG tiles too: a TIFF's lines are told in its own words (failureWords).
+        const bool tiff = !jpeg_ && file_ && isTiffLoader(loaderOfSignature(file_->descriptor(), {}));
+        if (tiff && read == ErrorCode::LoadFailed && !lines.empty()) {
+            reason_ = failureWords(text.lines(), text.warnings(), true);
+            reasonFromLibvips_ = false;
+        } else if (read == ErrorCode::LoadFailed && (!lines.empty() || jpeg_)) {
             const std::string message = lines.empty() ? reason_ : lines.front().substr(kJpegLine.size());
             if (jpegLossWords(message, jpeg_.has_value()) != message) {
                 // libvips' shared text may hold another file's words: such a file is still read
