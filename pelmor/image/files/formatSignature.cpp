@@ -1,12 +1,12 @@
 #include "pelmor/image/files/formatSignature.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cerrno>
+#include <string>
 #include <string_view>
+
+#include "pelmor/image/files/fileStart.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -52,15 +52,8 @@ bool beginsHeif(std::string_view head, std::string_view extension) {
 }  // namespace
 
 const char* loaderOfSignature(int descriptor, std::string_view extension) {
-    std::array<char, 64> bytes{};
-    ssize_t got = 0;
-    do {
-        got = ::pread(descriptor, bytes.data(), bytes.size(), 0);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) {
-        return nullptr;
-    }
-    const std::string_view head(bytes.data(), static_cast<std::size_t>(got));
+    const std::string bytes = fileStart(descriptor, 64);
+    const std::string_view head(bytes);
     if (head.starts_with("\x89PNG\r\n\x1a\n")) {
         return "VipsForeignLoadPngSource";
     }
