@@ -19,6 +19,12 @@ ActionRegistry::iterator findAction(std::string_view name) {
 }
 
 void registerAction(ActionMeta meta, ActionFactory factory) {
+    registerAction(std::move(meta), ExplainingFactory([factory = std::move(factory)](const ParamMap& params, std::string&) {
+                       return factory(params);
+                   }));
+}
+
+void registerAction(ActionMeta meta, ExplainingFactory factory) {
     const auto entry = findAction(meta.name);
     if (entry == actionRegistry().end()) {
         actionRegistry().push_back(RegistryEntry{std::move(meta), std::move(factory)});
@@ -38,6 +44,12 @@ std::vector<ActionMeta> listActions() {
 }
 
 std::expected<std::unique_ptr<Action>, std::error_code> createAction(std::string_view name, const ParamMap& params) {
+    std::string reason;
+    return createAction(name, params, reason);
+}
+
+std::expected<std::unique_ptr<Action>, std::error_code> createAction(std::string_view name, const ParamMap& params,
+                                                                     std::string& reason) {
     const auto entry = findAction(name);
     if (entry == actionRegistry().end()) {
         return std::unexpected(make_error_code(ErrorCode::UnknownAction));
@@ -45,7 +57,7 @@ std::expected<std::unique_ptr<Action>, std::error_code> createAction(std::string
     if (const auto error = validateParams(entry->meta, params)) {
         return std::unexpected(error);
     }
-    return entry->factory(params);
+    return entry->factory(params, reason);
 }
 
 }  // namespace pelmor::image

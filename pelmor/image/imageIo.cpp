@@ -19,6 +19,7 @@
 #include "pelmor/image/files/decodeFolder.hpp"
 #include "pelmor/image/files/descriptorTarget.hpp"
 #include "pelmor/image/files/exifBlock.hpp"
+#include "pelmor/image/files/formatSignature.hpp"
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/savedOrientation.hpp"
 #include "pelmor/image/files/tiffTexts.hpp"
@@ -149,6 +150,9 @@ void vipsLogHandler(const gchar* domain, GLogLevelFlags level, const gchar* mess
     default: return;
     }
     try {
+        if (plain == G_LOG_LEVEL_WARNING && domain != nullptr && std::string_view(domain) == "VIPS") {
+            VipsErrorText::reportWarning(message);
+        }
         trellin::detail::QuillStream(logLevel) << "[" << (domain != nullptr ? domain : "glib") << "] "
                                                << (message != nullptr ? message : "");
     } catch (...) {
@@ -221,6 +225,9 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         vips_error_freeze();
         const char* loader = vips_foreign_find_load_source(source.get_source());
         vips_error_thaw();
+        if (loader == nullptr) {
+            loader = loaderOfSignature(file.descriptor(), file.path().extension().string());
+        }
         if (loader == nullptr) {
             // libvips' text would say "source": the reason names the file.
             struct stat status {};

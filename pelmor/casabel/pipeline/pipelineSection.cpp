@@ -139,9 +139,10 @@ PipelineSection::ActionPlan PipelineSection::actionPlan() const {
 std::expected<PipelineSection::ActionList, std::string> PipelineSection::buildActions(const ActionPlan& plan) {
     ActionList actions;
     for (const PlannedStep& step : plan) {
-        auto action = pelmor::image::createAction(step.action, step.values);
+        std::string reason;
+        auto action = pelmor::image::createAction(step.action, step.values, reason);
         if (!action) {
-            return std::unexpected(fmt::format("{}: {}", step.action, action.error().message()));
+            return std::unexpected(fmt::format("{}: {}", step.action, reason.empty() ? action.error().message() : reason));
         }
         if (step.fault) {
             return std::unexpected(fmt::format("{}: {}", step.action, *step.fault));

@@ -493,6 +493,31 @@ std::string threadOf(const std::string& line) {
     return line.substr(open + 1, line.find(']', open) - open - 1);
 }
 
+// A watermark's text file that cannot be read, missing or behind a file where its folder should
+// be, blocks the run with its name and the system's cause.
+TEST_F(RunControlTest, AWatermarkTextThatCannotBeReadIsNamedWithItsCause) {
+    test::makeImages(dir / "pics", 1);
+    addFolder(dir / "pics");
+    setOutput(dir / "out");
+    const fs::path blocker = testsupport::writeFile(dir / "notes", "a file, not a folder");
+    struct Case {
+        fs::path file;
+        std::string cause;
+    };
+    for (const Case& c : {Case{dir / "missing.txt", "No such file or directory"},
+                          Case{blocker / "mark.txt", "Not a directory"}}) {
+        SCOPED_TRACE(c.file.string());
+        probe(*window).pipelineSection()->setSteps(std::vector<PresetStep>{
+            PresetStep{"Watermark", {{"kind", std::string("Text")}, {"textFile", c.file.string()}}, true}});
+        clickRun();
+        loop.until([&] { return status().starts_with("run blocked"); });
+        EXPECT_EQ(status(), "run blocked — Watermark: The text file \"" + c.file.string() + "\" cannot be read: " + c.cause);
+        EXPECT_FALSE(probe(*window).job());
+        probe(*window).refreshIdleState();
+    }
+    EXPECT_FALSE(fs::exists(dir / "out"));
+}
+
 // A watermark's text file is looked at on a worker before anything is read from it: /dev/zero or a
 // named pipe nobody writes to is refused at once with its reason, and the window never waits.
 TEST_F(RunControlTest, AWatermarkTextThatIsNoRegularFileIsRefusedWithoutTheWindowWaiting) {

@@ -25,7 +25,13 @@ namespace {
 
 template <class A>
 void registerBuiltin() {
-    registerAction(A::actionMeta(), [](const ParamMap& params) { return A::create(params); });
+    // An action that reads a file says which, and why it could not.
+    if constexpr (requires(const ParamMap& params, std::string& reason) { A::create(params, reason); }) {
+        registerAction(A::actionMeta(),
+                       ExplainingFactory([](const ParamMap& params, std::string& reason) { return A::create(params, reason); }));
+    } else {
+        registerAction(A::actionMeta(), [](const ParamMap& params) { return A::create(params); });
+    }
 }
 
 }  // namespace

@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include "pelmor/image/actions/paramBuilder.hpp"
 #include "pelmor/image/actions/paramAccess.hpp"
 #include "pelmor/image/imageError.hpp"
@@ -72,9 +74,14 @@ const std::vector<ParamMeta>& watermarkParams() {
     return list;
 }
 
-std::expected<std::string, std::error_code> readTextFile(const std::string& name) {
-    const auto fail = [&name](const char* why, ErrorCode code) {
+std::expected<std::string, std::error_code> readTextFile(const std::string& name, std::string& reason) {
+    const auto fail = [&name, &reason](const char* why, ErrorCode code) {
+        const int cause = errno;
         TRELLIN_LOG_ERROR << "WatermarkAction::create: failed to read text file " << name << why;
+        if (code == ErrorCode::ReadFileFailed) {
+            reason = fmt::format("The text file \"{}\" cannot be read: {}", name,
+                                 std::error_code(cause, std::system_category()).message());
+        }
         return std::unexpected(make_error_code(code));
     };
     // Not blocking, and looked at before any read: a named pipe without a writer would wait for
@@ -141,6 +148,12 @@ WatermarkAction::WatermarkAction(Settings settings) : settings_(std::move(settin
 WatermarkAction::~WatermarkAction() = default;
 
 std::expected<std::unique_ptr<Action>, std::error_code> WatermarkAction::create(const ParamMap& params) {
+    std::string reason;
+    return create(params, reason);
+}
+
+std::expected<std::unique_ptr<Action>, std::error_code> WatermarkAction::create(const ParamMap& params,
+                                                                                std::string& reason) {
     Settings settings;
     // A name outside its table falls back to the table's first value.
     const auto text = [&params](const char* name) { return std::get<std::string>(params.at(name)); };
@@ -158,7 +171,7 @@ std::expected<std::unique_ptr<Action>, std::error_code> WatermarkAction::create(
         }
         settings.image = std::move(*loaded);
     } else {
-        auto content = readTextFile(settings.textFile);
+        auto content = readTextFile(settings.textFile, reason);
         if (!content) {
             return std::unexpected(content.error());
         }

@@ -54,6 +54,8 @@ public:
     bool streams(const ImageShape&) const override { return true; }
 
     static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params);
+    // With the text file named in `reason` when it cannot be opened or read, and the system's cause.
+    static std::expected<std::unique_ptr<Action>, std::error_code> create(const ParamMap& params, std::string& reason);
     static ActionMeta actionMeta();
 
 private:

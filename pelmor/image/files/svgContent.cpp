@@ -1,25 +1,17 @@
 #include "pelmor/image/files/svgContent.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <array>
-#include <cerrno>
+#include <string>
 #include <string_view>
+
+#include "pelmor/image/files/fileStart.hpp"
 
 namespace pelmor::image {
 
 bool holdsSvg(int descriptor) {
     // An SVG's root element comes after at most a declaration, a few comments and a document type.
-    std::array<char, 4096> head{};
-    ssize_t got = 0;
-    do {
-        got = ::pread(descriptor, head.data(), head.size(), 0);
-    } while (got < 0 && errno == EINTR);
-    if (got <= 0) {
-        return false;
-    }
-    std::string_view text(head.data(), static_cast<std::size_t>(got));
+    const std::string head = fileStart(descriptor, 4096);
+    std::string_view text(head);
     if (text.starts_with("\xEF\xBB\xBF")) {
         text.remove_prefix(3);
     }

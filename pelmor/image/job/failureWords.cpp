@@ -4,8 +4,11 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <optional>
 #include <string_view>
 #include <utility>
+
+#include "pelmor/image/job/decoderWords.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -29,7 +32,9 @@ bool holds(std::string_view text, std::string_view part) { return text.find(part
 // Lines that never say why: the loaders that format detection asked in vain, and the writes and
 // reads that only pass on a failure reported before them.
 bool isPlumbing(const Line& line) {
-    static constexpr std::array<std::string_view, 5> kMessages{"Not a TIFF", "unable to write to target",
+    // libtiff's words for a file that does not begin as a TIFF; one that does but whose header is
+    // damaged is "Not a TIFF file, bad version number", which says why.
+    static constexpr std::array<std::string_view, 5> kMessages{"Not a TIFF or MDI", "unable to write to target",
                                                                "unable to open source", "unable to call",
                                                                "bad seek to"};
     static constexpr std::array<std::string_view, 4> kParts{"matload", "source", "wbuffer_write", "target_custom"};
@@ -41,39 +46,81 @@ bool isPlumbing(const Line& line) {
 
 // libvips' messages that say what is wrong in its own terms, said plainly.
 std::string_view plainly(std::string_view message) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kSaid{{
-        // The loaders that parse untrusted formats with large libraries are blocked on purpose.
-        {"operation is blocked", "Pelmor does not read files of this kind"},
-        {"libpng read error", "The file is damaged or ends early"},
-        {"unable to read pixels", "The file is damaged or ends early"},
-        {"unable to parse image", "The file is damaged or ends early"},
-    }};
-    for (const auto& [said, plain] : kSaid) {
-        if (holds(message, said)) {
-            return plain;
-        }
+    // The loaders that parse untrusted formats with large libraries are blocked on purpose.
+    if (holds(message, "operation is blocked")) {
+        return "Pelmor does not read files of this kind";
     }
     return {};
 }
 
+// libheif ends a message with its error's codes on a line of their own: "(2.104)".
+bool isCodeAlone(std::string_view message) {
+    return message.size() >= 2 && message.front() == '(' && message.back() == ')' &&
+           message.find_first_not_of("0123456789.", 1) == message.size() - 1;
+}
+
+std::string capitalised(std::string_view message) {
+    std::string words(message);
+    if (!words.empty()) {
+        words.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(words.front())));
+    }
+    return words;
+}
+
+// Whether a line is libtiff's or libvips' TIFF reader's: the file was read as a TIFF.
+bool readAsTiff(const std::vector<std::string>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& text) {
+        const Line line = split(text);
+        return isTiffLine(line.part, line.message);
+    });
+}
+
 }  // namespace
 
-std::string failureWords(const std::vector<std::string>& lines) {
+std::string failureWords(const std::vector<std::string>& lines, const std::vector<std::string>& warnings, bool tiff) {
+    // The first line that says why; a decoder's general words, or its words of something beside
+    // the failure, only where no line or warning says more.
+    std::string general;
+    std::string aside;
+    const bool insideTiff = tiff || readAsTiff(lines);
     for (const std::string& text : lines) {
         const Line line = split(text);
-        if (isPlumbing(line)) {
+        if (isPlumbing(line) || isCodeAlone(line.message)) {
             continue;
         }
         if (const std::string_view plain = plainly(line.message); !plain.empty()) {
             return std::string(plain);
         }
-        std::string words(line.message);
-        if (!words.empty()) {
-            words.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(words.front())));
+        if (std::optional<DecoderWords> said = decoderWords(line.part, line.message, insideTiff)) {
+            if (said->aside) {
+                if (aside.empty()) {
+                    aside = std::move(said->words);
+                }
+                continue;
+            }
+            if (said->general) {
+                if (general.empty()) {
+                    general = std::move(said->words);
+                }
+                continue;
+            }
+            return std::move(said->words);
         }
-        return words;
+        return capitalised(line.message);
     }
-    return {};
+    for (const std::string& warning : warnings) {
+        if (std::optional<std::string> words = warningWords(warning)) {
+            return std::move(*words);
+        }
+    }
+    return !general.empty() ? general : aside;
+}
+
+bool failedLoading(const std::vector<std::string>& lines, const std::vector<std::string>& warnings) {
+    return fromLoader(lines) ||
+           (failureWords(lines).empty() && std::any_of(warnings.begin(), warnings.end(), [](const std::string& warning) {
+                return warningWords(warning).has_value();
+            }));
 }
 
 bool fromLoader(const std::vector<std::string>& lines) {
@@ -85,6 +132,16 @@ bool fromLoader(const std::vector<std::string>& lines) {
         // libvips' PNG reader says libpng's failure under its own name.
         return holds(part, "load") || holds(part, "2vips") || holds(line.message, "libpng read error");
     });
+}
+
+std::vector<std::string> splitJoined(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find("; ", start), text.size());
+        lines.emplace_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    return lines;
 }
 
 std::vector<std::string> withSystemCause(std::vector<std::string> lines, const std::string& cause) {

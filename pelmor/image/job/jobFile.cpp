@@ -12,8 +12,10 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "pelmor/image/files/formatSignature.hpp"
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/savedOrientation.hpp"
+#include "pelmor/image/files/storableName.hpp"
 #include "pelmor/image/files/svgContent.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/job/failureWords.hpp"
@@ -411,7 +413,8 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
     if (const auto error = saveImage(image, temporary->descriptor(), suffix, options, failure)) {
         const std::vector<std::string> reported = explain(failure, since);
         // The pixels are computed as they are saved: a loader that fails then fails the input.
-        if (failure.cause.empty() && failure.words.empty() && fromLoader(reported)) {
+        if (failure.cause.empty() && failure.words.empty() &&
+            failedLoading(reported, text_->warnings())) {
             return std::unexpected(make_error_code(ErrorCode::LoadFailed));
         }
         return std::unexpected(error);
@@ -430,23 +433,33 @@ std::vector<std::string> JobFile::explain(const IoFailure& failure, std::size_t 
     std::vector<std::string> lines = text_->lines();
     std::vector<std::string> own(lines.begin() + static_cast<std::ptrdiff_t>(std::min(since, lines.size())),
                                  lines.end());
+    const std::vector<std::string> warnings = text_->warnings();
     reasonFromLibvips_ = failure.cause.empty() && failure.words.empty();
     if (!failure.cause.empty()) {
         reason_ = failure.cause;
     } else if (!failure.words.empty()) {
         reason_ = failure.words;
-    } else {
+    } else if (lines.empty() && !failure.libvips.empty()) {
         // Without a text of its own libvips' shared text is all there is.
-        reason_ = lines.empty() ? failure.libvips : failureWords(own);
+        const std::string words = failureWords(splitJoined(failure.libvips), warnings);
+        reason_ = words.empty() ? failure.libvips : words;
+    } else {
+        reason_ = failureWords(own, warnings);
     }
     details_ = failure.cause.empty() ? std::move(lines) : withSystemCause(std::move(lines), failure.cause);
+    // libpng says why in a warning alone: the log keeps it beside the lines.
+    for (const std::string& warning : warnings) {
+        if (std::find(details_.begin(), details_.end(), warning) == details_.end()) {
+            details_.push_back(warning);
+        }
+    }
     return own;
 }
 
 // A step's failure carries libvips' reason too; one that came as the loader computed the step's
 // pixels is the input's.
 std::error_code JobFile::stepFailed(std::error_code error, std::size_t since) {
-    const bool loading = fromLoader(explain(IoFailure{}, since));
+    const bool loading = failedLoading(explain(IoFailure{}, since), text_->warnings());
     return loading && error == ErrorCode::OperationFailed ? make_error_code(ErrorCode::LoadFailed) : error;
 }
 
@@ -493,8 +506,13 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
     if (!harmless || !jpeg_ || !judgesJpegDecoders()) {
         // The decoder's line in the user's words, kept in the details, or libvips' own text's where
         // the file's text has none; a file whose header did not read has no picture begun. A
-        // saver's line, of no kind the words know, stands.
-        if (read == ErrorCode::LoadFailed && (!lines.empty() || jpeg_)) {
+        // saver's line, of no kind the words know, stands. libvips' JPEG reader decodes a TIFF's
+        // JPEG tiles too: a TIFF's lines are told in its own words (failureWords).
+        const bool tiff = !jpeg_ && file_ && isTiffLoader(loaderOfSignature(file_->descriptor(), {}));
+        if (tiff && read == ErrorCode::LoadFailed && !lines.empty()) {
+            reason_ = failureWords(text.lines(), text.warnings(), true);
+            reasonFromLibvips_ = false;
+        } else if (read == ErrorCode::LoadFailed && (!lines.empty() || jpeg_)) {
             const std::string message = lines.empty() ? reason_ : lines.front().substr(kJpegLine.size());
             if (jpegLossWords(message, jpeg_.has_value()) != message) {
                 // libvips' shared text may hold another file's words: such a file is still read
@@ -596,6 +614,13 @@ std::error_code JobFile::place(TemporaryFile& temporary) {
         if (!moveError) {
             output_ = whereWritten(temporary);
             return {};
+        }
+        // A USB stick's file system refuses a name it cannot store in words of its own (exFAT's
+        // is that of a file gone).
+        if (const auto words = unstorableNameWords(trellin::pathToUtf8(candidate_->filename()), moveError);
+            words && !temporary.folderRemoved()) {
+            reason_ = *words;
+            return make_error_code(ErrorCode::SaveFailed);
         }
         if (moveError == std::errc::no_such_file_or_directory) {
             reason_ = temporary.folderRemoved() ? kFolderGone : kReplacedTemporary;

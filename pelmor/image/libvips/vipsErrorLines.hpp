@@ -24,6 +24,8 @@ struct VipsErrorText::Lines {
     void add(std::string line);
     // While its work is Alone: what libvips' shared text holds, which it empties.
     void takeShared();
+    // A warning of libvips, which says why only beside its failure (a PNG's "IHDR: CRC error").
+    void warn(std::string line);
     // Those of the shared text first, which are in the order libvips reported them.
     std::vector<std::string> copy() const;
     void clear();
@@ -31,9 +33,12 @@ struct VipsErrorText::Lines {
     void markCut(std::uint64_t reading);
     bool cut(std::uint64_t reading) const;
 
+    void addTrimmed(std::vector<std::string>& to, std::string line);
+
     mutable std::mutex mutex;
     std::vector<std::string> lines;
     std::vector<std::string> shared;
+    std::vector<std::string> warnings;
     std::vector<std::uint64_t> cutReadings;
     // While its work is Alone, libvips' shared text holds its messages too.
     std::atomic<bool> alone = false;

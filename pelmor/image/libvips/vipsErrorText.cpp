@@ -23,7 +23,12 @@ void addDistinct(std::vector<std::string>& lines, std::string line) {
 
 }  // namespace
 
-void VipsErrorText::Lines::add(std::string line) {
+void VipsErrorText::Lines::add(std::string line) { addTrimmed(lines, std::move(line)); }
+
+void VipsErrorText::Lines::warn(std::string line) { addTrimmed(warnings, std::move(line)); }
+
+// Without the line ends libvips gives it; an empty line is none.
+void VipsErrorText::Lines::addTrimmed(std::vector<std::string>& to, std::string line) {
     while (!line.empty() && (line.back() == ' ' || line.back() == '\n')) {
         line.pop_back();
     }
@@ -31,7 +36,7 @@ void VipsErrorText::Lines::add(std::string line) {
         return;
     }
     const std::lock_guard hold(mutex);
-    addDistinct(lines, std::move(line));
+    addDistinct(to, std::move(line));
 }
 
 void VipsErrorText::Lines::takeShared() {
@@ -59,6 +64,7 @@ void VipsErrorText::Lines::clear() {
     const std::lock_guard hold(mutex);
     lines.clear();
     shared.clear();
+    warnings.clear();
     cutReadings.clear();
 }
 
@@ -207,6 +213,11 @@ std::string VipsErrorText::text() const { return joined(linesOf(*lines_)); }
 
 std::vector<std::string> VipsErrorText::lines() const { return linesOf(*lines_); }
 
+std::vector<std::string> VipsErrorText::warnings() const {
+    const std::lock_guard hold(lines_->mutex);
+    return lines_->warnings;
+}
+
 bool VipsErrorText::contains(std::string_view part) const { return text().find(part) != std::string::npos; }
 
 bool VipsErrorText::cutInsideScan(std::uint64_t reading) const { return lines_->cut(reading); }
@@ -262,6 +273,19 @@ std::shared_ptr<VipsErrorText::Lines> VipsErrorText::current() { return threadLi
 void VipsErrorText::report(Lines& lines, std::string line) {
     if (threadFrozen() == 0) {
         lines.add(std::move(line));
+    }
+}
+
+void VipsErrorText::reportWarning(const char* message) {
+    // libvips warns of each tile that a failed computation left, as many as the picture has: they
+    // say nothing the failure does not. After a JPEG read that warned it echoes its whole shared
+    // text as one warning of several lines, which holds other work's lines too.
+    if (message == nullptr || std::string_view(message).starts_with("error in tile") ||
+        std::string_view(message).find('\n') != std::string_view::npos) {
+        return;
+    }
+    if (const std::shared_ptr<Lines>& lines = threadLines(); lines != nullptr && message != nullptr && threadFrozen() == 0) {
+        lines->warn(message);
     }
 }
 

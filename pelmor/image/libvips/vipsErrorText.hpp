@@ -41,6 +41,8 @@ public:
     // The messages so far, each distinct line once, in the order reported, joined by "; ".
     std::string text() const;
     std::vector<std::string> lines() const;
+    // libvips' warnings meanwhile, each distinct one once: some failures say why only there.
+    std::vector<std::string> warnings() const;
     bool contains(std::string_view part) const;
     void clear();
     // Whether a JPEG decoder of the opened input (InputFile::serial) that reported here met the
@@ -81,6 +83,9 @@ public:
     static std::shared_ptr<Lines> current();
     // One of libvips' lines into the text, unless the calling thread has silenced libvips.
     static void report(Lines& lines, std::string line);
+    // One of libvips' warnings into the text the calling thread reports into, if any, unless it
+    // has silenced libvips (as format detection does while it probes).
+    static void reportWarning(const char* message);
 
     // The image as is while capturing. Otherwise an image of the same pixels whose every
     // computation, on whatever libvips thread, reports into the calling thread's text, as

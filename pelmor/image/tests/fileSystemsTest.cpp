@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -17,6 +19,7 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "pelmor/image/tests/unstorableNames.hpp"
 #include "testing/childTest.hpp"
 #include "testing/diskMount.hpp"
 
@@ -196,6 +199,19 @@ TEST(FileSystemChild, DISABLED_SavesOntoOne) {
     }
 }
 
+// The child test run in a process of its own on the row's disk; a note, with why, where the disk
+// cannot be made.
+void inOwnProcess(const std::string& childTest, const std::string& row, const std::string& label) {
+    testsupport::TempDir dir;
+    const auto child = testsupport::runChildTest(testsupport::currentProgram(), childTest, dir.path(),
+                                                 {"PELMOR_TEST_FOLDER=" + dir.path().string(), "PELMOR_TEST_ROW=" + row});
+    if (const auto unmade = testsupport::saidAfter(child.out, kUnmade)) {
+        std::cout << "[ note ] " << label << ": " << *unmade << "\n";
+        return;
+    }
+    EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+}
+
 // ext4, xfs, btrfs, tmpfs and overlay, and FUSE file systems of removable disks without hard
 // links or moves that must not replace (exfat-fuse, fusefat): a save is whole or fails, nothing
 // is left but the outputs, a file is replaced only under Overwrite, and an output gets the mode
@@ -206,15 +222,58 @@ TEST(FileSystems, EachPolicySavesWholeFilesAndLeavesNothingElse) {
         const std::string label = fmt::format("{} (umask {:03o}{})", row.name, row.umask,
                                               row.defaultAcl ? ", default ACL" : "");
         SCOPED_TRACE(label);
-        testsupport::TempDir dir;
-        const auto child = testsupport::runChildTest(
-            testsupport::currentProgram(), "FileSystemChild.DISABLED_SavesOntoOne", dir.path(),
-            {"PELMOR_TEST_FOLDER=" + dir.path().string(), "PELMOR_TEST_ROW=" + std::to_string(i)});
-        if (const auto unmade = testsupport::saidAfter(child.out, kUnmade)) {
-            std::cout << "[ note ] " << label << ": " << *unmade << "\n";
-            continue;
-        }
-        EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+        inOwnProcess("FileSystemChild.DISABLED_SavesOntoOne", std::to_string(i), label);
+    }
+}
+
+// The names a USB stick's file systems cannot store: each with one of " * : < > ? |.
+const test::UnstorableNames& unstorableNames() {
+    static const test::UnstorableNames names{
+        {"col:on.png", "\":\""}, {"what?.png", "\"?\""}, {"st*r.png", "\"*\""}, {"a<b.png", "\"<\""},
+        {"a>b.png", "\">\""},  {"say\"hi\".png", "\"\"\""}, {"pi|pe.png", "\"|\""}};
+    return names;
+}
+
+// Run by the test below in a process of its own: files whose names the disk cannot store saved
+// onto it under each policy, beside one it can.
+TEST(FileSystemChild, DISABLED_RefusesNamesItCannotStore) {
+    const char* folderText = std::getenv("PELMOR_TEST_FOLDER");
+    const char* rowText = std::getenv("PELMOR_TEST_ROW");
+    ASSERT_NE(folderText, nullptr);
+    ASSERT_NE(rowText, nullptr);
+    const fs::path folder = folderText;
+    const std::string name = rowText;
+    if (!testsupport::ownMountNamespace()) {
+        std::cout << kUnmade << "no mount namespace of its own (root only)\n" << std::flush;
+        return;
+    }
+    std::string why;
+    const auto disk = mountDisk(name, folder, why);
+    if (!why.empty()) {
+        std::cout << kUnmade << why << "\n" << std::flush;
+        return;
+    }
+    fs::create_directories(folder / "in");
+    std::vector<fs::path> inputs{test::writeImage(folder / "in" / "plain.png")};
+    for (const auto& [file, characters] : unstorableNames()) inputs.push_back(test::writeImage(folder / "in" / file));
+    int n = 0;
+    for (const ConflictPolicy policy : {ConflictPolicy::Skip, ConflictPolicy::Overwrite, ConflictPolicy::Rename}) {
+        SCOPED_TRACE(testing::Message() << name << ", policy " << static_cast<int>(policy));
+        const fs::path out = folder / "disk" / ("out" + std::to_string(n++));
+        const test::JobRun run = test::runJob(inputs, {}, out, policy);
+        EXPECT_EQ(run.summary.succeeded, 1u);
+        test::expectUnstorableNamesRefused(run, unstorableNames());
+        EXPECT_EQ(namesIn(out), std::set<std::string>{"plain.png"}) << "nothing left but the output";
+    }
+}
+
+// exfat-fuse answers a name it cannot store as if the folder were gone, fusefat as a thing not
+// permitted: on both, under every policy, such a file fails saying that the disk cannot store its
+// name, and why, and leaves nothing behind.
+TEST(FileSystems, ANameTheDiskCannotStoreFailsSayingSo) {
+    for (const std::string name : {"exfat-fuse", "fusefat"}) {
+        SCOPED_TRACE(name);
+        inOwnProcess("FileSystemChild.DISABLED_RefusesNamesItCannotStore", name, name);
     }
 }
 

@@ -139,8 +139,8 @@ const std::vector<Row>& rows() {
              const std::string png = pngBytes(300, 200);
              testsupport::writeFile(p, png.substr(0, png.size() / 2));
          },
-         noActions, "out", ErrorCode::LoadFailed, {"damaged or ends early"}, {"save"},
-         {"libpng read error", "target_custom"}},
+         noActions, "out", ErrorCode::LoadFailed, {"The file ends before the picture does"}, {"save"},
+         {"libpng read error", "target_custom", "not enough data"}},
         {"too wide for webp", Place::Here, "wide.png",
          [](const fs::path& p) { test::makeImage(21000, 100).pngsave(p.c_str()); }, toWebp, "out",
          ErrorCode::SaveFailed, {"16383", "21000", "100"}, {}, {}},
@@ -151,7 +151,7 @@ const std::vector<Row>& rows() {
              std::fill_n(png.begin() + static_cast<std::ptrdiff_t>(data + 40), 64, '\x55');
              testsupport::writeFile(p, png);
          },
-         autoLevels, "out", ErrorCode::LoadFailed, {"damaged or ends early"}, {}, {"libpng read error"}},
+         autoLevels, "out", ErrorCode::LoadFailed, {"The picture data is damaged"}, {}, {"libpng read error", "IDAT"}},
         {"output folder under a file", Place::Here, "a.png",
          [](const fs::path& p) {
              test::writeImage(p);

@@ -80,7 +80,7 @@ TEST(JobReasons, ATruncatedPngAfterManyFailingJpegsHoldsNoneOfTheirLines) {
         const JobFileResult& result = results.at(input);
         SCOPED_TRACE(input.filename().string() + ": " + result.reason);
         EXPECT_TRUE(result.error);
-        EXPECT_EQ(result.reason, "The file is damaged or ends early");
+        EXPECT_EQ(result.reason, "The file ends before the picture does");
         const std::string details = fmt::format("{}", fmt::join(result.details, "; "));
         EXPECT_NE(details.find("libpng read error"), std::string::npos) << details;
         for (const std::string other : {"JPEG", "Jpeg", "Premature end", ".jpg"}) {
@@ -290,7 +290,7 @@ PreviewsBeside runsBesidePreviews(const TempDir& dir, const std::vector<fs::path
             SCOPED_TRACE(fmt::format("round {}, {}: {} ({})", round, result.input.filename().string(), result.reason,
                                      details));
             EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed));
-            EXPECT_EQ(result.reason, "The file is damaged or ends early");
+            EXPECT_EQ(result.reason, "The file ends before the picture does");
             EXPECT_NE(details.find("libpng read error"), std::string::npos);
             std::string said = result.reason + details;
             std::ranges::transform(said, said.begin(), [](unsigned char c) { return std::tolower(c); });

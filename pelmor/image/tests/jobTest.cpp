@@ -803,7 +803,7 @@ TEST_F(JobTest, EveryFailureCarriesItsOwnReason) {
     };
     const std::vector<Kind> kinds{
         {"cut.jpg", "The file ends before the picture does"}, {"scribbled.jpg", "The picture data is damaged"},
-        {"cut.png", "damaged or ends early"},       {"garbage.png", "is not a known file format"},
+        {"cut.png", "The file ends before the picture does"}, {"garbage.png", "is not a known file format"},
         {"empty.jpg", "The file is empty"}, {"stray.jpg", ""},
         {"fine.png", ""}};
     const std::string jpeg = testsupport::readFile(test::writeImage(dir / "whole.jpg", 300, 200));
@@ -911,7 +911,7 @@ TEST_F(JobTest, EveryPngThatEndsEarlyFailsWhenDecodedWhole) {
         for (const JobFileResult& result : runRecorder.results()) {
             SCOPED_TRACE(result.input.filename().string() + ": " + result.reason);
             EXPECT_EQ(result.error, code(ErrorCode::LoadFailed));
-            EXPECT_NE(result.reason.find("damaged or ends early"), std::string::npos);
+            EXPECT_EQ(result.reason, "The file ends before the picture does");
         }
         EXPECT_TRUE(fs::is_empty(output));
         // Each fails as it is read, before any step is given its picture.

@@ -209,6 +209,16 @@ TEST_F(Watermark, CreateFailsForFilesThatCannotBeRead) {
               std::string::npos);
 }
 
+// The reason of a text file that cannot be opened names it, with the system's cause.
+TEST_F(Watermark, ATextFileThatCannotBeReadIsNamedWithItsCause) {
+    const std::string missing = (folder.path() / "none.txt").string();
+    std::string reason;
+    auto made = WatermarkAction::create(watermarkParams({{"textFile", missing}}), reason);
+    ASSERT_FALSE(made);
+    EXPECT_EQ(made.error(), make_error_code(ErrorCode::ReadFileFailed));
+    EXPECT_EQ(reason, "The text file \"" + missing + "\" cannot be read: No such file or directory");
+}
+
 // What a watermark's text file may be: a regular file of at most 64 KiB. Anything else is refused
 // at once, never read on and on or waited for.
 TEST_F(Watermark, TextFilesThatAreNoRegularFileOrTooLargeAreRefused) {

@@ -3,8 +3,10 @@
 // write (or kills the process at it, or between a claim of a name and the move onto it) or
 // unnamed files, refuses links and moves that must not replace, slows flushes down, removes a
 // folder just before a flush or its open, calls the test just before a flush, swaps a name just
-// before its move, holds a claim of a name between the steps of a move or has a folder compare
-// names whatever their letter case (as FAT and exFAT do) where a test asks it to. The tests reach its
+// before its move, holds a claim of a name between the steps of a move, has a folder compare
+// names whatever their letter case (as FAT and exFAT do) or refuses names with characters a
+// disk's file system cannot store (as FAT, exFAT and NTFS do, each with an error of its own)
+// where a test asks it to. The tests reach its
 // controls by name (systemCallShim.hpp).
 
 #include <dirent.h>
@@ -27,6 +29,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -73,6 +76,10 @@ std::string heldClaim;
 std::thread::id heldClaimOwner;
 bool heldClaimMovedOnto = false;
 std::condition_variable heldClaimMoved;
+// A name (its last element) with any of these characters is refused with the error where it
+// would be made: a file created, a move or a link onto it.
+std::string refusedCharacters;
+int refusedNameError = 0;
 
 template <class Function>
 Function* real(const char* name) {
@@ -229,6 +236,21 @@ void removeBeforeOpen(const char* path, int flags) {
     record(std::string("removed ") + path);
 }
 
+// Whether a name made by the call is refused, with errno set.
+bool nameRefused(const char* path) {
+    std::lock_guard lock(mutex);
+    if (refusedCharacters.empty() || path == nullptr) {
+        return false;
+    }
+    const std::string_view whole(path);
+    const std::string_view name = whole.substr(whole.rfind('/') == std::string_view::npos ? 0 : whole.rfind('/') + 1);
+    if (name.find_first_of(refusedCharacters) == std::string_view::npos) {
+        return false;
+    }
+    errno = refusedNameError;
+    return true;
+}
+
 int opened(int (*next)(int, const char*, int, ...), int folder, const char* path, int flags, va_list modes) {
     const mode_t mode = __OPEN_NEEDS_MODE(flags) ? static_cast<mode_t>(va_arg(modes, unsigned int)) : 0;
     bool refuse = false;
@@ -241,6 +263,9 @@ int opened(int (*next)(int, const char*, int, ...), int folder, const char* path
         return -1;
     }
     removeBeforeOpen(path, flags);
+    if ((flags & O_CREAT) != 0 && nameRefused(path)) {
+        return -1;
+    }
     const std::lock_guard folding(foldingMutex);
     const std::string name = folded(folder, path);
     const int fd = next(folder, name.c_str(), flags, mode);
@@ -383,6 +408,9 @@ int open(const char* path, int flags, ...) {
 
 int linkat(int fromFolder, const char* from, int toFolder, const char* to, int flags) {
     static auto* const next = real<int(int, const char*, int, const char*, int)>("linkat");
+    if (nameRefused(to)) {
+        return -1;
+    }
     if (linksRefused()) {
         errno = EPERM;
         return -1;
@@ -416,6 +444,9 @@ void killBeforeMoveOntoClaim(int fromFolder, const char* from, int toFolder, con
 
 int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
     static auto* const next = real<int(int, const char*, int, const char*)>("renameat");
+    if (nameRefused(to)) {
+        return -1;
+    }
     swapBeforeMove(fromFolder, from);
     killBeforeMoveOntoClaim(fromFolder, from, toFolder, to);
     moveOverHeldClaim(toFolder, to);
@@ -430,6 +461,9 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
 
 int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
     static auto* const next = real<int(int, const char*, int, const char*, unsigned int)>("renameat2");
+    if (nameRefused(to)) {
+        return -1;
+    }
     swapBeforeMove(fromFolder, from);
     if ((flags & RENAME_NOREPLACE) != 0 && linksRefused()) {
         errno = EINVAL;
@@ -483,6 +517,8 @@ void pelmorShimReset() {
     holdClaimMs = 0;
     heldClaim.clear();
     heldClaimMovedOnto = false;
+    refusedCharacters.clear();
+    refusedNameError = 0;
 }
 
 void pelmorShimFailFsync(int fileError, int folderError) {
@@ -566,6 +602,12 @@ void pelmorShimHoldClaim(int milliseconds) {
     holdClaimMs = milliseconds;
     heldClaim.clear();
     heldClaimMovedOnto = false;
+}
+
+void pelmorShimRefuseNameCharacters(const char* characters, int error) {
+    std::lock_guard lock(mutex);
+    refusedCharacters = characters;
+    refusedNameError = error;
 }
 
 void pelmorShimNote(const char* line) { record(line); }

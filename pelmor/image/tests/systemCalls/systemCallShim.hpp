@@ -32,6 +32,7 @@ public:
           callBeforeFlush_(find<void(void (*)(void*), void*)>("pelmorShimCallBeforeFlush")),
           killAtClaimMove_(find<void()>("pelmorShimKillAtClaimMove")),
           removeBeforeOpen_(find<void(const char*)>("pelmorShimRemoveBeforeOpen")),
+          refuseNameCharacters_(find<void(const char*, int)>("pelmorShimRefuseNameCharacters")),
           note_(find<void(const char*)>("pelmorShimNote")),
           log_(find<std::size_t(char*, std::size_t)>("pelmorShimLog")) {
         if (loaded()) reset_();
@@ -48,7 +49,8 @@ public:
     bool loaded() const {
         return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && refuseLinks_ && failWrite_ && writes_ && killAtWrite_ &&
                slowFsync_ && swapBeforeMove_ && foldLetterCase_ && holdClaim_ && removeBeforeFlush_ &&
-               callBeforeFlush_ && killAtClaimMove_ && removeBeforeOpen_ && note_ && log_;
+               callBeforeFlush_ && killAtClaimMove_ && removeBeforeOpen_ && refuseNameCharacters_ &&
+               note_ && log_;
     }
 
     // fsync of a regular file, and of a folder, fails with the error from now on (0: neither).
@@ -94,6 +96,13 @@ public:
     // The next folder opened by a path that begins with the prefix is removed with all it holds
     // just before, once, as another start's sweep may.
     void removeBeforeOpen(const std::string& prefix) { removeBeforeOpen_(prefix.c_str()); }
+    // A name (its last element) holding any of the characters is refused with the error where it
+    // would be made (a file created, a move or a link onto it), as a disk's file system refuses
+    // the names it cannot store: exFAT through FUSE with ENOENT, FAT with EPERM, NTFS with
+    // windows_names with EINVAL. Empty: every name is made.
+    void refuseNameCharacters(const std::string& characters, int error) {
+        refuseNameCharacters_(characters.c_str(), error);
+    }
     // A line of the test's own in the log, among the calls.
     void note(const std::string& line) { note_(line.c_str()); }
 
@@ -130,6 +139,7 @@ private:
     void (*callBeforeFlush_)(void (*)(void*), void*);
     void (*killAtClaimMove_)();
     void (*removeBeforeOpen_)(const char*);
+    void (*refuseNameCharacters_)(const char*, int);
     void (*note_)(const char*);
     std::size_t (*log_)(char*, std::size_t);
 };
