@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "pelmor/image/damage/damageWords.hpp"
+
 namespace pelmor::image {
 namespace {
 
@@ -59,6 +61,9 @@ std::string_view plainly(std::string_view message) {
 }  // namespace
 
 std::string failureWords(const std::vector<std::string>& lines) {
+    if (std::string words = damageWords(lines); !words.empty()) {
+        return words;
+    }
     for (const std::string& text : lines) {
         const Line line = split(text);
         if (isPlumbing(line)) {
