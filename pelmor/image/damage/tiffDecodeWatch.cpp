@@ -132,10 +132,12 @@ template <typename Function> bool binds(Function entry, const char* name) {
 
 bool harmlessTiffWarning(std::string_view message) {
     // A writer's sampling tags that its JPEG data disagrees with, which libtiff follows, and
-    // libjpeg's warnings that lose nothing of the picture.
-    static constexpr std::array<std::string_view, 5> kHarmless{
+    // libjpeg's warnings that lose nothing of the picture: bytes a writer left between a strip's
+    // last data and its end marker among them.
+    static constexpr std::array<std::string_view, 6> kHarmless{
         "Improper JPEG sampling factors", "Invalid SOS parameters for sequential JPEG", "Unknown Adobe color transform code",
-        "Warning: unknown JFIF revision number", "Warning: thumbnail image size does not match data length"};
+        "Warning: unknown JFIF revision number", "Warning: thumbnail image size does not match data length",
+        "extraneous bytes before marker 0xd9"};
     for (const std::string_view harmless : kHarmless) {
         if (message.find(harmless) != std::string_view::npos) {
             return true;
