@@ -151,6 +151,19 @@ void reportDamaged(const std::vector<CorpusFile>& files, const std::vector<Forma
         for (const auto& [shape, times] : kinds[kind].shapes) fmt::print("    {} x {}\n", times, shape.empty() ? "(reader silent)" : shape);
     }
     for (const auto& [format, count] : formats) line("format " + format, count);
+    // A TIFF's data carries a check only where its compression has one.
+    std::map<std::string, Count> compressions;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].format != "tiff") continue;
+        Count& count = compressions[files[i].compression];
+        ++count.files;
+        count.failed += verdicts[i].outcome == Outcome::Failed;
+        count.equal += verdicts[i].outcome == Outcome::PassedEqual;
+        count.wrong += verdicts[i].outcome == Outcome::PassedWrong;
+        count.visibly += verdicts[i].outcome == Outcome::PassedVisiblyWrong;
+        count.visiblyTold += verdicts[i].outcome == Outcome::PassedVisiblyWrong && verdicts[i].readerTold;
+    }
+    for (const auto& [compression, count] : compressions) line("tiff compressed " + compression, count);
     line("total", total);
 }
 

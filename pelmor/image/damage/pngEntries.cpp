@@ -27,9 +27,10 @@ template <typename Function> Function libpngOwn(const char* name) {
     return reinterpret_cast<Function>(found != nullptr ? found : ::dlsym(RTLD_NEXT, name));
 }
 
-template <typename Function> Function own(const char* name) {
-    static const auto found = libpngOwn<Function>(name);
-    return found;
+// libpng's failure of a read, which its reader's error handler leaves by a long jump.
+Error libpngError() {
+    static const auto own = libpngOwn<Error>("png_error");
+    return own;
 }
 
 // libvips' line of a message of its PNG reader.
@@ -98,7 +99,7 @@ void reportedError(png_structp png, png_const_charp message) {
 
 void judgedWarning(png_structp png, png_const_charp message) {
     if (message != nullptr && pngCheckFailed(message)) {
-        if (const auto fail = own<Error>("png_error")) {
+        if (const auto fail = libpngError()) {
             // Through the reader's error handler, which never returns.
             fail(png, message);
         }
@@ -141,7 +142,7 @@ bool pngEntriesBind() {
 extern "C" png_structp png_create_read_struct(png_const_charp version, png_voidp errorPointer, png_error_ptr error,
                                               png_error_ptr warning) {
     using namespace pelmor::image;
-    const auto create = own<CreateRead>("png_create_read_struct");
+    static const auto create = libpngOwn<CreateRead>("png_create_read_struct");
     if (create == nullptr) {
         return nullptr;
     }
@@ -161,7 +162,8 @@ extern "C" void png_destroy_read_struct(png_structpp png, png_infopp info, png_i
     if (png != nullptr && *png != nullptr) {
         readers().remove(*png);
     }
-    if (const auto destroy = own<DestroyRead>("png_destroy_read_struct")) {
+    static const auto destroy = libpngOwn<DestroyRead>("png_destroy_read_struct");
+    if (destroy != nullptr) {
         destroy(png, info, endInfo);
     }
 }
@@ -169,7 +171,7 @@ extern "C" void png_destroy_read_struct(png_structpp png, png_infopp info, png_i
 // The check of the picture data is never skipped.
 extern "C" int png_set_option(png_structrp png, int option, int onoff) {
     using namespace pelmor::image;
-    const auto set = own<SetOption>("png_set_option");
+    static const auto set = libpngOwn<SetOption>("png_set_option");
     if (set == nullptr) {
         return PNG_OPTION_INVALID;
     }

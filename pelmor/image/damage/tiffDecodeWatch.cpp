@@ -7,8 +7,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include <libdeflate.h>
 #include <tiffio.h>
+#include <zlib.h>
 
 namespace pelmor::image {
 namespace {
@@ -17,16 +20,13 @@ using ReadEncoded = tmsize_t (*)(TIFF*, uint32_t, void*, tmsize_t);
 using ReadTile = tmsize_t (*)(TIFF*, void*, uint32_t, uint32_t, uint32_t, uint16_t);
 using ReadScanline = int (*)(TIFF*, void*, uint32_t, uint16_t);
 using SetHandler = TIFFErrorHandler (*)(TIFFErrorHandler);
+using Inflate = int (*)(z_streamp, int);
+using Decompress = libdeflate_result (*)(libdeflate_decompressor*, const void*, size_t, void*, size_t, size_t*);
 
 // libtiff's Debian build versions its interface; a build without versions has the plain name.
 template <typename Function> Function libtiffOwn(const char* name) {
     void* found = ::dlvsym(RTLD_NEXT, name, "LIBTIFF_4.0");
     return reinterpret_cast<Function>(found != nullptr ? found : ::dlsym(RTLD_NEXT, name));
-}
-
-template <typename Function> Function own(const char* name) {
-    static const auto found = libtiffOwn<Function>(name);
-    return found;
 }
 
 // The handlers the process set (libvips' own, as it opens each file), which every message still
@@ -39,6 +39,9 @@ std::atomic<TIFFErrorHandler> libvipsError = nullptr;
 struct Decode {
     int depth = 0;
     std::string damage;
+    // The deflate stream libtiff last inflated meanwhile, and whether it reached its end.
+    z_streamp stream = nullptr;
+    bool streamEnded = false;
 };
 
 Decode& threadDecode() {
@@ -95,14 +98,90 @@ void reportError(const char* module, const char* format, ...) {
     va_end(arguments);
 }
 
-// One decode entry, judged: it fails where libtiff told of damage while it decoded.
-template <typename Result, typename Call> Result watched(Call call) {
+Inflate libzInflate() {
+    static const auto own = reinterpret_cast<Inflate>(::dlsym(RTLD_NEXT, "inflate"));
+    return own;
+}
+
+// libtiff inflates a deflate strip only until it holds the strip's bytes, before the stream's
+// end, where zlib checks the Adler-32 of the data: the rest is read here, which for a whole strip
+// is its last few bytes. A stream that holds more than its strip is read to its end as well, as
+// far as a strip could reach.
+void readToStreamEnd(Decode& decode) {
+    const auto inflate = libzInflate();
+    if (decode.stream == nullptr || decode.streamEnded || inflate == nullptr) {
+        return;
+    }
+    constexpr std::size_t kMostBytes = std::size_t{256} << 20;
+    std::array<Bytef, 4096> spare{};
+    for (std::size_t read = 0; read <= kMostBytes; read += spare.size()) {
+        decode.stream->next_out = spare.data();
+        decode.stream->avail_out = static_cast<uInt>(spare.size());
+        const int result = inflate(decode.stream, Z_NO_FLUSH);
+        if (result == Z_DATA_ERROR && decode.damage.empty()) {
+            decode.damage = std::string("ZIPDecode: ") + (decode.stream->msg != nullptr ? decode.stream->msg : "data error");
+        }
+        // Its end, damage, or no more data where the strip's bytes end.
+        if (result != Z_OK || decode.stream->avail_in == 0) {
+            return;
+        }
+    }
+}
+
+Decompress libdeflateDecompress() {
+    static const auto own = reinterpret_cast<Decompress>(::dlsym(RTLD_NEXT, "libdeflate_zlib_decompress"));
+    return own;
+}
+
+// libtiff takes a strip whose stream holds more than the strip as read, unchecked. The whole
+// stream is checked where that happens, which no writer's whole strip makes.
+void checkWholeStream(Decode& decode, libdeflate_decompressor* decompressor, const void* in, size_t size,
+                      size_t strip) {
+    constexpr size_t kMostBytes = size_t{256} << 20;
+    std::vector<unsigned char> spare;
+    for (size_t room = std::max<size_t>(strip, 4096) * 2; room <= kMostBytes; room *= 4) {
+        spare.resize(room);
+        // Told how much it wrote, libdeflate takes a stream shorter than the room.
+        size_t written = 0;
+        const libdeflate_result result = libdeflateDecompress()(decompressor, in, size, spare.data(), room, &written);
+        if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+            continue;
+        }
+        if (result != LIBDEFLATE_SUCCESS && decode.damage.empty()) {
+            decode.damage = "ZIPDecode: incorrect data check";
+        }
+        return;
+    }
+}
+
+// Whether the row is the last of its strip, where a strip read row by row ends its stream.
+bool endsItsStrip(TIFF* tiff, uint32_t row) {
+    uint32_t rows = 0;
+    uint32_t height = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    return rows > 0 && (row % rows == rows - 1 || row + 1 == height);
+}
+
+// One decode entry, judged: it fails where libtiff told of damage while it decoded. Read
+// scanline by scanline, a strip's stream ends only with its last line.
+template <typename Result, typename Call> Result watched(Call call, bool wholeStrip = true) {
     Decode& decode = threadDecode();
     if (decode.depth++ == 0) {
         decode.damage.clear();
+        decode.stream = nullptr;
     }
     Result result = call();
-    if (--decode.depth > 0 || decode.damage.empty()) {
+    if (decode.depth == 1 && result >= 0 && wholeStrip) {
+        readToStreamEnd(decode);
+    }
+    decode.stream = decode.depth == 1 ? nullptr : decode.stream;
+    // A decode that libtiff failed itself is the caller's to judge, as it always was.
+    if (--decode.depth > 0) {
+        return result;
+    }
+    if (decode.damage.empty() || result < 0) {
+        decode.damage.clear();
         return result;
     }
     // Led by the name of libvips' reader, which has a failure in the pixels fail the input.
@@ -113,9 +192,8 @@ template <typename Result, typename Call> Result watched(Call call) {
 
 // libtiff's handler set to the watch's; the one the caller sets is kept for the watch to pass on
 // to, and the one it replaces returned. libtiff's own first handler is kept the same way.
-TIFFErrorHandler setWatched(const char* name, std::atomic<TIFFErrorHandler>& kept, TIFFErrorHandler watch,
+TIFFErrorHandler setWatched(SetHandler set, std::atomic<TIFFErrorHandler>& kept, TIFFErrorHandler watch,
                             TIFFErrorHandler handler) {
-    const auto set = libtiffOwn<SetHandler>(name);
     if (set == nullptr) {
         return nullptr;
     }
@@ -151,7 +229,8 @@ bool tiffEntriesBind() {
                              binds(&TIFFReadEncodedTile, "TIFFReadEncodedTile") &&
                              binds(&TIFFReadTile, "TIFFReadTile") && binds(&TIFFReadScanline, "TIFFReadScanline") &&
                              binds(&TIFFSetWarningHandler, "TIFFSetWarningHandler") &&
-                             binds(&TIFFSetErrorHandler, "TIFFSetErrorHandler");
+                             binds(&TIFFSetErrorHandler, "TIFFSetErrorHandler") && binds(&inflate, "inflate") &&
+                             binds(&libdeflate_zlib_decompress, "libdeflate_zlib_decompress");
     return bind;
 }
 
@@ -159,7 +238,7 @@ bool tiffEntriesBind() {
 
 extern "C" tmsize_t TIFFReadEncodedStrip(TIFF* tiff, uint32_t strip, void* buffer, tmsize_t size) {
     using namespace pelmor::image;
-    const auto read = own<ReadEncoded>("TIFFReadEncodedStrip");
+    static const auto read = libtiffOwn<ReadEncoded>("TIFFReadEncodedStrip");
     if (read == nullptr) {
         return -1;
     }
@@ -168,7 +247,7 @@ extern "C" tmsize_t TIFFReadEncodedStrip(TIFF* tiff, uint32_t strip, void* buffe
 
 extern "C" tmsize_t TIFFReadEncodedTile(TIFF* tiff, uint32_t tile, void* buffer, tmsize_t size) {
     using namespace pelmor::image;
-    const auto read = own<ReadEncoded>("TIFFReadEncodedTile");
+    static const auto read = libtiffOwn<ReadEncoded>("TIFFReadEncodedTile");
     if (read == nullptr) {
         return -1;
     }
@@ -177,7 +256,7 @@ extern "C" tmsize_t TIFFReadEncodedTile(TIFF* tiff, uint32_t tile, void* buffer,
 
 extern "C" tmsize_t TIFFReadTile(TIFF* tiff, void* buffer, uint32_t x, uint32_t y, uint32_t z, uint16_t sample) {
     using namespace pelmor::image;
-    const auto read = own<ReadTile>("TIFFReadTile");
+    static const auto read = libtiffOwn<ReadTile>("TIFFReadTile");
     if (read == nullptr) {
         return -1;
     }
@@ -186,19 +265,50 @@ extern "C" tmsize_t TIFFReadTile(TIFF* tiff, void* buffer, uint32_t x, uint32_t 
 
 extern "C" int TIFFReadScanline(TIFF* tiff, void* buffer, uint32_t row, uint16_t sample) {
     using namespace pelmor::image;
-    const auto read = own<ReadScanline>("TIFFReadScanline");
+    static const auto read = libtiffOwn<ReadScanline>("TIFFReadScanline");
     if (read == nullptr) {
         return -1;
     }
-    return watched<int>([&] { return read(tiff, buffer, row, sample); });
+    return watched<int>([&] { return read(tiff, buffer, row, sample); }, endsItsStrip(tiff, row));
 }
 
 extern "C" TIFFErrorHandler TIFFSetWarningHandler(TIFFErrorHandler handler) {
     using namespace pelmor::image;
-    return setWatched("TIFFSetWarningHandler", libvipsWarning, watchedWarning, handler);
+    static const auto set = libtiffOwn<SetHandler>("TIFFSetWarningHandler");
+    return setWatched(set, libvipsWarning, watchedWarning, handler);
 }
 
 extern "C" TIFFErrorHandler TIFFSetErrorHandler(TIFFErrorHandler handler) {
     using namespace pelmor::image;
-    return setWatched("TIFFSetErrorHandler", libvipsError, watchedError, handler);
+    static const auto set = libtiffOwn<SetHandler>("TIFFSetErrorHandler");
+    return setWatched(set, libvipsError, watchedError, handler);
+}
+
+// Each stream's last inflate inside a decode is noted for the decode's end (readToStreamEnd).
+extern "C" int inflate(z_streamp stream, int flush) {
+    using namespace pelmor::image;
+    const auto own = libzInflate();
+    if (own == nullptr) {
+        return Z_STREAM_ERROR;
+    }
+    const int result = own(stream, flush);
+    if (Decode& decode = threadDecode(); decode.depth > 0) {
+        decode.stream = stream;
+        decode.streamEnded = result == Z_STREAM_END;
+    }
+    return result;
+}
+
+extern "C" libdeflate_result libdeflate_zlib_decompress(libdeflate_decompressor* decompressor, const void* in,
+                                                        size_t size, void* out, size_t room, size_t* written) {
+    using namespace pelmor::image;
+    const auto own = libdeflateDecompress();
+    if (own == nullptr) {
+        return LIBDEFLATE_BAD_DATA;
+    }
+    const libdeflate_result result = own(decompressor, in, size, out, room, written);
+    if (Decode& decode = threadDecode(); decode.depth > 0 && result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+        checkWholeStream(decode, decompressor, in, size, room);
+    }
+    return result;
 }

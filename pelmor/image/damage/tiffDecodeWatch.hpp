@@ -13,7 +13,10 @@ namespace pelmor::image {
 // reports libtiff's errors. Warnings while the file's directory is read (an unknown or malformed
 // tag, which no picture depends on) and those that tell of a writer's harmless habit pass. The
 // handlers that the process sets for libtiff's messages are taken over too: the watch's stand in
-// libtiff, and pass every message on to the one set.
+// libtiff, and pass every message on to the one set. A deflate strip's stream is read to its end,
+// where zlib checks its Adler-32, which libtiff stops short of once it holds the strip's bytes
+// (zlib's inflate and libdeflate's decompression are taken over for that, and only inside a
+// decode entry do they do more than pass the call on).
 
 // Whether a warning of libtiff met while a strip or tile is decoded tells of no damage.
 bool harmlessTiffWarning(std::string_view message);

@@ -57,11 +57,29 @@ std::string jpegTiff() {
     return tiffOf(test::makeImage(64, 48), vips::VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_JPEG));
 }
 
-std::string faxTiff() {
+// A deflate TIFF whose length was cut after it was written, as some writers leave their last
+// strip: its stream holds rows beyond the picture's, which libtiff reads as far as it needs.
+std::string deflateTiffLongerThanItsRows() {
+    std::string tiff = tiffOf(test::makeImage(64, 200, 1),
+                              vips::VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE));
+    const bool little = tiff[0] == 'I';
+    const auto directory = static_cast<std::size_t>(tiffValue(tiff, 4, 4, little));
+    const auto entries = static_cast<std::size_t>(tiffValue(tiff, directory, 2, little));
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (tiffValue(tiff, directory + 2 + 12 * i, 2, little) == 257) setTiffValue(tiff, directory + 2 + 12 * i + 8, 2, little, 150);
+    }
+    return tiff;
+}
+
+std::string faxTiff(bool tiled) {
     const vips::VImage bilevel = (test::makeImage(64, 48, 1) > 100.0).copy(
         vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
-    return tiffOf(bilevel,
-                  vips::VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_CCITTFAX4)->set("bitdepth", 1));
+    return tiffOf(bilevel, vips::VImage::option()
+                               ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_CCITTFAX4)
+                               ->set("bitdepth", 1)
+                               ->set("tile", tiled)
+                               ->set("tile_width", 32)
+                               ->set("tile_height", 32));
 }
 
 // The byte at the share of the span's length turned over.
@@ -151,9 +169,19 @@ const std::vector<Form>& forms() {
          "The picture data is damaged: it holds more data than its picture takes"},
         {"jpeg tiff strip cut", ".tif", jpegTiff, withFirstStripHalved,
          "The file ends before the picture does"},
-        {"g4 tiff data changed", ".tif", faxTiff,
+        {"g4 tiff data changed", ".tif", [] { return faxTiff(false); },
          [](std::string tiff) { return turnedAt(tiff, tiffStrips(tiff).strips.at(0), 0.4); },
          "The picture data is damaged: part of it cannot be read"},
+        {"tiled g4 tiff data changed", ".tif", [] { return faxTiff(true); },
+         [](std::string tiff) { return turnedAt(tiff, tiffStrips(tiff).strips.at(1), 0.4); },
+         "The picture data is damaged: part of it cannot be read"},
+        {"deflate tiff whose stream's check fails beyond its rows", ".tif", deflateTiffLongerThanItsRows,
+         [](std::string tiff) {
+             const Span last = tiffStrips(tiff).strips.back();
+             tiff[last.offset + last.size - 1] = static_cast<char>(tiff[last.offset + last.size - 1] ^ 0x5a);
+             return tiff;
+         },
+         "The file is damaged: its picture data fails its check"},
         {"tiff tag unknown", ".tif", [] { return tiffOf(test::makeImage(64, 48), vips::VImage::option()); },
          withUnknownTag, ""},
     };

@@ -29,6 +29,7 @@ struct Making {
     std::mt19937_64 random;
     const fs::path& scratch;
     std::string details = {};
+    std::string compression = {};
 
     void note(const std::string& word) { details += "-" + word; }
 };
@@ -81,20 +82,26 @@ std::string vipsPalettePng(Making& making) {
         "dither", between(making.random, 0, 10) / 10.0)));
 }
 
+// ImageMagick's convert or GraphicsMagick's, reading the input.
+std::vector<std::string> magick(bool graphicsMagick) {
+    return graphicsMagick ? std::vector<std::string>{"gm", "convert", "{in}"} : std::vector<std::string>{"/usr/bin/convert", "{in}"};
+}
+
 std::string netpbmSuffix(const Picture& picture) { return picture.bands == 1 ? ".pgm" : ".ppm"; }
 
 std::string magickPng(Making& making, bool graphicsMagick) {
     const Picture picture = somePicture(making);
-    std::vector<std::string> argv = graphicsMagick ? std::vector<std::string>{"gm", "convert"} : std::vector<std::string>{"convert"};
-    argv.push_back("{in}");
+    std::vector<std::string> argv = magick(graphicsMagick);
     if (chance(making.random, 0.3)) {
-        argv.insert(argv.end(), {"-interlace", "PNG"});
+        argv.insert(argv.end(), {"-interlace", "Line"});
         making.note("interlaced");
     }
     const std::string quality = std::to_string(between(making.random, 0, 9) * 10 + between(making.random, 0, 5));
     argv.insert(argv.end(), {"-quality", quality});
     making.note("q" + quality);
-    const std::string prefix = pick(making.random, std::array{"png:", "png8:", "png24:", "png48:"});
+    // GraphicsMagick writes no 16-bit samples of its own accord.
+    const std::string prefix = graphicsMagick ? pick(making.random, std::array{"png:", "png8:", "png24:", "png32:"})
+                                              : pick(making.random, std::array{"png:", "png8:", "png24:", "png48:"});
     making.note(prefix.substr(0, prefix.size() - 1));
     argv.push_back(prefix + "{out}");
     return runWriter(argv, netpbmOf(picture), netpbmSuffix(picture), making.scratch);
@@ -138,10 +145,9 @@ std::string vipsGif(Making& making) {
 
 std::string magickGif(Making& making, bool graphicsMagick) {
     const Picture picture = somePicture(making);
-    std::vector<std::string> argv = graphicsMagick ? std::vector<std::string>{"gm", "convert"} : std::vector<std::string>{"convert"};
-    argv.push_back("{in}");
+    std::vector<std::string> argv = magick(graphicsMagick);
     if (chance(making.random, 0.3)) {
-        argv.insert(argv.end(), {"-interlace", "GIF"});
+        argv.insert(argv.end(), {"-interlace", "Line"});
         making.note("interlaced");
     }
     if (chance(making.random, 0.5)) {
@@ -182,6 +188,7 @@ std::string vipsTiff(Making& making) {
     const std::array names{"none", "lzw", "deflate", "jpeg", "packbits", "g4", "zstd"};
     const std::size_t which = static_cast<std::size_t>(between(making.random, 0, static_cast<int>(compressions.size()) - 1));
     making.note(names[which]);
+    making.compression = names[which];
     vips::VOption* options = vips::VImage::option()->set("compression", compressions[which]);
     vips::VImage image = imageFromPicture(picture);
     if (compressions[which] == VIPS_FOREIGN_TIFF_COMPRESSION_CCITTFAX4) {
@@ -204,7 +211,8 @@ std::string vipsTiff(Making& making) {
 std::string tiffcp(Making& making) {
     const Picture picture = somePicture(making);
     const std::string compression = pick(making.random, std::array{"none", "lzw", "zip", "jpeg", "packbits", "g3", "g4", "lzw:2", "zip:2"});
-    making.note(compression.substr(0, compression.find(':')) + (compression.find(':') != std::string::npos ? "-predictor" : ""));
+    making.compression = compression.substr(0, compression.find(':'));
+    making.note(making.compression + (compression.find(':') != std::string::npos ? "-predictor" : ""));
     const bool fax = compression == "g3" || compression == "g4";
     const vips::VImage image = fax ? bilevelOf(picture) : imageFromPicture(picture);
     const std::string input =
@@ -215,7 +223,9 @@ std::string tiffcp(Making& making) {
         argv.insert(argv.end(), {"-t", "-w", side, "-l", side});
         making.note("tiles" + side);
     } else {
-        const std::string rows = std::to_string(between(making.random, 1, 64));
+        // JPEG's strips hold whole rows of its blocks.
+        const int count = between(making.random, 1, 64);
+        const std::string rows = std::to_string(compression == "jpeg" ? 16 * (count / 16 + 1) : count);
         argv.insert(argv.end(), {"-r", rows});
         making.note("rows" + rows);
     }
@@ -225,11 +235,11 @@ std::string tiffcp(Making& making) {
 
 std::string magickTiff(Making& making, bool graphicsMagick) {
     const Picture picture = somePicture(making);
-    std::vector<std::string> argv = graphicsMagick ? std::vector<std::string>{"gm", "convert"} : std::vector<std::string>{"convert"};
-    argv.push_back("{in}");
+    std::vector<std::string> argv = magick(graphicsMagick);
     const std::string compression = pick(making.random, std::array{"None", "LZW", "Zip", "JPEG", "RLE"});
     argv.insert(argv.end(), {"-compress", compression});
     making.note(compression);
+    making.compression = compression;
     argv.push_back("tiff:{out}");
     return runWriter(argv, netpbmOf(picture), netpbmSuffix(picture), making.scratch);
 }
@@ -445,6 +455,7 @@ std::vector<CorpusFile> wholeFormatFiles(std::uint64_t seed, std::size_t count) 
         file.kind = form.kind;
         file.format = form.format;
         file.name = fmt::format("w{:05}-{}{}{}", index, form.kind, making.details, suffixOf(form.format));
+        file.compression = making.compression;
     });
     return files;
 }
@@ -467,6 +478,7 @@ std::vector<CorpusFile> damagedFormatFiles(std::uint64_t seed, std::size_t count
         file.kind = form.kind;
         file.format = form.format;
         file.name = fmt::format("d{:05}-{}{}{}", index, form.kind, making.details, suffixOf(form.format));
+        file.compression = making.compression;
     });
     return files;
 }

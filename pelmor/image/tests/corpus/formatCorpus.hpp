@@ -19,6 +19,7 @@ struct CorpusFile {
     std::string kind;    // the form: its writer and options, or its damage
     std::string bytes;
     std::string twin;    // the whole file whose picture this one must give (itself when whole)
+    std::string compression;  // of a TIFF: its data's compression, as its writer names it
 };
 
 // Whole files; every one must pass with its own picture.

@@ -1,5 +1,7 @@
 #include "pelmor/image/tests/corpus/formatVerdicts.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <future>
 #include <mutex>
@@ -90,8 +92,23 @@ void askReader(FormatVerdict& verdict, const std::string& format, const fs::path
     const testsupport::ChildOutcome outcome = testsupport::runToEnd({.argv = {reader, file.string()}}, scratch, stem);
     std::error_code ignored;
     for (const char* end : {".out", ".err"}) fs::remove(scratch / (stem + end), ignored);
-    verdict.readerTold = outcome.exitCode != 0 || !outcome.err.empty();
-    verdict.readerWords = outcome.err.substr(0, outcome.err.find('\n'));
+    // The readers tell of what they write too ("tifftopnm: writing PGM file"): only a warning or
+    // an error tells of the file.
+    std::string said;
+    for (std::size_t start = 0; start < outcome.err.size();) {
+        const std::size_t end = std::min(outcome.err.find('\n', start), outcome.err.size());
+        std::string line = outcome.err.substr(start, end - start);
+        std::string lower = line;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (said.empty() && (lower.find("warning") != std::string::npos || lower.find("error") != std::string::npos ||
+                             lower.find("bad") != std::string::npos || lower.find("premature") != std::string::npos ||
+                             lower.find("corrupt") != std::string::npos)) {
+            said = std::move(line);
+        }
+        start = end + 1;
+    }
+    verdict.readerTold = outcome.exitCode != 0 || !said.empty();
+    verdict.readerWords = !said.empty() ? said : outcome.err.substr(0, outcome.err.find('\n'));
 }
 
 }  // namespace
@@ -119,7 +136,12 @@ std::vector<FormatVerdict> judgeFormatsByEngine(const std::vector<CorpusFile>& f
     parallelFor(files.size(), [&](std::size_t i) {
         FormatVerdict& verdict = verdicts[i];
         const bool whole = twinInputs[i] == inputs[i];
-        if (!whole) askReader(verdict, files[i].format, inputs[i], scratch, "reader-" + std::to_string(i));
+        if (!whole) {
+            // A reader that cannot read the whole twin either tells nothing of the damage.
+            FormatVerdict twin;
+            askReader(twin, files[i].format, twinInputs[i], scratch, "twin-reader-" + std::to_string(i));
+            if (!twin.readerTold) askReader(verdict, files[i].format, inputs[i], scratch, "reader-" + std::to_string(i));
+        }
         const auto found = results.find(inputs[i].string());
         if (found == results.end()) {
             verdict.reason = "the Job gave no result";

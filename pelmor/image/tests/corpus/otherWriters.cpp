@@ -31,9 +31,11 @@ std::string runWriter(std::vector<std::string> argv, const std::string& input, c
     const std::filesystem::path in = scratch / (stem + suffix);
     const std::filesystem::path out = scratch / (stem + ".out.jpg");
     testsupport::writeFile(in, input);
+    // A word may name a file inside it, as "png:{out}" does.
     for (std::string& word : argv) {
-        if (word == "{in}") word = in.string();
-        if (word == "{out}") word = out.string();
+        for (const auto& [name, path] : {std::pair{std::string("{in}"), in}, std::pair{std::string("{out}"), out}}) {
+            if (const std::size_t at = word.find(name); at != std::string::npos) word.replace(at, name.size(), path.string());
+        }
     }
     const testsupport::ChildOutcome outcome = testsupport::runToEnd({.argv = argv}, scratch, stem);
     std::string bytes = testsupport::readFile(out);
