@@ -121,7 +121,10 @@ void readToStreamEnd(Decode& decode) {
         if (result == Z_DATA_ERROR && decode.damage.empty()) {
             decode.damage = std::string("ZIPDecode: ") + (decode.stream->msg != nullptr ? decode.stream->msg : "data error");
         }
-        // Its end, damage, or no more data where the strip's bytes end.
+        // A stream that ends with the strip's bytes before its own end, which no writer leaves.
+        if ((result == Z_OK || result == Z_BUF_ERROR) && decode.stream->avail_in == 0 && decode.damage.empty()) {
+            decode.damage = "ZIPDecode: the stream ends before its end";
+        }
         if (result != Z_OK || decode.stream->avail_in == 0) {
             return;
         }
