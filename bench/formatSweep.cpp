@@ -22,6 +22,7 @@
 #include "pelmor/image/damage/gifCheck.hpp"
 #include "pelmor/image/tests/corpus/formatCorpus.hpp"
 #include "pelmor/image/tests/corpus/formatVerdicts.hpp"
+#include "bench/sweepOptions.hpp"
 #include "testing/tempDir.hpp"
 
 namespace {
@@ -29,49 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pelmor::image::corpus;
 
-struct Options {
-    std::size_t whole = 1700;
-    std::size_t damaged = 3000;
-    std::uint64_t seed = 1;
-    std::size_t workers = 6;
-    fs::path keep;
-    fs::path list;
-};
-
-Options parse(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        const std::string value = argv[i + 1];
-        if (flag == "--whole") options.whole = std::stoul(value);
-        else if (flag == "--damaged") options.damaged = std::stoul(value);
-        else if (flag == "--seed") options.seed = std::stoull(value);
-        else if (flag == "--workers") options.workers = std::stoul(value);
-        else if (flag == "--keep") options.keep = value;
-        else if (flag == "--list") options.list = value;
-        else {
-            std::fprintf(stderr,
-                         "usage: formatSweep [--whole N] [--damaged N] [--seed S] [--workers W] [--keep DIR] [--list FILE]\n");
-            std::exit(2);
-        }
-    }
-    return options;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// FNV-1a over every file's name and bytes: equal in every run of the same seed and count.
-std::uint64_t fingerprint(const std::vector<CorpusFile>& files) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const CorpusFile& file : files) {
-        for (const std::string* part : {&file.name, &file.bytes}) {
-            for (const char byte : *part) hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3ull;
-        }
-    }
-    return hash;
-}
+using Options = bench::SweepOptions;
 
 void keep(const Options& options, const CorpusFile& file, bool withTwin) {
     if (options.keep.empty()) return;
@@ -175,8 +134,8 @@ void sweep(const char* what, Make make, std::size_t count, Report report, const 
     if (count == 0) return;
     auto start = std::chrono::steady_clock::now();
     const std::vector<CorpusFile> files = make(options.seed, count);
-    fmt::print("{} {} files made in {:.1f} s (seed {}, fingerprint {:016x})\n", files.size(), what, secondsSince(start),
-               options.seed, fingerprint(files));
+    fmt::print("{} {} files made in {:.1f} s (seed {}, fingerprint {:016x})\n", files.size(), what, bench::secondsSince(start),
+               options.seed, bench::fingerprint(files));
     // What the walk of a GIF's codes costs, beside the run that judges every file.
     start = std::chrono::steady_clock::now();
     std::size_t gifs = 0, gifBytes = 0;
@@ -186,11 +145,11 @@ void sweep(const char* what, Make make, std::size_t count, Report report, const 
         gifBytes += file.bytes.size();
         (void)pelmor::image::gifDamageOf(file.bytes);
     }
-    fmt::print("{} gif codes walked: {} files, {:.1f} MB in {:.1f} ms\n", what, gifs, gifBytes / 1e6, 1e3 * secondsSince(start));
+    fmt::print("{} gif codes walked: {} files, {:.1f} MB in {:.1f} ms\n", what, gifs, gifBytes / 1e6, 1e3 * bench::secondsSince(start));
     const testsupport::TempDir folder("pelmor-format-sweep");
     start = std::chrono::steady_clock::now();
     const std::vector<FormatVerdict> verdicts = judgeFormatsByEngine(files, folder.path(), options.workers);
-    fmt::print("{} files judged in {:.1f} s\n", what, secondsSince(start));
+    fmt::print("{} files judged in {:.1f} s\n", what, bench::secondsSince(start));
     if (!options.list.empty()) {
         if (std::FILE* list = std::fopen(options.list.c_str(), "a")) {
             for (std::size_t i = 0; i < files.size(); ++i) {
@@ -205,7 +164,7 @@ void sweep(const char* what, Make make, std::size_t count, Report report, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = parse(argc, argv);
+    const Options options = bench::parseSweep(argc, argv, "formatSweep", "whole", {.whole = 1700, .damaged = 3000});
     if (!options.list.empty()) {
         if (std::FILE* list = std::fopen(options.list.c_str(), "w")) std::fclose(list);
     }

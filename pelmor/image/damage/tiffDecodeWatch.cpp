@@ -13,6 +13,8 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include "pelmor/image/libvips/formattedText.hpp"
+
 namespace pelmor::image {
 namespace {
 
@@ -49,20 +51,6 @@ Decode& threadDecode() {
     return decode;
 }
 
-std::string formatted(const char* format, va_list arguments) {
-    va_list measure;
-    va_copy(measure, arguments);
-    const int size = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (size <= 0) {
-        return {};
-    }
-    std::string text(static_cast<std::size_t>(size) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    text.resize(static_cast<std::size_t>(size));
-    return text;
-}
-
 void passOn(TIFFErrorHandler handler, const char* module, const char* format, va_list arguments) {
     if (handler != nullptr) {
         handler(module, format, arguments);
@@ -74,7 +62,7 @@ void told(const char* module, const char* format, va_list arguments, bool error)
     if (decode.depth > 0 && decode.damage.empty() && format != nullptr) {
         va_list copy;
         va_copy(copy, arguments);
-        std::string message = formatted(format, copy);
+        std::string message = formattedText(format, copy);
         va_end(copy);
         if (error || !harmlessTiffWarning(message)) {
             decode.damage = std::move(message);

@@ -15,6 +15,7 @@
 #include "pelmor/image/damage/tiffDecodeWatch.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/tests/corpus/formatLayout.hpp"
+#include "pelmor/image/tests/corpus/otherWriters.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "testing/tempDir.hpp"
@@ -25,16 +26,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace corpus;
 
-std::string bytesOf(VipsBlob* blob) {
-    std::size_t size = 0;
-    const auto* data = static_cast<const char*>(vips_blob_get(blob, &size));
-    std::string bytes(data, size);
-    vips_area_unref(VIPS_AREA(blob));
-    return bytes;
-}
-
 std::string pngOf(const vips::VImage& picture, vips::VOption* options) {
-    return bytesOf(picture.pngsave_buffer(options));
+    return bytesOfBlob(picture.pngsave_buffer(options));
 }
 
 // Stored without compression: a byte changed inside the data is a changed sample that zlib's
@@ -47,10 +40,10 @@ std::string paletteWithAlpha() {
     return pngOf(test::makeImage(64, 48, 4), vips::VImage::option()->set("palette", true));
 }
 
-std::string gifOf() { return bytesOf(test::makeImage(64, 48).gifsave_buffer()); }
+std::string gifOf() { return bytesOfBlob(test::makeImage(64, 48).gifsave_buffer()); }
 
 std::string tiffOf(const vips::VImage& picture, vips::VOption* options) {
-    return bytesOf(picture.tiffsave_buffer(options));
+    return bytesOfBlob(picture.tiffsave_buffer(options));
 }
 
 std::string jpegTiff() {

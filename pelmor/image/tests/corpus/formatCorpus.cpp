@@ -42,14 +42,6 @@ Picture somePicture(Making& making) {
     return chance(making.random, 0.25) ? greyOf(picture) : picture;
 }
 
-std::string bytesOf(VipsBlob* blob) {
-    std::size_t size = 0;
-    const auto* data = static_cast<const char*>(vips_blob_get(blob, &size));
-    std::string bytes(data, size);
-    vips_area_unref(VIPS_AREA(blob));
-    return bytes;
-}
-
 // The picture with an alpha band of a gradient some of the time.
 vips::VImage withSomeAlpha(Making& making, const vips::VImage& image) {
     if (!chance(making.random, 0.3)) return image;
@@ -70,7 +62,7 @@ std::string vipsPng(Making& making) {
         image = (image.cast(VIPS_FORMAT_USHORT) * 257).cast(VIPS_FORMAT_USHORT).copy(vips::VImage::option()->set(
             "interpretation", image.bands() <= 2 ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_RGB16));
     }
-    return bytesOf(image.pngsave_buffer(vips::VImage::option()->set("compression", compression)->set("interlace", interlace)));
+    return bytesOfBlob(image.pngsave_buffer(vips::VImage::option()->set("compression", compression)->set("interlace", interlace)));
 }
 
 std::string vipsPalettePng(Making& making) {
@@ -78,7 +70,7 @@ std::string vipsPalettePng(Making& making) {
     const vips::VImage image = withSomeAlpha(making, imageFromPicture(picture));
     const int bits = pick(making.random, std::array{8, 4, 2, 1});
     making.note(fmt::format("{}bit", bits));
-    return bytesOf(image.pngsave_buffer(vips::VImage::option()->set("palette", true)->set("bitdepth", bits)->set(
+    return bytesOfBlob(image.pngsave_buffer(vips::VImage::option()->set("palette", true)->set("bitdepth", bits)->set(
         "dither", between(making.random, 0, 10) / 10.0)));
 }
 
@@ -139,7 +131,7 @@ std::string vipsGif(Making& making) {
     const Picture picture = somePicture(making);
     const int bits = between(making.random, 1, 8);
     making.note(fmt::format("{}bit", bits));
-    return bytesOf(imageFromPicture(picture).gifsave_buffer(vips::VImage::option()->set("bitdepth", bits)->set(
+    return bytesOfBlob(imageFromPicture(picture).gifsave_buffer(vips::VImage::option()->set("bitdepth", bits)->set(
         "dither", between(making.random, 0, 10) / 10.0)->set("effort", between(making.random, 1, 10))));
 }
 
@@ -205,7 +197,7 @@ std::string vipsTiff(Making& making) {
         options->set("tile", true)->set("tile_width", side)->set("tile_height", side);
         making.note(fmt::format("tiles{}", side));
     }
-    return bytesOf(image.tiffsave_buffer(options));
+    return bytesOfBlob(image.tiffsave_buffer(options));
 }
 
 std::string tiffcp(Making& making) {
@@ -216,7 +208,7 @@ std::string tiffcp(Making& making) {
     const bool fax = compression == "g3" || compression == "g4";
     const vips::VImage image = fax ? bilevelOf(picture) : imageFromPicture(picture);
     const std::string input =
-        bytesOf(image.tiffsave_buffer(fax ? vips::VImage::option()->set("bitdepth", 1) : vips::VImage::option()));
+        bytesOfBlob(image.tiffsave_buffer(fax ? vips::VImage::option()->set("bitdepth", 1) : vips::VImage::option()));
     std::vector<std::string> argv{"tiffcp", "-c", compression};
     if (chance(making.random, 0.3)) {
         const std::string side = std::to_string(16 * between(making.random, 1, 8));
@@ -428,6 +420,12 @@ const std::vector<DamagedForm>& damagedForms() {
     return forms;
 }
 
+template <class Forms> std::vector<std::string> kindsOf(const Forms& forms) {
+    std::vector<std::string> kinds;
+    for (const auto& form : forms) kinds.push_back(form.kind);
+    return kinds;
+}
+
 // The whole forms that a damaged form of the format starts from: every writer's.
 std::vector<const WholeForm*> writersOf(const std::string& format) {
     std::vector<const WholeForm*> writers;
@@ -484,20 +482,12 @@ std::vector<CorpusFile> damagedFormatFiles(std::uint64_t seed, std::size_t count
 }
 
 const std::vector<std::string>& wholeFormatKinds() {
-    static const std::vector<std::string> kinds = [] {
-        std::vector<std::string> all;
-        for (const WholeForm& form : wholeForms()) all.push_back(form.kind);
-        return all;
-    }();
+    static const std::vector<std::string> kinds = kindsOf(wholeForms());
     return kinds;
 }
 
 const std::vector<std::string>& damagedFormatKinds() {
-    static const std::vector<std::string> kinds = [] {
-        std::vector<std::string> all;
-        for (const DamagedForm& form : damagedForms()) all.push_back(form.kind);
-        return all;
-    }();
+    static const std::vector<std::string> kinds = kindsOf(damagedForms());
     return kinds;
 }
 

@@ -3,20 +3,16 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <future>
-#include <mutex>
 #include <stdexcept>
 #include <unordered_map>
 
 #include <vips/vips8>
 
-#include "pelmor/image/actions/convertAction.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/tests/corpus/parallelFor.hpp"
 #include "testing/childProcess.hpp"
 #include "testing/tempDir.hpp"
-#include "trellin/async/threadPool.hpp"
 
 namespace pelmor::image::corpus {
 namespace {
@@ -25,27 +21,8 @@ namespace fs = std::filesystem;
 
 std::unordered_map<std::string, JobFileResult> convertToPng(const std::vector<fs::path>& inputs, const fs::path& out,
                                                             std::size_t workers) {
-    auto convert = ConvertAction::create(
-        {{"format", std::string("PNG")}, {"quality", 85}, {"lossless", false}, {"pngCompression", 1}});
-    if (!convert) throw std::runtime_error("the Convert action is refused: " + convert.error().message());
-    std::vector<std::unique_ptr<Action>> actions;
-    actions.push_back(std::move(*convert));
-    std::unordered_map<std::string, JobFileResult> results;
-    std::mutex mutex;
-    std::promise<void> done;
     fs::create_directories(out);
-    {
-        trellin::ThreadPool pool{workers};
-        Job job(inputs, std::move(actions), out, "{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
-        job.start(
-            [&](JobFileResult result) {
-                std::lock_guard lock(mutex);
-                results.emplace(result.input.string(), std::move(result));
-            },
-            [&](JobSummary) { done.set_value(); });
-        done.get_future().wait();
-    }
-    return results;
+    return runConvertJob(inputs, out, workers);
 }
 
 // The picture's samples on an 8-bit scale, as doubles.

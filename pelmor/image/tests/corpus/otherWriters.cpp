@@ -17,6 +17,10 @@ std::string encodeWithVips(const Picture& picture, const VipsJpegOptions& option
                                                ->set("interlace", options.interlace)
                                                ->set("optimize_coding", options.optimizeCoding)
                                                ->set("restart_interval", options.restartInterval));
+    return bytesOfBlob(blob);
+}
+
+std::string bytesOfBlob(VipsBlob* blob) {
     std::size_t size = 0;
     const auto* data = static_cast<const char*>(vips_blob_get(blob, &size));
     std::string bytes(data, size);

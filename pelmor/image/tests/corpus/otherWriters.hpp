@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <vips/vips8>
+
 #include "pelmor/image/tests/corpus/corpusPicture.hpp"
 
 namespace pelmor::image::corpus {
@@ -20,6 +22,9 @@ struct VipsJpegOptions {
 };
 
 std::string encodeWithVips(const Picture& picture, const VipsJpegOptions& options);
+
+// The bytes a libvips saver wrote into memory; the blob is let go.
+std::string bytesOfBlob(VipsBlob* blob);
 
 // The program's output for an input file made of `input` (its name ending in `suffix`): "{in}"
 // and "{out}" in the arguments (a word of their own, or inside one) name the files, made in the scratch folder. Throws
