@@ -11,6 +11,7 @@
 
 #include <png.h>
 
+#include "pelmor/image/libvips/libraryOwn.hpp"
 #include "pelmor/image/libvips/vipsErrorLines.hpp"
 
 namespace pelmor::image {
@@ -21,11 +22,7 @@ using DestroyRead = void (*)(png_structpp, png_infopp, png_infopp);
 using SetOption = int (*)(png_structrp, int, int);
 using Error = void (*)(png_const_structrp, png_const_charp);
 
-// libpng's Debian build versions its interface; a build without versions has the plain name.
-template <typename Function> Function libpngOwn(const char* name) {
-    void* found = ::dlvsym(RTLD_NEXT, name, "PNG16_0");
-    return reinterpret_cast<Function>(found != nullptr ? found : ::dlsym(RTLD_NEXT, name));
-}
+template <typename Function> Function libpngOwn(const char* name) { return versionedOwn<Function>(name, "PNG16_0"); }
 
 // libpng's failure of a read, which its reader's error handler leaves by a long jump.
 Error libpngError() {
@@ -33,7 +30,8 @@ Error libpngError() {
     return own;
 }
 
-// libvips' line of a message of its PNG reader.
+// A line of libpng's message that fails the read, led by the loader's name: a failure met while
+// the pixels are computed is then the input's (see fromLoader).
 constexpr std::string_view kDomain = "pngload: ";
 
 // The chunks whose loss changes the picture as it is shown.

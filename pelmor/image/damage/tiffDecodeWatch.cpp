@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "pelmor/image/libvips/formattedText.hpp"
+#include "pelmor/image/libvips/libraryOwn.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -25,11 +26,7 @@ using SetHandler = TIFFErrorHandler (*)(TIFFErrorHandler);
 using Inflate = int (*)(z_streamp, int);
 using Decompress = libdeflate_result (*)(libdeflate_decompressor*, const void*, size_t, void*, size_t, size_t*);
 
-// libtiff's Debian build versions its interface; a build without versions has the plain name.
-template <typename Function> Function libtiffOwn(const char* name) {
-    void* found = ::dlvsym(RTLD_NEXT, name, "LIBTIFF_4.0");
-    return reinterpret_cast<Function>(found != nullptr ? found : ::dlsym(RTLD_NEXT, name));
-}
+template <typename Function> Function libtiffOwn(const char* name) { return versionedOwn<Function>(name, "LIBTIFF_4.0"); }
 
 // The handlers the process set (libvips' own, as it opens each file), which every message still
 // reaches; libtiff's are the watch's.
