@@ -121,8 +121,8 @@ Decompress libdeflateDecompress() {
     return own;
 }
 
-// libtiff takes a strip whose stream holds more than the strip as read, unchecked. The whole
-// stream is checked where that happens, which no writer's whole strip makes.
+// libtiff takes a strip whose stream holds more than the strip (a last strip written at its full
+// height, or damage) as read, unchecked: the whole stream is checked then, in room enough for it.
 void checkWholeStream(Decode& decode, libdeflate_decompressor* decompressor, const void* in, size_t size,
                       size_t strip) {
     constexpr size_t kMostBytes = size_t{256} << 20;
