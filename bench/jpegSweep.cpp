@@ -20,6 +20,7 @@
 
 #include "pelmor/image/tests/corpus/corpusJpeg.hpp"
 #include "pelmor/image/tests/corpus/engineVerdicts.hpp"
+#include "bench/sweepOptions.hpp"
 #include "testing/tempDir.hpp"
 
 namespace {
@@ -27,49 +28,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace pelmor::image::corpus;
 
-struct Options {
-    std::size_t clean = 2000;
-    std::size_t damaged = 400;
-    std::uint64_t seed = 1;
-    std::size_t workers = 6;
-    fs::path keep;
-    fs::path list;
-};
-
-Options parse(int argc, char** argv) {
-    Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        const std::string value = argv[i + 1];
-        if (flag == "--clean") options.clean = std::stoul(value);
-        else if (flag == "--damaged") options.damaged = std::stoul(value);
-        else if (flag == "--seed") options.seed = std::stoull(value);
-        else if (flag == "--workers") options.workers = std::stoul(value);
-        else if (flag == "--keep") options.keep = value;
-        else if (flag == "--list") options.list = value;
-        else {
-            std::fprintf(stderr,
-                         "usage: jpegSweep [--clean N] [--damaged N] [--seed S] [--workers W] [--keep DIR] [--list FILE]\n");
-            std::exit(2);
-        }
-    }
-    return options;
-}
-
-double secondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// FNV-1a over every file's name and bytes: equal in every run of the same seed and count.
-std::uint64_t fingerprint(const std::vector<CorpusJpeg>& files) {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const CorpusJpeg& file : files) {
-        for (const std::string* part : {&file.name, &file.bytes}) {
-            for (const char byte : *part) hash = (hash ^ static_cast<unsigned char>(byte)) * 0x100000001b3ull;
-        }
-    }
-    return hash;
-}
+using Options = bench::SweepOptions;
 
 // A reason with its counts as N (an end marker's code kept, restart markers' made N) and without libjpeg's own line, so that
 // reasons of one kind count together.
@@ -106,7 +65,7 @@ std::vector<Verdict> judge(const std::vector<CorpusJpeg>& files, const Options& 
     const testsupport::TempDir folder("pelmor-jpeg-sweep");
     const auto start = std::chrono::steady_clock::now();
     std::vector<Verdict> verdicts = judgeByEngine(files, folder.path(), options.workers);
-    fmt::print("{} files judged in {:.1f} s\n", what, secondsSince(start));
+    fmt::print("{} files judged in {:.1f} s\n", what, bench::secondsSince(start));
     return verdicts;
 }
 
@@ -199,8 +158,8 @@ void sweep(const char* what, Make make, std::size_t count, Report report, const 
     if (count == 0) return;
     const auto start = std::chrono::steady_clock::now();
     const std::vector<CorpusJpeg> files = make(options.seed, count);
-    fmt::print("{} {} files made in {:.1f} s (seed {}, fingerprint {:016x})\n", files.size(), what, secondsSince(start),
-               options.seed, fingerprint(files));
+    fmt::print("{} {} files made in {:.1f} s (seed {}, fingerprint {:016x})\n", files.size(), what, bench::secondsSince(start),
+               options.seed, bench::fingerprint(files));
     const std::vector<Verdict> verdicts = judge(files, options, what);
     if (!options.list.empty()) {
         std::FILE* list = std::fopen(options.list.c_str(), "a");
@@ -215,14 +174,14 @@ void sweep(const char* what, Make make, std::size_t count, Report report, const 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Options options = parse(argc, argv);
+    const Options options = bench::parseSweep(argc, argv, "jpegSweep", "clean", {.whole = 2000, .damaged = 400});
     // The list holds this run's verdicts alone: each sweep adds its own to it.
     if (!options.list.empty()) {
         if (std::FILE* list = std::fopen(options.list.c_str(), "w")) {
             std::fclose(list);
         }
     }
-    sweep("whole", cleanJpegs, options.clean, reportClean, options);
+    sweep("whole", cleanJpegs, options.whole, reportClean, options);
     sweep("damaged", damagedJpegs, options.damaged, reportDamaged, options);
     return 0;
 }

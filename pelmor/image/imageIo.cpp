@@ -15,6 +15,7 @@
 
 #include <fmt/format.h>
 
+#include "pelmor/image/damage/formatEntries.hpp"
 #include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/files/decodeFolder.hpp"
 #include "pelmor/image/files/descriptorTarget.hpp"
@@ -72,6 +73,7 @@ public:
         }
         // Before the first of the engine's JPEG reads, which reach into libjpeg only if it passes.
         checkJpegJudgement(started_);
+        checkFormatEntries();
         // What killed runs left of their whole decodes.
         removeLeftoverDecodeFolders();
     }

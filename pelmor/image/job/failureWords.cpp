@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "pelmor/image/damage/damageWords.hpp"
 #include "pelmor/image/job/decoderWords.hpp"
 
 namespace pelmor::image {
@@ -80,6 +81,9 @@ bool readAsTiff(const std::vector<std::string>& lines) {
 std::string failureWords(const std::vector<std::string>& lines, const std::vector<std::string>& warnings, bool tiff) {
     // The first line that says why; a decoder's general words, or its words of something beside
     // the failure, only where no line or warning says more.
+    if (std::string words = damageWords(lines); !words.empty()) {
+        return words;
+    }
     std::string general;
     std::string aside;
     const bool insideTiff = tiff || readAsTiff(lines);

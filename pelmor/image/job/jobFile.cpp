@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "pelmor/image/damage/gifCheck.hpp"
 #include "pelmor/image/files/formatSignature.hpp"
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/savedOrientation.hpp"
@@ -197,6 +198,15 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
         output_ = failedOutput();
         failInWords(jpeg_->refusal());
         return make_error_code(ErrorCode::LoadFailed);
+    }
+    // libvips' GIF reader shows damaged data as a whole picture: its codes are walked first.
+    if (!jpeg_) {
+        if (std::optional<GifDamage> damage = gifDamage(file_->descriptor())) {
+            output_ = failedOutput();
+            reason_ = std::move(damage->words);
+            details_ = {std::move(damage->detail)};
+            return make_error_code(ErrorCode::LoadFailed);
+        }
     }
     {
         auto saved = read(true, text);

@@ -10,12 +10,17 @@ template <typename Function> Function libraryOwn(const char *name) {
   return reinterpret_cast<Function>(::dlsym(RTLD_NEXT, name));
 }
 
-// The same of libjpeg, whose Debian build versions its interface; a build
-// without versions has the plain name.
-template <typename Function> Function libjpegOwn(const char *name) {
-  void *found = ::dlvsym(RTLD_NEXT, name, "LIBJPEG_6.2");
+// The same of a library whose Debian build versions its interface (libjpeg,
+// libpng, libtiff); a build without versions has the plain name.
+template <typename Function>
+Function versionedOwn(const char *name, const char *version) {
+  void *found = ::dlvsym(RTLD_NEXT, name, version);
   return reinterpret_cast<Function>(
       found != nullptr ? found : ::dlsym(RTLD_NEXT, name));
+}
+
+template <typename Function> Function libjpegOwn(const char *name) {
+  return versionedOwn<Function>(name, "LIBJPEG_6.2");
 }
 
 // libjpeg's own definition of the entry that the program's `Entry` takes the

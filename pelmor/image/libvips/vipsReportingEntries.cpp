@@ -22,6 +22,7 @@
 
 #include "pelmor/image/libvips/libraryOwn.hpp"
 #include "pelmor/image/libvips/vipsErrorLines.hpp"
+#include "pelmor/image/libvips/formattedText.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -57,20 +58,6 @@ ThreadpoolRun libvipsThreadpoolRun() {
 std::uint64_t& threadFreezesReaching() {
     thread_local std::uint64_t reaching = ~std::uint64_t{0};
     return reaching;
-}
-
-std::string formatted(const char* format, va_list arguments) {
-    va_list measure;
-    va_copy(measure, arguments);
-    const int size = std::vsnprintf(nullptr, 0, format, measure);
-    va_end(measure);
-    if (size <= 0) {
-        return {};
-    }
-    std::string text(static_cast<std::size_t>(size) + 1, '\0');
-    std::vsnprintf(text.data(), text.size(), format, arguments);
-    text.resize(static_cast<std::size_t>(size));
-    return text;
 }
 
 // A computation's callbacks as libvips' workers call them. Started on a thread with a text, its
@@ -173,7 +160,7 @@ extern "C" void vips_verror(const char* domain, const char* format, va_list argu
         if (const std::shared_ptr<pelmor::image::VipsErrorText::Lines> lines = pelmor::image::threadLines()) {
             va_list copy;
             va_copy(copy, arguments);
-            const std::string message = pelmor::image::formatted(format, copy);
+            const std::string message = pelmor::image::formattedText(format, copy);
             va_end(copy);
             pelmor::image::addMessage(*lines, domain, message);
         }

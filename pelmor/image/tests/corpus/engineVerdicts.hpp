@@ -6,8 +6,10 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "pelmor/image/job.hpp"
 #include "pelmor/image/tests/corpus/corpusJpeg.hpp"
 
 namespace pelmor::image::corpus {
@@ -27,6 +29,11 @@ struct Verdict {
     // Damage that libjpeg's own picture shows, or that leaves it none.
     bool damageVisible() const { return libjpeg == Outcome::Failed || libjpeg == Outcome::PassedVisiblyWrong; }
 };
+
+// One Job that converts every input to PNG in `out` on a pool of `workers` threads: each file's
+// result by its input's path.
+std::unordered_map<std::string, JobFileResult> runConvertJob(const std::vector<std::filesystem::path>& inputs,
+                                                             const std::filesystem::path& out, std::size_t workers);
 
 // The files are written into `folder`/in and converted into `folder`/out by one Job on a pool
 // of `workers` threads.

@@ -17,6 +17,10 @@ std::string encodeWithVips(const Picture& picture, const VipsJpegOptions& option
                                                ->set("interlace", options.interlace)
                                                ->set("optimize_coding", options.optimizeCoding)
                                                ->set("restart_interval", options.restartInterval));
+    return bytesOfBlob(blob);
+}
+
+std::string bytesOfBlob(VipsBlob* blob) {
     std::size_t size = 0;
     const auto* data = static_cast<const char*>(vips_blob_get(blob, &size));
     std::string bytes(data, size);
@@ -31,9 +35,11 @@ std::string runWriter(std::vector<std::string> argv, const std::string& input, c
     const std::filesystem::path in = scratch / (stem + suffix);
     const std::filesystem::path out = scratch / (stem + ".out.jpg");
     testsupport::writeFile(in, input);
+    // A word may name a file inside it, as "png:{out}" does.
     for (std::string& word : argv) {
-        if (word == "{in}") word = in.string();
-        if (word == "{out}") word = out.string();
+        for (const auto& [name, path] : {std::pair{std::string("{in}"), in}, std::pair{std::string("{out}"), out}}) {
+            if (const std::size_t at = word.find(name); at != std::string::npos) word.replace(at, name.size(), path.string());
+        }
     }
     const testsupport::ChildOutcome outcome = testsupport::runToEnd({.argv = argv}, scratch, stem);
     std::string bytes = testsupport::readFile(out);

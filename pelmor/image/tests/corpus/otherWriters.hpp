@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <vips/vips8>
+
 #include "pelmor/image/tests/corpus/corpusPicture.hpp"
 
 namespace pelmor::image::corpus {
@@ -21,8 +23,11 @@ struct VipsJpegOptions {
 
 std::string encodeWithVips(const Picture& picture, const VipsJpegOptions& options);
 
-// The program's output for an input file made of `input` (its name ending in `suffix`): the
-// words "{in}" and "{out}" of the arguments name the files, made in the scratch folder. Throws
+// The bytes a libvips saver wrote into memory; the blob is let go.
+std::string bytesOfBlob(VipsBlob* blob);
+
+// The program's output for an input file made of `input` (its name ending in `suffix`): "{in}"
+// and "{out}" in the arguments (a word of their own, or inside one) name the files, made in the scratch folder. Throws
 // std::runtime_error with what the program said where it writes nothing, or fails: libjpeg's
 // programs exit with 2 where they only warned, a success where `warningsPass`.
 std::string runWriter(std::vector<std::string> argv, const std::string& input, const std::string& suffix,

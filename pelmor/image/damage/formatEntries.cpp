@@ -1,0 +1,19 @@
+#include "pelmor/image/damage/formatEntries.hpp"
+
+#include "pelmor/image/damage/pngEntries.hpp"
+#include "pelmor/image/damage/tiffDecodeWatch.hpp"
+#include "trellin/common/logging.hpp"
+
+namespace pelmor::image {
+
+void checkFormatEntries() {
+    if (!pngEntriesBind()) {
+        TRELLIN_LOG_WARNING << "libpng's entries are not the engine's: a PNG's picture data and chunks are judged by "
+                               "libvips' read alone";
+    }
+    if (!tiffEntriesBind()) {
+        TRELLIN_LOG_WARNING << "libtiff's entries are not the engine's: a TIFF's strips are judged by libvips' read alone";
+    }
+}
+
+}  // namespace pelmor::image

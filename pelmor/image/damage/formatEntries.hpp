@@ -1,0 +1,10 @@
+#pragma once
+
+namespace pelmor::image {
+
+// Whether libpng's and libtiff's entries that the engine takes over (pngEntries.hpp,
+// tiffDecodeWatch.hpp) bind, checked once as libvips starts: where they do not, the engine says
+// so once in the log, and PNG and TIFF inputs are judged by libvips' reads alone.
+void checkFormatEntries();
+
+}  // namespace pelmor::image

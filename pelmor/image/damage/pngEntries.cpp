@@ -1,0 +1,178 @@
+#include "pelmor/image/damage/pngEntries.hpp"
+
+#include <dlfcn.h>
+
+#include <algorithm>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+#include <png.h>
+
+#include "pelmor/image/libvips/libraryOwn.hpp"
+#include "pelmor/image/libvips/vipsErrorLines.hpp"
+
+namespace pelmor::image {
+namespace {
+
+using CreateRead = png_structp (*)(png_const_charp, png_voidp, png_error_ptr, png_error_ptr);
+using DestroyRead = void (*)(png_structpp, png_infopp, png_infopp);
+using SetOption = int (*)(png_structrp, int, int);
+using Error = void (*)(png_const_structrp, png_const_charp);
+
+template <typename Function> Function libpngOwn(const char* name) { return versionedOwn<Function>(name, "PNG16_0"); }
+
+// libpng's failure of a read, which its reader's error handler leaves by a long jump.
+Error libpngError() {
+    static const auto own = libpngOwn<Error>("png_error");
+    return own;
+}
+
+// A line of libpng's message that fails the read, led by the loader's name: a failure met while
+// the pixels are computed is then the input's (see fromLoader).
+constexpr std::string_view kDomain = "pngload: ";
+
+// The chunks whose loss changes the picture as it is shown.
+constexpr std::array<std::string_view, 3> kShownChunks{"tRNS", "iCCP", "eXIf"};
+
+// A reader's own handlers, and the text of the thread that made it.
+struct Reader {
+    png_error_ptr error = nullptr;
+    png_error_ptr warning = nullptr;
+    std::shared_ptr<VipsErrorText::Lines> lines;
+};
+
+class Readers {
+public:
+    void add(const void* png, Reader reader) {
+        const std::lock_guard hold(mutex_);
+        readers_[png] = std::move(reader);
+    }
+    void remove(const void* png) {
+        const std::lock_guard hold(mutex_);
+        readers_.erase(png);
+    }
+    Reader of(const void* png) const {
+        const std::lock_guard hold(mutex_);
+        const auto found = readers_.find(png);
+        return found != readers_.end() ? found->second : Reader{};
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_map<const void*, Reader> readers_;
+};
+
+// Never destroyed: a libvips thread may read while the process exits.
+Readers& readers() {
+    static auto* all = new Readers;
+    return *all;
+}
+
+void report(const Reader& reader, png_const_charp message) {
+    if (reader.lines != nullptr && message != nullptr && pngCheckFailed(message)) {
+        VipsErrorText::report(*reader.lines, std::string(kDomain) + message);
+    }
+}
+
+// The reader's handler, once its message is reported. Nothing that must be destroyed may stand
+// in the frames that libvips' handlers leave by a long jump.
+png_error_ptr reported(png_structp png, png_const_charp message, bool error) {
+    const Reader reader = readers().of(png);
+    if (error) {
+        report(reader, message);
+    }
+    return error ? reader.error : reader.warning;
+}
+
+void reportedError(png_structp png, png_const_charp message) {
+    // libvips' handler never returns; libpng fails the read itself after one that does, or where
+    // the reader is not known yet (libpng's words as it is made).
+    if (const png_error_ptr handler = reported(png, message, true)) {
+        handler(png, message);
+    }
+}
+
+void judgedWarning(png_structp png, png_const_charp message) {
+    if (message != nullptr && pngCheckFailed(message)) {
+        if (const auto fail = libpngError()) {
+            // Through the reader's error handler, which never returns.
+            fail(png, message);
+        }
+    }
+    if (const png_error_ptr handler = reported(png, message, false)) {
+        handler(png, message);
+    }
+}
+
+template <typename Function> bool binds(Function entry, const char* name) {
+    return ::dlsym(RTLD_DEFAULT, name) == reinterpret_cast<void*>(entry) && libpngOwn<Function>(name) != nullptr;
+}
+
+}  // namespace
+
+bool pngCheckFailed(std::string_view message) {
+    // zlib's words for a failed Adler-32 of the picture data.
+    if (message.find("incorrect data check") != std::string_view::npos) {
+        return true;
+    }
+    constexpr std::string_view kCrc = ": CRC error";
+    if (!message.ends_with(kCrc)) {
+        return false;
+    }
+    const std::string_view chunk = message.substr(0, message.size() - kCrc.size());
+    // A critical chunk's name begins with a capital letter: libpng fails those itself.
+    const bool critical = !chunk.empty() && chunk.front() >= 'A' && chunk.front() <= 'Z';
+    return critical || std::find(kShownChunks.begin(), kShownChunks.end(), chunk) != kShownChunks.end();
+}
+
+bool pngEntriesBind() {
+    static const bool bind = binds(&png_create_read_struct, "png_create_read_struct") &&
+                             binds(&png_destroy_read_struct, "png_destroy_read_struct") &&
+                             binds(&png_set_option, "png_set_option") && libpngOwn<Error>("png_error") != nullptr;
+    return bind;
+}
+
+}  // namespace pelmor::image
+
+extern "C" png_structp png_create_read_struct(png_const_charp version, png_voidp errorPointer, png_error_ptr error,
+                                              png_error_ptr warning) {
+    using namespace pelmor::image;
+    static const auto create = libpngOwn<CreateRead>("png_create_read_struct");
+    if (create == nullptr) {
+        return nullptr;
+    }
+    // A reader that leaves libpng its own handlers keeps them: the judgement is for libvips' reads.
+    if (error == nullptr || warning == nullptr) {
+        return create(version, errorPointer, error, warning);
+    }
+    png_structp png = create(version, errorPointer, reportedError, judgedWarning);
+    if (png != nullptr) {
+        readers().add(png, Reader{error, warning, threadLines()});
+    }
+    return png;
+}
+
+extern "C" void png_destroy_read_struct(png_structpp png, png_infopp info, png_infopp endInfo) {
+    using namespace pelmor::image;
+    if (png != nullptr && *png != nullptr) {
+        readers().remove(*png);
+    }
+    static const auto destroy = libpngOwn<DestroyRead>("png_destroy_read_struct");
+    if (destroy != nullptr) {
+        destroy(png, info, endInfo);
+    }
+}
+
+// The check of the picture data is never skipped.
+extern "C" int png_set_option(png_structrp png, int option, int onoff) {
+    using namespace pelmor::image;
+    static const auto set = libpngOwn<SetOption>("png_set_option");
+    if (set == nullptr) {
+        return PNG_OPTION_INVALID;
+    }
+    // The option is turned on by any value but 0.
+    return set(png, option, option == PNG_IGNORE_ADLER32 ? 0 : onoff);
+}

@@ -1,0 +1,302 @@
+#include "pelmor/image/damage/tiffDecodeWatch.hpp"
+
+#include <dlfcn.h>
+
+#include <array>
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <libdeflate.h>
+#include <tiffio.h>
+#include <zlib.h>
+
+#include "pelmor/image/libvips/formattedText.hpp"
+#include "pelmor/image/libvips/libraryOwn.hpp"
+
+namespace pelmor::image {
+namespace {
+
+using ReadEncoded = tmsize_t (*)(TIFF*, uint32_t, void*, tmsize_t);
+using ReadTile = tmsize_t (*)(TIFF*, void*, uint32_t, uint32_t, uint32_t, uint16_t);
+using ReadScanline = int (*)(TIFF*, void*, uint32_t, uint16_t);
+using SetHandler = TIFFErrorHandler (*)(TIFFErrorHandler);
+using Inflate = int (*)(z_streamp, int);
+using Decompress = libdeflate_result (*)(libdeflate_decompressor*, const void*, size_t, void*, size_t, size_t*);
+
+template <typename Function> Function libtiffOwn(const char* name) { return versionedOwn<Function>(name, "LIBTIFF_4.0"); }
+
+// The handlers the process set (libvips' own, as it opens each file), which every message still
+// reaches; libtiff's are the watch's.
+std::atomic<TIFFErrorHandler> libvipsWarning = nullptr;
+std::atomic<TIFFErrorHandler> libvipsError = nullptr;
+
+// The decode the calling thread is inside, entries within entries counted once, and the first
+// damage libtiff told of meanwhile.
+struct Decode {
+    int depth = 0;
+    std::string damage;
+    // The deflate stream libtiff last inflated meanwhile, and whether it reached its end.
+    z_streamp stream = nullptr;
+    bool streamEnded = false;
+};
+
+Decode& threadDecode() {
+    thread_local Decode decode;
+    return decode;
+}
+
+void passOn(TIFFErrorHandler handler, const char* module, const char* format, va_list arguments) {
+    if (handler != nullptr) {
+        handler(module, format, arguments);
+    }
+}
+
+void told(const char* module, const char* format, va_list arguments, bool error) {
+    Decode& decode = threadDecode();
+    if (decode.depth > 0 && decode.damage.empty() && format != nullptr) {
+        va_list copy;
+        va_copy(copy, arguments);
+        std::string message = formattedText(format, copy);
+        va_end(copy);
+        if (error || !harmlessTiffWarning(message)) {
+            decode.damage = std::move(message);
+        }
+    }
+    passOn(error ? libvipsError.load() : libvipsWarning.load(), module, format, arguments);
+}
+
+void watchedWarning(const char* module, const char* format, va_list arguments) {
+    told(module, format, arguments, false);
+}
+
+void watchedError(const char* module, const char* format, va_list arguments) {
+    told(module, format, arguments, true);
+}
+
+void reportError(const char* module, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    passOn(libvipsError.load(), module, format, arguments);
+    va_end(arguments);
+}
+
+Inflate libzInflate() {
+    static const auto own = reinterpret_cast<Inflate>(::dlsym(RTLD_NEXT, "inflate"));
+    return own;
+}
+
+// libtiff inflates a deflate strip only until it holds the strip's bytes, before the stream's
+// end, where zlib checks the Adler-32 of the data: the rest is read here, which for a whole strip
+// is its last few bytes. A stream that holds more than its strip is read to its end as well, as
+// far as a strip could reach.
+void readToStreamEnd(Decode& decode) {
+    const auto inflate = libzInflate();
+    if (decode.stream == nullptr || decode.streamEnded || inflate == nullptr) {
+        return;
+    }
+    constexpr std::size_t kMostBytes = std::size_t{256} << 20;
+    std::array<Bytef, 4096> spare{};
+    for (std::size_t read = 0; read <= kMostBytes; read += spare.size()) {
+        decode.stream->next_out = spare.data();
+        decode.stream->avail_out = static_cast<uInt>(spare.size());
+        const int result = inflate(decode.stream, Z_NO_FLUSH);
+        if (result == Z_DATA_ERROR && decode.damage.empty()) {
+            decode.damage = std::string("ZIPDecode: ") + (decode.stream->msg != nullptr ? decode.stream->msg : "data error");
+        }
+        // A stream that ends with the strip's bytes before its own end, which no writer leaves.
+        if ((result == Z_OK || result == Z_BUF_ERROR) && decode.stream->avail_in == 0 && decode.damage.empty()) {
+            decode.damage = "ZIPDecode: the stream ends before its end";
+        }
+        if (result != Z_OK || decode.stream->avail_in == 0) {
+            return;
+        }
+    }
+}
+
+Decompress libdeflateDecompress() {
+    static const auto own = reinterpret_cast<Decompress>(::dlsym(RTLD_NEXT, "libdeflate_zlib_decompress"));
+    return own;
+}
+
+// libtiff takes a strip whose stream holds more than the strip (a last strip written at its full
+// height, or damage) as read, unchecked: the whole stream is checked then, in room enough for it.
+void checkWholeStream(Decode& decode, libdeflate_decompressor* decompressor, const void* in, size_t size,
+                      size_t strip) {
+    constexpr size_t kMostBytes = size_t{256} << 20;
+    std::vector<unsigned char> spare;
+    for (size_t room = std::max<size_t>(strip, 4096) * 2; room <= kMostBytes; room *= 4) {
+        spare.resize(room);
+        // Told how much it wrote, libdeflate takes a stream shorter than the room.
+        size_t written = 0;
+        const libdeflate_result result = libdeflateDecompress()(decompressor, in, size, spare.data(), room, &written);
+        if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+            continue;
+        }
+        if (result != LIBDEFLATE_SUCCESS && decode.damage.empty()) {
+            decode.damage = "ZIPDecode: incorrect data check";
+        }
+        return;
+    }
+}
+
+// Whether the row is the last of its strip, where a strip read row by row ends its stream.
+bool endsItsStrip(TIFF* tiff, uint32_t row) {
+    uint32_t rows = 0;
+    uint32_t height = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rows);
+    TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    return rows > 0 && (row % rows == rows - 1 || row + 1 == height);
+}
+
+// One decode entry, judged: it fails where libtiff told of damage while it decoded. Read
+// scanline by scanline, a strip's stream ends only with its last line.
+template <typename Result, typename Call> Result watched(Call call, bool wholeStrip = true) {
+    Decode& decode = threadDecode();
+    if (decode.depth++ == 0) {
+        decode.damage.clear();
+        decode.stream = nullptr;
+    }
+    Result result = call();
+    if (decode.depth == 1 && result >= 0 && wholeStrip) {
+        readToStreamEnd(decode);
+    }
+    decode.stream = decode.depth == 1 ? nullptr : decode.stream;
+    // A decode that libtiff failed itself is the caller's to judge, as it always was.
+    if (--decode.depth > 0) {
+        return result;
+    }
+    if (decode.damage.empty() || result < 0) {
+        decode.damage.clear();
+        return result;
+    }
+    // Led by the name of libvips' reader, which has a failure in the pixels fail the input.
+    reportError("tiff2vips", "%s", decode.damage.c_str());
+    decode.damage.clear();
+    return -1;
+}
+
+// libtiff's handler set to the watch's; the one the caller sets is kept for the watch to pass on
+// to, and the one it replaces returned. libtiff's own first handler is kept the same way.
+TIFFErrorHandler setWatched(SetHandler set, std::atomic<TIFFErrorHandler>& kept, TIFFErrorHandler watch,
+                            TIFFErrorHandler handler) {
+    if (set == nullptr) {
+        return nullptr;
+    }
+    const TIFFErrorHandler before = set(watch);
+    const TIFFErrorHandler replaced = kept.exchange(handler, std::memory_order_acq_rel);
+    return replaced != nullptr || before == watch ? replaced : before;
+}
+
+template <typename Function> bool binds(Function entry, const char* name) {
+    return ::dlsym(RTLD_DEFAULT, name) == reinterpret_cast<void*>(entry) && libtiffOwn<Function>(name) != nullptr;
+}
+
+}  // namespace
+
+bool harmlessTiffWarning(std::string_view message) {
+    // A writer's sampling tags that its JPEG data disagrees with, which libtiff follows, and
+    // libjpeg's warnings that lose nothing of the picture: bytes a writer left between a strip's
+    // last data and its end marker among them.
+    static constexpr std::array<std::string_view, 6> kHarmless{
+        "Improper JPEG sampling factors", "Invalid SOS parameters for sequential JPEG", "Unknown Adobe color transform code",
+        "Warning: unknown JFIF revision number", "Warning: thumbnail image size does not match data length",
+        "extraneous bytes before marker 0xd9"};
+    for (const std::string_view harmless : kHarmless) {
+        if (message.find(harmless) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool tiffEntriesBind() {
+    static const bool bind = binds(&TIFFReadEncodedStrip, "TIFFReadEncodedStrip") &&
+                             binds(&TIFFReadEncodedTile, "TIFFReadEncodedTile") &&
+                             binds(&TIFFReadTile, "TIFFReadTile") && binds(&TIFFReadScanline, "TIFFReadScanline") &&
+                             binds(&TIFFSetWarningHandler, "TIFFSetWarningHandler") &&
+                             binds(&TIFFSetErrorHandler, "TIFFSetErrorHandler") && binds(&inflate, "inflate") &&
+                             binds(&libdeflate_zlib_decompress, "libdeflate_zlib_decompress");
+    return bind;
+}
+
+}  // namespace pelmor::image
+
+extern "C" tmsize_t TIFFReadEncodedStrip(TIFF* tiff, uint32_t strip, void* buffer, tmsize_t size) {
+    using namespace pelmor::image;
+    static const auto read = libtiffOwn<ReadEncoded>("TIFFReadEncodedStrip");
+    if (read == nullptr) {
+        return -1;
+    }
+    return watched<tmsize_t>([&] { return read(tiff, strip, buffer, size); });
+}
+
+extern "C" tmsize_t TIFFReadEncodedTile(TIFF* tiff, uint32_t tile, void* buffer, tmsize_t size) {
+    using namespace pelmor::image;
+    static const auto read = libtiffOwn<ReadEncoded>("TIFFReadEncodedTile");
+    if (read == nullptr) {
+        return -1;
+    }
+    return watched<tmsize_t>([&] { return read(tiff, tile, buffer, size); });
+}
+
+extern "C" tmsize_t TIFFReadTile(TIFF* tiff, void* buffer, uint32_t x, uint32_t y, uint32_t z, uint16_t sample) {
+    using namespace pelmor::image;
+    static const auto read = libtiffOwn<ReadTile>("TIFFReadTile");
+    if (read == nullptr) {
+        return -1;
+    }
+    return watched<tmsize_t>([&] { return read(tiff, buffer, x, y, z, sample); });
+}
+
+extern "C" int TIFFReadScanline(TIFF* tiff, void* buffer, uint32_t row, uint16_t sample) {
+    using namespace pelmor::image;
+    static const auto read = libtiffOwn<ReadScanline>("TIFFReadScanline");
+    if (read == nullptr) {
+        return -1;
+    }
+    return watched<int>([&] { return read(tiff, buffer, row, sample); }, endsItsStrip(tiff, row));
+}
+
+extern "C" TIFFErrorHandler TIFFSetWarningHandler(TIFFErrorHandler handler) {
+    using namespace pelmor::image;
+    static const auto set = libtiffOwn<SetHandler>("TIFFSetWarningHandler");
+    return setWatched(set, libvipsWarning, watchedWarning, handler);
+}
+
+extern "C" TIFFErrorHandler TIFFSetErrorHandler(TIFFErrorHandler handler) {
+    using namespace pelmor::image;
+    static const auto set = libtiffOwn<SetHandler>("TIFFSetErrorHandler");
+    return setWatched(set, libvipsError, watchedError, handler);
+}
+
+// Each stream's last inflate inside a decode is noted for the decode's end (readToStreamEnd).
+extern "C" int inflate(z_streamp stream, int flush) {
+    using namespace pelmor::image;
+    const auto own = libzInflate();
+    if (own == nullptr) {
+        return Z_STREAM_ERROR;
+    }
+    const int result = own(stream, flush);
+    if (Decode& decode = threadDecode(); decode.depth > 0) {
+        decode.stream = stream;
+        decode.streamEnded = result == Z_STREAM_END;
+    }
+    return result;
+}
+
+extern "C" libdeflate_result libdeflate_zlib_decompress(libdeflate_decompressor* decompressor, const void* in,
+                                                        size_t size, void* out, size_t room, size_t* written) {
+    using namespace pelmor::image;
+    const auto own = libdeflateDecompress();
+    if (own == nullptr) {
+        return LIBDEFLATE_BAD_DATA;
+    }
+    const libdeflate_result result = own(decompressor, in, size, out, room, written);
+    if (Decode& decode = threadDecode(); decode.depth > 0 && result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+        checkWholeStream(decode, decompressor, in, size, room);
+    }
+    return result;
+}

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "pelmor/image/actions/convertAction.hpp"
+#include "pelmor/image/damage/gifCheck.hpp"
+#include "pelmor/image/damage/pngEntries.hpp"
+#include "pelmor/image/damage/tiffDecodeWatch.hpp"
+#include "pelmor/image/imageError.hpp"
+#include "pelmor/image/tests/corpus/formatLayout.hpp"
+#include "pelmor/image/tests/corpus/otherWriters.hpp"
+#include "pelmor/image/tests/jobRun.hpp"
+#include "pelmor/image/tests/testImages.hpp"
+#include "testing/tempDir.hpp"
+
+namespace pelmor::image {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace corpus;
+
+std::string pngOf(const vips::VImage& picture, vips::VOption* options) {
+    return bytesOfBlob(picture.pngsave_buffer(options));
+}
+
+// Stored without compression: a byte changed inside the data is a changed sample that zlib's
+// inflate takes as it comes, which only the Adler-32 of the stream tells.
+std::string storedPng(bool interlaced) {
+    return pngOf(test::makeImage(64, 48), vips::VImage::option()->set("compression", 0)->set("interlace", interlaced));
+}
+
+std::string paletteWithAlpha() {
+    return pngOf(test::makeImage(64, 48, 4), vips::VImage::option()->set("palette", true));
+}
+
+std::string gifOf() { return bytesOfBlob(test::makeImage(64, 48).gifsave_buffer()); }
+
+std::string tiffOf(const vips::VImage& picture, vips::VOption* options) {
+    return bytesOfBlob(picture.tiffsave_buffer(options));
+}
+
+std::string jpegTiff() {
+    return tiffOf(test::makeImage(64, 48), vips::VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_JPEG));
+}
+
+// A deflate TIFF whose length was cut after it was written, as some writers leave their last
+// strip: its stream holds rows beyond the picture's, which libtiff reads as far as it needs.
+std::string deflateTiffLongerThanItsRows() {
+    std::string tiff = tiffOf(test::makeImage(64, 200, 1),
+                              vips::VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE));
+    const bool little = tiff[0] == 'I';
+    const auto directory = static_cast<std::size_t>(tiffValue(tiff, 4, 4, little));
+    const auto entries = static_cast<std::size_t>(tiffValue(tiff, directory, 2, little));
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (tiffValue(tiff, directory + 2 + 12 * i, 2, little) == 257) setTiffValue(tiff, directory + 2 + 12 * i + 8, 2, little, 150);
+    }
+    return tiff;
+}
+
+std::string faxTiff(bool tiled) {
+    const vips::VImage bilevel = (test::makeImage(64, 48, 1) > 100.0).copy(
+        vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
+    return tiffOf(bilevel, vips::VImage::option()
+                               ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_CCITTFAX4)
+                               ->set("bitdepth", 1)
+                               ->set("tile", tiled)
+                               ->set("tile_width", 32)
+                               ->set("tile_height", 32));
+}
+
+// The byte at the share of the span's length turned over.
+std::string turnedAt(std::string bytes, const Span& span, double share) {
+    const std::size_t at = span.offset + static_cast<std::size_t>(static_cast<double>(span.size) * share);
+    bytes[at] = static_cast<char>(~static_cast<unsigned char>(bytes[at]));
+    return bytes;
+}
+
+// A byte of the first IDAT's samples changed, its CRC made right as a tool that rewrites chunks
+// leaves it.
+std::string withIdatChanged(std::string png) {
+    for (const PngChunk& chunk : pngChunks(png)) {
+        if (chunk.type == "IDAT") {
+            // Past the zlib header and the stored block's own header.
+            png = turnedAt(png, {chunk.data() + 8, chunk.length - 12}, 0.5);
+            fixPngCrc(png, chunk);
+            return png;
+        }
+    }
+    return png;
+}
+
+std::string withCrcBroken(std::string png, const std::string& type) {
+    for (const PngChunk& chunk : pngChunks(png)) {
+        if (chunk.type == type) {
+            png[chunk.data() + chunk.length] = static_cast<char>(png[chunk.data() + chunk.length] ^ 0x55);
+        }
+    }
+    return png;
+}
+
+std::string withGifDataChanged(std::string gif, double share) {
+    const std::vector<Span> data = gifPictureData(gif);
+    return turnedAt(gif, data.at(data.size() / 2), share);
+}
+
+// The first strip's byte count halved: its data ends in the midst of the strip.
+std::string withFirstStripHalved(std::string tiff) {
+    const TiffStrips strips = tiffStrips(tiff);
+    setTiffValue(tiff, strips.countsAt, strips.countSize, strips.littleEndian, strips.strips.at(0).size / 2);
+    return tiff;
+}
+
+// The orientation entry, at its default, renamed to a tag no reader knows, the entries still in
+// order of their tags.
+std::string withUnknownTag(std::string tiff) {
+    const bool little = tiff[0] == 'I';
+    const auto directory = static_cast<std::size_t>(tiffValue(tiff, 4, 4, little));
+    const auto entries = static_cast<std::size_t>(tiffValue(tiff, directory, 2, little));
+    for (std::size_t i = 0; i < entries; ++i) {
+        if (tiffValue(tiff, directory + 2 + 12 * i, 2, little) == 274) {
+            setTiffValue(tiff, directory + 2 + 12 * i, 2, little, 276);
+        }
+    }
+    return tiff;
+}
+
+struct Form {
+    std::string name;
+    std::string suffix;
+    std::function<std::string()> whole;
+    std::function<std::string(std::string)> damage;
+    // Empty where the file passes with its whole twin's picture.
+    std::string reason;
+};
+
+const std::vector<Form>& forms() {
+    static const std::vector<Form> table{
+        {"png data changed under a right crc", ".png", [] { return storedPng(false); }, withIdatChanged,
+         "The file is damaged: its picture data fails its check"},
+        {"interlaced png data changed under a right crc", ".png", [] { return storedPng(true); }, withIdatChanged,
+         "The file is damaged: its picture data fails its check"},
+        {"png transparency crc", ".png", paletteWithAlpha,
+         [](std::string png) { return withCrcBroken(std::move(png), "tRNS"); },
+         "The file is damaged: its transparency fails its check"},
+        {"png text crc", ".png", [] { return storedPng(false); },
+         [](const std::string& png) {
+             return withCrcBroken(withPngChunk(png, pngChunk("tEXt", std::string("Comment\0by hand", 15)), "IDAT"),
+                                  "tEXt");
+         },
+         ""},
+        {"gif code beyond its table", ".gif", gifOf, [](std::string gif) { return withGifDataChanged(std::move(gif), 0.3); },
+         "The picture data is damaged: part of it cannot be read"},
+        {"gif codes giving more pixels than the picture", ".gif", gifOf,
+         [](std::string gif) { return withGifDataChanged(std::move(gif), 0.1); },
+         "The picture data is damaged: it holds more data than its picture takes"},
+        {"jpeg tiff strip cut", ".tif", jpegTiff, withFirstStripHalved,
+         "The file ends before the picture does"},
+        {"g4 tiff data changed", ".tif", [] { return faxTiff(false); },
+         [](std::string tiff) { return turnedAt(tiff, tiffStrips(tiff).strips.at(0), 0.4); },
+         "The picture data is damaged: part of it cannot be read"},
+        {"tiled g4 tiff data changed", ".tif", [] { return faxTiff(true); },
+         [](std::string tiff) { return turnedAt(tiff, tiffStrips(tiff).strips.at(1), 0.4); },
+         "The picture data is damaged: part of it cannot be read"},
+        {"deflate tiff whose stream's check fails beyond its rows", ".tif", deflateTiffLongerThanItsRows,
+         [](std::string tiff) {
+             const Span last = tiffStrips(tiff).strips.back();
+             tiff[last.offset + last.size - 1] = static_cast<char>(tiff[last.offset + last.size - 1] ^ 0x5a);
+             return tiff;
+         },
+         "The file is damaged: its picture data fails its check"},
+        {"tiff tag unknown", ".tif", [] { return tiffOf(test::makeImage(64, 48), vips::VImage::option()); },
+         withUnknownTag, ""},
+    };
+    return table;
+}
+
+std::vector<std::unique_ptr<Action>> toPng() {
+    return test::actionList(test::makeAction<ConvertAction>({{"format", std::string("PNG")}}));
+}
+
+// The picture of a PNG the run wrote, as 8-bit samples.
+std::vector<double> samplesOf(const fs::path& png) {
+    const vips::VImage picture = vips::VImage::new_from_file(png.c_str()).cast(VIPS_FORMAT_UCHAR);
+    std::size_t size = 0;
+    void* memory = vips_image_write_to_memory(picture.get_image(), &size);
+    std::vector<double> samples(static_cast<const unsigned char*>(memory), static_cast<const unsigned char*>(memory) + size);
+    g_free(memory);
+    samples.push_back(picture.width());
+    samples.push_back(picture.bands());
+    return samples;
+}
+
+std::map<fs::path, JobFileResult> byInput(const test::JobRun& run) {
+    std::map<fs::path, JobFileResult> results;
+    for (const JobFileResult& result : run.results) results.emplace(result.input, result);
+    return results;
+}
+
+class DamagedFormats : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ensureVipsStarted();
+        for (const char* folder : {"in", "twins", "good", "mixed", "out", "twinsOut", "goodOut", "mixedOut"}) fs::create_directories(dir_.path() / folder);
+    }
+    testsupport::TempDir dir_{"pelmor-damaged-formats"};
+};
+
+TEST_F(DamagedFormats, TheEntriesThatJudgeTheirDataBind) {
+    EXPECT_TRUE(pngEntriesBind());
+    EXPECT_TRUE(tiffEntriesBind());
+}
+
+// Each damaged form fails with its reason in the user's words, libpng's or libtiff's line or
+// the walk's finding kept in the details; a harmless one passes with its whole twin's picture.
+TEST_F(DamagedFormats, EachFailsAloneWithItsReasonOrPassesWhole) {
+    std::vector<fs::path> inputs;
+    std::vector<fs::path> twins;
+    for (std::size_t i = 0; i < forms().size(); ++i) {
+        const Form& form = forms()[i];
+        const std::string whole = form.whole();
+        twins.push_back(testsupport::writeFile(dir_.path() / "twins" / fmt::format("{}{}", i, form.suffix), whole));
+        const std::string damaged = form.damage(whole);
+        ASSERT_NE(damaged, whole) << form.name;
+        inputs.push_back(testsupport::writeFile(dir_.path() / "in" / fmt::format("{}{}", i, form.suffix), damaged));
+    }
+    const auto results = byInput(test::runJob(inputs, toPng(), dir_.path() / "out", ConflictPolicy::Overwrite, "{name}", 4));
+    const auto wholes = byInput(test::runJob(twins, toPng(), dir_.path() / "twinsOut", ConflictPolicy::Overwrite, "{name}", 4));
+    for (std::size_t i = 0; i < forms().size(); ++i) {
+        const Form& form = forms()[i];
+        const JobFileResult& result = results.at(inputs[i]);
+        const JobFileResult& twin = wholes.at(twins[i]);
+        ASSERT_FALSE(twin.error) << form.name << ": " << twin.reason;
+        if (form.reason.empty()) {
+            ASSERT_FALSE(result.error) << form.name << ": " << result.reason;
+            EXPECT_EQ(samplesOf(result.output), samplesOf(twin.output)) << form.name;
+            continue;
+        }
+        EXPECT_EQ(result.error, ErrorCode::LoadFailed) << form.name << ": " << result.reason;
+        EXPECT_TRUE(result.reason.starts_with(form.reason)) << form.name << ": " << result.reason;
+        EXPECT_FALSE(result.details.empty()) << form.name;
+        EXPECT_FALSE(fs::exists(result.output)) << form.name;
+    }
+}
+
+// The walk keeps to what the codes say: a writer that leaves out the end code after the last
+// pixel passes, one whose data ends short of it or runs past it fails.
+TEST_F(DamagedFormats, AGifsCodesAreWalkedToItsLastPixel) {
+    // A 2 × 2 picture of minimum code size 2: clear (4), four literals, then the end (5).
+    const auto gif = [](const std::vector<int>& codes, int width) {
+        std::string data;
+        std::uint32_t buffer = 0;
+        int bits = 0;
+        int size = 3;
+        int next = 6;
+        for (std::size_t i = 0; i < codes.size(); ++i) {
+            buffer |= static_cast<std::uint32_t>(codes[i]) << bits;
+            bits += size;
+            while (bits >= 8) {
+                data += static_cast<char>(buffer & 0xFF);
+                buffer >>= 8;
+                bits -= 8;
+            }
+            if (i > 1 && codes[i] < 4 && ++next == 1 << size && size < 12) ++size;
+        }
+        if (bits > 0) data += static_cast<char>(buffer & 0xFF);
+        std::string file = "GIF89a";
+        file += std::string("\x02\x00\x02\x00\x80\x00\x00", 7) + std::string(6, '\0');
+        file += std::string("\x2C\0\0\0\0", 5) + static_cast<char>(width) + std::string("\0\x02\0\0", 4);
+        file += '\x02';
+        file += static_cast<char>(data.size()) + data + std::string(1, '\0') + ";";
+        return file;
+    };
+    EXPECT_FALSE(gifDamageOf(gif({4, 0, 1, 1, 0, 5}, 2)));
+    EXPECT_FALSE(gifDamageOf(gif({4, 0, 1, 1, 0}, 2))) << "no end code";
+    const auto early = gifDamageOf(gif({4, 0, 1, 5}, 2));
+    ASSERT_TRUE(early);
+    EXPECT_EQ(early->words, "The picture data is damaged: part of it is missing");
+    const auto beyond = gifDamageOf(gif({4, 0, 7, 1, 0, 5}, 2));
+    ASSERT_TRUE(beyond);
+    EXPECT_EQ(beyond->words, "The picture data is damaged: part of it cannot be read");
+    const auto tooMuch = gifDamageOf(gif({4, 0, 1, 1, 0, 0, 5}, 2));
+    ASSERT_TRUE(tooMuch);
+    EXPECT_EQ(tooMuch->words, "The picture data is damaged: it holds more data than its picture takes");
+    EXPECT_FALSE(gifDamageOf("GIF89a")) << "blocks that end before a picture are the reader's";
+    EXPECT_FALSE(gifDamageOf(storedPng(false)));
+}
+
+// Good and damaged files of every form on many workers: each good file's output is the one a
+// run of the good files alone writes, byte for byte, each damaged one fails alone, and the
+// counts add up.
+TEST_F(DamagedFormats, AMixedBatchFailsTheDamagedAloneAndWritesTheGoodAsAlone) {
+    std::vector<fs::path> good;
+    std::vector<fs::path> mixed;
+    std::vector<fs::path> damaged;
+    for (int copy = 0; copy < 4; ++copy) {
+        for (std::size_t i = 0; i < forms().size(); ++i) {
+            const Form& form = forms()[i];
+            const std::string whole = form.whole();
+            const std::string name = fmt::format("{}-{}{}", copy, i, form.suffix);
+            good.push_back(testsupport::writeFile(dir_.path() / "good" / name, whole));
+            mixed.push_back(testsupport::writeFile(dir_.path() / "mixed" / name, whole));
+            if (!form.reason.empty()) {
+                const std::string bad = fmt::format("{}-{}-damaged{}", copy, i, form.suffix);
+                damaged.push_back(testsupport::writeFile(dir_.path() / "mixed" / bad, form.damage(whole)));
+                mixed.push_back(damaged.back());
+            }
+        }
+    }
+    const test::JobRun alone = test::runJob(good, toPng(), dir_.path() / "goodOut", ConflictPolicy::Overwrite, "{name}", 6);
+    const test::JobRun both = test::runJob(mixed, toPng(), dir_.path() / "mixedOut", ConflictPolicy::Overwrite, "{name}", 6);
+    EXPECT_EQ(alone.summary.succeeded, good.size());
+    EXPECT_EQ(alone.summary.failed, 0u);
+    EXPECT_EQ(both.summary.succeeded, good.size());
+    EXPECT_EQ(both.summary.failed, damaged.size());
+    EXPECT_EQ(both.summary.skipped, 0u);
+    const auto results = byInput(both);
+    const auto written = byInput(alone);
+    ASSERT_EQ(results.size(), mixed.size());
+    for (const fs::path& input : good) {
+        const JobFileResult& result = results.at(dir_.path() / "mixed" / input.filename());
+        ASSERT_FALSE(result.error) << input << ": " << result.reason;
+        EXPECT_EQ(testsupport::readFile(result.output), testsupport::readFile(written.at(input).output)) << input;
+    }
+    for (const fs::path& input : damaged) {
+        const JobFileResult& result = results.at(input);
+        EXPECT_EQ(result.error, ErrorCode::LoadFailed) << input << ": " << result.reason;
+        EXPECT_FALSE(fs::exists(result.output)) << input;
+    }
+}
+
+}  // namespace
+}  // namespace pelmor::image
