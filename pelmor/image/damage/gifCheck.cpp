@@ -16,7 +16,7 @@ namespace {
 constexpr std::string_view kUnreadable = "The picture data is damaged: part of it cannot be read";
 constexpr std::string_view kMissing = "The picture data is damaged: part of it is missing";
 constexpr std::string_view kTooMuch = "The picture data is damaged: it holds more data than its picture takes";
-constexpr std::string_view kCut = "The file ends before the picture does: its last rows are missing";
+constexpr std::string_view kCut = "The file ends before the picture does";
 
 // The file's bytes in order, a block of them at a time; -1 past its end.
 class Bytes {

@@ -126,7 +126,7 @@ const std::vector<Row>& rows() {
         {"JPEG 2000 tiff", "j2k.tif", [] { return withTiffTag(tiff("none"), 259, 34712); },
          "This kind of TIFF (JPEG 2000 compression) is not supported", "Compression scheme 34712"},
         {"gif cut short", "cut.gif", [] { return cutTo(savedBytes(noise(), ".gif"), 0.6); },
-         "The file ends before the picture does", "Unexpected end of GIF source data"},
+         "The file ends before the picture does", "the picture's data ends after"},
         {"gif without a frame", "empty.gif", [] { return std::string("GIF89a\x10\x00\x10\x00\x00\x00\x00\x3b", 14); },
          "The file holds no picture", "no frames in GIF"},
         {"webp cut short", "cut.webp", [] { return cutTo(savedBytes(noise(), ".webp"), 0.5); },

@@ -30,11 +30,6 @@ struct Verdict {
     bool damageVisible() const { return libjpeg == Outcome::Failed || libjpeg == Outcome::PassedVisiblyWrong; }
 };
 
-// One Job that converts every input to PNG in `out` on a pool of `workers` threads: each file's
-// result by its input's path.
-std::unordered_map<std::string, JobFileResult> runConvertJob(const std::vector<std::filesystem::path>& inputs,
-                                                             const std::filesystem::path& out, std::size_t workers);
-
 // The files are written into `folder`/in and converted into `folder`/out by one Job on a pool
 // of `workers` threads.
 std::vector<Verdict> judgeByEngine(const std::vector<CorpusJpeg>& files, const std::filesystem::path& folder,

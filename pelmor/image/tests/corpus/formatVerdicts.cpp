@@ -11,6 +11,7 @@
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/tests/corpus/parallelFor.hpp"
+#include "pelmor/image/tests/corpus/pngConversion.hpp"
 #include "testing/childProcess.hpp"
 #include "testing/tempDir.hpp"
 
@@ -19,10 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::unordered_map<std::string, JobFileResult> convertToPng(const std::vector<fs::path>& inputs, const fs::path& out,
-                                                            std::size_t workers) {
+// One Job's results, its outputs in a folder made for them.
+std::unordered_map<std::string, JobFileResult> convertedToPng(const std::vector<fs::path>& inputs, const fs::path& out,
+                                                              std::size_t workers) {
     fs::create_directories(out);
-    return runConvertJob(inputs, out, workers);
+    return convertToPng(inputs, out, workers);
 }
 
 // The picture's samples on an 8-bit scale, as doubles.
@@ -103,12 +105,12 @@ std::vector<FormatVerdict> judgeFormatsByEngine(const std::vector<CorpusFile>& f
         inputs.push_back(testsupport::writeFile(in / file.name, file.bytes));
         twinInputs.push_back(file.bytes == file.twin ? inputs.back() : testsupport::writeFile(twins / file.name, file.twin));
     }
-    const auto results = convertToPng(inputs, folder / "out", workers);
+    const auto results = convertedToPng(inputs, folder / "out", workers);
     std::vector<fs::path> distinctTwins;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (twinInputs[i] != inputs[i]) distinctTwins.push_back(twinInputs[i]);
     }
-    const auto twinResults = convertToPng(distinctTwins, folder / "twinsOut", workers);
+    const auto twinResults = convertedToPng(distinctTwins, folder / "twinsOut", workers);
     std::vector<FormatVerdict> verdicts(files.size());
     parallelFor(files.size(), [&](std::size_t i) {
         FormatVerdict& verdict = verdicts[i];
