@@ -1,5 +1,7 @@
 #include "pelmor/image/jpeg/arithmeticEnds.hpp"
 
+#include <algorithm>
+
 #include <jerror.h>
 
 // libjpeg's texts of its messages by code, which its headers do not declare.
@@ -47,9 +49,40 @@ std::string_view ArithmeticEnds::afterRow(const jpeg_decompress_struct& info) {
     return marker == kSoi || !mayFollowScanData(marker) ? hitMarker() : std::string_view();
 }
 
+void ArithmeticEnds::mcuDecoded(const jpeg_decompress_struct& info, const JBLOCKROW* blocks) {
+    if (info.arith_code == FALSE) {
+        return;
+    }
+    if (mcusSinceMarker_ >= 0) {
+        ++mcusSinceMarker_;
+    } else if (metMarkerEarly(info)) {
+        mcusSinceMarker_ = 0;
+    }
+    for (int b = 0; b < info.blocks_in_MCU; ++b) {
+        const auto component = static_cast<std::size_t>(info.MCU_membership[b]);
+        const JCOEF* block = blocks[b][0];
+        // The decoder holds a few bytes of data ahead of the block it decodes: the MCU that met
+        // the marker and the next may still be the data's.
+        if (mcusSinceMarker_ >= 2 && !zerosMadeDetail_) {
+            const bool flat = seen_[component] && block[0] == lastDc_[component] &&
+                              std::all_of(block + 1, block + DCTSIZE2, [](JCOEF value) { return value == 0; });
+            zerosMadeDetail_ = !flat;
+        }
+        lastDc_[component] = block[0];
+        seen_[component] = true;
+    }
+}
+
+void ArithmeticEnds::scanHeaderRead() {
+    marker_ = 0;
+    mcusSinceMarker_ = -1;
+    seen_ = {};
+    zerosMadeDetail_ = false;
+}
+
 std::string_view ArithmeticEnds::atEnd(bool fileEnded) const {
     // Before the end marker the scan ended as the encoder ends one: its zeros are the picture's.
-    return marker_ != 0 && fileEnded ? hitMarker() : std::string_view();
+    return marker_ != 0 && fileEnded && zerosMadeDetail_ ? hitMarker() : std::string_view();
 }
 
 }  // namespace pelmor::image
