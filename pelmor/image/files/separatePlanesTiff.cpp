@@ -329,7 +329,7 @@ std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::
     const bool tiled = TIFFIsTiled(tiff) != 0;
     if (TIFFGetFieldDefaulted(tiff, TIFFTAG_PLANARCONFIG, &planar) != 1 ||
         TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &bands) != 1 || planar != PLANARCONFIG_SEPARATE ||
-        bands < 2 || (!tiled && bands != 2)) {
+        bands == 0 || (!tiled && bands != 2)) {
         return std::nullopt;
     }
     std::uint32_t width = 0;

@@ -65,6 +65,7 @@ TEST(FileLayouts, TiffsComeOutAsTheirFilesHoldThem) {
     layouts.push_back({.bands = 4, .alpha = true, .separate = true, .tiled = true, .compression = COMPRESSION_LZW});
     layouts.push_back({.bits = 16, .bands = 3, .separate = true, .tiled = true, .compression = COMPRESSION_ADOBE_DEFLATE});
     layouts.push_back({.bands = 2, .alpha = true, .separate = true, .tiled = true});
+    layouts.push_back({.bands = 1, .separate = true, .tiled = true, .compression = COMPRESSION_PACKBITS});
     // As read before: in one plane, and colour in separate strips.
     layouts.push_back({.bands = 2, .alpha = true});
     layouts.push_back({.bits = 16, .bands = 4, .alpha = true, .separate = true});
