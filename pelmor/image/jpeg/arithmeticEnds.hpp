@@ -15,9 +15,9 @@ namespace pelmor::image {
 // may stand there, or the end marker (segments such as a comment before it), is how a whole file
 // goes on; another file's start, or a marker that a well-formed file cannot have after scan data,
 // shows the scan was cut. A scan that ends early where the file itself ends, without its end
-// marker, was cut, unless the zeros made nothing but a flat stretch, as the left-out bytes of an
-// encoder do (a whole file may lack its end marker): the zeros after a cut inside a busy picture
-// make blocks of changing colour and detail. A progressive one cut before its last scans lacks
+// marker, was cut, unless its data ended inside a flat stretch and the zeros made nothing but
+// that stretch, as the left-out bytes of an encoder do (a whole file may lack its end marker):
+// the zeros after a cut inside a busy picture make blocks of changing colour and detail. A progressive one cut before its last scans lacks
 // detail (see jpegDetail.hpp).
 class ArithmeticEnds {
 public:
@@ -39,6 +39,9 @@ public:
     std::string_view atEnd(bool fileEnded) const;
 
 private:
+    // Whether the block holds nothing of the scan's own but what a flat stretch holds.
+    bool flat(const jpeg_decompress_struct& info, const JCOEF* block, std::size_t component) const;
+
     // The marker the current scan met before its last row; 0 for none.
     int marker_ = 0;
     // MCUs decoded since the scan met its marker early; none before.
@@ -46,6 +49,8 @@ private:
     // Each of the scan's components' last DC.
     std::array<JCOEF, MAX_COMPS_IN_SCAN> lastDc_{};
     std::array<bool, MAX_COMPS_IN_SCAN> seen_{};
+    // Whether the last MCU before the scan met its marker was flat; a scan that meets it at once has none.
+    bool lastFlat_ = true;
     bool zerosMadeDetail_ = false;
 };
 

@@ -256,6 +256,25 @@ std::pair<std::string, std::string> withoutEnd(Making& making) {
     return {std::move(bytes), std::move(clean)};
 }
 
+// An arithmetic-coded file, often of a flat picture whose last scan's data ends rows early,
+// without its end marker or with only the marker's FF.
+std::pair<std::string, std::string> arithmeticWithoutEnd(Making& making) {
+    EncodeOptions options = someOptions(making);
+    options.arithmetic = true;
+    options.progressive = chance(making.random, 0.3);
+    noteOptions(making, options);
+    if (options.progressive) making.note("progressive");
+    const Content content = chance(making.random, 0.6)
+                                ? pick(making.random, std::array{Content::White, Content::Black, Content::Grey,
+                                                                 Content::Letterbox, Content::Document})
+                                : someContent(making);
+    std::string clean = encodeWithLibjpeg(somePicture(making, content, options.sampling), options);
+    const std::size_t cut = chance(making.random, 0.3) ? 1 : 2;
+    making.note(cut == 1 ? "ff-left" : "no-eoi");
+    std::string bytes = clean.substr(0, clean.size() - cut);
+    return {std::move(bytes), std::move(clean)};
+}
+
 // A progressive file with restart markers and a few zero bytes before each, as some writers pad
 // them.
 std::pair<std::string, std::string> progressiveRestartZeros(Making& making) {
@@ -416,6 +435,7 @@ const std::vector<Form>& forms() {
         {"no-end-marker", withoutEnd},
         {"progressive-restart-zeros", progressiveRestartZeros},
         {"arithmetic-before-end", arithmeticBeforeEnd},
+        {"arithmetic-without-end", arithmeticWithoutEnd},
         {"stray-before-end",
          [](Making& m) { return strayBeforeEnd(m, chance(m.random, 0.5) ? libjpegFile(m) : vipsFile(m, false)); }},
         // Apart: after a progressive file's last scan such bytes stand where a refinement's
