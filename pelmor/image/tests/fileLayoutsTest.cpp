@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <tiffio.h>
 
 #include "pelmor/image/actions/convertAction.hpp"
@@ -102,6 +103,37 @@ TEST(FileLayouts, TiffsComeOutAsTheirFilesHoldThem) {
         }
         // Exact, but for 32 bits' rounding onto 16.
         EXPECT_LE(largestDifference(file, output), file.layout.bits == 32 ? 0.5 : 0.0);
+    }
+}
+
+// The preview of a picture of 32-bit samples shows it, as the run's output does.
+TEST(FileLayouts, WideSamplesArePreviewedAsTheFileHoldsThem) {
+    testsupport::TempDir dir;
+    ensureVipsStarted();
+    std::mt19937_64 random(1105);
+    for (const int bands : {1, 3}) {
+        SCOPED_TRACE(bands);
+        const TiffLayout layout{.bits = 32, .bands = bands};
+        const TiffSamples samples = corpus::randomSamples(layout, 20, 10, random);
+        const fs::path path = dir.path() / fmt::format("wide-{}.tif", bands);
+        ASSERT_TRUE(corpus::writeTiff(path, layout, samples));
+        const auto loaded = loadImage(path);
+        ASSERT_TRUE(loaded.has_value());
+        const auto rgba = toRgbaPixels(*loaded);
+        ASSERT_TRUE(rgba.has_value());
+        double largest = 0.0;
+        for (int y = 0; y < samples.height; ++y) {
+            for (int x = 0; x < samples.width; ++x) {
+                for (int band = 0; band < 3; ++band) {
+                    const double sample = samples.at(layout, x, y, bands == 1 ? 0 : band);
+                    const std::size_t at = (static_cast<std::size_t>(y) * 20 + static_cast<std::size_t>(x)) * 4 +
+                                           static_cast<std::size_t>(band);
+                    largest = std::max(largest, std::abs(rgba->pixels.at(at) - sample / 16843009.0));
+                }
+            }
+        }
+        // Within a level of 8 bits.
+        EXPECT_LE(largest, 1.0);
     }
 }
 
