@@ -20,9 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <string>
@@ -33,14 +31,13 @@
 #include <tiffio.h>
 #include <vips/vips8>
 
-#include "pelmor/image/actions/convertAction.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
+#include "pelmor/image/tests/corpus/convertJob.hpp"
 #include "pelmor/image/tests/corpus/parallelFor.hpp"
 #include "pelmor/image/tests/corpus/tiffLayout.hpp"
 #include "testing/childProcess.hpp"
 #include "testing/tempDir.hpp"
-#include "trellin/async/threadPool.hpp"
 
 namespace {
 
@@ -339,30 +336,6 @@ Verdict judge(const CorpusFile& file, const pelmor::image::JobFileResult& result
     return verdict;
 }
 
-std::unordered_map<std::string, pelmor::image::JobFileResult> convertAll(const std::vector<fs::path>& inputs,
-                                                                         const fs::path& out, std::size_t workers) {
-    using namespace pelmor::image;
-    auto convert = ConvertAction::create(
-        {{"format", std::string("PNG")}, {"quality", 85}, {"lossless", false}, {"pngCompression", 1}});
-    std::vector<std::unique_ptr<Action>> actions;
-    actions.push_back(std::move(*convert));
-    std::unordered_map<std::string, JobFileResult> results;
-    std::mutex mutex;
-    std::promise<void> done;
-    {
-        trellin::ThreadPool pool{workers};
-        Job job(inputs, std::move(actions), out, "{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
-        job.start(
-            [&](JobFileResult result) {
-                std::lock_guard lock(mutex);
-                results.emplace(result.input.string(), std::move(result));
-            },
-            [&](JobSummary) { done.set_value(); });
-        done.get_future().wait();
-    }
-    return results;
-}
-
 double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -438,7 +411,7 @@ int main(int argc, char** argv) {
                secondsSince(start), options.seed, files.size() - inputs.size());
 
     const auto converting = std::chrono::steady_clock::now();
-    const auto results = convertAll(inputs, out, options.workers);
+    const auto results = pelmor::image::corpus::convertToPng(inputs, out, options.workers);
     fmt::print("converted in {:.1f} s\n", secondsSince(converting));
 
     std::vector<Verdict> verdicts(files.size());

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -151,7 +152,13 @@ public:
         std::lock_guard lock(mutex_);
         if (!done_) {
             done_ = true;
-            failed_ = !decode();
+            try {
+                failed_ = !decode();
+            } catch (const std::bad_alloc&) {
+                // Nothing may unwind into libvips.
+                failed_ = true;
+                reader_.errors = "Not enough memory to decode the picture";
+            }
             if (failed_ && reader_.errors.empty()) {
                 reader_.errors = "The file ends before the picture does";
             }

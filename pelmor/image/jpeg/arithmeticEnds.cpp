@@ -63,9 +63,6 @@ bool ArithmeticEnds::flat(const jpeg_decompress_struct& info, const JCOEF* block
 }
 
 void ArithmeticEnds::mcuDecoded(const jpeg_decompress_struct& info, const JBLOCKROW* blocks) {
-    if (info.arith_code == FALSE) {
-        return;
-    }
     if (mcusSinceMarker_ >= 0) {
         ++mcusSinceMarker_;
     } else if (metMarkerEarly(info)) {

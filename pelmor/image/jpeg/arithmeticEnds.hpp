@@ -28,8 +28,8 @@ public:
     // After a row of a scan the decoder completed: the reason when its scan met a marker that no
     // well-formed file has there; empty otherwise, as below.
     std::string_view afterRow(const jpeg_decompress_struct& info);
-    // Each MCU the decoder decoded, its blocks as it holds them: of an arithmetic-coded scan,
-    // whether the zeros after its early end made anything but flat blocks.
+    // Each MCU an arithmetic decoder decoded, its blocks as it holds them: whether the zeros after
+    // its scan's early end made anything but flat blocks.
     void mcuDecoded(const jpeg_decompress_struct& info, const JBLOCKROW* blocks);
     // The decoder read another scan's header: an early end before it was the encoder's.
     void scanHeaderRead();

@@ -215,7 +215,9 @@ std::string strayBytesLost(Reader& reader, j_decompress_ptr info, long count, in
 // decoder's early ends each MCU.
 void observeBlocks(void* context, j_decompress_ptr info, const JBLOCKROW* blocks) {
     Reader& reader = *static_cast<Reader*>(context);
-    reader.ends.mcuDecoded(*info, blocks);
+    if (info->arith_code != FALSE) {
+        reader.ends.mcuDecoded(*info, blocks);
+    }
     if (info->progressive_mode == FALSE || info->Ss == 0 || info->Ah == 0) {
         return;
     }

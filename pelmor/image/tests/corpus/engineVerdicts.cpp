@@ -1,50 +1,23 @@
 #include "pelmor/image/tests/corpus/engineVerdicts.hpp"
 
 #include <cstdlib>
-#include <future>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
 
 #include <vips/vips8>
 
-#include "pelmor/image/actions/convertAction.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
+#include "pelmor/image/tests/corpus/convertJob.hpp"
 #include "pelmor/image/tests/corpus/libjpegDecode.hpp"
 #include "pelmor/image/tests/corpus/parallelFor.hpp"
 #include "testing/tempDir.hpp"
-#include "trellin/async/threadPool.hpp"
 
 namespace pelmor::image::corpus {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::unordered_map<std::string, JobFileResult> runConvertJob(const std::vector<fs::path>& inputs, const fs::path& out,
-                                                             std::size_t workers) {
-    auto convert = ConvertAction::create(
-        {{"format", std::string("PNG")}, {"quality", 85}, {"lossless", false}, {"pngCompression", 1}});
-    if (!convert) throw std::runtime_error("the Convert action is refused: " + convert.error().message());
-    std::vector<std::unique_ptr<Action>> actions;
-    actions.push_back(std::move(*convert));
-    std::unordered_map<std::string, JobFileResult> results;
-    std::mutex mutex;
-    std::promise<void> done;
-    {
-        trellin::ThreadPool pool{workers};
-        Job job(inputs, std::move(actions), out, "{name}", ConflictPolicy::Overwrite, pool.poolExecutor());
-        job.start(
-            [&](JobFileResult result) {
-                std::lock_guard lock(mutex);
-                results.emplace(result.input.string(), std::move(result));
-            },
-            [&](JobSummary) { done.set_value(); });
-        done.get_future().wait();
-    }
-    return results;
-}
 
 Picture pngPicture(const fs::path& file) {
     return pictureFromImage(
@@ -103,7 +76,7 @@ std::vector<Verdict> judgeByEngine(const std::vector<CorpusJpeg>& files, const f
     for (const CorpusJpeg& file : files) {
         inputs.push_back(testsupport::writeFile(in / (file.name + ".jpg"), file.bytes));
     }
-    const std::unordered_map<std::string, JobFileResult> results = runConvertJob(inputs, out, workers);
+    const std::unordered_map<std::string, JobFileResult> results = convertToPng(inputs, out, workers);
     std::vector<Verdict> verdicts(files.size());
     parallelFor(files.size(), [&](std::size_t i) {
         const auto found = results.find(inputs[i].string());
