@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include "bench/flagPairs.hpp"
 #include "pelmor/image/tests/corpus/corpusJpeg.hpp"
 #include "pelmor/image/tests/corpus/engineVerdicts.hpp"
 #include "testing/tempDir.hpp"
@@ -38,21 +39,18 @@ struct Options {
 
 Options parse(int argc, char** argv) {
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        const std::string value = argv[i + 1];
-        if (flag == "--clean") options.clean = std::stoul(value);
-        else if (flag == "--damaged") options.damaged = std::stoul(value);
-        else if (flag == "--seed") options.seed = std::stoull(value);
-        else if (flag == "--workers") options.workers = std::stoul(value);
-        else if (flag == "--keep") options.keep = value;
-        else if (flag == "--list") options.list = value;
-        else {
-            std::fprintf(stderr,
-                         "usage: jpegSweep [--clean N] [--damaged N] [--seed S] [--workers W] [--keep DIR] [--list FILE]\n");
-            std::exit(2);
-        }
-    }
+    bench::readFlagPairs(argc, argv,
+                         "jpegSweep [--clean N] [--damaged N] [--seed S] [--workers W] [--keep DIR] [--list FILE]",
+                         [&](const std::string& flag, const std::string& value) {
+                             if (flag == "--clean") options.clean = std::stoul(value);
+                             else if (flag == "--damaged") options.damaged = std::stoul(value);
+                             else if (flag == "--seed") options.seed = std::stoull(value);
+                             else if (flag == "--workers") options.workers = std::stoul(value);
+                             else if (flag == "--keep") options.keep = value;
+                             else if (flag == "--list") options.list = value;
+                             else return false;
+                             return true;
+                         });
     return options;
 }
 

@@ -31,6 +31,7 @@
 #include <tiffio.h>
 #include <vips/vips8>
 
+#include "bench/flagPairs.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/image/tests/corpus/convertJob.hpp"
@@ -54,18 +55,15 @@ struct Options {
 
 Options parse(int argc, char** argv) {
     Options options;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        const std::string value = argv[i + 1];
-        if (flag == "--files") options.files = std::stoul(value);
-        else if (flag == "--seed") options.seed = std::stoull(value);
-        else if (flag == "--workers") options.workers = std::stoul(value);
-        else if (flag == "--list") options.list = value;
-        else {
-            std::fprintf(stderr, "usage: pictureSweep [--files N] [--seed S] [--workers W] [--list FILE]\n");
-            std::exit(2);
-        }
-    }
+    bench::readFlagPairs(argc, argv, "pictureSweep [--files N] [--seed S] [--workers W] [--list FILE]",
+                         [&](const std::string& flag, const std::string& value) {
+                             if (flag == "--files") options.files = std::stoul(value);
+                             else if (flag == "--seed") options.seed = std::stoull(value);
+                             else if (flag == "--workers") options.workers = std::stoul(value);
+                             else if (flag == "--list") options.list = value;
+                             else return false;
+                             return true;
+                         });
     return options;
 }
 
