@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "bench/flagPairs.hpp"
+
 namespace bench {
 
 struct SweepOptions {
@@ -25,21 +27,18 @@ struct SweepOptions {
 // anything else prints the usage and exits with 2.
 inline SweepOptions parseSweep(int argc, char** argv, const std::string& program, const std::string& wholeFlag,
                                SweepOptions options) {
-    for (int i = 1; i + 1 < argc; i += 2) {
-        const std::string flag = argv[i];
-        const std::string value = argv[i + 1];
+    const std::string usage =
+        program + " [--" + wholeFlag + " N] [--damaged N] [--seed S] [--workers W] [--keep DIR] [--list FILE]";
+    readFlagPairs(argc, argv, usage.c_str(), [&](const std::string& flag, const std::string& value) {
         if (flag == "--" + wholeFlag) options.whole = std::stoul(value);
         else if (flag == "--damaged") options.damaged = std::stoul(value);
         else if (flag == "--seed") options.seed = std::stoull(value);
         else if (flag == "--workers") options.workers = std::stoul(value);
         else if (flag == "--keep") options.keep = value;
         else if (flag == "--list") options.list = value;
-        else {
-            std::fprintf(stderr, "usage: %s [--%s N] [--damaged N] [--seed S] [--workers W] [--keep DIR] [--list FILE]\n",
-                         program.c_str(), wholeFlag.c_str());
-            std::exit(2);
-        }
-    }
+        else return false;
+        return true;
+    });
     return options;
 }
 

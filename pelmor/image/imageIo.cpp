@@ -23,6 +23,7 @@
 #include "pelmor/image/files/formatSignature.hpp"
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/savedOrientation.hpp"
+#include "pelmor/image/files/separatePlanesTiff.hpp"
 #include "pelmor/image/files/tiffTexts.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageOps.hpp"
@@ -239,6 +240,11 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             return std::unexpected(make_error_code(ErrorCode::LoadFailed));
         }
         const bool jpeg = std::string_view(loader) == "VipsForeignLoadJpegSource";
+        auto planes = std::string_view(loader) == "VipsForeignLoadTiffSource" ? SeparatePlanesTiff::read(file, failure)
+                                                                               : std::nullopt;
+        if (planes && !*planes) {
+            return std::unexpected(planes->error());
+        }
         // Without it the loaders carry on past a read error and fill the rest with grey, and a
         // damaged picture would be written as a success. libjpeg reports corrupt scan data only
         // as a warning.
@@ -260,7 +266,11 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         }
         // The loader found, called as libvips would call it, without probing the source again.
         vips::VImage image;
-        {
+        if (planes) {
+            // Only a loader's call takes the list.
+            delete list;
+            image = **planes;
+        } else {
             // A JPEG's decoders are judged: the header's made here, the pixels' wherever they are
             // computed.
             std::optional<EngineJpegRead> engine;
@@ -419,7 +429,7 @@ std::error_code saveImage(const vips::VImage& image, int descriptor, const std::
 
 std::expected<RgbaPixels, std::error_code> toRgbaPixels(const vips::VImage& image) {
     try {
-        vips::VImage rgba = image.colourspace(VIPS_INTERPRETATION_sRGB);
+        vips::VImage rgba = inSixteenBits(image).colourspace(VIPS_INTERPRETATION_sRGB);
         if (rgba.bands() == 3) {
             rgba = rgba.bandjoin_const({255.0});
         } else if (rgba.bands() > 4) {

@@ -65,10 +65,28 @@ vips::VImage inRgbSpace(const vips::VImage& image, bool sixteenBit) {
     return colour.bandjoin(alpha);
 }
 
+vips::VImage inSixteenBits(const vips::VImage& image) {
+    if (image.format() != VIPS_FORMAT_UINT) {
+        return image;
+    }
+    VipsInterpretation interpretation = image.interpretation();
+    if (interpretation == VIPS_INTERPRETATION_sRGB || interpretation == VIPS_INTERPRETATION_RGB) {
+        interpretation = VIPS_INTERPRETATION_RGB16;
+    } else if (interpretation == VIPS_INTERPRETATION_B_W) {
+        interpretation = VIPS_INTERPRETATION_GREY16;
+    }
+    // 4294967295 is 65535 × 65537: the division maps the ends onto the ends.
+    return (image.cast(VIPS_FORMAT_DOUBLE) / 65537.0)
+        .rint()
+        .cast(VIPS_FORMAT_USHORT)
+        .copy(vips::VImage::option()->set("interpretation", interpretation));
+}
+
 vips::VImage inSaverRange(const vips::VImage& image, const char* fileName) {
     const VipsBandFormat format = image.format();
     const bool floats = vips_band_format_isfloat(format) || vips_band_format_iscomplex(format);
-    if (!floats && !vips_image_hasalpha(image.get_image())) {
+    const bool wide = format == VIPS_FORMAT_UINT;
+    if (!floats && !wide && !vips_image_hasalpha(image.get_image())) {
         return image;
     }
     // libvips' own choice of saver for the name; a name without one fails in the save itself.
@@ -76,7 +94,9 @@ vips::VImage inSaverRange(const vips::VImage& image, const char* fileName) {
     if (!saver) {
         return image;
     }
-    const vips::VImage savable = floats && !saver->holdsFloats ? inRgbSpace(image, saver->holdsSixteenBits) : image;
+    const vips::VImage savable = floats && !saver->holdsFloats ? inRgbSpace(image, saver->holdsSixteenBits)
+                                 : wide && !saver->holdsWideIntegers ? inSixteenBits(image)
+                                                                     : image;
     // libvips itself would lay the picture on black for such a saver.
     return saver->holdsAlpha ? savable : flattenedOnWhite(savable);
 }
@@ -85,9 +105,11 @@ vips::VImage flattenedOnWhite(const vips::VImage& image) {
     if (!vips_image_hasalpha(image.get_image())) {
         return image;
     }
+    // Linear light runs to 1, not 255: laid there, the picture would come out nearly white.
+    const vips::VImage laid = vips_band_format_isfloat(image.format()) ? inRgbSpace(image, true) : image;
     // The format's largest sample: 255 would be near-black on a 16-bit image.
-    const double white = maxValueFor(image.format());
-    return image.flatten(
+    const double white = maxValueFor(laid.format());
+    return laid.flatten(
         vips::VImage::option()->set("background", std::vector<double>{white})->set("max_alpha", white));
 }
 

@@ -27,16 +27,23 @@ vips::VImage inRgbSpace(const vips::VImage& image);
 // The same, into 16-bit RGB exactly when sixteenBit is set.
 vips::VImage inRgbSpace(const vips::VImage& image, bool sixteenBit);
 
+// An image of unsigned 32-bit samples in 16 bits, each sample's whole range onto 0 to 65535 (as
+// 16-bit grey or RGB where it was grey or RGB), for what cannot hold 32 bits, which would clip
+// them; every other image is returned as it is. A vips::VError passes to the caller.
+vips::VImage inSixteenBits(const vips::VImage& image);
+
 // The image as the saver that libvips picks for the file name can hold it: float samples
 // (linear-light scRGB from HDR merges and stacks, Lab, XYZ, …) are brought into sRGB, or into
 // 16-bit RGB for a saver that holds 16 bits, before a saver that cannot hold floats would cast
-// them and write black; and for a saver without alpha (JPEG) a picture with alpha is laid on
+// them and write black; unsigned 32-bit samples in 16 bits for a saver that does not hold them;
+// and for a saver without alpha (JPEG) a picture with alpha is laid on
 // white, whatever step came last. Every other image is returned as it is. A vips::VError of the
 // conversion passes to the caller.
 vips::VImage inSaverRange(const vips::VImage& image, const char* fileName);
 
 // The image laid on white of its own sample scale, its alpha band dropped; an image without alpha
-// is returned as it is. A vips::VError passes to the caller.
+// is returned as it is. Float colours that are not sRGB's 0 to 255 (linear-light scRGB, …) are
+// laid on white in 16-bit RGB, as a saver without floats would hold them. A vips::VError passes to the caller.
 vips::VImage flattenedOnWhite(const vips::VImage& image);
 
 // The largest sample value of a band format: 65535 for 16-bit, 4294967295 for 32-bit integers,

@@ -12,6 +12,7 @@ std::optional<SaverAbilities> saverAbilitiesFor(const char* fileName, VipsBandFo
     SaverAbilities abilities;
     abilities.holdsFloats = table != nullptr && vips_band_format_isfloat(table[format]);
     abilities.holdsSixteenBits = table != nullptr && table[VIPS_FORMAT_USHORT] == VIPS_FORMAT_USHORT;
+    abilities.holdsWideIntegers = table != nullptr && table[VIPS_FORMAT_UINT] == VIPS_FORMAT_UINT;
     // The others take no band beyond the colour, or count a fourth as ink (JPEG).
     const VipsSaveable saveable = saverClass->saveable;
     abilities.holdsAlpha = saveable == VIPS_SAVEABLE_RGBA || saveable == VIPS_SAVEABLE_RGBA_ONLY ||

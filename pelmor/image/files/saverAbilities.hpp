@@ -10,6 +10,7 @@ namespace pelmor::image {
 struct SaverAbilities {
     bool holdsFloats = false;
     bool holdsSixteenBits = false;
+    bool holdsWideIntegers = false;
     bool holdsAlpha = false;
 };
 

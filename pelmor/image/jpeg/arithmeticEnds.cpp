@@ -1,5 +1,7 @@
 #include "pelmor/image/jpeg/arithmeticEnds.hpp"
 
+#include <algorithm>
+
 #include <jerror.h>
 
 // libjpeg's texts of its messages by code, which its headers do not declare.
@@ -47,9 +49,58 @@ std::string_view ArithmeticEnds::afterRow(const jpeg_decompress_struct& info) {
     return marker == kSoi || !mayFollowScanData(marker) ? hitMarker() : std::string_view();
 }
 
+bool ArithmeticEnds::flat(const jpeg_decompress_struct& info, const JCOEF* block, std::size_t component) const {
+    const auto zero = [](JCOEF value) { return value == 0; };
+    // A scan of ACs: its band holds nothing, from it or from the scans before (a refinement's
+    // zeros may stand for bits that refine them).
+    if (info.Ss > 0) {
+        return std::all_of(block + info.Ss, block + info.Se + 1, zero);
+    }
+    // The DC as the block before it (the scan's first has none), and no AC where the scan holds
+    // them too.
+    return (!seen_[component] || block[0] == lastDc_[component]) &&
+           (info.Se == 0 || std::all_of(block + 1, block + DCTSIZE2, zero));
+}
+
+void ArithmeticEnds::mcuDecoded(const jpeg_decompress_struct& info, const JBLOCKROW* blocks) {
+    if (mcusSinceMarker_ >= 0) {
+        ++mcusSinceMarker_;
+    } else if (metMarkerEarly(info)) {
+        mcusSinceMarker_ = 0;
+        // An encoder leaves out the zeros of a flat stretch only once its DCs are inside it: DCs
+        // that stop at busy blocks were cut there, and the zeros would carry the last one on.
+        // A scan of ACs adds nothing to a flat stretch, which may start at once.
+        zerosMadeDetail_ = info.Ss == 0 && !lastFlat_;
+    }
+    bool flatMcu = true;
+    for (int b = 0; b < info.blocks_in_MCU; ++b) {
+        const auto component = static_cast<std::size_t>(info.MCU_membership[b]);
+        const JCOEF* block = blocks[b][0];
+        flatMcu = flatMcu && flat(info, block, component);
+        lastDc_[component] = block[0];
+        seen_[component] = true;
+    }
+    // The decoder holds a few bytes of data ahead of the block it decodes: the MCU that met the
+    // marker and the next may still be the data's.
+    if (mcusSinceMarker_ >= 2 && !flatMcu) {
+        zerosMadeDetail_ = true;
+    }
+    if (mcusSinceMarker_ < 0) {
+        lastFlat_ = flatMcu;
+    }
+}
+
+void ArithmeticEnds::scanHeaderRead() {
+    marker_ = 0;
+    mcusSinceMarker_ = -1;
+    seen_ = {};
+    lastFlat_ = true;
+    zerosMadeDetail_ = false;
+}
+
 std::string_view ArithmeticEnds::atEnd(bool fileEnded) const {
     // Before the end marker the scan ended as the encoder ends one: its zeros are the picture's.
-    return marker_ != 0 && fileEnded ? hitMarker() : std::string_view();
+    return marker_ != 0 && fileEnded && zerosMadeDetail_ ? hitMarker() : std::string_view();
 }
 
 }  // namespace pelmor::image

@@ -211,12 +211,16 @@ std::string strayBytesLost(Reader& reader, j_decompress_ptr info, long count, in
     return reader.scanLost;
 }
 
-// Keeps the blocks of a scan that refines ACs, for a read of it again.
+// Keeps the blocks of a scan that refines ACs, for a read of it again, and tells the arithmetic
+// decoder's early ends each MCU.
 void observeBlocks(void* context, j_decompress_ptr info, const JBLOCKROW* blocks) {
+    Reader& reader = *static_cast<Reader*>(context);
+    if (info->arith_code != FALSE) {
+        reader.ends.mcuDecoded(*info, blocks);
+    }
     if (info->progressive_mode == FALSE || info->Ss == 0 || info->Ah == 0) {
         return;
     }
-    Reader& reader = *static_cast<Reader*>(context);
     if (reader.refinedScan != info->input_scan_number) {
         reader.refinedScan = info->input_scan_number;
         reader.refinedBlocks.clear();

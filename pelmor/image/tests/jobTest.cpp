@@ -1618,6 +1618,21 @@ TEST_F(JobTest, DamagedJpegsFailOrKeepEveryPixel) {
             const std::string flat = test::arithmeticJpegOf(test::withFlatBottom(picture, margin), progressive);
             forms.push_back({fmt::format("{}flat-bottom-{}", kind, margin), flat, Verdict::Whole, flat});
         }
+        // Flat pictures, whose data the encoder ends rows early, lacking only their end marker.
+        for (const int quality : {10, 50, 90}) {
+            for (const double grey : {0.0, 96.0, 255.0}) {
+                corpus::EncodeOptions options;
+                options.arithmetic = true;
+                options.progressive = progressive;
+                options.quality = quality;
+                const std::string flat = test::libjpegOf(test::solidImage(96, 64, {grey, 255.0 - grey, 40.0}), options);
+                forms.push_back({fmt::format("{}flat-{}-q{}-without-end", kind, grey, quality),
+                                 flat.substr(0, flat.size() - 2), Verdict::Whole, flat});
+            }
+        }
+        const std::string flatBottom = test::arithmeticJpegOf(test::withFlatBottom(picture, 64), progressive);
+        forms.push_back({kind + "flat-bottom-without-end", flatBottom.substr(0, flatBottom.size() - 2), Verdict::Whole,
+                         flatBottom});
         for (const double share : {0.2, 0.4, 0.6, 0.8}) {
             forms.push_back({fmt::format("{}cut-at-end-{}", kind, share), test::cutAt(clean, share, "\xff\xd9"),
                              Verdict::FailsOrWholeIfSeen, clean});

@@ -243,6 +243,29 @@ std::string ffmpegFile(Making& making) {
     return runWriter(argv, netpbmOf(picture), ".ppm", making.scratch);
 }
 
+// The whole file without its end marker, or with only the marker's FF, beside it.
+std::pair<std::string, std::string> endLeftOut(Making& making, std::string clean) {
+    const std::size_t cut = chance(making.random, 0.3) ? 1 : 2;
+    making.note(cut == 1 ? "ff-left" : "no-eoi");
+    std::string bytes = clean.substr(0, clean.size() - cut);
+    return {std::move(bytes), std::move(clean)};
+}
+
+// An arithmetic-coded file, of a flat picture (whose last scan's data ends rows early) at the
+// given share.
+std::string arithmeticFile(Making& making, double flatShare) {
+    EncodeOptions options = someOptions(making);
+    options.arithmetic = true;
+    options.progressive = chance(making.random, 0.3);
+    noteOptions(making, options);
+    if (options.progressive) making.note("progressive");
+    const Content content = chance(making.random, flatShare)
+                                ? pick(making.random, std::array{Content::White, Content::Black, Content::Grey,
+                                                                 Content::Letterbox, Content::Document})
+                                : someContent(making);
+    return encodeWithLibjpeg(somePicture(making, content, options.sampling), options);
+}
+
 // A whole file of some writer without its end marker, or with only the marker's FF left.
 std::pair<std::string, std::string> withoutEnd(Making& making) {
     const int writer = between(making.random, 0, 2);
@@ -250,10 +273,13 @@ std::pair<std::string, std::string> withoutEnd(Making& making) {
     std::string clean = writer == 0   ? libjpegFile(making, progressiveSometimes)
                         : writer == 1 ? vipsFile(making)
                                       : ffmpegFile(making);
-    const std::size_t cut = chance(making.random, 0.3) ? 1 : 2;
-    making.note(cut == 1 ? "ff-left" : "no-eoi");
-    std::string bytes = clean.substr(0, clean.size() - cut);
-    return {std::move(bytes), std::move(clean)};
+    return endLeftOut(making, std::move(clean));
+}
+
+// An arithmetic-coded file, often of a flat picture whose last scan's data ends rows early,
+// without its end marker or with only the marker's FF.
+std::pair<std::string, std::string> arithmeticWithoutEnd(Making& making) {
+    return endLeftOut(making, arithmeticFile(making, 0.6));
 }
 
 // A progressive file with restart markers and a few zero bytes before each, as some writers pad
@@ -298,16 +324,7 @@ std::string coefficientsOf(Making& making, const std::string& jpeg) {
 // comment segment or a few stray bytes before its end marker; stray bytes only where libjpeg's
 // blocks stay the file's own (its decoder may take them as data).
 std::pair<std::string, std::string> arithmeticBeforeEnd(Making& making) {
-    EncodeOptions options = someOptions(making);
-    options.arithmetic = true;
-    options.progressive = chance(making.random, 0.3);
-    noteOptions(making, options);
-    if (options.progressive) making.note("progressive");
-    const Content content = chance(making.random, 0.5)
-                                ? pick(making.random, std::array{Content::White, Content::Black, Content::Grey,
-                                                                 Content::Letterbox, Content::Document})
-                                : someContent(making);
-    std::string clean = encodeWithLibjpeg(somePicture(making, content, options.sampling), options);
+    std::string clean = arithmeticFile(making, 0.5);
     const std::size_t end = layoutOf(clean).end;
     if (chance(making.random, 0.5)) {
         for (int attempt = 0; attempt < 20; ++attempt) {
@@ -416,6 +433,7 @@ const std::vector<Form>& forms() {
         {"no-end-marker", withoutEnd},
         {"progressive-restart-zeros", progressiveRestartZeros},
         {"arithmetic-before-end", arithmeticBeforeEnd},
+        {"arithmetic-without-end", arithmeticWithoutEnd},
         {"stray-before-end",
          [](Making& m) { return strayBeforeEnd(m, chance(m.random, 0.5) ? libjpegFile(m) : vipsFile(m, false)); }},
         // Apart: after a progressive file's last scan such bytes stand where a refinement's

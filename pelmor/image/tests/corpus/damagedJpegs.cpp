@@ -19,7 +19,7 @@ namespace {
 
 constexpr std::array kCounts{1, 4, 16, 64};
 
-enum class Base { Baseline, Restarts, Progressive, Junk };
+enum class Base { Baseline, Restarts, Progressive, Junk, Arithmetic, ArithmeticMargin };
 
 // The photo as cjpeg writes it by default at a good quality: 4:2:0, the accurate DCT; a restart
 // marker after every MCU row, or progressive, where asked. Junk: a restart marker after every
@@ -29,7 +29,19 @@ std::string cleanPhoto(Base base, std::mt19937_64& random) {
     options.quality = between(random, 75, 95);
     options.restartRows = base == Base::Restarts || base == Base::Junk ? 1 : 0;
     options.progressive = base == Base::Progressive;
-    const Picture picture = pictureOf(Content::Photo, between(random, 200, 700), between(random, 200, 700), random);
+    const bool arithmetic = base == Base::Arithmetic || base == Base::ArithmeticMargin;
+    if (arithmetic) {
+        options.arithmetic = true;
+        options.progressive = chance(random, 0.3);
+    }
+    Picture picture = pictureOf(Content::Photo, between(random, 200, 700), between(random, 200, 700), random);
+    if (base == Base::ArithmeticMargin) {
+        // A flat margin at the bottom, whose data the encoder leaves out.
+        const int rows = between(random, 8, picture.height / 2);
+        const auto grey = static_cast<unsigned char>(between(random, 0, 255));
+        std::fill(picture.samples.end() - static_cast<std::ptrdiff_t>(rows) * picture.width * picture.bands,
+                  picture.samples.end(), grey);
+    }
     const std::string clean = encodeWithLibjpeg(picture, options);
     if (base != Base::Junk) return clean;
     const Stray stray = pick(random, std::array{Stray::Zeros, Stray::Random, Stray::Text, Stray::ScannerPad, Stray::Ones});
@@ -117,6 +129,13 @@ std::vector<Form> makeForms() {
                              const std::size_t length = std::min(strayLength(512, random) + 7, longest / 2);
                              const std::size_t at = someRun(jpeg, length, random);
                              return jpeg.substr(0, at + length) + jpeg.substr(at);
+                         }});
+    }
+    // Arithmetic-coded files cut inside their data, where the decoder supplies zeros and says nothing.
+    for (const auto& [kind, base] : {std::pair{"arithmetic-cut", Base::Arithmetic},
+                                     {"arithmetic-margin-cut", Base::ArithmeticMargin}}) {
+        forms.push_back({kind, base, [](const std::string& jpeg, std::mt19937_64& random) {
+                             return jpeg.substr(0, someRun(jpeg, 1, random));
                          }});
     }
     // A restart interval's data and its marker lost, or copied twice, as a botched copy of blocks leaves them.

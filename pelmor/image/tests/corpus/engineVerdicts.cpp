@@ -9,8 +9,8 @@
 
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
-#include "pelmor/image/tests/corpus/libjpegDecode.hpp"
 #include "pelmor/image/tests/corpus/pngConversion.hpp"
+#include "pelmor/image/tests/corpus/libjpegDecode.hpp"
 #include "pelmor/image/tests/corpus/parallelFor.hpp"
 #include "testing/tempDir.hpp"
 
