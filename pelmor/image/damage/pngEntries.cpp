@@ -96,7 +96,8 @@ void reportedError(png_structp png, png_const_charp message) {
 }
 
 void judgedWarning(png_structp png, png_const_charp message) {
-    if (message != nullptr && pngCheckFailed(message)) {
+    // Only the engine's reads, which report into a file's text, are judged.
+    if (message != nullptr && readers().of(png).lines != nullptr && pngCheckFailed(message)) {
         if (const auto fail = libpngError()) {
             // Through the reader's error handler, which never returns.
             fail(png, message);
@@ -166,13 +167,15 @@ extern "C" void png_destroy_read_struct(png_structpp png, png_infopp info, png_i
     }
 }
 
-// The check of the picture data is never skipped.
+// The engine's reads never skip the check of the picture data; every other reader keeps libpng
+// as its caller set it.
 extern "C" int png_set_option(png_structrp png, int option, int onoff) {
     using namespace pelmor::image;
     static const auto set = libpngOwn<SetOption>("png_set_option");
     if (set == nullptr) {
         return PNG_OPTION_INVALID;
     }
+    const bool judged = option == PNG_IGNORE_ADLER32 && readers().of(png).lines != nullptr;
     // The option is turned on by any value but 0.
-    return set(png, option, option == PNG_IGNORE_ADLER32 ? 0 : onoff);
+    return set(png, option, judged ? 0 : onoff);
 }

@@ -217,6 +217,16 @@ TEST_F(DamagedFormats, TheEntriesThatJudgeTheirDataBind) {
     EXPECT_TRUE(tiffEntriesBind());
 }
 
+// The toolkit's own reads of PNGs through libvips (icons, pictures shown) report into no file's
+// text: libpng judges them as libvips sets it, so a bad transparency CRC or a changed sample
+// there reads as it always has.
+TEST_F(DamagedFormats, AReadOutsideTheEngineSeesLibpngAsItIs) {
+    for (const std::string& png : {withCrcBroken(paletteWithAlpha(), "tRNS"), withIdatChanged(storedPng(false))}) {
+        vips::VImage image = vips::VImage::new_from_buffer(png.data(), png.size(), "");
+        EXPECT_NO_THROW(image.avg());
+    }
+}
+
 // Each damaged form fails with its reason in the user's words, libpng's or libtiff's line or
 // the walk's finding kept in the details; a harmless one passes with its whole twin's picture.
 TEST_F(DamagedFormats, EachFailsAloneWithItsReasonOrPassesWhole) {
