@@ -18,6 +18,7 @@
 #include <tiffio.h>
 
 #include "pelmor/image/files/inputFile.hpp"
+#include "pelmor/image/files/tiffErrorLines.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 
@@ -72,19 +73,6 @@ toff_t sizeOf(thandle_t handle) {
 
 int noMap(thandle_t, void**, toff_t*) { return 0; }
 void noUnmap(thandle_t, void*, toff_t) {}
-
-int keepError(TIFF*, void* userData, const char* module, const char* format, va_list arguments) {
-    auto& errors = static_cast<Reader*>(userData)->errors;
-    char line[512];
-    std::vsnprintf(line, sizeof line, format, arguments);
-    if (!errors.empty()) {
-        errors += "; ";
-    }
-    errors += module != nullptr ? std::string(module) + ": " + line : std::string(line);
-    return 1;
-}
-
-int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 // The samples' band format; none for a depth libvips has no format of.
 std::optional<VipsBandFormat> bandFormatOf(int bits, int sampleFormat) {
@@ -321,8 +309,8 @@ std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::
     auto planes = std::make_unique<Planes>(own);
     Reader& reader = planes->reader();
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, keepError, &reader);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepTiffError, &reader.errors);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, dropTiffWarning, nullptr);
     TIFF* tiff = TIFFClientOpenExt("tiff", "rm", &reader, readAt, refuseWrite, seekTo, keepOpen, sizeOf, noMap,
                                    noUnmap, options);
     TIFFOpenOptionsFree(options);

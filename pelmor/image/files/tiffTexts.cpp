@@ -13,26 +13,10 @@
 #include <tiffio.h>
 
 #include "pelmor/image/files/exifBlock.hpp"
+#include "pelmor/image/files/tiffErrorLines.hpp"
 #include "pelmor/image/imageError.hpp"
 
 namespace pelmor::image {
-namespace {
-
-// libtiff's error lines, joined as libvips joins its own.
-int keepError(TIFF*, void* userData, const char* module, const char* format, va_list arguments) {
-    auto& reason = *static_cast<std::string*>(userData);
-    char line[512];
-    std::vsnprintf(line, sizeof line, format, arguments);
-    if (!reason.empty()) {
-        reason += "; ";
-    }
-    reason += module != nullptr ? std::string(module) + ": " + line : std::string(line);
-    return 1;
-}
-
-int ignoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
-
-}  // namespace
 
 bool isTiffSuffix(std::string_view suffix) {
     const std::string text(suffix);
@@ -56,8 +40,8 @@ std::error_code addTiffTexts(const vips::VImage& image, int descriptor, std::str
         return make_error_code(ErrorCode::SaveFailed);
     }
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    TIFFOpenOptionsSetErrorHandlerExtR(options, keepError, &reason);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, ignoreWarning, nullptr);
+    TIFFOpenOptionsSetErrorHandlerExtR(options, keepTiffError, &reason);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, dropTiffWarning, nullptr);
     TIFF* tiff = TIFFFdOpenExt(own, "tiff", "r+", options);
     TIFFOpenOptionsFree(options);
     if (tiff == nullptr) {
