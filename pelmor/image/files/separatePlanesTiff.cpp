@@ -310,7 +310,7 @@ std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::
     Reader& reader = planes->reader();
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, keepTiffError, &reader.errors);
-    TIFFOpenOptionsSetWarningHandlerExtR(options, dropTiffWarning, nullptr);
+    // Warnings go to libtiff's own handler, which judges those of a decode as the damage they tell.
     TIFF* tiff = TIFFClientOpenExt("tiff", "rm", &reader, readAt, refuseWrite, seekTo, keepOpen, sizeOf, noMap,
                                    noUnmap, options);
     TIFFOpenOptionsFree(options);

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
+#include <tiffio.h>
 
 #include "pelmor/image/actions/convertAction.hpp"
 #include "pelmor/image/damage/gifCheck.hpp"
@@ -16,6 +18,7 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/tests/corpus/formatLayout.hpp"
 #include "pelmor/image/tests/corpus/otherWriters.hpp"
+#include "pelmor/image/tests/corpus/tiffLayout.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "testing/tempDir.hpp"
@@ -80,6 +83,17 @@ std::string turnedAt(std::string bytes, const Span& span, double share) {
     const std::size_t at = span.offset + static_cast<std::size_t>(static_cast<double>(span.size) * share);
     bytes[at] = static_cast<char>(~static_cast<unsigned char>(bytes[at]));
     return bytes;
+}
+
+// JPEG tiles, each colour in a plane of its own, as libtiff writes them: read by the engine's
+// own reader of tiles in separate planes.
+std::string jpegTilesInPlanes() {
+    const testsupport::TempDir dir;
+    const corpus::TiffLayout layout{.bands = 3, .separate = true, .tiled = true, .compression = COMPRESSION_JPEG};
+    std::mt19937_64 random(83);
+    const fs::path path = dir.path() / "planes.tif";
+    if (!corpus::writeTiff(path, layout, corpus::randomSamples(layout, 64, 48, random))) return {};
+    return testsupport::readFile(path);
 }
 
 // A byte of the first IDAT's samples changed, its CRC made right as a tool that rewrites chunks
@@ -161,6 +175,8 @@ const std::vector<Form>& forms() {
          [](std::string gif) { return withGifDataChanged(std::move(gif), 0.1); },
          "The picture data is damaged: it holds more data than its picture takes"},
         {"jpeg tiff strip cut", ".tif", jpegTiff, withFirstStripHalved,
+         "The file ends before the picture does"},
+        {"jpeg tiff tile in separate planes cut", ".tif", jpegTilesInPlanes, withFirstStripHalved,
          "The file ends before the picture does"},
         {"g4 tiff data changed", ".tif", [] { return faxTiff(false); },
          [](std::string tiff) { return turnedAt(tiff, tiffStrips(tiff).strips.at(0), 0.4); },
