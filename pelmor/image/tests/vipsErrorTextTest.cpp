@@ -104,7 +104,12 @@ TEST(VipsErrorText, AFailedReadKeepsItsLoaderLineBesideHeaderReads) {
         std::string reason;
         auto image = loadImage(dir / "cut.png", LoadOptions{}, reason);
         if (image) {
-            saveImage(*image, dir / "out.v", {}, reason);
+            // On one worker, as a run's file is while the run has more files than cores: a read
+            // that fails on one of several workers can abort libvips' own pool where the
+            // program's entry does not hold it (a libvips that calls itself).
+            vips::VImage pixels = image->copy();
+            pixels.set(VIPS_META_CONCURRENCY, 1);
+            saveImage(pixels, dir / "out.v", {}, reason);
         }
         const std::optional<std::vector<std::string>> seen =
             text.ownsReasons() ? std::optional(text.lines()) : VipsErrorText::sharedLinesSince(end);
