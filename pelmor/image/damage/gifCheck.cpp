@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
+
+#include "pelmor/image/files/formatSignature.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -226,6 +229,11 @@ std::optional<GifDamage> check(Bytes& bytes) {
 }  // namespace
 
 std::optional<GifDamage> gifDamage(int descriptor) {
+    // Most inputs are no GIF: their first bytes tell so without a block's read.
+    const char* loader = loaderOfSignature(descriptor, {});
+    if (loader == nullptr || std::string_view(loader) != "VipsForeignLoadNsgifSource") {
+        return std::nullopt;
+    }
     Bytes bytes([descriptor](std::uint64_t offset, char* into, std::size_t size) -> std::size_t {
         for (;;) {
             const ssize_t read = ::pread(descriptor, into, size, static_cast<off_t>(offset));
