@@ -90,16 +90,13 @@ bool lacksCall(int error) { return error == EINVAL || error == ENOSYS || error =
 // A claim's record begins so, the claimed name follows, and a line end closes it.
 constexpr std::string_view kClaimMark = "pelmor claim\n";
 
-// The record of a claim about to be made: a temporary of its own beside it (locked while this run
-// lives, swept with the leftovers once it is gone) that names the claimed file. A run killed
-// between its claim and its move leaves an empty file under the output's name, which the next
-// run's sweep tells by the record from a picture and takes back. The record is on the disk before
-// the claim; nothing is made where it cannot be.
-std::error_code recordClaim(TemporaryFile& record, const char* to) {
-    const std::string text = std::string(kClaimMark) + to + "\n";
-    // Ends once the whole text is written, or at a write that fails or writes nothing.
+// The words of a claim of the name, which both its record and the claim itself hold.
+std::string claimText(const char* to) { return std::string(kClaimMark) + to + "\n"; }
+
+// Ends once the whole text is written, or at a write that fails or writes nothing.
+std::error_code writeAll(int fd, const std::string& text) {
     for (std::size_t done = 0; done < text.size();) {
-        const ssize_t written = ::write(record.descriptor(), text.data() + done, text.size() - done);
+        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -107,6 +104,19 @@ std::error_code recordClaim(TemporaryFile& record, const char* to) {
             return written < 0 ? lastError() : std::make_error_code(std::errc::no_space_on_device);
         }
         done += static_cast<std::size_t>(written);
+    }
+    return {};
+}
+
+// The record of a claim about to be made: a temporary of its own beside it (locked while this run
+// lives, swept with the leftovers once it is gone) that names the claimed file. A run killed
+// between its claim and its move leaves a file under the output's name that holds the claim's
+// words, which the next run's sweep tells by the record from a picture and takes back; a run
+// killed before its claim was made leaves its record alone, and the name to whoever makes it
+// then. The record is on the disk before the claim; nothing is made where it cannot be.
+std::error_code recordClaim(TemporaryFile& record, const char* to) {
+    if (const std::error_code error = writeAll(record.descriptor(), claimText(to))) {
+        return error;
     }
     return flushFile(record.descriptor());
 }
@@ -121,6 +131,23 @@ std::string claimedBy(int fd) {
     }
     text = text.substr(kClaimMark.size(), text.size() - kClaimMark.size() - 1);
     return text.find_first_of("/\n") == std::string::npos ? text : std::string();
+}
+
+// Whether the file of that name in the folder is a claim that no move went over: it holds the
+// claim's words and nothing else. A file of the same name that anyone else made is not.
+bool isUnmovedClaim(int folder, const std::string& name) {
+    const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const std::string expected = claimText(name.c_str());
+    std::string held(expected.size() + 1, '\0');
+    struct stat status {};
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                         static_cast<std::size_t>(status.st_size) == expected.size();
+    const ssize_t got = regular ? ::pread(fd, held.data(), held.size(), 0) : -1;
+    ::close(fd);
+    return got == static_cast<ssize_t>(expected.size()) && held.compare(0, expected.size(), expected) == 0;
 }
 
 // Where neither a move that must not replace nor a hard link exists (FUSE file systems of
@@ -140,6 +167,8 @@ int claimAndMove(int folder, const char* from, const char* to) {
     if (claim < 0) {
         return errno;
     }
+    // What tells the sweep that the claim is ours; one that cannot hold it is only never swept.
+    static_cast<void>(writeAll(claim, claimText(to)));
     // Whoever may write the folder may have put something of theirs over the claim: that stays.
     int error = stillNamed(claim, folder, to) ? 0 : EEXIST;
     if (error == 0 && ::renameat(folder, from, folder, to) != 0) {
@@ -475,11 +504,8 @@ void removeLeftoverTemporaries(int folder) {
         struct stat status {};
         if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
             stillNamed(fd, folder, name)) {
-            // A killed run's claim that its file never moved over is still empty: it goes too.
-            struct stat claim {};
-            if (const std::string claimed = claimedBy(fd); !claimed.empty() &&
-                ::fstatat(folder, claimed.c_str(), &claim, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(claim.st_mode) &&
-                claim.st_size == 0) {
+            // A killed run's claim that its file never moved over goes too.
+            if (const std::string claimed = claimedBy(fd); !claimed.empty() && isUnmovedClaim(folder, claimed)) {
                 ::unlinkat(folder, claimed.c_str(), 0);
             }
             ::unlinkat(folder, name, 0);

@@ -109,7 +109,8 @@ private:
 };
 
 // Removes the temporaries in the open folder that no running save holds: those a killed run left,
-// with the claims of names they recorded that are still empty.
+// with the claims of names they recorded that no move went over (the claim of a name holds its
+// record's words; a file of that name that anyone else made stays).
 void removeLeftoverTemporaries(int folder);
 
 }  // namespace pelmor::image

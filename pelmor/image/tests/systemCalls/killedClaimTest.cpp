@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -56,6 +57,20 @@ TEST(KilledClaimChild, DISABLED_KilledRun) {
     test::PictureSizes sizes;
     test::runJob(inputsIn(folder / "in", sizes), {}, fs::path(std::getenv("PELMOR_TEST_OUT")), policy,
                  std::getenv("PELMOR_TEST_PATTERN"), 1);
+}
+
+// Run by the test below in a process of its own: the run killed after it recorded its first claim
+// of a name, before the claim was made.
+TEST(KilledClaimChild, DISABLED_KilledBeforeClaim) {
+    test::SystemCallShim shim;
+    ASSERT_TRUE(shim.loaded());
+    const fs::path folder = std::getenv("PELMOR_TEST_FOLDER");
+    test::PictureSizes sizes;
+    const std::vector<fs::path> inputs = inputsIn(folder / "in", sizes);
+    shim.refuseLinks(true);
+    shim.refuseUnnamedFiles(true);
+    shim.killAtClaim();
+    test::runJob(inputs, {}, folder / "out", ConflictPolicy::Rename, "{name}", 1);
 }
 
 // Run by the test below in a process of its own, whose mount namespace holds the disk: under
@@ -131,6 +146,36 @@ TEST(KilledClaim, TheNextRunTakesAKilledRunsEmptyClaimBack) {
             continue;
         }
         EXPECT_EQ(child.exitCode, 0) << child.out << child.err;
+    }
+}
+
+// A run killed after it recorded its claim of a name but before it made the claim leaves that name
+// to whoever makes it next: the next run's sweep leaves the user's empty file of that name be, and
+// that run writes each picture beside the user's files.
+TEST(KilledClaim, TheNextRunLeavesAFileItDidNotMakeUnderAClaimedName) {
+    test::SystemCallShim shim;
+    ASSERT_TRUE(shim.loaded());
+    testsupport::TempDir dir;
+    const auto killed = testsupport::runChildTest(testsupport::currentProgram(), "KilledClaimChild.DISABLED_KilledBeforeClaim",
+                                                  dir.path(), {"PELMOR_TEST_FOLDER=" + dir.path().string()});
+    ASSERT_EQ(killed.exitCode, -1) << "killed before its claim: " << killed.out << killed.err;
+    test::PictureSizes sizes;
+    const std::vector<fs::path> inputs = inputsIn(dir.path() / "in", sizes);
+    // The user's own empty files, made after the killed run under the names it meant to write.
+    const fs::path out = dir.path() / "out";
+    for (const fs::path& input : inputs) {
+        std::ofstream(out / input.filename()).flush();
+    }
+    shim.refuseLinks(true);
+    shim.refuseUnnamedFiles(true);
+    const test::JobRun again = test::runJob(inputs, {}, out, ConflictPolicy::Rename);
+    shim.reset();
+    EXPECT_EQ(again.summary.succeeded, inputs.size());
+    EXPECT_TRUE(test::picturesLost(again, sizes).empty());
+    for (const JobFileResult& result : again.results) {
+        EXPECT_EQ(result.output.filename(), fs::path(result.input.stem().string() + " (1).png"))
+            << "written beside the user's file of its name";
+        EXPECT_TRUE(fs::exists(out / result.input.filename())) << "the user's " << result.input.filename() << " kept";
     }
 }
 

@@ -1,6 +1,7 @@
 // Loaded before the C library (LD_PRELOAD) into the engine's tests of what reaches the disk: it
 // records the flushes, moves and links of files as they happen, and fails flushes, locks, one
-// write (or kills the process at it, or between a claim of a name and the move onto it) or
+// write (or kills the process at it, between a claim of a name and the move onto it, or between
+// the record of a claim and the claim) or
 // unnamed files, refuses links and moves that must not replace, slows flushes down, removes a
 // folder just before a flush or its open, calls the test just before a flush, swaps a name just
 // before its move, holds a claim of a name between the steps of a move, has a folder compare
@@ -63,8 +64,12 @@ std::string removedBeforeFlush;
 // Called once just before the next flush of a file, as another program or the user acts then.
 void (*beforeFlush)(void*) = nullptr;
 void* beforeFlushWith = nullptr;
-// The process is killed at the next move of a temporary onto an empty file (a claim of the name).
+// The process is killed at the next move of a temporary onto a claim of the name (a file that
+// holds the claim's words).
 bool killAtClaimMove = false;
+// The process is killed at the next exclusive creation of a name that is no temporary's: after
+// the claim of that name was recorded, before it was made.
+bool killAtClaim = false;
 // The next folder opened by a path that begins so is removed just before, once (another start's
 // sweep).
 std::string removedBeforeOpen;
@@ -268,6 +273,13 @@ int opened(int (*next)(int, const char*, int, ...), int folder, const char* path
     }
     const std::lock_guard folding(foldingMutex);
     const std::string name = folded(folder, path);
+    if ((flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && !name.starts_with(".pelmor-") &&
+        !std::filesystem::path(name).filename().string().starts_with(".pelmor-")) {
+        std::lock_guard lock(mutex);
+        if (killAtClaim) {
+            ::raise(SIGKILL);
+        }
+    }
     const int fd = next(folder, name.c_str(), flags, mode);
     if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && !name.starts_with(".pelmor-")) {
         const std::string made = pathOf(folder) + "/" + name;
@@ -424,8 +436,23 @@ int linkat(int fromFolder, const char* from, int toFolder, const char* to, int f
     return result;
 }
 
-// A temporary about to move onto an empty file, a claim of its name: where asked, the process dies
-// there, between the claim and the move.
+// Whether the file holds the words the engine's claims of names begin with.
+bool holdsClaim(int folder, const char* name) {
+    static auto* const open = real<int(int, const char*, int, ...)>("openat");
+    const int fd = open(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    constexpr std::string_view kClaimWords = "pelmor claim\n";
+    char held[kClaimWords.size()] = {};
+    const bool holds = ::pread(fd, held, sizeof held, 0) == static_cast<ssize_t>(sizeof held) &&
+                       std::string_view(held, sizeof held) == kClaimWords;
+    ::close(fd);
+    return holds;
+}
+
+// A temporary about to move onto a claim of its name (a file that holds the claim's words): where
+// asked, the process dies there, between the claim and the move.
 void killBeforeMoveOntoClaim(int fromFolder, const char* from, int toFolder, const char* to) {
     {
         std::lock_guard lock(mutex);
@@ -437,7 +464,7 @@ void killBeforeMoveOntoClaim(int fromFolder, const char* from, int toFolder, con
     struct stat target {};
     static auto* const stat = real<int(int, const char*, struct stat*, int)>("fstatat");
     if (std::strncmp(from, ".pelmor-", 8) == 0 && stat(fromFolder, from, &source, AT_SYMLINK_NOFOLLOW) == 0 &&
-        stat(toFolder, to, &target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(target.st_mode) && target.st_size == 0) {
+        stat(toFolder, to, &target, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(target.st_mode) && holdsClaim(toFolder, to)) {
         ::raise(SIGKILL);
     }
 }
@@ -513,6 +540,7 @@ void pelmorShimReset() {
     beforeFlush = nullptr;
     beforeFlushWith = nullptr;
     killAtClaimMove = false;
+    killAtClaim = false;
     removedBeforeOpen.clear();
     holdClaimMs = 0;
     heldClaim.clear();
@@ -585,6 +613,11 @@ void pelmorShimCallBeforeFlush(void (*call)(void*), void* with) {
 void pelmorShimKillAtClaimMove() {
     std::lock_guard lock(mutex);
     killAtClaimMove = true;
+}
+
+void pelmorShimKillAtClaim() {
+    std::lock_guard lock(mutex);
+    killAtClaim = true;
 }
 
 void pelmorShimRemoveBeforeOpen(const char* prefix) {

@@ -31,6 +31,7 @@ public:
           removeBeforeFlush_(find<void(const char*)>("pelmorShimRemoveBeforeFlush")),
           callBeforeFlush_(find<void(void (*)(void*), void*)>("pelmorShimCallBeforeFlush")),
           killAtClaimMove_(find<void()>("pelmorShimKillAtClaimMove")),
+          killAtClaim_(find<void()>("pelmorShimKillAtClaim")),
           removeBeforeOpen_(find<void(const char*)>("pelmorShimRemoveBeforeOpen")),
           refuseNameCharacters_(find<void(const char*, int)>("pelmorShimRefuseNameCharacters")),
           note_(find<void(const char*)>("pelmorShimNote")),
@@ -49,7 +50,7 @@ public:
     bool loaded() const {
         return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && refuseLinks_ && failWrite_ && writes_ && killAtWrite_ &&
                slowFsync_ && swapBeforeMove_ && foldLetterCase_ && holdClaim_ && removeBeforeFlush_ &&
-               callBeforeFlush_ && killAtClaimMove_ && removeBeforeOpen_ && refuseNameCharacters_ &&
+               callBeforeFlush_ && killAtClaimMove_ && killAtClaim_ && removeBeforeOpen_ && refuseNameCharacters_ &&
                note_ && log_;
     }
 
@@ -90,9 +91,12 @@ public:
     void removeBeforeFlush(const std::string& folder) { removeBeforeFlush_(folder.c_str()); }
     // Just before the next flush of a file, on the thread that flushes, call(with) once.
     void callBeforeFlush(void (*call)(void*), void* with) { callBeforeFlush_(call, with); }
-    // The process is killed (SIGKILL) just before its next move of a temporary onto an empty file:
-    // between a claim of the name and the move over it.
+    // The process is killed (SIGKILL) just before its next move of a temporary onto a claim of the
+    // name: between the claim and the move over it.
     void killAtClaimMove() { killAtClaimMove_(); }
+    // The process is killed (SIGKILL) just before its next exclusive creation of a name that is no
+    // temporary's: between the record of a claim of the name and the claim.
+    void killAtClaim() { killAtClaim_(); }
     // The next folder opened by a path that begins with the prefix is removed with all it holds
     // just before, once, as another start's sweep may.
     void removeBeforeOpen(const std::string& prefix) { removeBeforeOpen_(prefix.c_str()); }
@@ -138,6 +142,7 @@ private:
     void (*removeBeforeFlush_)(const char*);
     void (*callBeforeFlush_)(void (*)(void*), void*);
     void (*killAtClaimMove_)();
+    void (*killAtClaim_)();
     void (*removeBeforeOpen_)(const char*);
     void (*refuseNameCharacters_)(const char*, int);
     void (*note_)(const char*);
