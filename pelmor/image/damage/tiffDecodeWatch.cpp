@@ -13,6 +13,7 @@
 #include <tiffio.h>
 #include <zlib.h>
 
+#include "pelmor/image/damage/jbigHeader.hpp"
 #include "pelmor/image/libvips/formattedText.hpp"
 #include "pelmor/image/libvips/libraryOwn.hpp"
 
@@ -230,6 +231,10 @@ extern "C" tmsize_t TIFFReadEncodedStrip(TIFF* tiff, uint32_t strip, void* buffe
     if (read == nullptr) {
         return -1;
     }
+    if (const std::string fault = jbigHeaderFault(tiff, strip, false); !fault.empty()) {
+        reportError("tiff2vips", "%s", fault.c_str());
+        return -1;
+    }
     return watched<tmsize_t>([&] { return read(tiff, strip, buffer, size); });
 }
 
@@ -239,6 +244,10 @@ extern "C" tmsize_t TIFFReadEncodedTile(TIFF* tiff, uint32_t tile, void* buffer,
     if (read == nullptr) {
         return -1;
     }
+    if (const std::string fault = jbigHeaderFault(tiff, tile, true); !fault.empty()) {
+        reportError("tiff2vips", "%s", fault.c_str());
+        return -1;
+    }
     return watched<tmsize_t>([&] { return read(tiff, tile, buffer, size); });
 }
 
@@ -246,6 +255,10 @@ extern "C" tmsize_t TIFFReadTile(TIFF* tiff, void* buffer, uint32_t x, uint32_t 
     using namespace pelmor::image;
     static const auto read = libtiffOwn<ReadTile>("TIFFReadTile");
     if (read == nullptr) {
+        return -1;
+    }
+    if (const std::string fault = jbigHeaderFault(tiff, TIFFComputeTile(tiff, x, y, z, sample), true); !fault.empty()) {
+        reportError("tiff2vips", "%s", fault.c_str());
         return -1;
     }
     return watched<tmsize_t>([&] { return read(tiff, buffer, x, y, z, sample); });
