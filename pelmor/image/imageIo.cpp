@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 
 #include "pelmor/image/damage/formatEntries.hpp"
+#include "pelmor/image/damage/heifItems.hpp"
 #include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/files/decodeFolder.hpp"
 #include "pelmor/image/files/descriptorTarget.hpp"
@@ -238,6 +239,13 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             failure.words =
                 empty ? std::string("The file is empty") : fmt::format("\"{}\" is not a known file format", name);
             return std::unexpected(make_error_code(ErrorCode::LoadFailed));
+        }
+        // libheif ends the process on a derived picture that names no picture of the file.
+        if (std::string_view(loader) == "VipsForeignLoadHeifSource") {
+            if (const std::string fault = heifDerivationFault(file.descriptor()); !fault.empty()) {
+                vips_error("heifload", "%s", fault.c_str());
+                throw vips::VError();
+            }
         }
         const bool jpeg = std::string_view(loader) == "VipsForeignLoadJpegSource";
         auto planes = std::string_view(loader) == "VipsForeignLoadTiffSource" ? SeparatePlanesTiff::read(file, failure)

@@ -11,7 +11,7 @@ constexpr std::string_view kCut = "The file ends before the picture does";
 constexpr std::string_view kUnreadable = "The picture data is damaged: part of it cannot be read";
 
 // libpng's and libtiff's messages, by a part of their text, and what each says.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kSaid{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kSaid{{
     {"incorrect data check", "The file is damaged: its picture data fails its check"},
     {"tRNS: CRC error", "The file is damaged: its transparency fails its check"},
     {"iCCP: CRC error", "The file is damaged: its colour profile fails its check"},
@@ -25,6 +25,8 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kSaid{{
     {"Bad code word", kUnreadable},
     {"Uncompressed data", kUnreadable},
     {"Corrupt JPEG data", kUnreadable},
+    {"JBIG: the header of its data gives", "The picture data is damaged: it gives a size other than the picture's"},
+    {"which is no picture of the file", "The file is damaged: its picture is made of parts the file does not hold"},
 }};
 
 constexpr std::string_view kJpegLine = "VipsJpeg: ";

@@ -1,0 +1,247 @@
+// Files whose inner header disagrees with their container, on which a library would end the
+// whole process or take gigabytes: a JBIG TIFF whose JBIG header gives another size than the
+// TIFF's, a HEIF grid whose tile is made of an item that is no picture. Each fails alone.
+
+#include <gtest/gtest.h>
+
+#include <tiffio.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pelmor/image/tests/jobRun.hpp"
+#include "pelmor/image/tests/testImages.hpp"
+#include "testing/peakMemory.hpp"
+#include "testing/tempDir.hpp"
+
+namespace pelmor::image {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kJbigWords = "The picture data is damaged: it gives a size other than the picture's";
+constexpr std::string_view kHeifWords = "The file is damaged: its picture is made of parts the file does not hold";
+
+void write(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string read(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A two-level JBIG TIFF of a checkerboard as libtiff's JBIG encoder writes it: one strip, its
+// header first.
+std::string jbigTiff(const fs::path& path, std::uint32_t width, std::uint32_t height) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tiff, nullptr);
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JBIG);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    const std::uint32_t stride = (width + 7) / 8;
+    std::vector<std::uint8_t> bits(std::size_t{stride} * height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            if ((x / 16 + y / 16) % 2 == 1) {
+                bits[y * stride + x / 8] |= static_cast<std::uint8_t>(0x80U >> (x % 8));
+            }
+        }
+    }
+    EXPECT_GE(TIFFWriteEncodedStrip(tiff, 0, bits.data(), static_cast<tmsize_t>(bits.size())), 0);
+    TIFFClose(tiff);
+    return read(path);
+}
+
+// The TIFF with the width (at 4) or height (at 8) of its strip's JBIG header replaced; the strip
+// begins right after the TIFF's header, its bits reversed as libtiff writes them.
+void withJbigHeader(const fs::path& path, std::string tiff, std::size_t field, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        auto byte = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+        TIFFReverseBits(&byte, 1);
+        tiff[8 + field + static_cast<std::size_t>(i)] = static_cast<char>(byte);
+    }
+    write(path, tiff);
+}
+
+std::string be(std::uint64_t value, int bytes) {
+    std::string out;
+    for (int i = bytes - 1; i >= 0; --i) {
+        out += static_cast<char>((value >> (8 * i)) & 0xff);
+    }
+    return out;
+}
+
+std::string box(std::string_view type, const std::string& body) {
+    return be(8 + body.size(), 4) + std::string(type) + body;
+}
+
+std::string fullBox(std::string_view type, int version, const std::string& body) {
+    return box(type, be(static_cast<std::uint64_t>(version) << 24, 4) + body);
+}
+
+// The body of the first box of that type among those in `bytes`.
+std::string bodyOf(std::string_view bytes, std::string_view type) {
+    for (std::size_t at = 0; at + 8 <= bytes.size();) {
+        std::uint64_t size = 0;
+        for (std::size_t i = 0; i < 4; ++i) size = size << 8 | static_cast<unsigned char>(bytes[at + i]);
+        if (bytes.substr(at + 4, 4) == type) return std::string(bytes.substr(at + 8, size - 8));
+        at += size;
+    }
+    ADD_FAILURE() << "no " << type << " box";
+    return {};
+}
+
+struct Item {
+    std::uint16_t id;
+    std::string type;
+};
+
+// A HEIF of a 128 × 64 grid whose two tiles are items 1 and 4, as a writer of tiled HEIFs lays
+// it out: item 1 the HEVC picture of libvips' HEIF saver, item 2 the grid, and the further items
+// and references given (`derived`: item 4 made of the items listed). Item 4 is an identity of
+// item 1 where the file is whole.
+std::string gridHeif(const std::vector<Item>& further, const std::vector<std::uint16_t>& derived) {
+    const vips::VImage tile = test::makeImage(64, 64);
+    void* buffer = nullptr;
+    std::size_t size = 0;
+    EXPECT_EQ(vips_heifsave_buffer(tile.get_image(), &buffer, &size, "compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC,
+                                   nullptr),
+              0);
+    const std::string heif(static_cast<const char*>(buffer), size);
+    g_free(buffer);
+    // libheif's writer gives its picture one extent of item 1, at a file offset.
+    const std::string meta = bodyOf(heif, "meta").substr(4);
+    const std::string hvcC = box("hvcC", bodyOf(bodyOf(bodyOf(meta, "iprp"), "ipco"), "hvcC"));
+    const std::string iloc = bodyOf(meta, "iloc");
+    const int offsetSize = static_cast<unsigned char>(iloc[4]) >> 4;
+    const int lengthSize = static_cast<unsigned char>(iloc[4]) & 15;
+    const int baseSize = static_cast<unsigned char>(iloc[5]) >> 4;
+    // Past the first item's number, construction method (of version 1) and data reference.
+    std::size_t at = 10 + (iloc[0] == 1 ? 2 : 0) + 2;
+    auto number = [&](int bytes) {
+        std::uint64_t value = 0;
+        for (int i = 0; i < bytes; ++i) value = value << 8 | static_cast<unsigned char>(iloc[at++]);
+        return value;
+    };
+    EXPECT_EQ(static_cast<unsigned char>(iloc[9]), 1) << "item 1 first";
+    const std::uint64_t base = number(baseSize);
+    EXPECT_EQ(number(2), 1u) << "one extent";
+    const std::uint64_t offset = base + number(offsetSize);
+    const std::string data = heif.substr(offset, number(lengthSize));
+
+    std::vector<Item> items{{1, "hvc1"}, {2, "grid"}};
+    items.insert(items.end(), further.begin(), further.end());
+    const std::string grid = be(0, 1) + be(0, 1) + be(0, 1) + be(1, 1) + be(128, 2) + be(64, 2);
+    auto metaWith = [&](std::uint64_t start) {
+        std::string infes;
+        std::string locations;
+        std::string associations;
+        for (const Item& item : items) {
+            infes += fullBox("infe", 2, be(item.id, 2) + be(0, 2) + item.type + std::string(1, '\0'));
+            const bool coded = item.id == 1;
+            const bool isGrid = item.id == 2;
+            const std::uint64_t from = isGrid ? start + data.size() : start;
+            locations += be(item.id, 2) + be(0, 2) + be(1, 2) + be(from, 4) +
+                         be(coded ? data.size() : isGrid ? grid.size() : 1, 4);
+            associations += be(item.id, 2) + (coded ? be(2, 1) + be(0x81, 1) + be(2, 1)
+                                                    : be(1, 1) + be(isGrid ? 3 : 2, 1));
+        }
+        std::string parts = be(4, 2) + be(derived.size(), 2);
+        for (const std::uint16_t id : derived) parts += be(id, 2);
+        const std::string dimg = box("dimg", be(2, 2) + be(2, 2) + be(1, 2) + be(4, 2)) + box("dimg", parts);
+        const std::string ipco = box("ipco", hvcC + fullBox("ispe", 0, be(64, 4) + be(64, 4)) +
+                                                 fullBox("ispe", 0, be(128, 4) + be(64, 4)));
+        return fullBox(
+            "meta", 0,
+            fullBox("hdlr", 0, be(0, 4) + "pict" + std::string(13, '\0')) + fullBox("pitm", 0, be(2, 2)) +
+                fullBox("iloc", 0, be(0x44, 1) + be(0, 1) + be(items.size(), 2) + locations) +
+                fullBox("iinf", 0, be(items.size(), 2) + infes) + fullBox("iref", 0, dimg) +
+                box("iprp", ipco + fullBox("ipma", 0, be(items.size(), 4) + associations)));
+    };
+    const std::string ftyp = box("ftyp", std::string("heic") + be(0, 4) + "mif1heic");
+    const std::uint64_t start = ftyp.size() + metaWith(0).size() + 8;
+    return ftyp + metaWith(start) + box("mdat", data + grid);
+}
+
+const JobFileResult& resultOf(const test::JobRun& run, const fs::path& input) {
+    for (const JobFileResult& result : run.results) {
+        if (result.input == input) return result;
+    }
+    static const JobFileResult none{};
+    ADD_FAILURE() << "no result for " << input;
+    return none;
+}
+
+// A JBIG header that gives millions of columns had libjbig allocate and decode gigabytes for a
+// picture of a few hundred bytes: the file fails at once, with words that say why.
+TEST(DisagreeingHeaders, AJbigTiffWiderInItsHeaderFailsWithinBoundedMemory) {
+    ASSERT_TRUE(TIFFIsCODECConfigured(COMPRESSION_JBIG)) << "Debian's libtiff reads JBIG";
+    testsupport::TempDir dir;
+    const fs::path input = dir.path() / "fax.tif";
+    // libjbig would hold 2^24 × 128 pixels, 256 MB.
+    withJbigHeader(input, jbigTiff(dir.path() / "whole.tif", 512, 128), 4, 1U << 24);
+    test::runJob({dir.path() / "whole.tif"}, {}, dir.path() / "warm", ConflictPolicy::Rename);
+    ASSERT_TRUE(testsupport::resetPeakMemory());
+    const double before = testsupport::peakMemoryMb();
+    const test::JobRun run = test::runJob({input}, {}, dir.path() / "out", ConflictPolicy::Rename);
+    const double grown = testsupport::peakMemoryMb() - before;
+    ASSERT_EQ(run.results.size(), 1u);
+    EXPECT_EQ(run.summary.failed, 1u);
+    EXPECT_EQ(run.results[0].reason, kJbigWords);
+    EXPECT_LT(grown, 64.0) << "megabytes more than the run of the whole file took";
+}
+
+// libjbig aborts the process on a header of 2^31 columns or rows, and libheif on a grid whose
+// tile is made of an item that is no picture: in a run of several files those fail alone, each
+// with its reason, the others are written and the summary comes.
+TEST(DisagreeingHeaders, FilesOnWhichALibraryWouldAbortFailAloneInARun) {
+    testsupport::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    fs::create_directories(in);
+    const std::string tiff = jbigTiff(in / "whole-jbig.tif", 512, 128);
+    withJbigHeader(in / "wide-jbig.tif", tiff, 4, 0x7fffffff);
+    withJbigHeader(in / "tall-jbig.tif", tiff, 8, 0x7fffffff);
+    write(in / "whole-grid.heic", gridHeif({{4, "iden"}}, {1}));
+    // Item 3 has no item info; item 5 is the picture's EXIF.
+    write(in / "unheld-grid.heic", gridHeif({{4, "iden"}}, {3}));
+    write(in / "exif-grid.heic", gridHeif({{4, "iden"}, {5, "Exif"}}, {5}));
+    test::writeImage(in / "first.png", 30, 20);
+    test::writeImage(in / "last.png", 31, 20);
+    const std::vector<std::pair<std::string, std::string_view>> table{
+        {"first.png", ""},          {"whole-jbig.tif", ""}, {"wide-jbig.tif", kJbigWords},
+        {"tall-jbig.tif", kJbigWords}, {"whole-grid.heic", ""}, {"unheld-grid.heic", kHeifWords},
+        {"exif-grid.heic", kHeifWords}, {"last.png", ""},
+    };
+    std::vector<fs::path> inputs;
+    for (const auto& [name, words] : table) inputs.push_back(in / name);
+    const test::JobRun run = test::runJob(inputs, {}, dir.path() / "out", ConflictPolicy::Rename, "{name}", 4);
+    EXPECT_EQ(run.summary.succeeded, 4u);
+    EXPECT_EQ(run.summary.failed, 4u);
+    for (const auto& [name, words] : table) {
+        const JobFileResult& result = resultOf(run, in / name);
+        EXPECT_EQ(result.reason, words) << name << ": " << testing::PrintToString(result.details);
+        if (words.empty()) {
+            const auto written = loadImage(result.output);
+            EXPECT_TRUE(written.has_value()) << name << " written";
+        }
+    }
+    const auto grid = loadImage(resultOf(run, in / "whole-grid.heic").output);
+    ASSERT_TRUE(grid.has_value());
+    EXPECT_EQ(grid->width(), 128);
+    EXPECT_EQ(grid->height(), 64);
+    EXPECT_GT(grid->avg(), 40.0) << "the tiles' gradients";
+}
+
+}  // namespace
+}  // namespace pelmor::image
