@@ -14,6 +14,8 @@ namespace {
 constexpr std::size_t kHeaderBytes = 20;
 constexpr std::uint8_t kMarker = 0xff;
 constexpr std::uint8_t kNewLength = 0x05;
+// What is read of a strip for its NEWLEN marker where the file's size is not known.
+constexpr std::uint64_t kMostUnsized = std::uint64_t{64} << 20;
 
 std::uint32_t bigEndian(const std::uint8_t* bytes) {
     return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
@@ -30,7 +32,8 @@ void asLibtiffHandsOn(TIFF* tiff, std::uint8_t* bytes, tmsize_t size) {
 }
 
 tmsize_t readRaw(TIFF* tiff, std::uint32_t strile, bool tiled, std::uint8_t* bytes, tmsize_t size) {
-    const tmsize_t got = tiled ? TIFFReadRawTile(tiff, strile, bytes, size) : TIFFReadRawStrip(tiff, strile, bytes, size);
+    const tmsize_t got =
+        tiled ? TIFFReadRawTile(tiff, strile, bytes, size) : TIFFReadRawStrip(tiff, strile, bytes, size);
     if (got > 0) {
         asLibtiffHandsOn(tiff, bytes, got);
     }
@@ -41,9 +44,11 @@ tmsize_t readRaw(TIFF* tiff, std::uint32_t strile, bool tiled, std::uint8_t* byt
 // where libtiff has libjbig take those. Within the coded data a marker byte is followed by a
 // stuffing zero or ends a segment, so the first marker byte followed by NEWLEN's code starts it.
 std::uint32_t rowsGiven(TIFF* tiff, std::uint32_t strile, bool tiled, std::uint32_t said) {
-    // A strip's or tile's count alike.
-    const std::uint64_t stored = TIFFGetStrileByteCount(tiff, strile);
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(std::min<std::uint64_t>(stored, std::uint64_t{1} << 30)));
+    // A strip's or tile's count alike, never more than the file holds, whatever the count says.
+    const std::uint64_t file = TIFFGetSizeProc(tiff)(TIFFClientdata(tiff));
+    const bool sized = file > 0 && file != static_cast<toff_t>(-1);
+    std::vector<std::uint8_t> data(
+        static_cast<std::size_t>(std::min(TIFFGetStrileByteCount(tiff, strile), sized ? file : kMostUnsized)));
     const tmsize_t got = data.size() > kHeaderBytes
                              ? readRaw(tiff, strile, tiled, data.data(), static_cast<tmsize_t>(data.size()))
                              : 0;
@@ -75,8 +80,8 @@ std::string jbigHeaderFault(TIFF* tiff, std::uint32_t strile, bool tiled) {
         TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &length);
         TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
         rowsPerStrip = std::clamp<std::uint32_t>(rowsPerStrip, 1, std::max<std::uint32_t>(length, 1));
-        const std::uint32_t perPlane = (length + rowsPerStrip - 1) / rowsPerStrip;
-        const std::uint64_t top = std::uint64_t{strile % std::max<std::uint32_t>(perPlane, 1)} * rowsPerStrip;
+        const std::uint64_t perPlane = (std::uint64_t{length} + rowsPerStrip - 1) / rowsPerStrip;
+        const std::uint64_t top = (strile % std::max<std::uint64_t>(perPlane, 1)) * rowsPerStrip;
         rows = top < length ? static_cast<std::uint32_t>(std::min<std::uint64_t>(rowsPerStrip, length - top)) : 0;
     }
     std::array<std::uint8_t, kHeaderBytes> header{};

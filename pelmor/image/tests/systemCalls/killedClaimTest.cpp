@@ -156,8 +156,9 @@ TEST(KilledClaim, TheNextRunLeavesAFileItDidNotMakeUnderAClaimedName) {
     test::SystemCallShim shim;
     ASSERT_TRUE(shim.loaded());
     testsupport::TempDir dir;
-    const auto killed = testsupport::runChildTest(testsupport::currentProgram(), "KilledClaimChild.DISABLED_KilledBeforeClaim",
-                                                  dir.path(), {"PELMOR_TEST_FOLDER=" + dir.path().string()});
+    const auto killed =
+        testsupport::runChildTest(testsupport::currentProgram(), "KilledClaimChild.DISABLED_KilledBeforeClaim",
+                                  dir.path(), {"PELMOR_TEST_FOLDER=" + dir.path().string()});
     ASSERT_EQ(killed.exitCode, -1) << "killed before its claim: " << killed.out << killed.err;
     test::PictureSizes sizes;
     const std::vector<fs::path> inputs = inputsIn(dir.path() / "in", sizes);
