@@ -22,8 +22,8 @@ constexpr std::uint64_t kMostMetaBytes = std::uint64_t{64} << 20;
 
 // The item types of pictures, coded or derived; every other item (EXIF, XMP, a MIME type) is
 // none. More than libheif decodes: a tile of a type it does not decode fails in its own words.
-constexpr std::array<std::string_view, 10> kPictureTypes{"hvc1", "av01", "grid", "iden", "iovl",
-                                                         "jpeg", "avc1", "vvc1", "j2k1", "unci"};
+constexpr std::array<std::string_view, 14> kPictureTypes{"hvc1", "av01", "grid", "iden", "iovl", "jpeg", "avc1",
+                                                         "vvc1", "j2k1", "unci", "mski", "tmap", "hvt1", "evc1"};
 
 std::uint64_t bigEndian(std::string_view bytes, std::size_t at, std::size_t size) {
     std::uint64_t value = 0;
