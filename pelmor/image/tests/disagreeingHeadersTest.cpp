@@ -39,7 +39,8 @@ std::string read(const fs::path& path) {
 
 // A two-level JBIG TIFF of a checkerboard as libtiff's JBIG encoder writes it: one strip, its
 // header first.
-std::string jbigTiff(const fs::path& path, std::uint32_t width, std::uint32_t height) {
+std::string jbigTiff(const fs::path& path, std::uint32_t width, std::uint32_t height,
+                     std::uint16_t fillOrder = FILLORDER_MSB2LSB) {
     TIFF* tiff = TIFFOpen(path.c_str(), "w");
     EXPECT_NE(tiff, nullptr);
     TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
@@ -49,6 +50,7 @@ std::string jbigTiff(const fs::path& path, std::uint32_t width, std::uint32_t he
     TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
     TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JBIG);
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
+    TIFFSetField(tiff, TIFFTAG_FILLORDER, fillOrder);
     const std::uint32_t stride = (width + 7) / 8;
     std::vector<std::uint8_t> bits(std::size_t{stride} * height);
     for (std::uint32_t y = 0; y < height; ++y) {
@@ -210,6 +212,8 @@ TEST(DisagreeingHeaders, FilesOnWhichALibraryWouldAbortFailAloneInARun) {
     const fs::path in = dir.path() / "in";
     fs::create_directories(in);
     const std::string tiff = jbigTiff(in / "whole-jbig.tif", 512, 128);
+    // Its data as it comes, where the other fill order has libtiff reverse it.
+    jbigTiff(in / "whole-jbig-lsb.tif", 512, 128, FILLORDER_LSB2MSB);
     withJbigHeader(in / "wide-jbig.tif", tiff, 4, 0x7fffffff);
     withJbigHeader(in / "tall-jbig.tif", tiff, 8, 0x7fffffff);
     write(in / "whole-grid.heic", gridHeif({{4, "iden"}}, {1}));
@@ -219,14 +223,20 @@ TEST(DisagreeingHeaders, FilesOnWhichALibraryWouldAbortFailAloneInARun) {
     test::writeImage(in / "first.png", 30, 20);
     test::writeImage(in / "last.png", 31, 20);
     const std::vector<std::pair<std::string, std::string_view>> table{
-        {"first.png", ""},          {"whole-jbig.tif", ""}, {"wide-jbig.tif", kJbigWords},
-        {"tall-jbig.tif", kJbigWords}, {"whole-grid.heic", ""}, {"unheld-grid.heic", kHeifWords},
-        {"exif-grid.heic", kHeifWords}, {"last.png", ""},
+        {"first.png", ""},
+        {"whole-jbig.tif", ""},
+        {"whole-jbig-lsb.tif", ""},
+        {"wide-jbig.tif", kJbigWords},
+        {"tall-jbig.tif", kJbigWords},
+        {"whole-grid.heic", ""},
+        {"unheld-grid.heic", kHeifWords},
+        {"exif-grid.heic", kHeifWords},
+        {"last.png", ""},
     };
     std::vector<fs::path> inputs;
     for (const auto& [name, words] : table) inputs.push_back(in / name);
     const test::JobRun run = test::runJob(inputs, {}, dir.path() / "out", ConflictPolicy::Rename, "{name}", 4);
-    EXPECT_EQ(run.summary.succeeded, 4u);
+    EXPECT_EQ(run.summary.succeeded, 5u);
     EXPECT_EQ(run.summary.failed, 4u);
     for (const auto& [name, words] : table) {
         const JobFileResult& result = resultOf(run, in / name);
@@ -236,6 +246,10 @@ TEST(DisagreeingHeaders, FilesOnWhichALibraryWouldAbortFailAloneInARun) {
             EXPECT_TRUE(written.has_value()) << name << " written";
         }
     }
+    const auto jbig = loadImage(resultOf(run, in / "whole-jbig.tif").output);
+    const auto lsb = loadImage(resultOf(run, in / "whole-jbig-lsb.tif").output);
+    ASSERT_TRUE(jbig.has_value() && lsb.has_value());
+    EXPECT_EQ((*jbig - *lsb).abs().max(), 0.0) << "either fill order, the same picture";
     const auto grid = loadImage(resultOf(run, in / "whole-grid.heic").output);
     ASSERT_TRUE(grid.has_value());
     EXPECT_EQ(grid->width(), 128);
