@@ -188,7 +188,9 @@ const JobFileResult& resultOf(const test::JobRun& run, const fs::path& input) {
 // A JBIG header that gives millions of columns had libjbig allocate and decode gigabytes for a
 // picture of a few hundred bytes: the file fails at once, with words that say why.
 TEST(DisagreeingHeaders, AJbigTiffWiderInItsHeaderFailsWithinBoundedMemory) {
-    ASSERT_TRUE(TIFFIsCODECConfigured(COMPRESSION_JBIG)) << "Debian's libtiff reads JBIG";
+    if (TIFFIsCODECConfigured(COMPRESSION_JBIG) == 0) {
+        GTEST_SKIP() << "this libtiff reads no JBIG";
+    }
     testsupport::TempDir dir;
     const fs::path input = dir.path() / "fax.tif";
     // libjbig would hold 2^24 × 128 pixels, 256 MB.
@@ -208,6 +210,9 @@ TEST(DisagreeingHeaders, AJbigTiffWiderInItsHeaderFailsWithinBoundedMemory) {
 // tile is made of an item that is no picture: in a run of several files those fail alone, each
 // with its reason, the others are written and the summary comes.
 TEST(DisagreeingHeaders, FilesOnWhichALibraryWouldAbortFailAloneInARun) {
+    if (TIFFIsCODECConfigured(COMPRESSION_JBIG) == 0) {
+        GTEST_SKIP() << "this libtiff reads no JBIG";
+    }
     testsupport::TempDir dir;
     const fs::path in = dir.path() / "in";
     fs::create_directories(in);
