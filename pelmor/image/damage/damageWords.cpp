@@ -11,9 +11,10 @@ constexpr std::string_view kCut = "The file ends before the picture does";
 constexpr std::string_view kUnreadable = "The picture data is damaged: part of it cannot be read";
 
 // libpng's and libtiff's messages, by a part of their text, and what each says.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kSaid{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kSaid{{
     {"incorrect data check", "The file is damaged: its picture data fails its check"},
     {"Too much image data", "The file is damaged: its picture data holds more than its header says"},
+    {"ignored in grayscale PNG", "The file is damaged: its header is broken"},
     {"tRNS: CRC error", "The file is damaged: its transparency fails its check"},
     {"iCCP: CRC error", "The file is damaged: its colour profile fails its check"},
     {"eXIf: CRC error", "The file is damaged: its EXIF data fails its check"},

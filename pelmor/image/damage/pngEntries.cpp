@@ -132,6 +132,11 @@ bool pngCheckFailed(std::string_view message) {
     if (message.find("Too much image data") != std::string_view::npos) {
         return true;
     }
+    // A palette beside a header that says grey, which no writer leaves: the header's colour type
+    // is not the one written, and the picture's indexes would show as grey levels.
+    if (message.find("ignored in grayscale PNG") != std::string_view::npos) {
+        return true;
+    }
     const std::size_t colon = message.find(": ");
     const std::string_view chunk = colon == std::string_view::npos ? std::string_view() : message.substr(0, colon);
     // A critical chunk's name begins with a capital letter: libpng fails those itself.

@@ -337,6 +337,12 @@ const std::vector<Form>& forms() {
              return withHeaderChanged(std::move(png), [](std::string& bytes, std::size_t at) { bytes[at + 9] = 0; });
          },
          "The file is damaged: its picture data holds more than its header says"},
+        {"palette png whose header says grey, crc fixed", ".png",
+         [] { return pngOf(test::makeImage(64, 48), vips::VImage::option()->set("palette", true)); },
+         [](std::string png) {
+             return withHeaderChanged(std::move(png), [](std::string& bytes, std::size_t at) { bytes[at + 9] = 0; });
+         },
+         "The file is damaged: its header is broken"},
         {"png stream reaching too far back after its rows", ".png", [] { return storedPng(false); }, withDistanceTooFarBack,
          "The picture data is damaged: part of it cannot be read"},
         {"gif whose minimum code size is a palette byte", ".gif", gifOf, withPaletteBytesPut,
