@@ -367,6 +367,9 @@ const std::vector<Form>& forms() {
              return withJpegChunkChanged(tiff, 0, [](std::string tile) { return withScanBytesPut(std::move(tile), false, 12); });
          },
          "The picture data is damaged: part of it cannot be read"},
+        {"tiff header leading to no directory", ".tif", [] { return tiffOf(test::makeImage(64, 48), vips::VImage::option()); },
+         [](std::string tiff) { return tiff.replace(4, 4, std::string(4, '\0')); },
+         "The file is damaged: its header is broken"},
         {"tiff tag unknown", ".tif", [] { return tiffOf(test::makeImage(64, 48), vips::VImage::option()); },
          withUnknownTag, ""},
     };
