@@ -9,10 +9,13 @@ namespace {
 
 constexpr std::string_view kCut = "The file ends before the picture does";
 constexpr std::string_view kUnreadable = "The picture data is damaged: part of it cannot be read";
+constexpr std::string_view kBrokenHeader = "The file is damaged: its header is broken";
 
 // libpng's and libtiff's messages, by a part of their text, and what each says.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kSaid{{
     {"incorrect data check", "The file is damaged: its picture data fails its check"},
+    {"Too much image data", "The file is damaged: its picture data holds more than its header says"},
+    {"ignored in grayscale PNG", kBrokenHeader},
     {"tRNS: CRC error", "The file is damaged: its transparency fails its check"},
     {"iCCP: CRC error", "The file is damaged: its colour profile fails its check"},
     {"eXIf: CRC error", "The file is damaged: its EXIF data fails its check"},
@@ -30,6 +33,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kSaid{{
 }};
 
 constexpr std::string_view kJpegLine = "VipsJpeg: ";
+constexpr std::string_view kTiffUnopened = "vips__tiff_openin_source: unable to open source";
 
 }  // namespace
 
@@ -42,6 +46,15 @@ std::string damageWords(const std::vector<std::string>& lines) {
             if (line.find(part) != std::string::npos) {
                 return std::string(words);
             }
+        }
+    }
+    return {};
+}
+
+std::string silentFailureWords(const std::vector<std::string>& lines) {
+    for (const std::string& line : lines) {
+        if (line.starts_with(kTiffUnopened)) {
+            return std::string(kBrokenHeader);
         }
     }
     return {};

@@ -10,4 +10,9 @@ namespace pelmor::image {
 // line tells of either; the JPEG decoder's lines have words of their own.
 std::string damageWords(const std::vector<std::string>& lines);
 
+// The words for a read whose lines hold no decoder's word of why: libtiff refuses a file whose
+// header leads to no directory (its offset 0) without one, leaving only libvips' line that the
+// file did not open. Empty where the lines tell nothing of that.
+std::string silentFailureWords(const std::vector<std::string>& lines);
+
 }  // namespace pelmor::image

@@ -218,9 +218,12 @@ std::optional<GifDamage> check(Bytes& bytes) {
             return std::nullopt;
         }
         const int minimum = bytes.next();
-        // A code size no decoder takes fails there.
-        if (minimum < 1 || minimum > 11) {
+        if (minimum < 0) {
             return std::nullopt;
+        }
+        // A code size no decoder takes, which libvips' reader shows as a black picture.
+        if (minimum < 1 || minimum > 11) {
+            return GifDamage{std::string(kUnreadable), fmt::format("its minimum code size is {}", minimum)};
         }
         return walkCodes(bytes, minimum, static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height));
     }

@@ -37,6 +37,14 @@ constexpr std::string_view kDomain = "pngload: ";
 // The chunks whose loss changes the picture as it is shown.
 constexpr std::array<std::string_view, 3> kShownChunks{"tRNS", "iCCP", "eXIf"};
 
+// zlib's words for data it cannot inflate, and libpng's where zlib gives none.
+constexpr std::array<std::string_view, 15> kZlibDamage{
+    "invalid block type",        "invalid stored block lengths",  "too many length or distance symbols",
+    "invalid code lengths set",  "invalid bit length repeat",      "invalid code -- missing end-of-block",
+    "invalid literal/lengths set", "invalid distances set",        "invalid literal/length code",
+    "invalid distance code",     "invalid distance too far back", "incorrect header check",
+    "unknown compression method", "invalid window size",          "damaged LZ stream"};
+
 // A reader's own handlers, and the text of the thread that made it.
 struct Reader {
     png_error_ptr error = nullptr;
@@ -119,14 +127,28 @@ bool pngCheckFailed(std::string_view message) {
     if (message.find("incorrect data check") != std::string_view::npos) {
         return true;
     }
-    constexpr std::string_view kCrc = ": CRC error";
-    if (!message.ends_with(kCrc)) {
-        return false;
+    // A stream that holds more rows or samples than the header gives the picture: the header or
+    // the data is not the one written.
+    if (message.find("Too much image data") != std::string_view::npos) {
+        return true;
     }
-    const std::string_view chunk = message.substr(0, message.size() - kCrc.size());
+    // A palette beside a header that says grey, which no writer leaves: the header's colour type
+    // is not the one written, and the picture's indexes would show as grey levels.
+    if (message.find("ignored in grayscale PNG") != std::string_view::npos) {
+        return true;
+    }
+    const std::size_t colon = message.find(": ");
+    const std::string_view chunk = colon == std::string_view::npos ? std::string_view() : message.substr(0, colon);
     // A critical chunk's name begins with a capital letter: libpng fails those itself.
-    const bool critical = !chunk.empty() && chunk.front() >= 'A' && chunk.front() <= 'Z';
-    return critical || std::find(kShownChunks.begin(), kShownChunks.end(), chunk) != kShownChunks.end();
+    const bool shown = (!chunk.empty() && chunk.front() >= 'A' && chunk.front() <= 'Z') ||
+                       std::find(kShownChunks.begin(), kShownChunks.end(), chunk) != kShownChunks.end();
+    // Data that zlib cannot inflate, which libpng only warns of once the picture's rows are read:
+    // the rows were decoded from damaged data.
+    const std::string_view said = colon == std::string_view::npos ? message : message.substr(colon + 2);
+    if (std::find(kZlibDamage.begin(), kZlibDamage.end(), said) != kZlibDamage.end()) {
+        return chunk.empty() || shown;
+    }
+    return message.ends_with(": CRC error") && shown;
 }
 
 bool pngEntriesBind() {

@@ -7,7 +7,10 @@ namespace pelmor::image {
 // libpng's entries that the program takes over, reached through the dynamic linker as libjpeg's
 // are (see libjpegEntries.cpp). libvips has libpng skip the Adler-32 check of a PNG's picture
 // data, so data damaged under a right chunk CRC decodes to a wrong picture as a success: the
-// check stays on, and its failure fails the read as libvips fails any warning met in the pixels.
+// check stays on, and its failure fails the read as libvips fails any warning met in the pixels;
+// so do data that zlib cannot inflate and a stream that holds more than the header's picture,
+// which libpng warns of only once the picture's rows are read, and a palette beside a header
+// that says grey.
 // A chunk CRC that fails on a chunk that changes the picture shown (transparency, colour
 // profile, EXIF with its orientation) fails the read, where libpng would drop the chunk with a
 // warning; one on a chunk that shows nothing (text, time) passes. Each such message reaches the

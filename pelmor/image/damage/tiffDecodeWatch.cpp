@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include "pelmor/image/damage/jbigHeader.hpp"
+#include "pelmor/image/damage/tiffJpegChunk.hpp"
 #include "pelmor/image/libvips/formattedText.hpp"
 #include "pelmor/image/libvips/libraryOwn.hpp"
 
@@ -42,6 +43,9 @@ struct Decode {
     // The deflate stream libtiff last inflated meanwhile, and whether it reached its end.
     z_streamp stream = nullptr;
     bool streamEnded = false;
+    // libjpeg's warning of stray bytes before a JPEG chunk's end marker, which the chunk's
+    // stream read again judges (see tiffJpegChunk.hpp).
+    std::string strays;
 };
 
 Decode& threadDecode() {
@@ -62,7 +66,9 @@ void told(const char* module, const char* format, va_list arguments, bool error)
         va_copy(copy, arguments);
         std::string message = formattedText(format, copy);
         va_end(copy);
-        if (error || !harmlessTiffWarning(message)) {
+        if (!error && strayBytesBeforeEnd(message)) {
+            decode.strays = std::move(message);
+        } else if (error || !harmlessTiffWarning(message)) {
             decode.damage = std::move(message);
         }
     }
@@ -154,15 +160,20 @@ bool endsItsStrip(TIFF* tiff, uint32_t row) {
 
 // One decode entry, judged: it fails where libtiff told of damage while it decoded. Read
 // scanline by scanline, a strip's stream ends only with its last line.
-template <typename Result, typename Call> Result watched(Call call, bool wholeStrip = true) {
+template <typename Result, typename Call> Result watched(Call call, const TiffChunk& chunk, bool wholeStrip = true) {
     Decode& decode = threadDecode();
     if (decode.depth++ == 0) {
         decode.damage.clear();
+        decode.strays.clear();
         decode.stream = nullptr;
     }
     Result result = call();
     if (decode.depth == 1 && result >= 0 && wholeStrip) {
         readToStreamEnd(decode);
+    }
+    if (decode.depth == 1 && result >= 0 && decode.damage.empty() && !decode.strays.empty() &&
+        !tiffJpegChunkLost(chunk).empty()) {
+        decode.damage = std::move(decode.strays);
     }
     decode.stream = decode.depth == 1 ? nullptr : decode.stream;
     // A decode that libtiff failed itself is the caller's to judge, as it always was.
@@ -199,12 +210,10 @@ template <typename Function> bool binds(Function entry, const char* name) {
 
 bool harmlessTiffWarning(std::string_view message) {
     // A writer's sampling tags that its JPEG data disagrees with, which libtiff follows, and
-    // libjpeg's warnings that lose nothing of the picture: bytes a writer left between a strip's
-    // last data and its end marker among them.
-    static constexpr std::array<std::string_view, 6> kHarmless{
+    // libjpeg's warnings that lose nothing of the picture.
+    static constexpr std::array<std::string_view, 5> kHarmless{
         "Improper JPEG sampling factors", "Invalid SOS parameters for sequential JPEG", "Unknown Adobe color transform code",
-        "Warning: unknown JFIF revision number", "Warning: thumbnail image size does not match data length",
-        "extraneous bytes before marker 0xd9"};
+        "Warning: unknown JFIF revision number", "Warning: thumbnail image size does not match data length"};
     for (const std::string_view harmless : kHarmless) {
         if (message.find(harmless) != std::string_view::npos) {
             return true;
@@ -217,6 +226,7 @@ bool tiffEntriesBind() {
     static const bool bind = binds(&TIFFReadEncodedStrip, "TIFFReadEncodedStrip") &&
                              binds(&TIFFReadEncodedTile, "TIFFReadEncodedTile") &&
                              binds(&TIFFReadTile, "TIFFReadTile") && binds(&TIFFReadScanline, "TIFFReadScanline") &&
+                             binds(&TIFFReadRawTile, "TIFFReadRawTile") &&
                              binds(&TIFFSetWarningHandler, "TIFFSetWarningHandler") &&
                              binds(&TIFFSetErrorHandler, "TIFFSetErrorHandler") && binds(&inflate, "inflate") &&
                              binds(&libdeflate_zlib_decompress, "libdeflate_zlib_decompress");
@@ -235,7 +245,7 @@ extern "C" tmsize_t TIFFReadEncodedStrip(TIFF* tiff, uint32_t strip, void* buffe
         reportError("tiff2vips", "%s", fault.c_str());
         return -1;
     }
-    return watched<tmsize_t>([&] { return read(tiff, strip, buffer, size); });
+    return watched<tmsize_t>([&] { return read(tiff, strip, buffer, size); }, TiffChunk{tiff, strip, false});
 }
 
 extern "C" tmsize_t TIFFReadEncodedTile(TIFF* tiff, uint32_t tile, void* buffer, tmsize_t size) {
@@ -248,7 +258,7 @@ extern "C" tmsize_t TIFFReadEncodedTile(TIFF* tiff, uint32_t tile, void* buffer,
         reportError("tiff2vips", "%s", fault.c_str());
         return -1;
     }
-    return watched<tmsize_t>([&] { return read(tiff, tile, buffer, size); });
+    return watched<tmsize_t>([&] { return read(tiff, tile, buffer, size); }, TiffChunk{tiff, tile, true});
 }
 
 extern "C" tmsize_t TIFFReadTile(TIFF* tiff, void* buffer, uint32_t x, uint32_t y, uint32_t z, uint16_t sample) {
@@ -257,11 +267,32 @@ extern "C" tmsize_t TIFFReadTile(TIFF* tiff, void* buffer, uint32_t x, uint32_t 
     if (read == nullptr) {
         return -1;
     }
-    if (const std::string fault = jbigHeaderFault(tiff, TIFFComputeTile(tiff, x, y, z, sample), true); !fault.empty()) {
+    const uint32_t tile = TIFFComputeTile(tiff, x, y, z, sample);
+    if (const std::string fault = jbigHeaderFault(tiff, tile, true); !fault.empty()) {
         reportError("tiff2vips", "%s", fault.c_str());
         return -1;
     }
-    return watched<tmsize_t>([&] { return read(tiff, buffer, x, y, z, sample); });
+    return watched<tmsize_t>([&] { return read(tiff, buffer, x, y, z, sample); }, TiffChunk{tiff, tile, true});
+}
+
+// libvips decodes a JPEG tile itself from the bytes read here (see tiffJpegChunk.hpp).
+extern "C" tmsize_t TIFFReadRawTile(TIFF* tiff, uint32_t tile, void* buffer, tmsize_t size) {
+    using namespace pelmor::image;
+    static const auto read = libtiffOwn<ReadEncoded>("TIFFReadRawTile");
+    if (read == nullptr) {
+        return -1;
+    }
+    const tmsize_t got = read(tiff, tile, buffer, size);
+    if (got <= 0 || buffer == nullptr) {
+        return got;
+    }
+    const std::string lost =
+        tiffJpegChunkLost(tiff, std::string_view(static_cast<const char*>(buffer), static_cast<std::size_t>(got)));
+    if (lost.empty()) {
+        return got;
+    }
+    reportError("tiff2vips", "JPEG tile %u: %s", tile, lost.c_str());
+    return -1;
 }
 
 extern "C" int TIFFReadScanline(TIFF* tiff, void* buffer, uint32_t row, uint16_t sample) {
@@ -270,7 +301,8 @@ extern "C" int TIFFReadScanline(TIFF* tiff, void* buffer, uint32_t row, uint16_t
     if (read == nullptr) {
         return -1;
     }
-    return watched<int>([&] { return read(tiff, buffer, row, sample); }, endsItsStrip(tiff, row));
+    return watched<int>([&] { return read(tiff, buffer, row, sample); },
+                        TiffChunk{tiff, TIFFComputeStrip(tiff, row, sample), false}, endsItsStrip(tiff, row));
 }
 
 extern "C" TIFFErrorHandler TIFFSetWarningHandler(TIFFErrorHandler handler) {

@@ -11,7 +11,9 @@ namespace pelmor::image {
 // through the dynamic linker as libjpeg's are (see libjpegEntries.cpp): a decode during which
 // libtiff warned of damage or reported an error fails, with libtiff's words reported as libvips
 // reports libtiff's errors. Warnings while the file's directory is read (an unknown or malformed
-// tag, which no picture depends on) and those that tell of a writer's harmless habit pass. The
+// tag, which no picture depends on) and those that tell of a writer's harmless habit pass; stray
+// bytes before a JPEG strip's end marker pass where the strip's stream shows them padding (see
+// tiffJpegChunk.hpp). The
 // handlers that the process sets for libtiff's messages are taken over too: the watch's stand in
 // libtiff, and pass every message on to the one set. A deflate strip's stream is read to its end,
 // where zlib checks its Adler-32, which libtiff stops short of once it holds the strip's bytes

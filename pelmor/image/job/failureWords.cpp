@@ -117,7 +117,7 @@ std::string failureWords(const std::vector<std::string>& lines, const std::vecto
             return std::move(*words);
         }
     }
-    return !general.empty() ? general : aside;
+    return !general.empty() ? general : !aside.empty() ? aside : silentFailureWords(lines);
 }
 
 bool failedLoading(const std::vector<std::string>& lines, const std::vector<std::string>& warnings) {

@@ -145,6 +145,137 @@ std::string withUnknownTag(std::string tiff) {
     return tiff;
 }
 
+// A noisy picture in JPEG strips or tiles: its data is dense, so that bytes put inside it leave
+// libjpeg out of step until the picture's last block, and it warns of nothing but the bytes left
+// before the end marker.
+std::string noisyJpegTiff(bool tiled) {
+    const vips::VImage noise = vips::VImage::gaussnoise(96, 64, vips::VImage::option()->set("mean", 128.0)->set("sigma", 40.0)->set("seed", 5));
+    const vips::VImage picture = noise.bandjoin(noise.rot180()).bandjoin(noise.fliphor()).cast(VIPS_FORMAT_UCHAR);
+    return tiffOf(picture, vips::VImage::option()
+                               ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_JPEG)
+                               ->set("tile", tiled)
+                               ->set("tile_width", 48)
+                               ->set("tile_height", 32));
+}
+
+// The TIFF written again by libtiff from its raw strips or tiles and tags, one chunk's bytes
+// changed: a JPEG chunk may grow.
+std::string withJpegChunkChanged(const std::string& tiff, std::uint32_t which,
+                                 const std::function<std::string(std::string)>& change) {
+    const testsupport::TempDir dir;
+    const fs::path in = testsupport::writeFile(dir.path() / "in.tif", tiff);
+    const fs::path out = dir.path() / "out.tif";
+    TIFF* from = TIFFOpen(in.c_str(), "r");
+    TIFF* to = TIFFOpen(out.c_str(), "w");
+    if (from == nullptr || to == nullptr) return {};
+    const bool tiled = TIFFIsTiled(from) != 0;
+    for (const int tag : {TIFFTAG_IMAGEWIDTH, TIFFTAG_IMAGELENGTH, tiled ? TIFFTAG_TILEWIDTH : TIFFTAG_ROWSPERSTRIP,
+                          tiled ? TIFFTAG_TILELENGTH : TIFFTAG_ROWSPERSTRIP}) {
+        std::uint32_t value = 0;
+        if (TIFFGetField(from, static_cast<ttag_t>(tag), &value) != 0) TIFFSetField(to, static_cast<ttag_t>(tag), value);
+    }
+    for (const int tag : {TIFFTAG_BITSPERSAMPLE, TIFFTAG_SAMPLESPERPIXEL, TIFFTAG_PHOTOMETRIC, TIFFTAG_PLANARCONFIG,
+                          TIFFTAG_COMPRESSION}) {
+        std::uint16_t value = 0;
+        if (TIFFGetField(from, static_cast<ttag_t>(tag), &value) != 0) TIFFSetField(to, static_cast<ttag_t>(tag), value);
+    }
+    std::uint16_t horizontal = 0;
+    std::uint16_t vertical = 0;
+    if (TIFFGetField(from, TIFFTAG_YCBCRSUBSAMPLING, &horizontal, &vertical) != 0) {
+        TIFFSetField(to, TIFFTAG_YCBCRSUBSAMPLING, horizontal, vertical);
+    }
+    std::uint32_t count = 0;
+    void* tables = nullptr;
+    if (TIFFGetField(from, TIFFTAG_JPEGTABLES, &count, &tables) != 0) TIFFSetField(to, TIFFTAG_JPEGTABLES, count, tables);
+    const std::uint32_t chunks = tiled ? TIFFNumberOfTiles(from) : TIFFNumberOfStrips(from);
+    for (std::uint32_t i = 0; i < chunks; ++i) {
+        std::string raw(static_cast<std::size_t>(TIFFGetStrileByteCount(from, i)), '\0');
+        const auto size = static_cast<tmsize_t>(raw.size());
+        const tmsize_t read = tiled ? TIFFReadRawTile(from, i, raw.data(), size) : TIFFReadRawStrip(from, i, raw.data(), size);
+        raw.resize(static_cast<std::size_t>(std::max<tmsize_t>(read, 0)));
+        if (i == which) raw = change(std::move(raw));
+        const auto length = static_cast<tmsize_t>(raw.size());
+        if (tiled) TIFFWriteRawTile(to, i, raw.data(), length);
+        else TIFFWriteRawStrip(to, i, raw.data(), length);
+    }
+    TIFFClose(from);
+    TIFFClose(to);
+    return testsupport::readFile(out);
+}
+
+// Bytes of the chunk's own scan data, marker bytes left out, put in at `at`: before its end
+// marker they are padding after whole data, inside it data that was never written.
+std::string withScanBytesPut(std::string chunk, bool beforeEnd, std::size_t count) {
+    const std::size_t at = beforeEnd ? chunk.size() - 2 : chunk.size() / 2;
+    std::string put = chunk.substr(chunk.size() / 2, count);
+    std::replace(put.begin(), put.end(), '\xFF', '\x7F');
+    chunk.insert(at, put);
+    return chunk;
+}
+
+// The PNG's header changed as `change` says, its CRC made right.
+std::string withHeaderChanged(std::string png, const std::function<void(std::string&, std::size_t)>& change) {
+    const PngChunk header = pngChunks(png).at(0);
+    change(png, header.data());
+    fixPngCrc(png, header);
+    return png;
+}
+
+// The PNG's stream of stored blocks made to go on past its last: a block whose first copy
+// reaches back beyond the data before it. libpng takes every row, and meets the bad block only
+// once it reads the stream on to its end.
+std::string withDistanceTooFarBack(std::string png) {
+    std::string made;
+    for (const PngChunk& chunk : pngChunks(png)) {
+        if (chunk.type == "IDAT") made += png.substr(chunk.data(), chunk.length);
+    }
+    // Past the zlib header, each stored block: its header byte, its length twice, its bytes.
+    for (std::size_t at = 2; at + 5 <= made.size();) {
+        const std::size_t length = static_cast<unsigned char>(made[at + 1]) | static_cast<std::size_t>(static_cast<unsigned char>(made[at + 2])) << 8;
+        if ((made[at] & 1) != 0) {
+            made[at] = '\0';
+            made.resize(at + 5 + length);
+            break;
+        }
+        at += 5 + length;
+    }
+    // A last block of fixed codes: length 3 (code 257), distance 24577 (code 29, its 13 extra
+    // bits 0), the block's end (code 256); Huffman codes go most significant bit first.
+    std::uint32_t bits = 0;
+    int used = 0;
+    const auto put = [&](std::uint32_t value, int count, bool huffman) {
+        for (int i = 0; i < count; ++i) {
+            const std::uint32_t bit = huffman ? (value >> (count - 1 - i)) & 1U : (value >> i) & 1U;
+            bits |= bit << used;
+            if (++used == 8) {
+                made += static_cast<char>(bits);
+                bits = 0;
+                used = 0;
+            }
+        }
+    };
+    put(1, 1, false);
+    put(1, 2, false);
+    put(1, 7, true);
+    put(29, 5, true);
+    put(0, 13, false);
+    put(0, 7, true);
+    if (used > 0) made += static_cast<char>(bits);
+    const std::vector<PngChunk> chunks = pngChunks(png);
+    const auto first = std::find_if(chunks.begin(), chunks.end(), [](const PngChunk& c) { return c.type == "IDAT"; });
+    const auto end = std::find_if(chunks.begin(), chunks.end(), [](const PngChunk& c) { return c.type == "IEND"; });
+    return png.substr(0, first->offset) + pngChunk("IDAT", made) + png.substr(end->offset);
+}
+
+// A black palette entry put in before the first picture's minimum code size, as at the end of
+// its palette: a code size of 0 stands where the real one should, which libvips' reader takes
+// for a picture of no data.
+std::string withPaletteBytesPut(std::string gif) {
+    const std::size_t codeSize = gifPictureData(gif).at(0).offset - 2;
+    gif.insert(codeSize, std::string(3, '\0'));
+    return gif;
+}
+
 struct Form {
     std::string name;
     std::string suffix;
@@ -191,6 +322,54 @@ const std::vector<Form>& forms() {
              return tiff;
          },
          "The file is damaged: its picture data fails its check"},
+        {"png whose stream holds more rows than its header, crc fixed", ".png", [] { return storedPng(false); },
+         [](std::string png) {
+             return withHeaderChanged(std::move(png), [](std::string& bytes, std::size_t at) { bytes[at + 7] = 40; });
+         },
+         "The file is damaged: its picture data holds more than its header says"},
+        {"png whose header says grey of its colour stream, crc fixed", ".png",
+         // Samples below 5, each a filter type libpng takes where it reads a row's start.
+         [] {
+             return pngOf((test::makeImage(64, 48) / 64.0).cast(VIPS_FORMAT_UCHAR),
+                          vips::VImage::option()->set("filter", VIPS_FOREIGN_PNG_FILTER_NONE));
+         },
+         [](std::string png) {
+             return withHeaderChanged(std::move(png), [](std::string& bytes, std::size_t at) { bytes[at + 9] = 0; });
+         },
+         "The file is damaged: its picture data holds more than its header says"},
+        {"palette png whose header says grey, crc fixed", ".png",
+         [] { return pngOf(test::makeImage(64, 48), vips::VImage::option()->set("palette", true)); },
+         [](std::string png) {
+             return withHeaderChanged(std::move(png), [](std::string& bytes, std::size_t at) { bytes[at + 9] = 0; });
+         },
+         "The file is damaged: its header is broken"},
+        {"png stream reaching too far back after its rows", ".png", [] { return storedPng(false); }, withDistanceTooFarBack,
+         "The picture data is damaged: part of it cannot be read"},
+        {"gif whose minimum code size is a palette byte", ".gif", gifOf, withPaletteBytesPut,
+         "The picture data is damaged: part of it cannot be read"},
+        {"jpeg tiff strip padded before its end marker", ".tif", [] { return noisyJpegTiff(false); },
+         [](const std::string& tiff) {
+             return withJpegChunkChanged(tiff, 0, [](std::string strip) { return withScanBytesPut(std::move(strip), true, 24); });
+         },
+         ""},
+        {"jpeg tiff strip with bytes put inside its data", ".tif", [] { return noisyJpegTiff(false); },
+         [](const std::string& tiff) {
+             return withJpegChunkChanged(tiff, 0, [](std::string strip) { return withScanBytesPut(std::move(strip), false, 12); });
+         },
+         "The picture data is damaged: part of it cannot be read"},
+        {"jpeg tiff tile padded before its end marker", ".tif", [] { return noisyJpegTiff(true); },
+         [](const std::string& tiff) {
+             return withJpegChunkChanged(tiff, 1, [](std::string tile) { return withScanBytesPut(std::move(tile), true, 24); });
+         },
+         ""},
+        {"jpeg tiff tile with bytes put inside its data", ".tif", [] { return noisyJpegTiff(true); },
+         [](const std::string& tiff) {
+             return withJpegChunkChanged(tiff, 0, [](std::string tile) { return withScanBytesPut(std::move(tile), false, 12); });
+         },
+         "The picture data is damaged: part of it cannot be read"},
+        {"tiff header leading to no directory", ".tif", [] { return tiffOf(test::makeImage(64, 48), vips::VImage::option()); },
+         [](std::string tiff) { return tiff.replace(4, 4, std::string(4, '\0')); },
+         "The file is damaged: its header is broken"},
         {"tiff tag unknown", ".tif", [] { return tiffOf(test::makeImage(64, 48), vips::VImage::option()); },
          withUnknownTag, ""},
     };

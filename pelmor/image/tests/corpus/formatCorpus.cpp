@@ -225,6 +225,60 @@ std::string tiffcp(Making& making) {
     return runWriter(argv, input, ".tif", making.scratch);
 }
 
+// JPEG strips or tiles as libtiff writes them: a quality, colours as YCbCr or as RGB, grey
+// some of the time.
+std::string tiffcpJpeg(Making& making) {
+    const Picture picture = somePicture(making);
+    const int quality = pick(making.random, std::array{15, 30, 50, 75, 90, 100});
+    const bool rgb = picture.bands == 3 && chance(making.random, 0.4);
+    making.compression = "jpeg";
+    making.note(fmt::format("q{}{}", quality, rgb ? "-rgb" : picture.bands == 3 ? "-ycbcr" : ""));
+    const std::string input = bytesOfBlob(imageFromPicture(picture).tiffsave_buffer(vips::VImage::option()));
+    std::vector<std::string> argv{"tiffcp", "-c", fmt::format("jpeg:{}{}", quality, rgb ? ":r" : "")};
+    // Strips and tiles hold whole rows of YCbCr's blocks.
+    const std::string side = std::to_string(16 * between(making.random, 1, 8));
+    if (chance(making.random, 0.4)) {
+        argv.insert(argv.end(), {"-t", "-w", side, "-l", side});
+        making.note("tiles" + side);
+    } else {
+        argv.insert(argv.end(), {"-r", side});
+        making.note("rows" + side);
+    }
+    argv.insert(argv.end(), {"{in}", "{out}"});
+    return runWriter(argv, input, ".tif", making.scratch);
+}
+
+std::string magickJpegTiff(Making& making) {
+    const Picture picture = somePicture(making);
+    std::vector<std::string> argv = magick(false);
+    const std::string quality = std::to_string(between(making.random, 10, 100));
+    argv.insert(argv.end(), {"-compress", "JPEG", "-quality", quality});
+    making.compression = "jpeg";
+    making.note("q" + quality);
+    if (chance(making.random, 0.4)) {
+        const std::string side = std::to_string(16 * between(making.random, 1, 8));
+        argv.insert(argv.end(), {"-define", "tiff:tile-geometry=" + side + "x" + side});
+        making.note("tiles" + side);
+    }
+    argv.push_back("tiff:{out}");
+    return runWriter(argv, netpbmOf(picture), netpbmSuffix(picture), making.scratch);
+}
+
+std::string vipsJpegTiff(Making& making) {
+    const Picture picture = somePicture(making);
+    const int quality = between(making.random, 10, 100);
+    making.compression = "jpeg";
+    making.note(fmt::format("q{}", quality));
+    vips::VOption* options =
+        vips::VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_JPEG)->set("Q", quality);
+    if (chance(making.random, 0.4)) {
+        const int side = 16 * between(making.random, 1, 8);
+        options->set("tile", true)->set("tile_width", side)->set("tile_height", side);
+        making.note(fmt::format("tiles{}", side));
+    }
+    return bytesOfBlob(imageFromPicture(picture).tiffsave_buffer(options));
+}
+
 std::string magickTiff(Making& making, bool graphicsMagick) {
     const Picture picture = somePicture(making);
     std::vector<std::string> argv = magick(graphicsMagick);
@@ -272,6 +326,9 @@ const std::vector<WholeForm>& wholeForms() {
         {"tiffcp", "tiff", tiffcp},
         {"imagemagick-tiff", "tiff", [](Making& m) { return magickTiff(m, false); }},
         {"graphicsmagick-tiff", "tiff", [](Making& m) { return magickTiff(m, true); }},
+        {"tiffcp-jpeg", "tiff", tiffcpJpeg},
+        {"imagemagick-tiff-jpeg", "tiff", magickJpegTiff},
+        {"vips-tiff-jpeg", "tiff", vipsJpegTiff},
         {"tiff-unknown-tag", "tiff", withUnknownTag},
     };
     return forms;
@@ -329,6 +386,39 @@ std::string pngDataDamaged(Making& making, std::string png, const std::string& h
     return png;
 }
 
+// The header's width, height or colour type changed, its CRC made right: the stream no longer
+// holds the picture the header says.
+std::string pngHeaderChanged(Making& making, std::string png) {
+    const PngChunk header = pngChunks(png).at(0);
+    const std::size_t at = header.data();
+    const auto valueAt = [&](std::size_t from) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) value = value << 8 | static_cast<unsigned char>(png[from + i]);
+        return value;
+    };
+    const int which = between(making.random, 0, 2);
+    if (which < 2) {
+        const std::uint32_t side = valueAt(at + 4 * static_cast<std::size_t>(which));
+        const int change = between(making.random, 1, std::max(1, static_cast<int>(side) / 2));
+        const std::uint32_t changed = chance(making.random, 0.5) && side > 1 ? side - std::min<std::uint32_t>(side - 1, static_cast<std::uint32_t>(change))
+                                                                         : side + static_cast<std::uint32_t>(change);
+        making.note(which == 0 ? "width" : "height");
+        setBigEndian(png, at + 4 * static_cast<std::size_t>(which), changed);
+    } else {
+        const auto type = static_cast<unsigned char>(png[at + 9]);
+        const auto depth = static_cast<unsigned char>(png[at + 8]);
+        std::vector<int> others;
+        for (const int other : depth == 8 || depth == 16 ? std::vector<int>{0, 2, 4, 6} : std::vector<int>{0}) {
+            if (other != type) others.push_back(other);
+        }
+        if (others.empty()) others.push_back(3);
+        making.note("colour-type");
+        png[at + 9] = static_cast<char>(pick(making.random, others));
+    }
+    fixPngCrc(png, header);
+    return png;
+}
+
 std::string pngChunkCrcBroken(Making& making, std::string png) {
     const std::vector<PngChunk> chunks = pngChunks(png);
     const PngChunk& chunk = pick(making.random, chunks);
@@ -366,6 +456,16 @@ std::string gifDataDamaged(Making& making, std::string gif, const std::string& h
     if (removed >= block.size) return gifDataDamaged(making, std::move(gif), "overwritten");
     gif.erase(at, removed);
     gif[block.offset - 1] = static_cast<char>(block.size - removed);
+    return gif;
+}
+
+// Whole entries put in amidst the palette the first picture is shown with, its size unchanged:
+// every byte after them moves, the picture's minimum code size among them.
+std::string gifPaletteInserted(Making& making, std::string gif) {
+    const Span palette = gifPicturePalette(gif);
+    if (palette.size == 0) return gifDataDamaged(making, std::move(gif), "inserted");
+    const std::size_t at = palette.offset + 3 * static_cast<std::size_t>(between(making.random, 0, static_cast<int>(palette.size / 3)));
+    gif.insert(at, randomBytes(making.random, 3 * between(making.random, 1, 4)));
     return gif;
 }
 
@@ -407,11 +507,13 @@ const std::vector<DamagedForm>& damagedForms() {
         {"png-data-deleted-crc-fixed", "png", [](Making& m, const std::string& f) { return pngDataDamaged(m, f, "deleted", true); }},
         {"png-data-inserted", "png", [](Making& m, const std::string& f) { return pngDataDamaged(m, f, "inserted", false); }},
         {"png-chunk-crc", "png", pngChunkCrcBroken},
+        {"png-header-changed-crc-fixed", "png", pngHeaderChanged},
         {"png-cut", "png", [](Making& m, const std::string& f) { return cut(m, f, 8); }},
         {"gif-lzw-overwritten", "gif", [](Making& m, const std::string& f) { return gifDataDamaged(m, f, "overwritten"); }},
         {"gif-lzw-inserted", "gif", [](Making& m, const std::string& f) { return gifDataDamaged(m, f, "inserted"); }},
         {"gif-lzw-deleted", "gif", [](Making& m, const std::string& f) { return gifDataDamaged(m, f, "deleted"); }},
         {"gif-cut", "gif", [](Making& m, const std::string& f) { return cut(m, f, 13); }},
+        {"gif-palette-inserted", "gif", gifPaletteInserted},
         {"tiff-strip-overwritten", "tiff", [](Making& m, const std::string& f) { return tiffDamaged(m, f, "overwritten"); }},
         {"tiff-strip-count-short", "tiff", [](Making& m, const std::string& f) { return tiffDamaged(m, f, "count-short"); }},
         {"tiff-strip-offset-moved", "tiff", [](Making& m, const std::string& f) { return tiffDamaged(m, f, "offset-moved"); }},

@@ -2,7 +2,8 @@
 
 // The generated corpus of PNG, GIF and TIFF files that proves the engine's judgement of their
 // data: whole files as Debian's writers make them (libvips, ImageMagick, GraphicsMagick,
-// pngcrush, optipng, pngquant, gifsicle, tiffcp with every compression and layout), some with
+// pngcrush, optipng, pngquant, gifsicle, tiffcp with every compression and layout, JPEG strips
+// and tiles from tiffcp, ImageMagick and libvips at many qualities), some with
 // harmless faults (a text or gamma chunk whose CRC fails, a tag no reader knows), and damaged
 // files made from them as disks, copies and transfers damage them. Each set is made from a
 // seed, the same every run; any count covers every form, the forms taken in turn.
@@ -26,8 +27,9 @@ struct CorpusFile {
 std::vector<CorpusFile> wholeFormatFiles(std::uint64_t seed, std::size_t count);
 
 // Damaged files: data bytes overwritten, inserted or deleted with and without their CRC (and a
-// chunk's or sub-block's length) fixed, chunk CRCs broken, strips' byte counts and offsets
-// changed, the file cut anywhere.
+// chunk's or sub-block's length) fixed, chunk CRCs broken, a PNG header's size or colour type
+// changed under a right CRC, palette entries inserted, strips' byte counts and offsets changed,
+// the file cut anywhere.
 std::vector<CorpusFile> damagedFormatFiles(std::uint64_t seed, std::size_t count);
 
 const std::vector<std::string>& wholeFormatKinds();

@@ -74,6 +74,33 @@ std::string withPngChunk(const std::string& png, const std::string& chunk, std::
     throw std::runtime_error("the PNG has no chunk " + std::string(before));
 }
 
+namespace {
+
+// The offset of the GIF's first picture's descriptor; 0 where there is none.
+std::size_t gifFirstPicture(std::string_view gif) {
+    const auto byte = [&](std::size_t at) { return at < gif.size() ? static_cast<unsigned char>(gif[at]) : -1; };
+    std::size_t at = 13;
+    if (gif.size() < at) return 0;
+    if ((byte(10) & 0x80) != 0) at += 3u << ((byte(10) & 7) + 1);
+    while (byte(at) == 0x21) {
+        at += 2;
+        while (byte(at) > 0) at += static_cast<std::size_t>(byte(at)) + 1;
+        ++at;
+    }
+    return byte(at) == 0x2C ? at : 0;
+}
+
+}  // namespace
+
+Span gifPicturePalette(std::string_view gif) {
+    const std::size_t picture = gifFirstPicture(gif);
+    if (picture == 0) return {};
+    const auto flags = static_cast<unsigned char>(gif[picture + 9]);
+    if ((flags & 0x80) != 0) return {picture + 10, 3u << ((flags & 7) + 1)};
+    const auto screen = static_cast<unsigned char>(gif[10]);
+    return (screen & 0x80) != 0 ? Span{13, 3u << ((screen & 7) + 1)} : Span{};
+}
+
 std::vector<Span> gifPictureData(std::string_view gif) {
     std::vector<Span> spans;
     const auto byte = [&](std::size_t at) { return at < gif.size() ? static_cast<unsigned char>(gif[at]) : -1; };

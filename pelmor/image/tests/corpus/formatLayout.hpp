@@ -37,6 +37,9 @@ std::string withPngChunk(const std::string& png, const std::string& chunk, std::
 
 // The sub-blocks' contents of the GIF's first picture, in order; none where it has none.
 std::vector<Span> gifPictureData(std::string_view gif);
+// The palette the GIF's first picture is shown with: its own, or the file's; empty where it has
+// neither.
+Span gifPicturePalette(std::string_view gif);
 
 // The strips (or tiles) of the TIFF's first picture, where its offsets and byte counts say; and
 // where in the file each of those two fields' values stand (the offset of the first entry).

@@ -1,0 +1,211 @@
+// A fuzzer of the engine's reasons: whole PNG, GIF and TIFF files of many writers (see
+// formatCorpus.hpp) and damaged PNG, TIFF, GIF, WebP, HEIF and AVIF files (see
+// damagedPictures.hpp) made from a seed, each round mutated afresh (bytes overwritten, inserted,
+// deleted, the file cut, a stretch of another file spliced in, or another format's signature and
+// header put before the file) and converted by a Job: every failure must say why. Each failure
+// without a reason is made as small as it stays so, and written with its details.
+//
+//   mutationSweep [--files N] [--rounds R] [--seed S] [--workers W] [--keep DIR]
+//
+// --files is the count of each set's files of each format; --keep writes each failure without a
+// reason, and its smallest form, into DIR.
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "bench/flagPairs.hpp"
+#include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/tests/corpus/corpusRandom.hpp"
+#include "pelmor/image/tests/corpus/damagedPictures.hpp"
+#include "pelmor/image/tests/corpus/formatCorpus.hpp"
+#include "pelmor/image/tests/corpus/pngConversion.hpp"
+#include "testing/tempDir.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace pelmor::image;
+using corpus::between;
+using corpus::chance;
+
+struct Options {
+    std::size_t files = 300;
+    std::size_t rounds = 4;
+    std::uint64_t seed = 1;
+    std::size_t workers = 6;
+    fs::path keep;
+};
+
+Options parse(int argc, char** argv) {
+    Options options;
+    bench::readFlagPairs(argc, argv, "mutationSweep [--files N] [--rounds R] [--seed S] [--workers W] [--keep DIR]",
+                         [&](const std::string& flag, const std::string& value) {
+                             if (flag == "--files") options.files = std::stoul(value);
+                             else if (flag == "--rounds") options.rounds = std::stoul(value);
+                             else if (flag == "--seed") options.seed = std::stoull(value);
+                             else if (flag == "--workers") options.workers = std::stoul(value);
+                             else if (flag == "--keep") options.keep = value;
+                             else return false;
+                             return true;
+                         });
+    return options;
+}
+
+struct Sample {
+    std::string format;  // of the file it began as
+    std::string bytes;
+    std::string history;
+};
+
+std::string randomBytes(std::mt19937_64& random, int count) {
+    std::string bytes(static_cast<std::size_t>(count), '\0');
+    for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+    return bytes;
+}
+
+// One mutation of the file, `other` a file of the round to splice from.
+void mutate(Sample& sample, const Sample& other, std::mt19937_64& random) {
+    std::string& bytes = sample.bytes;
+    const int size = static_cast<int>(bytes.size());
+    const int at = between(random, 0, std::max(0, size - 1));
+    const int kind = between(random, 0, 9);
+    if (kind <= 2) {
+        const int count = std::min(between(random, 1, kind == 0 ? 4 : 32), size - at);
+        bytes.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(count), randomBytes(random, count));
+        sample.history += fmt::format("{} overwritten at {}; ", count, at);
+    } else if (kind == 3) {
+        bytes.insert(static_cast<std::size_t>(at), randomBytes(random, between(random, 1, 32)));
+        sample.history += fmt::format("inserted at {}; ", at);
+    } else if (kind == 4) {
+        bytes.erase(static_cast<std::size_t>(at), static_cast<std::size_t>(between(random, 1, 64)));
+        sample.history += fmt::format("deleted at {}; ", at);
+    } else if (kind == 5) {
+        bytes.resize(static_cast<std::size_t>(std::max(1, at)));
+        sample.history += fmt::format("cut at {}; ", at);
+    } else if (kind <= 7) {
+        // A stretch of another file, as a copy that lost its place leaves it.
+        const std::size_t from = static_cast<std::size_t>(between(random, 0, static_cast<int>(other.bytes.size()) - 1));
+        const std::string stretch = other.bytes.substr(from, static_cast<std::size_t>(between(random, 1, 512)));
+        bytes.replace(static_cast<std::size_t>(at), stretch.size(), stretch);
+        sample.history += fmt::format("{} bytes of a {} at {}; ", stretch.size(), other.format, at);
+    } else {
+        // Another format's signature and the start of its header, the file going on after them.
+        const std::size_t head = static_cast<std::size_t>(between(random, 4, 64));
+        const std::size_t from = static_cast<std::size_t>(between(random, 0, std::min(64, size - 1)));
+        bytes = other.bytes.substr(0, head) + bytes.substr(from);
+        sample.history += fmt::format("a {}'s first {} bytes before its own from {}; ", other.format, head, from);
+    }
+    if (bytes.empty()) bytes.assign(1, '\0');
+}
+
+fs::path written(const fs::path& folder, std::size_t index, const Sample& sample) {
+    const fs::path path = folder / fmt::format("{:06}.{}", index, sample.format == "tiff" ? "tif" : sample.format);
+    testsupport::writeFile(path, sample.bytes);
+    return path;
+}
+
+// The results of the samples converted in one Job, in their order.
+std::vector<JobFileResult> judged(const std::vector<Sample>& samples, const fs::path& folder, std::size_t workers) {
+    fs::remove_all(folder);
+    fs::create_directories(folder / "in");
+    std::vector<fs::path> inputs;
+    for (std::size_t i = 0; i < samples.size(); ++i) inputs.push_back(written(folder / "in", i, samples[i]));
+    auto byInput = corpus::convertToPng(inputs, folder / "out", workers);
+    std::vector<JobFileResult> results;
+    for (const fs::path& input : inputs) results.push_back(std::move(byInput[input.string()]));
+    return results;
+}
+
+bool withoutReason(const JobFileResult& result) { return result.error && result.reason.empty(); }
+
+// The sample made smaller while it still fails without a reason: stretches of a halving length cut
+// out, each length's candidates judged in one Job.
+Sample minimised(Sample sample, const fs::path& folder, std::size_t workers) {
+    for (std::size_t length = sample.bytes.size() / 2; length >= 1;) {
+        std::vector<Sample> candidates;
+        for (std::size_t at = 0; at + length <= sample.bytes.size() && candidates.size() < 64; at += length) {
+            Sample smaller = sample;
+            smaller.bytes.erase(at, length);
+            if (!smaller.bytes.empty()) candidates.push_back(std::move(smaller));
+        }
+        const std::vector<JobFileResult> results = judged(candidates, folder, workers);
+        bool smaller = false;
+        for (std::size_t i = 0; i < candidates.size(); ++i) {
+            if (withoutReason(results[i])) {
+                sample.bytes = candidates[i].bytes;
+                smaller = true;
+                break;
+            }
+        }
+        if (!smaller) length /= 2;
+        length = std::min(length, sample.bytes.size() / 2);
+    }
+    return sample;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    ensureVipsStarted();
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<Sample> parents;
+    for (corpus::CorpusFile& file : corpus::wholeFormatFiles(options.seed, 3 * options.files)) {
+        parents.push_back({file.format, std::move(file.bytes), file.kind + "; "});
+    }
+    for (corpus::DamagedPicture& picture : corpus::damagedPictures(options.seed, options.files)) {
+        parents.push_back({picture.format, std::move(picture.bytes), picture.form + ", " + picture.damage + "; "});
+    }
+    std::vector<Sample> samples = parents;
+    const testsupport::TempDir dir("pelmor-mutation-sweep");
+    std::mt19937_64 random(options.seed * 0x9E3779B97F4A7C15ull + 91);
+    std::map<std::string, std::size_t> files, failed, empty;
+    std::vector<Sample> found;
+    std::vector<std::string> foundDetails;
+    for (std::size_t round = 0; round < options.rounds; ++round) {
+        samples = parents;
+        for (Sample& sample : samples) {
+            const int changes = chance(random, 0.7) ? 1 : between(random, 2, 4);
+            for (int n = 0; n < changes; ++n) {
+                mutate(sample, parents[static_cast<std::size_t>(between(random, 0, static_cast<int>(parents.size()) - 1))], random);
+            }
+        }
+        const std::vector<JobFileResult> results = judged(samples, dir / "round", options.workers);
+        std::size_t emptyThisRound = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            ++files[samples[i].format];
+            failed[samples[i].format] += results[i].error ? 1u : 0u;
+            if (!withoutReason(results[i])) continue;
+            ++empty[samples[i].format];
+            ++emptyThisRound;
+            std::string details;
+            for (const std::string& line : results[i].details) details += line + " | ";
+            found.push_back(samples[i]);
+            foundDetails.push_back(details);
+        }
+        fmt::print("round {}: {} files, {} failed without a reason ({:.0f} s)\n", round, samples.size(), emptyThisRound,
+                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    for (const auto& [format, count] : files) {
+        fmt::print("{}: {} files, failed {}, without a reason {}\n", format, count, failed[format], empty[format]);
+    }
+    for (std::size_t i = 0; i < found.size() && i < 12; ++i) {
+        const Sample smallest = minimised(found[i], dir / "minimise", options.workers);
+        fmt::print("without a reason: a {} of {} bytes ({}), smallest {} bytes; details: {}\n", found[i].format,
+                   found[i].bytes.size(), found[i].history, smallest.bytes.size(), foundDetails[i]);
+        if (!options.keep.empty()) {
+            fs::create_directories(options.keep);
+            written(options.keep, 2 * i, found[i]);
+            written(options.keep, 2 * i + 1, smallest);
+        }
+    }
+    return 0;
+}
