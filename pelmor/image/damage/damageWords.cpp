@@ -12,7 +12,7 @@ constexpr std::string_view kUnreadable = "The picture data is damaged: part of i
 constexpr std::string_view kBrokenHeader = "The file is damaged: its header is broken";
 
 // libpng's and libtiff's messages, by a part of their text, and what each says.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 15> kSaid{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kSaid{{
     {"incorrect data check", "The file is damaged: its picture data fails its check"},
     {"Too much image data", "The file is damaged: its picture data holds more than its header says"},
     {"ignored in grayscale PNG", kBrokenHeader},
