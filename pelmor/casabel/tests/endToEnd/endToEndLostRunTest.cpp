@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 
 #include <charconv>
-#include <cstdio>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -46,14 +45,8 @@ bool boxShown() { return geometryOf(kBoxTitle).width > 0; }
 TEST_F(EndToEnd, ARunCutShortIsToldAtTheNextStart) {
     Session s("lostrun");
     const fs::path folder = s.root() / "pictures";
-    // Two real pictures, copied to the rest of the names: the run keeps every worker busy for long.
-    const auto made = makePictures(folder, 2, {".jpg", ".png"}, 2400, 1800);
-    for (int i = 2; i < kPictures; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "pic%03d", i);
-        const fs::path& from = made[static_cast<std::size_t>(i % 2)];
-        fs::copy_file(from, folder / (name + from.extension().string()));
-    }
+    // The run keeps every worker busy for long.
+    makeManyPictures(folder, kPictures);
     const fs::path out = s.root() / "out";
     fs::create_directories(out);
     const fs::path record = recordIn(s);
