@@ -60,6 +60,7 @@ vistral::ui::Window* App::createMainWindow() {
     window.reset();
     window = std::make_unique<MainWindow>(settings.get(), windowExecutors(*this));
     window->setVisible(true);
+    window->keepRunRecords(paths().userDataPath / std::filesystem::path(name()));
     // The first frame needs no libvips: it starts on a worker once that frame is shown. Beside the
     // display's start its module loading held both back, and that start forks (the session-bus
     // attempt), which must not find another thread of ours halfway through an allocation. Every

@@ -9,6 +9,7 @@
 #include "pelmor/casabel/data/presetsStorage.hpp"
 #include "pelmor/casabel/data/settingsStore.hpp"
 #include "pelmor/casabel/mainWindow/presetsPopup.hpp"
+#include "pelmor/casabel/mainWindow/runRecord.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/image/job.hpp"
 #include "pelmor/casabel/mainWindow/startupNotice.hpp"
@@ -123,6 +124,8 @@ MainWindow::MainWindow(SettingsStore* settings, WindowExecutors executors)
 MainWindow::~MainWindow() {
     closing_ = true;
     if (patternDirty_) saveFilenamePattern();
+    // A run the user closes the program on has not been cut short.
+    if (runRecord_) runRecord_->end();
 }
 
 void registerWeightVariants(vistral::ui::FontRegistry& registry, const std::string& family,

@@ -50,6 +50,7 @@ class HorizontalScrollPane;
 class JobFailureLog;
 class PipelineSection;
 class PresetsPopup;
+class RunRecord;
 class ScrollPane;
 class SettingsStore;
 class SourceCard;
@@ -84,6 +85,10 @@ public:
     static std::filesystem::path assetsDir();
 
     void keyPressDefault(vistral::ui::KeyPressEvent& event) override;
+
+    // From now on each run keeps its record in the application folder; once the window shows, the
+    // record a run left when the program ended during it is told (mainWindowRun.cpp).
+    void keepRunRecords(const std::filesystem::path& applicationFolder);
 
 private:
     // The tests' named handles on the widgets and state below.
@@ -205,6 +210,9 @@ private:
     std::shared_ptr<std::atomic<std::size_t>> doneCount_;
     std::size_t totalFiles_ = 0;
     std::shared_ptr<JobFailureLog> failureLog_;
+    // Empty: runs keep no record.
+    std::filesystem::path runRecordFile_;
+    std::shared_ptr<RunRecord> runRecord_;
     vistral::ui::TextField* outputFolderField_ = nullptr;
     vistral::ui::TextField* patternField_ = nullptr;
     vistral::ui::Timer patternSaveTimer_;

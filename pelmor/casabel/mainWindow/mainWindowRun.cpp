@@ -9,10 +9,12 @@
 #include <fmt/format.h>
 
 #include "pelmor/casabel/mainWindow/jobFailureLog.hpp"
+#include "pelmor/casabel/mainWindow/lostRunNotice.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/runClock.hpp"
 #include "pelmor/casabel/mainWindow/runInputs.hpp"
 #include "pelmor/casabel/mainWindow/runProgress.hpp"
+#include "pelmor/casabel/mainWindow/runRecord.hpp"
 #include "pelmor/casabel/pipeline/pipelineSection.hpp"
 #include "pelmor/casabel/widgets/palette.hpp"
 #include "pelmor/casabel/widgets/styles.hpp"
@@ -54,6 +56,15 @@ void postRunProgress(MainWindow* window, trellin::Lifetime::Observer alive, boos
         window->progress_->setValue(total == 0 ? 100.0 : static_cast<double>(done) * 100.0 / static_cast<double>(total));
         // Files already in progress report while the run is paused; the bar follows them, the status stays.
         if (!window->runPaused_) window->setStatus(runningText(done, total));
+    }));
+}
+
+void MainWindow::keepRunRecords(const std::filesystem::path& applicationFolder) {
+    runRecordFile_ = RunRecord::fileIn(applicationFolder);
+    // A record here now is one a run left when the program ended during it. It is taken before a
+    // run can write its own, and told once the message loop runs, which the log needs.
+    boost::asio::post(executors_.ui, alive_.guard([this, lost = takeLostRun(runRecordFile_)] {
+        tellLostRun(this, runRecordFile_, lost);
     }));
 }
 
@@ -121,6 +132,16 @@ void MainWindow::startPreparedRun(
     if (!actions) return setStatus(fmt::format("run blocked — {}", actions.error()));
 
     const std::size_t total = inputs.size();
+    runRecord_.reset();
+    if (!runRecordFile_.empty()) {
+        if (auto record = RunRecord::begin(runRecordFile_, outputFolder, inputs)) {
+            runRecord_ = std::move(*record);
+        } else {
+            TRELLIN_LOG_WARNING << "run: the record " << trellin::pathToUtf8(runRecordFile_)
+                                << " cannot be written (" << record.error().message()
+                                << "); should the program end during this run, its next start cannot tell what was lost";
+        }
+    }
 
     if (job_) job_->cancel();
     job_ = std::make_unique<pelmor::image::Job>(std::move(inputs), std::move(*actions), outputFolder,
@@ -140,11 +161,15 @@ void MainWindow::startPreparedRun(
     const trellin::Lifetime::Observer alive = runAlive_;
     const boost::asio::any_io_executor executor = executors_.ui;
     job_->start(
-        [this, alive, executor, done = doneCount_, log = failureLog_, total](pelmor::image::JobFileResult result) {
+        [this, alive, executor, done = doneCount_, log = failureLog_, record = runRecord_,
+         total](pelmor::image::JobFileResult result) {
+            if (record) record->finished(result.input);
             log->record(result);
             postRunProgress(this, alive, executor, ++*done, total);
         },
-        [this, alive, executor](pelmor::image::JobSummary summary) {
+        [this, alive, executor, record = runRecord_](pelmor::image::JobSummary summary) {
+            // Every result has come: from here on nothing of the run can be lost.
+            if (record) record->end();
             boost::asio::post(executor, alive.guard([this, summary] { onRunFinished(summary); }));
         });
 }

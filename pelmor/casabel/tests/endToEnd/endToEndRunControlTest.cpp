@@ -54,14 +54,7 @@ std::function<bool()> stopBoxGone() {
 TEST_F(EndToEnd, RunControl) {
     Session s("runcontrol");
     const fs::path folder = s.root() / "pictures";
-    // Two real pictures, copied to the rest of the names: making 200 would cost more than the run.
-    const auto made = makePictures(folder, 2, {".jpg", ".png"}, 2400, 1800);
-    for (int i = 2; i < kPictures; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "pic%03d", i);
-        const fs::path& from = made[static_cast<std::size_t>(i % 2)];
-        fs::copy_file(from, folder / (name + from.extension().string()));
-    }
+    makeManyPictures(folder, kPictures);
     std::map<fs::path, std::size_t> before;
     for (const auto& file : filesIn(folder)) before[file] = std::hash<std::string>{}(testsupport::readFile(file));
     ASSERT_EQ(before.size(), std::size_t(kPictures));

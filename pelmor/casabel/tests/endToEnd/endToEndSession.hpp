@@ -147,6 +147,18 @@ public:
         program_ = -1;
         return status;
     }
+    // Sends the signal to the program, as a library that aborts raises it inside, and waits for its
+    // end; the result is its wait status.
+    int signal(int number) {
+        EXPECT_GT(program_, 0);
+        ::kill(program_, number);
+        int status = -1;
+        if (waitFor([&] { return exited(program_, &status); }))
+            program_ = -1;
+        else
+            ADD_FAILURE() << "the program outlived signal " << number << "\n" << output();
+        return status;
+    }
     bool running() {
         if (program_ <= 0) return false;
         int status = 0;

@@ -39,6 +39,18 @@ inline std::vector<fs::path> makePictures(const fs::path& folder, int count, con
     return paths;
 }
 
+// Pictures of 2400 x 1800, JPEG and PNG in turn: two real ones, copied to the rest of the names,
+// since making them all would cost more than a run over them.
+inline void makeManyPictures(const fs::path& folder, int count) {
+    const auto made = makePictures(folder, 2, {".jpg", ".png"}, 2400, 1800);
+    for (int i = 2; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "pic%03d", i);
+        const fs::path& from = made[static_cast<std::size_t>(i % 2)];
+        fs::copy_file(from, folder / (name + from.extension().string()));
+    }
+}
+
 inline std::vector<fs::path> filesIn(const fs::path& folder) {
     std::vector<fs::path> out;
     if (fs::is_directory(folder))
