@@ -11,12 +11,13 @@ constexpr std::string_view kCut = "The file ends before the picture does";
 constexpr std::string_view kUnreadable = "The picture data is damaged: part of it cannot be read";
 
 // libpng's and libtiff's messages, by a part of their text, and what each says.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 13> kSaid{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 14> kSaid{{
     {"incorrect data check", "The file is damaged: its picture data fails its check"},
     {"tRNS: CRC error", "The file is damaged: its transparency fails its check"},
     {"iCCP: CRC error", "The file is damaged: its colour profile fails its check"},
     {"eXIf: CRC error", "The file is damaged: its EXIF data fails its check"},
     {"the stream ends before its end", "The picture data is damaged: part of it is missing"},
+    {"the stream holds more than its strip", kUnreadable},
     {"Premature end of JPEG file", kCut},
     {"Premature EOF", kCut},
     {"Not enough data", kCut},
