@@ -16,6 +16,7 @@
 #include "pelmor/image/files/formatSignature.hpp"
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/savedOrientation.hpp"
+#include "pelmor/image/files/separatePlanesTiff.hpp"
 #include "pelmor/image/files/storableName.hpp"
 #include "pelmor/image/files/svgContent.hpp"
 #include "pelmor/image/imageError.hpp"
@@ -121,12 +122,14 @@ JobFileResult JobFile::run() {
             // its text Alone. No turn is waited for while the file holds its decoder's memory,
             // which the files it waits for may be waiting for: that goes back first.
             jpeg_.reset();
+            planesMemory_ = {};
             const VipsErrorText::Alone alone(text);
             reason_.clear();
             details_.clear();
             result.error = text.stopped() ? make_error_code(ErrorCode::Stopped) : readAndSave(text);
             // Its reads are over: the memory goes back before the turn.
             jpeg_.reset();
+            planesMemory_ = {};
         }
     }
     if (result.error == ErrorCode::Stopped) {
@@ -189,10 +192,13 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
         file_.emplace(std::move(*file));
     }
     // While it waits for its decoder's memory the file holds no turn at libvips' text.
-    jpeg_ = JpegCheck::of(file_->descriptor(), DecodeBudget::process(), stop_,
-                          [&text](const std::function<bool()>& wait) { return text.aside(wait); });
+    const DecodeBudget::Aside aside = [&text](const std::function<bool()>& wait) { return text.aside(wait); };
+    jpeg_ = JpegCheck::of(file_->descriptor(), DecodeBudget::process(), stop_, aside);
     if (jpeg_ && jpeg_->stopped()) {
         return make_error_code(ErrorCode::Stopped);
+    }
+    if (const auto refused = holdPlanesMemory(aside)) {
+        return refused;
     }
     if (jpeg_ && !jpeg_->refusal().empty()) {
         output_ = failedOutput();
@@ -218,6 +224,32 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
     startOver(text);
     auto saved = read(false, text);
     return saved ? place(*saved) : saved.error();
+}
+
+// A TIFF in separate planes holds a strip, or a row of tiles, of each plane while it decodes:
+// that memory is waited for as a JPEG decoder's is, and a picture that needs more than the whole
+// budget is refused before any of it is taken.
+std::error_code JobFile::holdPlanesMemory(const DecodeBudget::Aside& aside) {
+    if (jpeg_ || !isTiffLoader(loaderOfSignature(file_->descriptor(), {}))) {
+        return {};
+    }
+    const std::optional<SeparatePlanesTiff::Memory> planes = SeparatePlanesTiff::memoryOf(*file_);
+    if (!planes) {
+        return {};
+    }
+    planesMemory_ = {};
+    std::optional<DecodeBudget::Reservation> memory =
+        DecodeBudget::process().reserveWaiting(planes->bytes, stop_, aside);
+    if (!memory) {
+        return make_error_code(ErrorCode::Stopped);
+    }
+    if (!memory->held()) {
+        output_ = failedOutput();
+        reason_ = tooLargeToDecode(planes->width, planes->height);
+        return make_error_code(ErrorCode::LoadFailed);
+    }
+    planesMemory_ = std::move(*memory);
+    return {};
 }
 
 // Streaming is only an optimisation: a pipeline that turns out to read a line twice fails while

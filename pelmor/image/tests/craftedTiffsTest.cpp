@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -14,6 +16,7 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
+#include "testing/peakMemory.hpp"
 #include "testing/tempDir.hpp"
 
 namespace pelmor::image {
@@ -101,6 +104,28 @@ fs::path sharedStreamTiff(const fs::path& path, std::uint32_t width, std::uint32
     return path;
 }
 
+// Grey and alpha of 16 bits, each plane one strip, whose tables claim the whole plane while the
+// file holds a few bytes of each.
+fs::path headerOnlyPlanes(const fs::path& path, std::uint32_t side) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, side);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, side);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 16);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 2);
+    const std::uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
+    TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &alpha);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, side);
+    const std::uint16_t stand[4]{};
+    TIFFWriteRawStrip(tiff, 0, const_cast<std::uint16_t*>(stand), sizeof stand);
+    TIFFWriteRawStrip(tiff, 1, const_cast<std::uint16_t*>(stand), sizeof stand);
+    TIFFClose(tiff);
+    setStripTable(path, TIFFTAG_STRIPBYTECOUNTS, side * side * 2U);
+    return path;
+}
+
 // Passes the picture on as it is, and calls `stop` once a region from `row` down is asked for:
 // the run is stopped while the file's pixels are being read.
 class StopAtRowAction : public Action {
@@ -169,6 +194,51 @@ TEST(CraftedTiffs, StripsSharingOneStreamCostThePictureAndAStopEndsTheRunAfterTh
     EXPECT_EQ(run.results.front().error, make_error_code(ErrorCode::LoadFailed));
     EXPECT_EQ(run.results.front().reason, "The picture data is damaged: part of it cannot be read");
     EXPECT_FALSE(fs::exists(dir.path() / "out" / inputs.front().filename()));
+}
+
+// Pictures in separate planes of 20000² and 40000² whose files hold none of their data: each
+// fails alone, the run's memory never near what their pictures would take (1.6 and 6.4 GB), and
+// one whose strips would take more than the whole decode budget is told too large.
+TEST(CraftedTiffs, SeparatePlanesWithoutTheirDataFailAloneWithinBoundedMemory) {
+    testsupport::TempDir dir;
+    ensureVipsStarted();
+    fs::create_directories(dir.path() / "in");
+    std::vector<fs::path> inputs;
+    for (int copy = 0; copy < 3; ++copy) {
+        for (const std::uint32_t side : {20000U, 40000U}) {
+            inputs.push_back(headerOnlyPlanes(dir.path() / "in" / fmt::format("planes-{}-{}.tif", side, copy), side));
+        }
+    }
+    const fs::path good = dir.path() / "in" / "good.png";
+    vips::VImage::black(64, 48).write_to_file(good.c_str());
+    inputs.push_back(good);
+    const auto budget = static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) *
+                        static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) / 4;
+
+    ASSERT_TRUE(testsupport::resetPeakMemory());
+    const double before = testsupport::peakMemoryMb();
+    const test::JobRun run = test::runJob(inputs, {}, dir.path() / "out", ConflictPolicy::Skip, "{name}", 8);
+    const double peak = testsupport::peakMemoryMb() - before;
+    RecordProperty("peakMb", fmt::format("{:.0f}", peak));
+    EXPECT_LT(peak, 400.0);
+    EXPECT_EQ(run.summary.succeeded, 1U);
+    EXPECT_EQ(run.summary.failed, inputs.size() - 1);
+    for (const JobFileResult& result : run.results) {
+        SCOPED_TRACE(result.input.filename().string());
+        if (result.input == good) {
+            EXPECT_FALSE(result.error) << result.reason;
+            continue;
+        }
+        EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed));
+        const std::uint64_t side = result.input.filename().string().starts_with("planes-20000") ? 20000 : 40000;
+        if (2 * side * side * 2 > budget) {
+            EXPECT_EQ(result.reason, fmt::format("The picture's declared size, {} × {} pixels, is too large to "
+                                                 "decode in the memory available",
+                                                 side, side));
+        } else {
+            EXPECT_EQ(result.reason, "The file ends before the picture does");
+        }
+    }
 }
 
 }  // namespace
