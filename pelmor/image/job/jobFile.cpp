@@ -379,6 +379,10 @@ std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream,
     LoadOptions headerOnly;
     headerOnly.strictJpeg = strictJpeg;
     headerOnly.jpegJudgedWhole = !strictJpeg;
+    // The plan reads the pixels in order, decoded whole or streamed: the header of a file that
+    // is no JPEG is read so too, and its image is the decode's. Its loader reads the file's
+    // directory once less (libvips walks every page of a TIFF on each read).
+    headerOnly.access = jpeg_ ? LoadAccess::Random : LoadAccess::Sequential;
     std::size_t since = text_->lines().size();
     IoFailure failure;
     auto header = loadImage(*file_, headerOnly, failure);
@@ -399,10 +403,14 @@ std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream,
         plan_.decodeInMemory = decoded.memory.held();
         plan_.decodeWhole = true;
     }
-    // The header's source shares the descriptor's offset with the next one.
+    // Only a JPEG's plan may read it otherwise (shrunk) than its header did. Read again, the
+    // header goes first: its source shares the descriptor's offset with the next one.
+    const vips::VImage loaded =
+        headerOnly.access == LoadAccess::Sequential && !shrinksOnLoad(*header) ? *header : vips::VImage();
     *header = vips::VImage();
     since = text_->lines().size();
-    auto image = loadImage(*file_, plan_, failure);
+    auto image = loaded.get_image() != nullptr ? decodedAsPlanned(loaded, plan_, failure)
+                                               : loadImage(*file_, plan_, failure);
     if (!image) {
         explain(failure, since);
         return std::unexpected(image.error());
