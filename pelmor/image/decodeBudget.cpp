@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 namespace pelmor::image {
 
 DecodeBudget::Reservation::Reservation(Reservation&& other) noexcept
@@ -93,6 +95,11 @@ std::uint64_t decodedBytes(const vips::VImage& header, int shrink) {
     const auto height = static_cast<std::uint64_t>(header.height() / shrink + 1);
     return width * height * static_cast<std::uint64_t>(header.bands()) *
            static_cast<std::uint64_t>(vips_format_sizeof(header.format()));
+}
+
+std::string tooLargeToDecode(std::uint64_t width, std::uint64_t height) {
+    return fmt::format("The picture's declared size, {} × {} pixels, is too large to decode in the memory available",
+                       width, height);
 }
 
 }  // namespace pelmor::image

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <stop_token>
+#include <string>
 
 #include <vips/vips8>
 
@@ -69,5 +70,8 @@ private:
 // The memory the opened image takes decoded in full, `shrink` times smaller where its loader
 // shrinks while decoding (shrinksOnLoad).
 std::uint64_t decodedBytes(const vips::VImage& header, int shrink);
+
+// The reason of a picture of that size whose decode would take more than the whole budget.
+std::string tooLargeToDecode(std::uint64_t width, std::uint64_t height);
 
 }  // namespace pelmor::image

@@ -295,15 +295,26 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             std::string_view(loader) == "VipsForeignLoadHeifSource") {
             image = withResolutionOfItsExif(image);
         }
-        if (decodeHere) {
-            vips::VImage stream = image.copy();
-            stream.set(VIPS_META_CONCURRENCY, 1);
-            // Where libvips would put it, unless the caller budgeted the memory.
-            const bool inMemory = options.decodeInMemory || decodedBytes(stream, 1) <= vips_get_disc_threshold();
-            image = inMemory ? stream.copy_memory() : decodedOnDisc(stream, failure);
-            // Decoded whole now, it may be read in any order.
-            image.remove(VIPS_META_SEQUENTIAL);
-        }
+        return decodedAsPlanned(image, options, failure);
+    } catch (const vips::VError& error) {
+        failure.libvips = VipsErrorText::reasonFor(error);
+        return std::unexpected(make_error_code(ErrorCode::LoadFailed));
+    }
+}
+
+std::expected<vips::VImage, std::error_code> decodedAsPlanned(const vips::VImage& loaded, const LoadOptions& options,
+                                                              IoFailure& failure) {
+    if (options.access != LoadAccess::Random || !options.decodeWhole) {
+        return loaded;
+    }
+    try {
+        vips::VImage stream = loaded.copy();
+        stream.set(VIPS_META_CONCURRENCY, 1);
+        // Where libvips would put it, unless the caller budgeted the memory.
+        const bool inMemory = options.decodeInMemory || decodedBytes(stream, 1) <= vips_get_disc_threshold();
+        vips::VImage image = inMemory ? stream.copy_memory() : decodedOnDisc(stream, failure);
+        // Decoded whole now, it may be read in any order.
+        image.remove(VIPS_META_SEQUENTIAL);
         return image;
     } catch (const vips::VError& error) {
         failure.libvips = VipsErrorText::reasonFor(error);

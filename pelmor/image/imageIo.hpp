@@ -82,6 +82,12 @@ std::expected<vips::VImage, std::error_code> loadImage(const std::filesystem::pa
 std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, const LoadOptions& options,
                                                        IoFailure& failure);
 
+// The image as `options` have it read, from an image that loadImage gave with the same options
+// but for decodeWhole and decodeInMemory (read in order when decodeWhole is set): decoded whole
+// now where they ask for it, as loadImage decodes it.
+std::expected<vips::VImage, std::error_code> decodedAsPlanned(const vips::VImage& loaded, const LoadOptions& options,
+                                                              IoFailure& failure);
+
 // The file as a libvips source, read through a descriptor of a regular file only, as loadImage
 // reads it; LoadFailed with the reason otherwise.
 std::expected<vips::VSource, std::error_code> openSource(const std::filesystem::path& path, std::string& reason);

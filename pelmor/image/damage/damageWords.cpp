@@ -12,7 +12,7 @@ constexpr std::string_view kUnreadable = "The picture data is damaged: part of i
 constexpr std::string_view kBrokenHeader = "The file is damaged: its header is broken";
 
 // libpng's and libtiff's messages, by a part of their text, and what each says.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kSaid{{
+constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kSaid{{
     {"incorrect data check", "The file is damaged: its picture data fails its check"},
     {"Too much image data", "The file is damaged: its picture data holds more than its header says"},
     {"ignored in grayscale PNG", kBrokenHeader},
@@ -20,6 +20,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kSaid{{
     {"iCCP: CRC error", "The file is damaged: its colour profile fails its check"},
     {"eXIf: CRC error", "The file is damaged: its EXIF data fails its check"},
     {"the stream ends before its end", "The picture data is damaged: part of it is missing"},
+    {"the stream holds more than its strip", kUnreadable},
     {"Premature end of JPEG file", kCut},
     {"Premature EOF", kCut},
     {"Not enough data", kCut},

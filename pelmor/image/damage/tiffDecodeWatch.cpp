@@ -2,11 +2,18 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include <libdeflate.h>
@@ -46,11 +53,91 @@ struct Decode {
     // libjpeg's warning of stray bytes before a JPEG chunk's end marker, which the chunk's
     // stream read again judges (see tiffJpegChunk.hpp).
     std::string strays;
+    // Where the strip's or tile's stream lies in its file, and the most a strip or tile of the
+    // picture holds: past that, no picture's data lies in the stream.
+    std::uintptr_t file = 0;
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    std::uint64_t reach = 0;
 };
 
 Decode& threadDecode() {
     thread_local Decode decode;
     return decode;
+}
+
+// Each opened file told apart by a mark of its own, which dies with it: strips of one file that
+// share one stream have it checked once, and another file at the same address is another file.
+std::uintptr_t fileMark(TIFF* tiff) {
+    static constexpr const char* kName = "pelmor-stream-checks";
+    static std::atomic<std::uintptr_t> next{1};
+    void* mark = TIFFGetClientInfo(tiff, kName);
+    if (mark == nullptr) {
+        mark = reinterpret_cast<void*>(next.fetch_add(1, std::memory_order_relaxed));
+        TIFFSetClientInfo(tiff, mark, kName);
+    }
+    return reinterpret_cast<std::uintptr_t>(mark);
+}
+
+// The stream of the strip or tile about to be decoded, read from the file's tables before
+// libtiff decodes it.
+void noteStream(Decode& decode, TIFF* tiff, std::uint32_t strile, bool tile) {
+    decode.file = fileMark(tiff);
+    decode.offset = TIFFGetStrileOffset(tiff, strile);
+    decode.length = TIFFGetStrileByteCount(tiff, strile);
+    decode.reach = tile ? TIFFTileSize64(tiff) : TIFFStripSize64(tiff);
+}
+
+// The verdicts of the whole-stream checks so far, by file and stream: damage's words, or empty.
+class CheckedStreams {
+public:
+    using Key = std::tuple<std::uintptr_t, std::uint64_t, std::uint64_t>;
+
+    std::optional<std::string> verdict(const Key& key) {
+        const std::lock_guard lock(mutex_);
+        const auto found = verdicts_.find(key);
+        return found == verdicts_.end() ? std::nullopt : std::optional(found->second);
+    }
+    void keep(const Key& key, std::string damage) {
+        const std::lock_guard lock(mutex_);
+        // Forgotten verdicts only cost a check again.
+        if (verdicts_.size() >= kMostKept) {
+            verdicts_.clear();
+        }
+        verdicts_.emplace(key, std::move(damage));
+    }
+
+private:
+    static constexpr std::size_t kMostKept = 4096;
+    std::mutex mutex_;
+    std::map<Key, std::string> verdicts_;
+};
+
+CheckedStreams& checkedStreams() {
+    static CheckedStreams checked;
+    return checked;
+}
+
+// The stream's verdict: kept from its first check, or checked now and kept.
+template <typename Check> void checkOnce(Decode& decode, Check check) {
+    const CheckedStreams::Key key{decode.file, decode.offset, decode.length};
+    if (decode.file == 0) {
+        check();
+        return;
+    }
+    if (std::optional<std::string> kept = checkedStreams().verdict(key)) {
+        if (decode.damage.empty()) {
+            decode.damage = std::move(*kept);
+        }
+        return;
+    }
+    // Only the check's own words are kept: a strip's decode tells of its own damage each time.
+    std::string before = std::exchange(decode.damage, {});
+    check();
+    checkedStreams().keep(key, decode.damage);
+    if (!before.empty()) {
+        decode.damage = std::move(before);
+    }
 }
 
 void passOn(TIFFErrorHandler handler, const char* module, const char* format, va_list arguments) {
@@ -95,18 +182,34 @@ Inflate libzInflate() {
     return own;
 }
 
+// The most a stream's check inflates: a strip or tile of the picture at its full size, within a
+// ceiling of its own.
+constexpr std::uint64_t kMostChecked = std::uint64_t{256} << 20;
+
+std::size_t mostChecked(const Decode& decode) {
+    return static_cast<std::size_t>(std::min(decode.reach > 0 ? decode.reach : kMostChecked, kMostChecked));
+}
+
+// A stream that inflates to more than a strip or tile of the picture at its full size, which no
+// writer leaves; past the ceiling the stream is left unjudged.
+void holdsMoreThanItsStrip(Decode& decode) {
+    if (decode.damage.empty() && decode.reach > 0 && decode.reach <= kMostChecked) {
+        decode.damage = "ZIPDecode: the stream holds more than its strip";
+    }
+}
+
 // libtiff inflates a deflate strip only until it holds the strip's bytes, before the stream's
 // end, where zlib checks the Adler-32 of the data: the rest is read here, which for a whole strip
 // is its last few bytes. A stream that holds more than its strip is read to its end as well, as
-// far as a strip could reach.
+// far as a strip could reach; one that goes on past that is damaged.
 void readToStreamEnd(Decode& decode) {
     const auto inflate = libzInflate();
     if (decode.stream == nullptr || decode.streamEnded || inflate == nullptr) {
         return;
     }
-    constexpr std::size_t kMostBytes = std::size_t{256} << 20;
+    const std::size_t most = mostChecked(decode);
     std::array<Bytef, 4096> spare{};
-    for (std::size_t read = 0; read <= kMostBytes; read += spare.size()) {
+    for (std::size_t read = 0; read <= most; read += spare.size()) {
         decode.stream->next_out = spare.data();
         decode.stream->avail_out = static_cast<uInt>(spare.size());
         const int result = inflate(decode.stream, Z_NO_FLUSH);
@@ -121,6 +224,7 @@ void readToStreamEnd(Decode& decode) {
             return;
         }
     }
+    holdsMoreThanItsStrip(decode);
 }
 
 Decompress libdeflateDecompress() {
@@ -129,17 +233,23 @@ Decompress libdeflateDecompress() {
 }
 
 // libtiff takes a strip whose stream holds more than the strip (a last strip written at its full
-// height, or damage) as read, unchecked: the whole stream is checked then, in room enough for it.
+// height, or damage) as read, unchecked: the whole stream is checked then, in room enough for it,
+// up to what a strip of full height holds; a stream that holds more is damaged.
 void checkWholeStream(Decode& decode, libdeflate_decompressor* decompressor, const void* in, size_t size,
                       size_t strip) {
-    constexpr size_t kMostBytes = size_t{256} << 20;
+    const size_t most = std::max<size_t>(mostChecked(decode), 4096);
     std::vector<unsigned char> spare;
-    for (size_t room = std::max<size_t>(strip, 4096) * 2; room <= kMostBytes; room *= 4) {
+    for (size_t room = std::max<size_t>(strip, 4096) * 2;; room *= 4) {
+        room = std::min(room, most);
         spare.resize(room);
         // Told how much it wrote, libdeflate takes a stream shorter than the room.
         size_t written = 0;
         const libdeflate_result result = libdeflateDecompress()(decompressor, in, size, spare.data(), room, &written);
         if (result == LIBDEFLATE_INSUFFICIENT_SPACE) {
+            if (room == most) {
+                holdsMoreThanItsStrip(decode);
+                return;
+            }
             continue;
         }
         if (result != LIBDEFLATE_SUCCESS && decode.damage.empty()) {
@@ -166,10 +276,11 @@ template <typename Result, typename Call> Result watched(Call call, const TiffCh
         decode.damage.clear();
         decode.strays.clear();
         decode.stream = nullptr;
+        noteStream(decode, chunk.tiff, chunk.index, chunk.tile);
     }
     Result result = call();
-    if (decode.depth == 1 && result >= 0 && wholeStrip) {
-        readToStreamEnd(decode);
+    if (decode.depth == 1 && result >= 0 && wholeStrip && decode.stream != nullptr && !decode.streamEnded) {
+        checkOnce(decode, [&] { readToStreamEnd(decode); });
     }
     if (decode.depth == 1 && result >= 0 && decode.damage.empty() && !decode.strays.empty() &&
         !tiffJpegChunkLost(chunk).empty()) {
@@ -341,7 +452,7 @@ extern "C" libdeflate_result libdeflate_zlib_decompress(libdeflate_decompressor*
     }
     const libdeflate_result result = own(decompressor, in, size, out, room, written);
     if (Decode& decode = threadDecode(); decode.depth > 0 && result == LIBDEFLATE_INSUFFICIENT_SPACE) {
-        checkWholeStream(decode, decompressor, in, size, room);
+        checkOnce(decode, [&] { checkWholeStream(decode, decompressor, in, size, room); });
     }
     return result;
 }

@@ -18,8 +18,10 @@ namespace pelmor::image {
 // libtiff, and pass every message on to the one set. A deflate strip's stream is read to its end,
 // where zlib checks its Adler-32, which libtiff stops short of once it holds the strip's bytes
 // (zlib's inflate and libdeflate's decompression are taken over for that, and only inside a
-// decode entry do they do more than pass the call on). A JBIG strip's or tile's header is
-// checked against the picture before libtiff decodes it (jbigHeader.hpp).
+// decode entry do they do more than pass the call on). Each stream of a file is checked once,
+// however many strips share it, and no further than a strip or tile of the picture reaches: a
+// file's checks cost what its picture does. A JBIG strip's or tile's header is checked against
+// the picture before libtiff decodes it (jbigHeader.hpp).
 
 // Whether a warning of libtiff met while a strip or tile is decoded tells of no damage.
 bool harmlessTiffWarning(std::string_view message);

@@ -112,7 +112,32 @@ double perMillimetre(float value, std::uint16_t unit) {
     return unit == RESUNIT_CENTIMETER ? value / 10.0 : unit == RESUNIT_INCH ? value / 25.4 : value;
 }
 
-// One picture's planes, decoded whole into interleaved pixels the first time any are asked for.
+// What the file's first picture is, as this reader reads it.
+struct Layout {
+    std::size_t width = 0;
+    std::size_t height = 0;
+    std::size_t bands = 0;
+    std::size_t sampleBytes = 0;
+    VipsBandFormat format = VIPS_FORMAT_UCHAR;
+    std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    bool inverted = false;
+    bool tiled = false;
+    // A tile's width, or the picture's; rows of a strip or of a tile.
+    std::size_t blockWidth = 0;
+    std::size_t blockRows = 0;
+    // One strip or tile as libtiff decodes it.
+    std::size_t blockBytes = 0;
+
+    std::size_t pixelBytes() const { return bands * sampleBytes; }
+    std::size_t blocksAcross() const { return tiled ? (width + blockWidth - 1) / blockWidth : 1; }
+    // What the reader holds at once: a strip, or a row of tiles, of each plane.
+    std::uint64_t heldBytes() const {
+        return static_cast<std::uint64_t>(blockBytes) * blocksAcross() * bands;
+    }
+};
+
+// One picture's planes, read where a region of its pixels asks: the strip, or the row of tiles,
+// of each plane that holds the region's rows, kept until a region asks for another.
 class Planes {
 public:
     explicit Planes(int descriptor) { reader_.descriptor = descriptor; }
@@ -126,22 +151,16 @@ public:
     Planes& operator=(const Planes&) = delete;
 
     Reader& reader() { return reader_; }
+    TIFF* tiff() const { return tiff_; }
     void hold(TIFF* tiff) { tiff_ = tiff; }
-    void shape(std::size_t width, std::size_t height, std::size_t bands, std::size_t sampleBytes, bool inverted) {
-        width_ = width;
-        height_ = height;
-        bands_ = bands;
-        sampleBytes_ = sampleBytes;
-        inverted_ = inverted;
-    }
+    void shape(const Layout& layout) { layout_ = layout; }
 
     // False, with libvips' error set, when the file's data does not decode.
-    bool decoded() {
+    bool fill(VipsRegion* out) {
         std::lock_guard lock(mutex_);
-        if (!done_) {
-            done_ = true;
+        if (!failed_) {
             try {
-                failed_ = !decode();
+                failed_ = !copy(out);
             } catch (const std::bad_alloc&) {
                 // Nothing may unwind into libvips.
                 failed_ = true;
@@ -150,9 +169,6 @@ public:
             if (failed_ && reader_.errors.empty()) {
                 reader_.errors = "The file ends before the picture does";
             }
-            // What the pixels need is held now; the file is no longer read.
-            TIFFClose(tiff_);
-            tiff_ = nullptr;
         }
         if (failed_) {
             vips_error("tiffload", "%s", reader_.errors.c_str());
@@ -160,122 +176,102 @@ public:
         return !failed_;
     }
 
-    const std::uint8_t* at(int x, int y) const {
-        return pixels_.data() +
-               (static_cast<std::size_t>(y) * width_ + static_cast<std::size_t>(x)) * pixelBytes();
-    }
-    std::size_t pixelBytes() const { return bands_ * sampleBytes_; }
-
 private:
-    // Lays one plane's block of `columns` × `rows` samples (a tile or a strip) into band `band`
-    // from pixel (left, top), what lies beyond the picture left out.
-    void place(const std::vector<std::uint8_t>& block, std::size_t band, std::size_t left, std::size_t top,
-               std::size_t columns, std::size_t rows) {
-        const std::size_t across = std::min(columns, width_ - left);
-        const std::size_t down = std::min(rows, height_ - top);
-        for (std::size_t y = 0; y < down; ++y) {
-            const std::uint8_t* from = block.data() + y * columns * sampleBytes_;
-            std::uint8_t* to = pixels_.data() + ((top + y) * width_ + left) * pixelBytes() + band * sampleBytes_;
-            for (std::size_t x = 0; x < across; ++x) {
-                std::memcpy(to, from, sampleBytes_);
-                from += sampleBytes_;
-                to += pixelBytes();
-            }
+    // The plane's strip, or row of tiles, of that index held in its block.
+    bool load(std::size_t band, std::size_t index) {
+        if (blocks_.empty()) {
+            blocks_.resize(layout_.bands);
+            loaded_.assign(layout_.bands, kNone);
         }
+        if (loaded_[band] == index) {
+            return true;
+        }
+        const std::size_t across = layout_.blocksAcross();
+        if (!blocks_[band]) {
+            // Not cleared: each read fills what its pixels take.
+            blocks_[band].reset(new std::uint8_t[layout_.blockBytes * across]);
+        }
+        loaded_[band] = kNone;
+        const auto sample = static_cast<tsample_t>(band);
+        const auto top = static_cast<std::uint32_t>(index * layout_.blockRows);
+        for (std::size_t column = 0; column < across; ++column) {
+            std::uint8_t* block = blocks_[band].get() + column * layout_.blockBytes;
+            const auto size = static_cast<tmsize_t>(layout_.blockBytes);
+            const tmsize_t read =
+                layout_.tiled ? TIFFReadEncodedTile(tiff_,
+                                                    TIFFComputeTile(tiff_, static_cast<std::uint32_t>(column * layout_.blockWidth), top, 0, sample),
+                                                    block, size)
+                              : TIFFReadEncodedStrip(tiff_, TIFFComputeStrip(tiff_, top, sample), block, size);
+            if (read < 0) {
+                return false;
+            }
+            // A last strip may hold fewer rows; what it lacks is zero.
+            std::memset(block + read, 0, layout_.blockBytes - static_cast<std::size_t>(read));
+        }
+        loaded_[band] = index;
+        return true;
     }
 
-    bool decode() {
-        pixels_.assign(width_ * height_ * pixelBytes(), 0);
-        if (TIFFIsTiled(tiff_) != 0) {
-            std::uint32_t tileWidth = 0;
-            std::uint32_t tileHeight = 0;
-            if (TIFFGetField(tiff_, TIFFTAG_TILEWIDTH, &tileWidth) != 1 ||
-                TIFFGetField(tiff_, TIFFTAG_TILELENGTH, &tileHeight) != 1 || tileWidth == 0 || tileHeight == 0) {
-                return false;
-            }
-            std::vector<std::uint8_t> block(static_cast<std::size_t>(TIFFTileSize(tiff_)));
-            if (block.size() < std::size_t{tileWidth} * tileHeight * sampleBytes_) {
-                return false;
-            }
-            for (std::size_t band = 0; band < bands_; ++band) {
-                for (std::uint32_t top = 0; top < height_; top += tileHeight) {
-                    for (std::uint32_t left = 0; left < width_; left += tileWidth) {
-                        const ttile_t tile = TIFFComputeTile(tiff_, left, top, 0, static_cast<tsample_t>(band));
-                        if (TIFFReadEncodedTile(tiff_, tile, block.data(), static_cast<tmsize_t>(block.size())) < 0) {
-                            return false;
-                        }
-                        place(block, band, left, top, tileWidth, tileHeight);
-                    }
+    // Lays the region's samples of every plane into its pixels.
+    bool copy(VipsRegion* out) {
+        const VipsRect& area = out->valid;
+        const std::size_t sampleBytes = layout_.sampleBytes;
+        const std::size_t pixelBytes = layout_.pixelBytes();
+        for (int y = area.top; y < area.top + area.height; ++y) {
+            const auto row = static_cast<std::size_t>(y);
+            const std::size_t index = row / layout_.blockRows;
+            const std::size_t inBlock = row % layout_.blockRows;
+            VipsPel* line = out->data + static_cast<std::size_t>(y - area.top) * static_cast<std::size_t>(out->bpl);
+            for (std::size_t band = 0; band < layout_.bands; ++band) {
+                if (!load(band, index)) {
+                    return false;
+                }
+                const std::uint8_t* block = blocks_[band].get();
+                for (int x = area.left; x < area.left + area.width; ++x) {
+                    const auto column = static_cast<std::size_t>(x);
+                    const std::size_t tile = column / layout_.blockWidth;
+                    const std::uint8_t* from = block + tile * layout_.blockBytes +
+                                               (inBlock * layout_.blockWidth + column % layout_.blockWidth) * sampleBytes;
+                    std::memcpy(line + static_cast<std::size_t>(x - area.left) * pixelBytes + band * sampleBytes, from,
+                                sampleBytes);
                 }
             }
-        } else {
-            std::uint32_t rowsPerStrip = 0;
-            if (TIFFGetFieldDefaulted(tiff_, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) != 1 || rowsPerStrip == 0) {
-                return false;
+            if (layout_.inverted) {
+                // White is zero in such a file; only whole-byte unsigned samples come here so.
+                invert(line, static_cast<std::size_t>(area.width));
             }
-            rowsPerStrip = static_cast<std::uint32_t>(std::min<std::size_t>(rowsPerStrip, height_));
-            std::vector<std::uint8_t> block(static_cast<std::size_t>(TIFFStripSize(tiff_)));
-            if (block.size() < width_ * rowsPerStrip * sampleBytes_) {
-                return false;
-            }
-            for (std::size_t band = 0; band < bands_; ++band) {
-                for (std::uint32_t top = 0; top < height_; top += rowsPerStrip) {
-                    const tstrip_t strip = TIFFComputeStrip(tiff_, top, static_cast<tsample_t>(band));
-                    // The last strip may hold fewer rows; what it lacks stays zero.
-                    if (TIFFReadEncodedStrip(tiff_, strip, block.data(), static_cast<tmsize_t>(block.size())) < 0) {
-                        return false;
-                    }
-                    place(block, band, 0, top, width_, rowsPerStrip);
-                }
-            }
-        }
-        if (inverted_) {
-            // White is zero in such a file; only whole-byte unsigned samples come here so.
-            invert();
         }
         return true;
     }
 
-    void invert() {
-        if (sampleBytes_ == 1) {
-            for (std::uint8_t& sample : pixels_) {
-                sample = static_cast<std::uint8_t>(~sample);
+    void invert(VipsPel* line, std::size_t pixels) const {
+        if (layout_.sampleBytes == 1) {
+            for (std::size_t at = 0; at < pixels * layout_.pixelBytes(); ++at) {
+                line[at] = static_cast<VipsPel>(~line[at]);
             }
             return;
         }
         // Only the grey band, not the alpha after it.
-        for (std::size_t at = 0; at < pixels_.size(); at += pixelBytes()) {
-            for (std::size_t byte = 0; byte < sampleBytes_; ++byte) {
-                pixels_[at + byte] = static_cast<std::uint8_t>(~pixels_[at + byte]);
+        for (std::size_t at = 0; at < pixels * layout_.pixelBytes(); at += layout_.pixelBytes()) {
+            for (std::size_t byte = 0; byte < layout_.sampleBytes; ++byte) {
+                line[at + byte] = static_cast<VipsPel>(~line[at + byte]);
             }
         }
     }
 
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
     Reader reader_;
     TIFF* tiff_ = nullptr;
-    std::size_t width_ = 0;
-    std::size_t height_ = 0;
-    std::size_t bands_ = 0;
-    std::size_t sampleBytes_ = 0;
-    bool inverted_ = false;
+    Layout layout_;
     std::mutex mutex_;
-    bool done_ = false;
     bool failed_ = false;
-    std::vector<std::uint8_t> pixels_;
+    std::vector<std::unique_ptr<std::uint8_t[]>> blocks_;
+    std::vector<std::size_t> loaded_;
 };
 
 int generate(VipsRegion* out, void*, void* planesData, void*, gboolean*) {
-    auto& planes = *static_cast<Planes*>(planesData);
-    if (!planes.decoded()) {
-        return -1;
-    }
-    const VipsRect& area = out->valid;
-    const std::size_t bytes = static_cast<std::size_t>(area.width) * planes.pixelBytes();
-    for (int y = area.top; y < area.top + area.height; ++y) {
-        VipsPel* to = out->data + static_cast<std::size_t>(y - area.top) * static_cast<std::size_t>(out->bpl);
-        std::memcpy(to, planes.at(area.left, y), bytes);
-    }
-    return 0;
+    return static_cast<Planes*>(planesData)->fill(out) ? 0 : -1;
 }
 
 void dropPlanes(gpointer planes) { delete static_cast<Planes*>(planes); }
@@ -297,15 +293,13 @@ void setMetadata(vips::VImage& image, TIFF* tiff) {
     }
 }
 
-}  // namespace
-
-std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::read(const InputFile& file,
-                                                                                   IoFailure& failure) {
+// The file's own TIFF, held by the planes, which close it and the descriptor; nothing where
+// libtiff does not open it (libvips reads it then, and says what it finds wrong).
+std::unique_ptr<Planes> openPlanes(const InputFile& file) {
     const int own = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
     if (own < 0) {
-        return std::nullopt;
+        return nullptr;
     }
-    // Closes the descriptor, and the TIFF it holds, unless handed on to the image.
     auto planes = std::make_unique<Planes>(own);
     Reader& reader = planes->reader();
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -315,10 +309,15 @@ std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::
                                    noUnmap, options);
     TIFFOpenOptionsFree(options);
     if (tiff == nullptr) {
-        // libvips reads it, and says what it finds wrong.
-        return std::nullopt;
+        return nullptr;
     }
     planes->hold(tiff);
+    return planes;
+}
+
+// The first picture's layout; nothing where libvips reads it itself; LoadFailed with the reason
+// in `failure` for tiles in separate planes of samples that this reader does not read.
+std::optional<std::expected<Layout, std::error_code>> layoutOf(TIFF* tiff, IoFailure& failure) {
     std::uint16_t planar = PLANARCONFIG_CONTIG;
     std::uint16_t bands = 1;
     const bool tiled = TIFFIsTiled(tiff) != 0;
@@ -349,7 +348,65 @@ std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::
         failure.words = kTiledWords;
         return std::unexpected(make_error_code(ErrorCode::LoadFailed));
     }
-    planes->shape(width, height, bands, bits / 8U, inverted);
+    Layout layout{.width = width, .height = height, .bands = bands, .sampleBytes = bits / 8U, .format = *format,
+                  .photometric = photometric, .inverted = inverted, .tiled = tiled};
+    // A strip or tile of fewer bytes than its samples take does not decode.
+    const auto unreadable = [&] {
+        failure.words = "The file ends before the picture does";
+        return std::unexpected(make_error_code(ErrorCode::LoadFailed));
+    };
+    if (tiled) {
+        std::uint32_t tileWidth = 0;
+        std::uint32_t tileHeight = 0;
+        if (TIFFGetField(tiff, TIFFTAG_TILEWIDTH, &tileWidth) != 1 ||
+            TIFFGetField(tiff, TIFFTAG_TILELENGTH, &tileHeight) != 1 || tileWidth == 0 || tileHeight == 0) {
+            return unreadable();
+        }
+        layout.blockWidth = tileWidth;
+        layout.blockRows = tileHeight;
+        layout.blockBytes = static_cast<std::size_t>(TIFFTileSize64(tiff));
+    } else {
+        std::uint32_t rowsPerStrip = 0;
+        if (TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) != 1 || rowsPerStrip == 0) {
+            return unreadable();
+        }
+        layout.blockWidth = width;
+        layout.blockRows = std::min<std::size_t>(rowsPerStrip, height);
+        layout.blockBytes = static_cast<std::size_t>(TIFFStripSize64(tiff));
+    }
+    if (layout.blockBytes < layout.blockWidth * layout.blockRows * layout.sampleBytes) {
+        return unreadable();
+    }
+    return layout;
+}
+
+}  // namespace
+
+std::optional<SeparatePlanesTiff::Memory> SeparatePlanesTiff::memoryOf(const InputFile& file) {
+    const std::unique_ptr<Planes> planes = openPlanes(file);
+    IoFailure failure;
+    const auto layout = planes ? layoutOf(planes->tiff(), failure) : std::nullopt;
+    if (!layout || !*layout) {
+        return std::nullopt;
+    }
+    return Memory{(*layout)->width, (*layout)->height, (*layout)->heldBytes()};
+}
+
+std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::read(const InputFile& file,
+                                                                                   IoFailure& failure) {
+    std::unique_ptr<Planes> planes = openPlanes(file);
+    if (!planes) {
+        return std::nullopt;
+    }
+    TIFF* tiff = planes->tiff();
+    const auto layout = layoutOf(tiff, failure);
+    if (!layout) {
+        return std::nullopt;
+    }
+    if (!*layout) {
+        return std::unexpected(layout->error());
+    }
+    planes->shape(**layout);
     float xres = 0.0F;
     float yres = 0.0F;
     std::uint16_t unit = RESUNIT_INCH;
@@ -358,8 +415,9 @@ std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::
     TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
 
     VipsImage* out = vips_image_new();
-    vips_image_init_fields(out, static_cast<int>(width), static_cast<int>(height), bands, *format, VIPS_CODING_NONE,
-                           interpretationOf(photometric, *format), perMillimetre(xres, unit),
+    vips_image_init_fields(out, static_cast<int>((*layout)->width), static_cast<int>((*layout)->height),
+                           static_cast<int>((*layout)->bands), (*layout)->format, VIPS_CODING_NONE,
+                           interpretationOf((*layout)->photometric, (*layout)->format), perMillimetre(xres, unit),
                            perMillimetre(yres, unit));
     Planes* held = planes.release();
     g_object_set_data_full(G_OBJECT(out), "pelmor-separate-planes", held, dropPlanes);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <system_error>
@@ -13,9 +15,19 @@ struct IoFailure;
 
 // libvips' TIFF loader refuses a picture tiled in separate planes, and reads grey with alpha in
 // separate planes scrambled. Such a first picture of a file is read here through libtiff, plane by
-// plane, its samples as the file holds them; its pixels are decoded once, when first asked for.
+// plane, its samples as the file holds them, as its regions ask: the strip, or the row of tiles,
+// of each plane that holds their rows, which is all the memory the reader holds.
 class SeparatePlanesTiff {
 public:
+    // The first picture's size, and the memory its reader holds while it decodes.
+    struct Memory {
+        std::size_t width = 0;
+        std::size_t height = 0;
+        std::uint64_t bytes = 0;
+    };
+    // Nothing when libvips reads the file's first picture itself.
+    static std::optional<Memory> memoryOf(const InputFile& file);
+
     // Nothing when the file's first picture is one libvips reads itself; otherwise the image, or
     // LoadFailed with the reason in `failure`.
     static std::optional<std::expected<vips::VImage, std::error_code>> read(const InputFile& file,

@@ -16,6 +16,7 @@
 #include "pelmor/image/files/formatSignature.hpp"
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/savedOrientation.hpp"
+#include "pelmor/image/files/separatePlanesTiff.hpp"
 #include "pelmor/image/files/storableName.hpp"
 #include "pelmor/image/files/svgContent.hpp"
 #include "pelmor/image/imageError.hpp"
@@ -121,12 +122,14 @@ JobFileResult JobFile::run() {
             // its text Alone. No turn is waited for while the file holds its decoder's memory,
             // which the files it waits for may be waiting for: that goes back first.
             jpeg_.reset();
+            planesMemory_ = {};
             const VipsErrorText::Alone alone(text);
             reason_.clear();
             details_.clear();
             result.error = text.stopped() ? make_error_code(ErrorCode::Stopped) : readAndSave(text);
             // Its reads are over: the memory goes back before the turn.
             jpeg_.reset();
+            planesMemory_ = {};
         }
     }
     if (result.error == ErrorCode::Stopped) {
@@ -189,10 +192,13 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
         file_.emplace(std::move(*file));
     }
     // While it waits for its decoder's memory the file holds no turn at libvips' text.
-    jpeg_ = JpegCheck::of(file_->descriptor(), DecodeBudget::process(), stop_,
-                          [&text](const std::function<bool()>& wait) { return text.aside(wait); });
+    const DecodeBudget::Aside aside = [&text](const std::function<bool()>& wait) { return text.aside(wait); };
+    jpeg_ = JpegCheck::of(file_->descriptor(), DecodeBudget::process(), stop_, aside);
     if (jpeg_ && jpeg_->stopped()) {
         return make_error_code(ErrorCode::Stopped);
+    }
+    if (const auto refused = holdPlanesMemory(aside)) {
+        return refused;
     }
     if (jpeg_ && !jpeg_->refusal().empty()) {
         output_ = failedOutput();
@@ -218,6 +224,32 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
     startOver(text);
     auto saved = read(false, text);
     return saved ? place(*saved) : saved.error();
+}
+
+// A TIFF in separate planes holds a strip, or a row of tiles, of each plane while it decodes:
+// that memory is waited for as a JPEG decoder's is, and a picture that needs more than the whole
+// budget is refused before any of it is taken.
+std::error_code JobFile::holdPlanesMemory(const DecodeBudget::Aside& aside) {
+    if (jpeg_ || !isTiffLoader(loaderOfSignature(file_->descriptor(), {}))) {
+        return {};
+    }
+    const std::optional<SeparatePlanesTiff::Memory> planes = SeparatePlanesTiff::memoryOf(*file_);
+    if (!planes) {
+        return {};
+    }
+    planesMemory_ = {};
+    std::optional<DecodeBudget::Reservation> memory =
+        DecodeBudget::process().reserveWaiting(planes->bytes, stop_, aside);
+    if (!memory) {
+        return make_error_code(ErrorCode::Stopped);
+    }
+    if (!memory->held()) {
+        output_ = failedOutput();
+        reason_ = tooLargeToDecode(planes->width, planes->height);
+        return make_error_code(ErrorCode::LoadFailed);
+    }
+    planesMemory_ = std::move(*memory);
+    return {};
 }
 
 // Streaming is only an optimisation: a pipeline that turns out to read a line twice fails while
@@ -347,6 +379,10 @@ std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream,
     LoadOptions headerOnly;
     headerOnly.strictJpeg = strictJpeg;
     headerOnly.jpegJudgedWhole = !strictJpeg;
+    // The plan reads the pixels in order, decoded whole or streamed: the header of a file that
+    // is no JPEG is read so too, and its image is the decode's. Its loader reads the file's
+    // directory once less (libvips walks every page of a TIFF on each read).
+    headerOnly.access = jpeg_ ? LoadAccess::Random : LoadAccess::Sequential;
     std::size_t since = text_->lines().size();
     IoFailure failure;
     auto header = loadImage(*file_, headerOnly, failure);
@@ -367,10 +403,14 @@ std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream,
         plan_.decodeInMemory = decoded.memory.held();
         plan_.decodeWhole = true;
     }
-    // The header's source shares the descriptor's offset with the next one.
+    // Only a JPEG's plan may read it otherwise (shrunk) than its header did. Read again, the
+    // header goes first: its source shares the descriptor's offset with the next one.
+    const vips::VImage loaded =
+        headerOnly.access == LoadAccess::Sequential && !shrinksOnLoad(*header) ? *header : vips::VImage();
     *header = vips::VImage();
     since = text_->lines().size();
-    auto image = loadImage(*file_, plan_, failure);
+    auto image = loaded.get_image() != nullptr ? decodedAsPlanned(loaded, plan_, failure)
+                                               : loadImage(*file_, plan_, failure);
     if (!image) {
         explain(failure, since);
         return std::unexpected(image.error());

@@ -48,6 +48,7 @@ private:
 
     std::error_code claim(std::int32_t width);
     std::error_code readAndSave(VipsErrorText& text);
+    std::error_code holdPlanesMemory(const DecodeBudget::Aside& aside);
     std::expected<TemporaryFile, std::error_code> read(bool strictJpeg, VipsErrorText& text);
     std::expected<TemporaryFile, std::error_code> pass(bool mayStream, bool strictJpeg, VipsErrorText& text);
     std::expected<TemporaryFile, std::error_code> passOnce(bool mayStream, bool strictJpeg);
@@ -76,6 +77,8 @@ private:
     std::optional<InputFile> file_;
     // A JPEG input's verdicts, and its decoder's memory held for the file's way.
     std::optional<JpegCheck> jpeg_;
+    // What a TIFF in separate planes holds while it decodes, held for the file's way.
+    DecodeBudget::Reservation planesMemory_;
     // The claimed output, and its name as the pattern gave it, relative to the output folder.
     std::optional<std::filesystem::path> candidate_;
     std::filesystem::path patternName_;

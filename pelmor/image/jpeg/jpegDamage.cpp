@@ -20,6 +20,7 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/jpeg/arithmeticEnds.hpp"
 #include "pelmor/image/jpeg/engineDecoders.hpp"
@@ -580,10 +581,7 @@ std::optional<JpegHeader> readJpegHeader(int descriptor) {
     return reader->header;
 }
 
-std::string tooLargeToDecode(const JpegHeader& header) {
-    return fmt::format("The picture's declared size, {} × {} pixels, is too large to decode in the memory available",
-                       header.width, header.height);
-}
+std::string tooLargeToDecode(const JpegHeader& header) { return tooLargeToDecode(header.width, header.height); }
 
 std::optional<JpegDamage> readJpegDamage(int descriptor, std::uint64_t memoryLimit) {
     if (!startsJpeg(descriptor)) {
