@@ -6,7 +6,10 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <libdeflate.h>
@@ -15,6 +18,7 @@
 
 #include "pelmor/image/libvips/formattedText.hpp"
 #include "pelmor/image/libvips/libraryOwn.hpp"
+#include "pelmor/image/libvips/vipsErrorLines.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -25,6 +29,12 @@ using ReadScanline = int (*)(TIFF*, void*, uint32_t, uint16_t);
 using SetHandler = TIFFErrorHandler (*)(TIFFErrorHandler);
 using Inflate = int (*)(z_streamp, int);
 using Decompress = libdeflate_result (*)(libdeflate_decompressor*, const void*, size_t, void*, size_t, size_t*);
+using ClientOpen = TIFF* (*)(const char*, const char*, thandle_t, TIFFReadWriteProc, TIFFReadWriteProc, TIFFSeekProc,
+                             TIFFCloseProc, TIFFSizeProc, TIFFMapFileProc, TIFFUnmapFileProc);
+using ClientOpenExt = TIFF* (*)(const char*, const char*, thandle_t, TIFFReadWriteProc, TIFFReadWriteProc,
+                                TIFFSeekProc, TIFFCloseProc, TIFFSizeProc, TIFFMapFileProc, TIFFUnmapFileProc,
+                                TIFFOpenOptions*);
+using Close = void (*)(TIFF*);
 
 template <typename Function> Function libtiffOwn(const char* name) { return versionedOwn<Function>(name, "LIBTIFF_4.0"); }
 
@@ -32,6 +42,65 @@ template <typename Function> Function libtiffOwn(const char* name) { return vers
 // reaches; libtiff's are the watch's.
 std::atomic<TIFFErrorHandler> libvipsWarning = nullptr;
 std::atomic<TIFFErrorHandler> libvipsError = nullptr;
+
+// The TIFFs that the engine's reads opened, each with the text of the read: only their decodes are
+// judged, on whatever thread libvips decodes them, and their damage is told to that read's text
+// whether or not libvips reports through the program. Every other reader of the process meets
+// libtiff, zlib and libdeflate as they are.
+class EngineTiffs {
+public:
+    void add(const TIFF* tiff, std::shared_ptr<VipsErrorText::Lines> lines) {
+        const std::lock_guard hold(mutex_);
+        tiffs_[tiff] = std::move(lines);
+        count_.store(tiffs_.size(), std::memory_order_release);
+    }
+    void remove(const TIFF* tiff) {
+        if (count_.load(std::memory_order_acquire) == 0) {
+            return;
+        }
+        const std::lock_guard hold(mutex_);
+        tiffs_.erase(tiff);
+        count_.store(tiffs_.size(), std::memory_order_release);
+    }
+    std::shared_ptr<VipsErrorText::Lines> of(const TIFF* tiff) const {
+        if (count_.load(std::memory_order_acquire) == 0) {
+            return nullptr;
+        }
+        const std::lock_guard hold(mutex_);
+        const auto found = tiffs_.find(tiff);
+        return found != tiffs_.end() ? found->second : nullptr;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::unordered_map<const TIFF*, std::shared_ptr<VipsErrorText::Lines>> tiffs_;
+    std::atomic<std::size_t> count_ = 0;
+};
+
+// Never destroyed: a libvips thread may decode while the process exits.
+EngineTiffs& engineTiffs() {
+    static auto* all = new EngineTiffs;
+    return *all;
+}
+
+// A TIFF opened on a thread that reports into a text is one of the engine's reads; nothing made
+// before at its address is taken for it.
+TIFF* opened(TIFF* tiff) {
+    if (tiff != nullptr) {
+        engineTiffs().remove(tiff);
+        if (std::shared_ptr<VipsErrorText::Lines> lines = threadLines()) {
+            engineTiffs().add(tiff, std::move(lines));
+        }
+    }
+    return tiff;
+}
+
+void closed(TIFF* tiff, Close close) {
+    engineTiffs().remove(tiff);
+    if (close != nullptr) {
+        close(tiff);
+    }
+}
 
 // The decode the calling thread is inside, entries within entries counted once, and the first
 // damage libtiff told of meanwhile.
@@ -151,10 +220,14 @@ bool endsItsStrip(TIFF* tiff, uint32_t row) {
     return rows > 0 && (row % rows == rows - 1 || row + 1 == height);
 }
 
-// One decode entry, judged: it fails where libtiff told of damage while it decoded. Read
-// scanline by scanline, a strip's stream ends only with its last line.
-template <typename Result, typename Call> Result watched(Call call, bool wholeStrip = true) {
+// One decode entry of the engine's TIFF, judged: it fails where libtiff told of damage while it
+// decoded. Read scanline by scanline, a strip's stream ends only with its last line.
+template <typename Result, typename Call> Result watched(TIFF* tiff, Call call, bool wholeStrip = true) {
     Decode& decode = threadDecode();
+    std::shared_ptr<VipsErrorText::Lines> lines;
+    if (decode.depth == 0 && (lines = engineTiffs().of(tiff)) == nullptr) {
+        return call();
+    }
     if (decode.depth++ == 0) {
         decode.damage.clear();
         decode.stream = nullptr;
@@ -173,6 +246,7 @@ template <typename Result, typename Call> Result watched(Call call, bool wholeSt
         return result;
     }
     // Led by the name of libvips' reader, which has a failure in the pixels fail the input.
+    VipsErrorText::report(*lines, "tiff2vips: " + decode.damage);
     reportError("tiff2vips", "%s", decode.damage.c_str());
     decode.damage.clear();
     return -1;
@@ -218,7 +292,9 @@ bool tiffEntriesBind() {
                              binds(&TIFFReadTile, "TIFFReadTile") && binds(&TIFFReadScanline, "TIFFReadScanline") &&
                              binds(&TIFFSetWarningHandler, "TIFFSetWarningHandler") &&
                              binds(&TIFFSetErrorHandler, "TIFFSetErrorHandler") && binds(&inflate, "inflate") &&
-                             binds(&libdeflate_zlib_decompress, "libdeflate_zlib_decompress");
+                             binds(&libdeflate_zlib_decompress, "libdeflate_zlib_decompress") &&
+                             binds(&TIFFClientOpen, "TIFFClientOpen") && binds(&TIFFClose, "TIFFClose") &&
+                             binds(&TIFFCleanup, "TIFFCleanup") && binds(&TIFFClientOpenExt, "TIFFClientOpenExt");
     return bind;
 }
 
@@ -230,7 +306,7 @@ extern "C" tmsize_t TIFFReadEncodedStrip(TIFF* tiff, uint32_t strip, void* buffe
     if (read == nullptr) {
         return -1;
     }
-    return watched<tmsize_t>([&] { return read(tiff, strip, buffer, size); });
+    return watched<tmsize_t>(tiff, [&] { return read(tiff, strip, buffer, size); });
 }
 
 extern "C" tmsize_t TIFFReadEncodedTile(TIFF* tiff, uint32_t tile, void* buffer, tmsize_t size) {
@@ -239,7 +315,7 @@ extern "C" tmsize_t TIFFReadEncodedTile(TIFF* tiff, uint32_t tile, void* buffer,
     if (read == nullptr) {
         return -1;
     }
-    return watched<tmsize_t>([&] { return read(tiff, tile, buffer, size); });
+    return watched<tmsize_t>(tiff, [&] { return read(tiff, tile, buffer, size); });
 }
 
 extern "C" tmsize_t TIFFReadTile(TIFF* tiff, void* buffer, uint32_t x, uint32_t y, uint32_t z, uint16_t sample) {
@@ -248,7 +324,7 @@ extern "C" tmsize_t TIFFReadTile(TIFF* tiff, void* buffer, uint32_t x, uint32_t 
     if (read == nullptr) {
         return -1;
     }
-    return watched<tmsize_t>([&] { return read(tiff, buffer, x, y, z, sample); });
+    return watched<tmsize_t>(tiff, [&] { return read(tiff, buffer, x, y, z, sample); });
 }
 
 extern "C" int TIFFReadScanline(TIFF* tiff, void* buffer, uint32_t row, uint16_t sample) {
@@ -257,7 +333,36 @@ extern "C" int TIFFReadScanline(TIFF* tiff, void* buffer, uint32_t row, uint16_t
     if (read == nullptr) {
         return -1;
     }
-    return watched<int>([&] { return read(tiff, buffer, row, sample); }, endsItsStrip(tiff, row));
+    return watched<int>(tiff, [&] { return read(tiff, buffer, row, sample); }, endsItsStrip(tiff, row));
+}
+
+extern "C" TIFF* TIFFClientOpen(const char* name, const char* mode, thandle_t client, TIFFReadWriteProc read,
+                                TIFFReadWriteProc write, TIFFSeekProc seek, TIFFCloseProc close, TIFFSizeProc size,
+                                TIFFMapFileProc map, TIFFUnmapFileProc unmap) {
+    using namespace pelmor::image;
+    static const auto open = libtiffOwn<ClientOpen>("TIFFClientOpen");
+    return open != nullptr ? opened(open(name, mode, client, read, write, seek, close, size, map, unmap)) : nullptr;
+}
+
+extern "C" TIFF* TIFFClientOpenExt(const char* name, const char* mode, thandle_t client, TIFFReadWriteProc read,
+                                   TIFFReadWriteProc write, TIFFSeekProc seek, TIFFCloseProc close,
+                                   TIFFSizeProc size, TIFFMapFileProc map, TIFFUnmapFileProc unmap,
+                                   TIFFOpenOptions* options) {
+    using namespace pelmor::image;
+    static const auto open = versionedOwn<ClientOpenExt>("TIFFClientOpenExt", "LIBTIFF_4.5");
+    return open != nullptr ? opened(open(name, mode, client, read, write, seek, close, size, map, unmap, options))
+                           : nullptr;
+}
+
+// libtiff's TIFFClose ends in TIFFCleanup, which frees the TIFF: either forgets it first.
+extern "C" void TIFFClose(TIFF* tiff) {
+    static const auto close = pelmor::image::libtiffOwn<pelmor::image::Close>("TIFFClose");
+    pelmor::image::closed(tiff, close);
+}
+
+extern "C" void TIFFCleanup(TIFF* tiff) {
+    static const auto cleanup = pelmor::image::libtiffOwn<pelmor::image::Close>("TIFFCleanup");
+    pelmor::image::closed(tiff, cleanup);
 }
 
 extern "C" TIFFErrorHandler TIFFSetWarningHandler(TIFFErrorHandler handler) {

@@ -16,7 +16,10 @@ namespace pelmor::image {
 // libtiff, and pass every message on to the one set. A deflate strip's stream is read to its end,
 // where zlib checks its Adler-32, which libtiff stops short of once it holds the strip's bytes
 // (zlib's inflate and libdeflate's decompression are taken over for that, and only inside a
-// decode entry do they do more than pass the call on).
+// decode entry do they do more than pass the call on). Only the engine's reads are judged: the
+// TIFFs opened while a thread reports into a file's text (libtiff's opening and closing entries
+// are taken over to know them), whose damage reaches that text on whatever thread libvips
+// decodes them. Every other reader in the process meets libtiff as it is.
 
 // Whether a warning of libtiff met while a strip or tile is decoded tells of no damage.
 bool harmlessTiffWarning(std::string_view message);
