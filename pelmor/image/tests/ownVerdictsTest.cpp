@@ -12,6 +12,7 @@
 #include "pelmor/image/actions/convertAction.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/tests/corpus/damagedPictures.hpp"
+#include "pelmor/image/tests/corpus/formatLayout.hpp"
 #include "pelmor/image/tests/corpus/savedBytes.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
@@ -111,6 +112,26 @@ TEST(OwnVerdicts, AMixedBatchGivesEachFileTheSameVerdictOnAnyWorkersAndAnyLibvip
     EXPECT_LT(failed, inputs.size());
 }
 
+// TIFFs of libvips' saver whose strips libtiff decodes (JPEG, deflate), a byte of a strip
+// turned: libtiff warns of such data, and libvips reads on.
+std::vector<std::string> stripsTurned() {
+    std::vector<std::string> files;
+    for (const VipsForeignTiffCompression compression :
+         {VIPS_FOREIGN_TIFF_COMPRESSION_JPEG, VIPS_FOREIGN_TIFF_COMPRESSION_DEFLATE}) {
+        const std::string whole = corpus::savedBytes(test::makeImage(160, 120), ".tif",
+                                                     vips::VImage::option()->set("compression", compression)->set("Q", 90));
+        const std::vector<corpus::Span> strips = corpus::tiffStrips(whole).strips;
+        for (const double share : {0.3, 0.6, 0.9}) {
+            std::string damaged = whole;
+            const corpus::Span& strip = strips.at(strips.size() / 2);
+            const std::size_t at = strip.offset + static_cast<std::size_t>(static_cast<double>(strip.size) * share);
+            damaged[at] = static_cast<char>(~static_cast<unsigned char>(damaged[at]));
+            files.push_back(std::move(damaged));
+        }
+    }
+    return files;
+}
+
 // libvips' read of a damaged TIFF, not the engine's, in the engine's process: as libvips alone
 // reads it (its own command, which does not link the engine), each strip or tile that libtiff
 // warns of passing or failing as libtiff and libvips judge it. Both read on one worker, where
@@ -122,7 +143,9 @@ TEST(OwnVerdicts, APlainLibvipsReadOfADamagedTiffIsLibvipsAlone) {
     vips_concurrency_set(1);
     std::size_t tiffs = 0;
     std::size_t failed = 0;
-    for (const corpus::DamagedPicture& file : corpus::damagedPictures(3, 60)) {
+    std::vector<corpus::DamagedPicture> files = corpus::damagedPictures(3, 60);
+    for (std::string& turned : stripsTurned()) files.push_back({"tiff", "strip", "a byte turned", std::move(turned)});
+    for (const corpus::DamagedPicture& file : files) {
         if (file.format != "tiff") continue;
         const fs::path input = testsupport::writeFile(dir.path() / fmt::format("{}.tif", tiffs++), file.bytes);
         bool readHere = true;
