@@ -7,15 +7,14 @@
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include <libdeflate.h>
 #include <tiffio.h>
 #include <zlib.h>
 
+#include "pelmor/image/libvips/byAddress.hpp"
 #include "pelmor/image/libvips/formattedText.hpp"
 #include "pelmor/image/libvips/libraryOwn.hpp"
 #include "pelmor/image/libvips/vipsErrorLines.hpp"
@@ -46,40 +45,10 @@ std::atomic<TIFFErrorHandler> libvipsError = nullptr;
 // The TIFFs that the engine's reads opened, each with the text of the read: only their decodes are
 // judged, on whatever thread libvips decodes them, and their damage is told to that read's text
 // whether or not libvips reports through the program. Every other reader of the process meets
-// libtiff, zlib and libdeflate as they are.
-class EngineTiffs {
-public:
-    void add(const TIFF* tiff, std::shared_ptr<VipsErrorText::Lines> lines) {
-        const std::lock_guard hold(mutex_);
-        tiffs_[tiff] = std::move(lines);
-        count_.store(tiffs_.size(), std::memory_order_release);
-    }
-    void remove(const TIFF* tiff) {
-        if (count_.load(std::memory_order_acquire) == 0) {
-            return;
-        }
-        const std::lock_guard hold(mutex_);
-        tiffs_.erase(tiff);
-        count_.store(tiffs_.size(), std::memory_order_release);
-    }
-    std::shared_ptr<VipsErrorText::Lines> of(const TIFF* tiff) const {
-        if (count_.load(std::memory_order_acquire) == 0) {
-            return nullptr;
-        }
-        const std::lock_guard hold(mutex_);
-        const auto found = tiffs_.find(tiff);
-        return found != tiffs_.end() ? found->second : nullptr;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::unordered_map<const TIFF*, std::shared_ptr<VipsErrorText::Lines>> tiffs_;
-    std::atomic<std::size_t> count_ = 0;
-};
-
-// Never destroyed: a libvips thread may decode while the process exits.
-EngineTiffs& engineTiffs() {
-    static auto* all = new EngineTiffs;
+// libtiff, zlib and libdeflate as they are. Never destroyed: a libvips thread may decode while
+// the process exits.
+ByAddress<std::shared_ptr<VipsErrorText::Lines>>& engineTiffs() {
+    static auto* all = new ByAddress<std::shared_ptr<VipsErrorText::Lines>>;
     return *all;
 }
 
