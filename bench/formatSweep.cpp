@@ -19,7 +19,6 @@
 
 #include <fmt/format.h>
 
-#include "pelmor/image/damage/gifCheck.hpp"
 #include "pelmor/image/tests/corpus/formatCorpus.hpp"
 #include "pelmor/image/tests/corpus/formatVerdicts.hpp"
 #include "bench/sweepOptions.hpp"
@@ -136,16 +135,6 @@ void sweep(const char* what, Make make, std::size_t count, Report report, const 
     const std::vector<CorpusFile> files = make(options.seed, count);
     fmt::print("{} {} files made in {:.1f} s (seed {}, fingerprint {:016x})\n", files.size(), what, bench::secondsSince(start),
                options.seed, bench::fingerprint(files));
-    // What the walk of a GIF's codes costs, beside the run that judges every file.
-    start = std::chrono::steady_clock::now();
-    std::size_t gifs = 0, gifBytes = 0;
-    for (const CorpusFile& file : files) {
-        if (file.format != "gif") continue;
-        ++gifs;
-        gifBytes += file.bytes.size();
-        (void)pelmor::image::gifDamageOf(file.bytes);
-    }
-    fmt::print("{} gif codes walked: {} files, {:.1f} MB in {:.1f} ms\n", what, gifs, gifBytes / 1e6, 1e3 * bench::secondsSince(start));
     const testsupport::TempDir folder("pelmor-format-sweep");
     start = std::chrono::steady_clock::now();
     const std::vector<FormatVerdict> verdicts = judgeFormatsByEngine(files, folder.path(), options.workers);

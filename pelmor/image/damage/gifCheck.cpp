@@ -11,15 +11,13 @@
 
 #include <fmt/format.h>
 
+#include "pelmor/image/damage/damageSentences.hpp"
 #include "pelmor/image/files/formatSignature.hpp"
 
 namespace pelmor::image {
 namespace {
 
-constexpr std::string_view kUnreadable = "The picture data is damaged: part of it cannot be read";
-constexpr std::string_view kMissing = "The picture data is damaged: part of it is missing";
-constexpr std::string_view kTooMuch = "The picture data is damaged: it holds more data than its picture takes";
-constexpr std::string_view kCut = "The file ends before the picture does";
+using namespace sentences;
 
 // The file's bytes in order, a block of them at a time; -1 past its end.
 class Bytes {
@@ -143,7 +141,7 @@ std::optional<GifDamage> walkCodes(Bytes& bytes, int minimum, std::uint64_t pixe
                 break;
             }
             const std::string detail = fmt::format("the picture's data ends after {} of its {} pixels", made, pixels);
-            return GifDamage{std::string(codes.terminated() ? kMissing : kCut), detail};
+            return GifDamage{std::string(codes.terminated() ? kMissing : kEndsEarly), detail};
         }
         if (code == clear) {
             next = clear + 2;

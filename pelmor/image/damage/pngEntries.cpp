@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include <png.h>
 
+#include "pelmor/image/libvips/byAddress.hpp"
 #include "pelmor/image/libvips/libraryOwn.hpp"
 #include "pelmor/image/libvips/vipsErrorLines.hpp"
 
@@ -52,26 +51,7 @@ struct Reader {
     std::shared_ptr<VipsErrorText::Lines> lines;
 };
 
-class Readers {
-public:
-    void add(const void* png, Reader reader) {
-        const std::lock_guard hold(mutex_);
-        readers_[png] = std::move(reader);
-    }
-    void remove(const void* png) {
-        const std::lock_guard hold(mutex_);
-        readers_.erase(png);
-    }
-    Reader of(const void* png) const {
-        const std::lock_guard hold(mutex_);
-        const auto found = readers_.find(png);
-        return found != readers_.end() ? found->second : Reader{};
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::unordered_map<const void*, Reader> readers_;
-};
+using Readers = ByAddress<Reader>;
 
 // Never destroyed: a libvips thread may read while the process exits.
 Readers& readers() {

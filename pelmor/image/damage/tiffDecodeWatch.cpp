@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,8 +23,10 @@
 
 #include "pelmor/image/damage/jbigHeader.hpp"
 #include "pelmor/image/damage/tiffJpegChunk.hpp"
+#include "pelmor/image/libvips/byAddress.hpp"
 #include "pelmor/image/libvips/formattedText.hpp"
 #include "pelmor/image/libvips/libraryOwn.hpp"
+#include "pelmor/image/libvips/vipsErrorLines.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -34,6 +37,12 @@ using ReadScanline = int (*)(TIFF*, void*, uint32_t, uint16_t);
 using SetHandler = TIFFErrorHandler (*)(TIFFErrorHandler);
 using Inflate = int (*)(z_streamp, int);
 using Decompress = libdeflate_result (*)(libdeflate_decompressor*, const void*, size_t, void*, size_t, size_t*);
+using ClientOpen = TIFF* (*)(const char*, const char*, thandle_t, TIFFReadWriteProc, TIFFReadWriteProc, TIFFSeekProc,
+                             TIFFCloseProc, TIFFSizeProc, TIFFMapFileProc, TIFFUnmapFileProc);
+using ClientOpenExt = TIFF* (*)(const char*, const char*, thandle_t, TIFFReadWriteProc, TIFFReadWriteProc,
+                                TIFFSeekProc, TIFFCloseProc, TIFFSizeProc, TIFFMapFileProc, TIFFUnmapFileProc,
+                                TIFFOpenOptions*);
+using Close = void (*)(TIFF*);
 
 template <typename Function> Function libtiffOwn(const char* name) { return versionedOwn<Function>(name, "LIBTIFF_4.0"); }
 
@@ -41,6 +50,35 @@ template <typename Function> Function libtiffOwn(const char* name) { return vers
 // reaches; libtiff's are the watch's.
 std::atomic<TIFFErrorHandler> libvipsWarning = nullptr;
 std::atomic<TIFFErrorHandler> libvipsError = nullptr;
+
+// The TIFFs that the engine's reads opened, each with the text of the read: only their decodes are
+// judged, on whatever thread libvips decodes them, and their damage is told to that read's text
+// whether or not libvips reports through the program. Every other reader of the process meets
+// libtiff, zlib and libdeflate as they are. Never destroyed: a libvips thread may decode while
+// the process exits.
+ByAddress<std::shared_ptr<VipsErrorText::Lines>>& engineTiffs() {
+    static auto* all = new ByAddress<std::shared_ptr<VipsErrorText::Lines>>;
+    return *all;
+}
+
+// A TIFF opened on a thread that reports into a text is one of the engine's reads; nothing made
+// before at its address is taken for it.
+TIFF* opened(TIFF* tiff) {
+    if (tiff != nullptr) {
+        engineTiffs().remove(tiff);
+        if (std::shared_ptr<VipsErrorText::Lines> lines = threadLines()) {
+            engineTiffs().add(tiff, std::move(lines));
+        }
+    }
+    return tiff;
+}
+
+void closed(TIFF* tiff, Close close) {
+    engineTiffs().remove(tiff);
+    if (close != nullptr) {
+        close(tiff);
+    }
+}
 
 // The decode the calling thread is inside, entries within entries counted once, and the first
 // damage libtiff told of meanwhile.
@@ -268,10 +306,14 @@ bool endsItsStrip(TIFF* tiff, uint32_t row) {
     return rows > 0 && (row % rows == rows - 1 || row + 1 == height);
 }
 
-// One decode entry, judged: it fails where libtiff told of damage while it decoded. Read
-// scanline by scanline, a strip's stream ends only with its last line.
+// One decode entry of the engine's TIFF, judged: it fails where libtiff told of damage while it
+// decoded. Read scanline by scanline, a strip's stream ends only with its last line.
 template <typename Result, typename Call> Result watched(Call call, const TiffChunk& chunk, bool wholeStrip = true) {
     Decode& decode = threadDecode();
+    std::shared_ptr<VipsErrorText::Lines> lines;
+    if (decode.depth == 0 && (lines = engineTiffs().of(chunk.tiff)) == nullptr) {
+        return call();
+    }
     if (decode.depth++ == 0) {
         decode.damage.clear();
         decode.strays.clear();
@@ -296,6 +338,7 @@ template <typename Result, typename Call> Result watched(Call call, const TiffCh
         return result;
     }
     // Led by the name of libvips' reader, which has a failure in the pixels fail the input.
+    VipsErrorText::report(*lines, "tiff2vips: " + decode.damage);
     reportError("tiff2vips", "%s", decode.damage.c_str());
     decode.damage.clear();
     return -1;
@@ -340,7 +383,9 @@ bool tiffEntriesBind() {
                              binds(&TIFFReadRawTile, "TIFFReadRawTile") &&
                              binds(&TIFFSetWarningHandler, "TIFFSetWarningHandler") &&
                              binds(&TIFFSetErrorHandler, "TIFFSetErrorHandler") && binds(&inflate, "inflate") &&
-                             binds(&libdeflate_zlib_decompress, "libdeflate_zlib_decompress");
+                             binds(&libdeflate_zlib_decompress, "libdeflate_zlib_decompress") &&
+                             binds(&TIFFClientOpen, "TIFFClientOpen") && binds(&TIFFClose, "TIFFClose") &&
+                             binds(&TIFFCleanup, "TIFFCleanup") && binds(&TIFFClientOpenExt, "TIFFClientOpenExt");
     return bind;
 }
 
@@ -394,7 +439,8 @@ extern "C" tmsize_t TIFFReadRawTile(TIFF* tiff, uint32_t tile, void* buffer, tms
         return -1;
     }
     const tmsize_t got = read(tiff, tile, buffer, size);
-    if (got <= 0 || buffer == nullptr) {
+    const std::shared_ptr<VipsErrorText::Lines> lines = engineTiffs().of(tiff);
+    if (got <= 0 || buffer == nullptr || lines == nullptr) {
         return got;
     }
     const std::string lost =
@@ -402,7 +448,9 @@ extern "C" tmsize_t TIFFReadRawTile(TIFF* tiff, uint32_t tile, void* buffer, tms
     if (lost.empty()) {
         return got;
     }
-    reportError("tiff2vips", "JPEG tile %u: %s", tile, lost.c_str());
+    const std::string damage = "JPEG tile " + std::to_string(tile) + ": " + lost;
+    VipsErrorText::report(*lines, "tiff2vips: " + damage);
+    reportError("tiff2vips", "%s", damage.c_str());
     return -1;
 }
 
@@ -414,6 +462,35 @@ extern "C" int TIFFReadScanline(TIFF* tiff, void* buffer, uint32_t row, uint16_t
     }
     return watched<int>([&] { return read(tiff, buffer, row, sample); },
                         TiffChunk{tiff, TIFFComputeStrip(tiff, row, sample), false}, endsItsStrip(tiff, row));
+}
+
+extern "C" TIFF* TIFFClientOpen(const char* name, const char* mode, thandle_t client, TIFFReadWriteProc read,
+                                TIFFReadWriteProc write, TIFFSeekProc seek, TIFFCloseProc close, TIFFSizeProc size,
+                                TIFFMapFileProc map, TIFFUnmapFileProc unmap) {
+    using namespace pelmor::image;
+    static const auto open = libtiffOwn<ClientOpen>("TIFFClientOpen");
+    return open != nullptr ? opened(open(name, mode, client, read, write, seek, close, size, map, unmap)) : nullptr;
+}
+
+extern "C" TIFF* TIFFClientOpenExt(const char* name, const char* mode, thandle_t client, TIFFReadWriteProc read,
+                                   TIFFReadWriteProc write, TIFFSeekProc seek, TIFFCloseProc close,
+                                   TIFFSizeProc size, TIFFMapFileProc map, TIFFUnmapFileProc unmap,
+                                   TIFFOpenOptions* options) {
+    using namespace pelmor::image;
+    static const auto open = versionedOwn<ClientOpenExt>("TIFFClientOpenExt", "LIBTIFF_4.5");
+    return open != nullptr ? opened(open(name, mode, client, read, write, seek, close, size, map, unmap, options))
+                           : nullptr;
+}
+
+// libtiff's TIFFClose ends in TIFFCleanup, which frees the TIFF: either forgets it first.
+extern "C" void TIFFClose(TIFF* tiff) {
+    static const auto close = pelmor::image::libtiffOwn<pelmor::image::Close>("TIFFClose");
+    pelmor::image::closed(tiff, close);
+}
+
+extern "C" void TIFFCleanup(TIFF* tiff) {
+    static const auto cleanup = pelmor::image::libtiffOwn<pelmor::image::Close>("TIFFCleanup");
+    pelmor::image::closed(tiff, cleanup);
 }
 
 extern "C" TIFFErrorHandler TIFFSetWarningHandler(TIFFErrorHandler handler) {

@@ -17,6 +17,7 @@
 
 #include <tiffio.h>
 
+#include "pelmor/image/damage/damageSentences.hpp"
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/tiffErrorLines.hpp"
 #include "pelmor/image/imageError.hpp"
@@ -167,7 +168,7 @@ public:
                 reader_.errors = "Not enough memory to decode the picture";
             }
             if (failed_ && reader_.errors.empty()) {
-                reader_.errors = "The file ends before the picture does";
+                reader_.errors = sentences::kEndsEarly;
             }
         }
         if (failed_) {

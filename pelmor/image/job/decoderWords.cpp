@@ -8,19 +8,14 @@
 
 #include <fmt/format.h>
 
+#include "pelmor/image/damage/damageSentences.hpp"
+#include "pelmor/image/damage/libraryPhrases.hpp"
+
 namespace pelmor::image {
 namespace {
 
 using namespace std::string_view_literals;
-
-constexpr std::string_view kEndsEarly = "The file ends before the picture does";
-constexpr std::string_view kHeader = "The file is damaged: its header is broken";
-constexpr std::string_view kPalette = "The file is damaged: its colour palette is broken";
-constexpr std::string_view kData = "The picture data is damaged: part of it cannot be read";
-constexpr std::string_view kChecksum = "The file is damaged: part of it does not match its checksum";
-constexpr std::string_view kNoPicture = "The file holds no picture";
-constexpr std::string_view kTooLarge = "The file is damaged, or its picture is too large to read";
-constexpr std::string_view kDamaged = "The file is damaged or ends early";
+using namespace sentences;
 
 enum class Format { None, Png, Tiff, Gif, Webp, Heif };
 
@@ -51,106 +46,6 @@ Format formatOf(std::string_view part, std::string_view message) {
     if (holds(low, "webp")) return Format::Webp;
     if (holds(low, "heif")) return Format::Heif;
     return Format::None;
-}
-
-struct Phrase {
-    std::string_view said;
-    std::string_view words;
-};
-
-// What libpng says, as an error's line or, through libvips, as a warning.
-constexpr std::array kPngPhrases{
-    Phrase{"not enough data", kEndsEarly},
-    Phrase{"Read Error", kEndsEarly},
-    Phrase{"IHDR", kHeader},
-    Phrase{"PLTE", kPalette},
-    Phrase{"tRNS", kPalette},
-    Phrase{"CRC error", kChecksum},
-    Phrase{"IDAT", kData},
-    Phrase{"invalid distance", kData},
-    Phrase{"incorrect data check", kData},
-    Phrase{"invalid stored block", kData},
-    Phrase{"invalid block type", kData},
-    Phrase{"invalid code", kData},
-    Phrase{"invalid literal", kData},
-    Phrase{"adaptive filter", kData},
-    Phrase{"image data", kData},
-    Phrase{"compressed data", kData},
-    Phrase{"Decompression error", kData},
-    Phrase{"zlib", kData},
-    Phrase{"Missing", kHeader},
-    Phrase{"chunk", kHeader},
-    Phrase{"signature", kHeader},
-    Phrase{"out of range", kHeader},
-    Phrase{"Image width", kHeader},
-    Phrase{"Image height", kHeader},
-    Phrase{"Invalid", kHeader},
-};
-
-constexpr std::array kTiffPhrases{
-    Phrase{"Seek error", kEndsEarly},
-    Phrase{"Read error at", kEndsEarly},
-    Phrase{"Read error on", kEndsEarly},
-    Phrase{"bad seek", kEndsEarly},
-    Phrase{"premature end", kEndsEarly},
-    Phrase{"Premature end", kEndsEarly},
-    Phrase{"Not a TIFF", kHeader},
-    Phrase{"directory", kHeader},
-    Phrase{"Directory", kHeader},
-    Phrase{"IFD", kHeader},
-    Phrase{"required field", kHeader},
-    Phrase{"byte count", kHeader},
-    Phrase{"tag", kHeader},
-    Phrase{"Tag", kHeader},
-    Phrase{"samples out of range", kHeader},
-    Phrase{"Predictor", kHeader},
-    Phrase{"scanline size", kHeader},
-    Phrase{"strip chopping", kHeader},
-    Phrase{"image size", kHeader},
-    Phrase{"dimensions", kHeader},
-    Phrase{"bits per", kHeader},
-    Phrase{"JPEGTables", kHeader},
-    Phrase{"Cannot handle", kHeader},
-    Phrase{"Sorry", kHeader},
-};
-
-constexpr std::array kGifPhrases{
-    Phrase{"Unexpected end", kEndsEarly},
-    Phrase{"no frames", kNoPicture},
-    Phrase{"Invalid frame data", kData},
-    Phrase{"frame", kData},
-    Phrase{"Insufficient", kEndsEarly},
-};
-
-constexpr std::array kHeifPhrases{
-    Phrase{"Unexpected end", kEndsEarly},
-    Phrase{"outside of file bounds", kEndsEarly},
-    Phrase{"bad seek", kEndsEarly},
-    Phrase{"supported brands", kHeader},
-    Phrase{"Security limit exceeded: Image size", kTooLarge},
-    Phrase{"Decoder plugin", kData},
-    Phrase{"stream was rejected", kData},
-    Phrase{"bit depth", kData},
-    Phrase{"Decoding", kData},
-    Phrase{"Invalid input", kHeader},
-    Phrase{"Memory allocation error", kHeader},
-    Phrase{"bad dimensions", kHeader},
-    Phrase{"bits per pixel", kHeader},
-};
-
-// Lines of libtiff's that tell of something it skipped, beside the failure that says why.
-constexpr std::array kAside{"tag is not read"sv, "Unknown field with tag"sv, "unknown field with tag"sv,
-                            "ASCII value for tag"sv, "tags are not sorted"sv, "Incorrect count for field"sv,
-                            "Incorrect value for"sv, "wrong data type"sv};
-
-template <std::size_t N>
-std::optional<std::string_view> phraseOf(const std::array<Phrase, N>& phrases, std::string_view message) {
-    for (const Phrase& phrase : phrases) {
-        if (holds(message, phrase.said)) {
-            return phrase.words;
-        }
-    }
-    return std::nullopt;
 }
 
 // libtiff's codes of the compressions it may be built without, by the names a user knows them by.
@@ -204,7 +99,7 @@ std::optional<DecoderWords> decoderWords(std::string_view part, std::string_view
     // libtiff's JPEG codec, and libvips' own decoder of a TIFF's JPEG tiles, fail on the data of
     // one strip or tile: the file's picture data.
     if (part == "JPEGLib" || (insideTiff && part == "VipsJpeg")) {
-        return DecoderWords{std::string(kData)};
+        return DecoderWords{std::string(kUnreadable)};
     }
     Format format = formatOf(part, message);
     // Inside a TIFF the lines of libtiff's other routines (PredictorSetup, EstimateStripByteCounts,
@@ -217,9 +112,9 @@ std::optional<DecoderWords> decoderWords(std::string_view part, std::string_view
     }
     std::optional<std::string_view> words;
     switch (format) {
-    case Format::Png: words = phraseOf(kPngPhrases, message); break;
+    case Format::Png: words = phraseWords(PhraseSource::Png, message); break;
     case Format::Tiff: {
-        if (std::any_of(kAside.begin(), kAside.end(), [&](std::string_view aside) { return holds(message, aside); })) {
+        if (phraseWords(PhraseSource::TiffAside, message)) {
             return DecoderWords{std::string(kHeader), false, true};
         }
         if (auto unsupported = unsupportedCompression(message)) {
@@ -228,14 +123,14 @@ std::optional<DecoderWords> decoderWords(std::string_view part, std::string_view
         if (holds(lowered(message), "unsupported") || holds(message, "not implemented")) {
             return DecoderWords{"This kind of TIFF is not supported"};
         }
-        words = phraseOf(kTiffPhrases, message);
+        words = phraseWords(PhraseSource::Tiff, message);
         // Whatever else a codec or libvips' TIFF reader says fails on the picture's data.
         if (!words) {
-            words = kData;
+            words = kUnreadable;
         }
         break;
     }
-    case Format::Gif: words = phraseOf(kGifPhrases, message); break;
+    case Format::Gif: words = phraseWords(PhraseSource::Gif, message); break;
     case Format::Webp: break;
     case Format::Heif: {
         if (!holds(message, "supported brands") &&
@@ -243,7 +138,7 @@ std::optional<DecoderWords> decoderWords(std::string_view part, std::string_view
              holds(message, "Unsupported color") || holds(message, "not implemented"))) {
             return DecoderWords{"This kind of HEIF picture is not supported"};
         }
-        words = phraseOf(kHeifPhrases, message);
+        words = phraseWords(PhraseSource::Heif, message);
         break;
     }
     case Format::None: break;
@@ -261,7 +156,7 @@ std::optional<std::string> warningWords(std::string_view warning) {
     if (holds(warning, "error in tile") || holds(warning, "VipsJpeg")) {
         return std::nullopt;
     }
-    if (auto words = phraseOf(kPngPhrases, warning)) {
+    if (auto words = phraseWords(PhraseSource::Png, warning)) {
         return std::string(*words);
     }
     return std::nullopt;

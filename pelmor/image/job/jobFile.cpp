@@ -35,9 +35,11 @@ namespace {
 // libvips' JPEG reader's lines, each a message of its decoder.
 constexpr std::string_view kJpegLine = "VipsJpeg: ";
 
+bool isJpegLine(const std::string& line) { return line.starts_with(kJpegLine); }
+
 std::vector<std::string> decoderLines(const VipsErrorText& text) {
     std::vector<std::string> lines = text.lines();
-    std::erase_if(lines, [](const std::string& line) { return !line.starts_with(kJpegLine); });
+    std::erase_if(lines, [](const std::string& line) { return !isJpegLine(line); });
     return lines;
 }
 
@@ -284,9 +286,10 @@ std::expected<TemporaryFile, std::error_code> JobFile::pass(bool mayStream, bool
         }
         if (!text.ownsReasons()) {
             // Where the line may be anyone's, or the text cannot tell, the file is done again
-            // alone (see run).
+            // alone (see run). libvips' JPEG reader, which decodes a TIFF's JPEG tiles, warns there
+            // too, a line that fails a TIFF once it is the file's own (judgeStrictRead).
             const std::optional<std::vector<std::string>> shared = VipsErrorText::sharedLinesSince(sharedSince);
-            if (!shared || fromLoader(*shared)) {
+            if (!shared || fromLoader(*shared) || (tiffInput() && std::ranges::any_of(*shared, isJpegLine))) {
                 reasonFromLibvips_ = true;
                 saved = std::unexpected(make_error_code(ErrorCode::LoadFailed));
             }
@@ -558,7 +561,7 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
         // the file's text has none; a file whose header did not read has no picture begun. A
         // saver's line, of no kind the words know, stands. libvips' JPEG reader decodes a TIFF's
         // JPEG tiles too: a TIFF's lines are told in its own words (failureWords).
-        const bool tiff = !jpeg_ && file_ && isTiffLoader(loaderOfSignature(file_->descriptor(), {}));
+        const bool tiff = tiffInput();
         if (tiff && read == ErrorCode::LoadFailed && !lines.empty()) {
             reason_ = failureWords(text.lines(), text.warnings(), true);
             reasonFromLibvips_ = false;
@@ -592,6 +595,10 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
         TRELLIN_LOG_WARNING << "Job::processFile: " << input_ << ": " << warning;
     }
     return std::nullopt;
+}
+
+bool JobFile::tiffInput() const {
+    return !jpeg_ && file_ && isTiffLoader(loaderOfSignature(file_->descriptor(), {}));
 }
 
 // The reason of a JPEG whose data lost part of its picture, told by the decoder's message or the

@@ -57,6 +57,8 @@ private:
     std::expected<Decoded, std::error_code> decode(bool mayStream, bool strictJpeg);
     std::expected<TemporaryFile, std::error_code> save(const vips::VImage& image);
     void failInWords(const std::string& lost, bool pictureBegan = true);
+    // Whether the opened input is a TIFF, whose JPEG tiles libvips' JPEG reader decodes.
+    bool tiffInput() const;
     std::optional<std::error_code> judgeStrictRead(std::error_code error, const VipsErrorText& text);
     std::vector<std::string> explain(const IoFailure& failure, std::size_t since);
     std::error_code stepFailed(std::error_code error, std::size_t since);

@@ -20,6 +20,7 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "pelmor/image/damage/damageSentences.hpp"
 #include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/jpeg/arithmeticEnds.hpp"
@@ -525,32 +526,31 @@ std::string jpegLossWords(std::string_view message, bool pictureBegan) {
         int code;
         std::string_view words;
     };
-    static constexpr std::string_view kDamagedHeader = "The file is damaged: its header is broken";
     static constexpr std::array kWords{
-        Words{JWRN_HIT_MARKER, "The picture data is damaged: part of it is missing"},
-        Words{JWRN_HUFF_BAD_CODE, "The picture data is damaged: part of it cannot be read"},
-        Words{JWRN_ARITH_BAD_CODE, "The picture data is damaged: part of it cannot be read"},
+        Words{JWRN_HIT_MARKER, sentences::kMissing},
+        Words{JWRN_HUFF_BAD_CODE, sentences::kUnreadable},
+        Words{JWRN_ARITH_BAD_CODE, sentences::kUnreadable},
         Words{JWRN_MUST_RESYNC, "The picture data is damaged: parts of it are missing or out of order"},
-        Words{JWRN_EXTRANEOUS_DATA, "The picture data is damaged: it holds more data than its picture takes"},
+        Words{JWRN_EXTRANEOUS_DATA, sentences::kTooMuch},
         Words{JWRN_BOGUS_PROGRESSION, "The picture data is damaged: its passes of detail are out of order"},
         Words{JERR_EMPTY_IMAGE, "This kind of JPEG (its height given after its picture data) is not supported"},
         Words{JERR_NO_IMAGE, kNoPicture},
         Words{JERR_SOF_NO_SOS, kNoPicture},
-        Words{JERR_NO_QUANT_TABLE, kDamagedHeader},
-        Words{JERR_NO_HUFF_TABLE, kDamagedHeader},
-        Words{JERR_SOI_DUPLICATE, kDamagedHeader},
-        Words{JERR_SOF_DUPLICATE, kDamagedHeader},
-        Words{JERR_SOS_NO_SOF, kDamagedHeader},
-        Words{JERR_BAD_LENGTH, kDamagedHeader},
-        Words{JERR_BAD_HUFF_TABLE, kDamagedHeader},
-        Words{JERR_DHT_INDEX, kDamagedHeader},
-        Words{JERR_DQT_INDEX, kDamagedHeader},
-        Words{JERR_BAD_COMPONENT_ID, kDamagedHeader},
-        Words{JERR_COMPONENT_COUNT, kDamagedHeader},
-        Words{JERR_BAD_SAMPLING, kDamagedHeader},
-        Words{JERR_BAD_MCU_SIZE, kDamagedHeader},
-        Words{JERR_BAD_PROGRESSION, kDamagedHeader},
-        Words{JERR_UNKNOWN_MARKER, kDamagedHeader},
+        Words{JERR_NO_QUANT_TABLE, sentences::kHeader},
+        Words{JERR_NO_HUFF_TABLE, sentences::kHeader},
+        Words{JERR_SOI_DUPLICATE, sentences::kHeader},
+        Words{JERR_SOF_DUPLICATE, sentences::kHeader},
+        Words{JERR_SOS_NO_SOF, sentences::kHeader},
+        Words{JERR_BAD_LENGTH, sentences::kHeader},
+        Words{JERR_BAD_HUFF_TABLE, sentences::kHeader},
+        Words{JERR_DHT_INDEX, sentences::kHeader},
+        Words{JERR_DQT_INDEX, sentences::kHeader},
+        Words{JERR_BAD_COMPONENT_ID, sentences::kHeader},
+        Words{JERR_COMPONENT_COUNT, sentences::kHeader},
+        Words{JERR_BAD_SAMPLING, sentences::kHeader},
+        Words{JERR_BAD_MCU_SIZE, sentences::kHeader},
+        Words{JERR_BAD_PROGRESSION, sentences::kHeader},
+        Words{JERR_UNKNOWN_MARKER, sentences::kHeader},
     };
     for (const Words& known : kWords) {
         if (madeBy(message, jpeg_std_message_table[known.code])) {

@@ -2,15 +2,14 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
 #include "pelmor/image/jpeg/cutInsideScan.hpp"
 #include "pelmor/image/jpeg/jpegBlocks.hpp"
+#include "pelmor/image/libvips/byAddress.hpp"
 #include "pelmor/image/libvips/libraryOwn.hpp"
 #include "pelmor/image/libvips/vipsErrorLines.hpp"
 
@@ -26,37 +25,8 @@ std::atomic<FormatMessage> libjpegFormat = nullptr;
 constexpr std::string_view kDomain = "VipsJpeg: ";
 
 // Each error manager made for the engine on a thread with a text, with that text: it reports
-// there once a decoder takes it.
-class Ties {
-public:
-    void tie(const jpeg_error_mgr* errors, std::shared_ptr<VipsErrorText::Lines> lines) {
-        const std::lock_guard hold(mutex_);
-        ties_[errors] = std::move(lines);
-        tied_.store(ties_.size(), std::memory_order_release);
-    }
-    void untie(const jpeg_error_mgr* errors) {
-        // The process's other managers are never tied.
-        if (tied_.load(std::memory_order_acquire) == 0) {
-            return;
-        }
-        const std::lock_guard hold(mutex_);
-        ties_.erase(errors);
-        tied_.store(ties_.size(), std::memory_order_release);
-    }
-    std::shared_ptr<VipsErrorText::Lines> of(const jpeg_error_mgr* errors) const {
-        if (tied_.load(std::memory_order_acquire) == 0) {
-            return nullptr;
-        }
-        const std::lock_guard hold(mutex_);
-        const auto found = ties_.find(errors);
-        return found != ties_.end() ? found->second : nullptr;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::unordered_map<const jpeg_error_mgr*, std::shared_ptr<VipsErrorText::Lines>> ties_;
-    std::atomic<std::size_t> tied_ = 0;
-};
+// there once a decoder takes it. The process's other managers are never tied.
+using Ties = ByAddress<std::shared_ptr<VipsErrorText::Lines>>;
 
 // Never destroyed: a libvips thread may word a message while the process exits.
 Ties& ties() {
@@ -92,7 +62,7 @@ jpeg_error_mgr* untiedJpegErrors(jpeg_error_mgr* errors) {
 
 void tieJpegErrors(const jpeg_error_mgr* errors) {
     if (std::shared_ptr<VipsErrorText::Lines> lines = threadLines()) {
-        ties().tie(errors, std::move(lines));
+        ties().add(errors, std::move(lines));
     }
 }
 
@@ -107,7 +77,7 @@ bool wordIntoText(j_decompress_ptr info) {
 
 void untieJpegErrors(const jpeg_error_mgr* errors) {
     if (errors != nullptr) {
-        ties().untie(errors);
+        ties().remove(errors);
     }
 }
 
