@@ -353,7 +353,7 @@ std::optional<std::expected<Layout, std::error_code>> layoutOf(TIFF* tiff, IoFai
                   .photometric = photometric, .inverted = inverted, .tiled = tiled};
     // A strip or tile of fewer bytes than its samples take does not decode.
     const auto unreadable = [&] {
-        failure.words = "The file ends before the picture does";
+        failure.words = sentences::kEndsEarly;
         return std::unexpected(make_error_code(ErrorCode::LoadFailed));
     };
     if (tiled) {
