@@ -53,6 +53,7 @@
 #include "pelmor/image/actions/watermarkAction.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
+#include "pelmor/image/tests/corpus/carriedPicture.hpp"
 #include "pelmor/image/tests/corpus/pngConversion.hpp"
 #include "pelmor/image/tests/corpus/parallelFor.hpp"
 #include "pelmor/image/tests/corpus/tiffLayout.hpp"
@@ -682,48 +683,6 @@ std::vector<Pipeline> pipelines(const fs::path& watermarkText) {
     return list;
 }
 
-// An output as the engine reads it, in 8-bit RGBA.
-struct Seen {
-    pelmor::image::RgbaPixels pixels;
-    bool alpha = false;
-};
-
-std::optional<Seen> seenIn(const fs::path& output) {
-    const auto loaded = pelmor::image::loadImage(output);
-    if (!loaded) return std::nullopt;
-    auto pixels = pelmor::image::toRgbaPixels(*loaded);
-    if (!pixels) return std::nullopt;
-    return Seen{std::move(*pixels), vips_image_hasalpha(loaded->get_image()) != 0};
-}
-
-// The largest difference of the two pictures' means over cells of 8 × 8 pixels, colour weighted
-// by its alpha: what a look at them tells apart, not the rounding of a resampling or a JPEG.
-double cellDifference(const pelmor::image::RgbaPixels& a, const pelmor::image::RgbaPixels& b) {
-    constexpr int kCell = 8;
-    double largest = 0.0;
-    for (int top = 0; top < a.height; top += kCell) {
-        for (int left = 0; left < a.width; left += kCell) {
-            std::array<double, 4> sums{};
-            int count = 0;
-            for (int y = top; y < std::min(a.height, top + kCell); ++y) {
-                for (int x = left; x < std::min(a.width, left + kCell); ++x) {
-                    const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) +
-                                            static_cast<std::size_t>(x)) * 4;
-                    const double alphaA = a.pixels[at + 3];
-                    const double alphaB = b.pixels[at + 3];
-                    for (std::size_t band = 0; band < 3; ++band) {
-                        sums[band] += (a.pixels[at + band] * alphaA - b.pixels[at + band] * alphaB) / 255.0;
-                    }
-                    sums[3] += alphaA - alphaB;
-                    ++count;
-                }
-            }
-            for (const double sum : sums) largest = std::max(largest, std::abs(sum) / count);
-        }
-    }
-    return largest;
-}
-
 enum class Carried { Right, Another, Failed, NoReference };
 
 struct PipelineVerdict {
@@ -738,16 +697,9 @@ PipelineVerdict judgeCarried(const pelmor::image::JobFileResult* result, const p
         return {Carried::Failed, fmt::format("{}: {}", result->error.message(),
                                              result->reason.empty() ? std::string("(no reason)") : result->reason)};
     }
-    const auto seen = seenIn(result->output);
-    const auto expected = seenIn(reference->output);
-    if (!expected) return {Carried::NoReference, "the reference's output does not read"};
-    if (!seen) return {Carried::Another, "the output does not read"};
-    if (seen->pixels.width != expected->pixels.width || seen->pixels.height != expected->pixels.height) {
-        return {Carried::Another, "another size"};
-    }
-    if (seen->alpha != expected->alpha) return {Carried::Another, seen->alpha ? "alpha gained" : "alpha lost"};
-    const double difference = cellDifference(seen->pixels, expected->pixels);
-    if (difference > 6.0) return {Carried::Another, fmt::format("off by {:.0f}", difference)};
+    const std::string difference = pelmor::image::corpus::pictureDifference(result->output, reference->output);
+    if (difference == "the reference's output does not read") return {Carried::NoReference, difference};
+    if (!difference.empty()) return {Carried::Another, difference};
     return {Carried::Right, {}};
 }
 

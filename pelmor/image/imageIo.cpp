@@ -24,6 +24,7 @@
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/savedOrientation.hpp"
 #include "pelmor/image/files/separatePlanesTiff.hpp"
+#include "pelmor/image/files/tiffSampleForm.hpp"
 #include "pelmor/image/files/tiffTexts.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageOps.hpp"
@@ -240,10 +241,14 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             return std::unexpected(make_error_code(ErrorCode::LoadFailed));
         }
         const bool jpeg = std::string_view(loader) == "VipsForeignLoadJpegSource";
-        auto planes = std::string_view(loader) == "VipsForeignLoadTiffSource" ? SeparatePlanesTiff::read(file, failure)
-                                                                               : std::nullopt;
+        const bool tiff = std::string_view(loader) == "VipsForeignLoadTiffSource";
+        TiffSampleForm tiffForm;
+        auto planes = tiff ? SeparatePlanesTiff::read(file, failure, tiffForm) : std::nullopt;
         if (planes && !*planes) {
             return std::unexpected(planes->error());
+        }
+        if (const std::error_code refused = tiffForm.refusal(failure)) {
+            return std::unexpected(refused);
         }
         // Without it the loaders carry on past a read error and fill the rest with grey, and a
         // damaged picture would be written as a success. libjpeg reports corrupt scan data only
@@ -278,6 +283,13 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
                 engine.emplace(options.judgeBlocks, file.serial());
             }
             vips::VImage::call(loader, list->set("source", source)->set("out", &image));
+        }
+        if (tiff) {
+            auto shown = tiffForm.shown(image, failure);
+            if (!shown) {
+                return std::unexpected(shown.error());
+            }
+            image = std::move(*shown);
         }
         if (jpeg) {
             image = engineJpegPixels(image, options.judgeBlocks, file.serial());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmor::image {
@@ -9,5 +10,8 @@ namespace pelmor::image {
 // decode (see pngEntries.hpp, tiffDecodeWatch.hpp): what is wrong with the file. Empty where no
 // line tells of either; the JPEG decoder's lines have words of their own.
 std::string damageWords(const std::vector<std::string>& lines);
+
+// The words for a TIFF of a layout (named as `layout` says it) that the engine does not read.
+std::string unsupportedTiffWords(std::string_view layout);
 
 }  // namespace pelmor::image

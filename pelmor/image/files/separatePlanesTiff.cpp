@@ -19,6 +19,7 @@
 
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/tiffErrorLines.hpp"
+#include "pelmor/image/files/tiffSampleForm.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 
@@ -300,7 +301,8 @@ void setMetadata(vips::VImage& image, TIFF* tiff) {
 }  // namespace
 
 std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::read(const InputFile& file,
-                                                                                   IoFailure& failure) {
+                                                                                   IoFailure& failure,
+                                                                                   TiffSampleForm& form) {
     const int own = ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0);
     if (own < 0) {
         return std::nullopt;
@@ -319,6 +321,7 @@ std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::
         return std::nullopt;
     }
     planes->hold(tiff);
+    form = TiffSampleForm::of(tiff);
     std::uint16_t planar = PLANARCONFIG_CONTIG;
     std::uint16_t bands = 1;
     const bool tiled = TIFFIsTiled(tiff) != 0;
