@@ -409,6 +409,9 @@ std::vector<Form> widerForms() {
         add("tiff", "pillow", {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1, .compression = compression}, "");
     }
     add("tiff", "libtiff", {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1, .tiled = true}, "");
+    // libvips' own float files: scRGB, and grey 0 to 255, which the rule for grey misreads.
+    add("tiff", "libvips", {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 4, .alpha = true}, "");
+    add("tiff", "libvips", {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1}, "grey-255");
     // Float with its scale stated (SMaxSampleValue 1): ImageMagick's, and tiffcp's copies of them
     // with the floating-point predictor.
     for (const int bands : {1, 2, 3, 4}) {
@@ -507,6 +510,10 @@ bool writeWider(CorpusFile& file, const fs::path& scratch, std::string& said) {
         const bool written = run(argv, scratch, file.path, said);
         fs::remove(in);
         return written;
+    }
+    if (form.writer == "libvips" && form.variant == "grey-255") {
+        (imageOf(source, file.samples) * 255.0).cast(VIPS_FORMAT_FLOAT).tiffsave(file.path.c_str());
+        return true;
     }
     if (form.writer == "libvips" && form.variant == "lossy") {
         const vips::VImage image = imageOf(source, file.samples);
