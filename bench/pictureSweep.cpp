@@ -608,9 +608,13 @@ bool writeReference(const CorpusFile& file, const fs::path& reference, const fs:
             // profile; a palette's alpha, which libtiff's RGBA reader and ImageMagick leave out.
             picture = vips::VImage::new_from_file(file.path.c_str());
             if (form.variant == "cmyk") {
-                // 16-bit ink into 16-bit colour, its alpha too.
-                picture = picture.colourspace(picture.format() == VIPS_FORMAT_USHORT ? VIPS_INTERPRETATION_RGB16
-                                                                                      : VIPS_INTERPRETATION_sRGB);
+                // 16-bit ink into 16-bit colour; the alpha as it is, which libvips' conversion of
+                // 16-bit ink would take for 8-bit.
+                const bool sixteen = picture.format() == VIPS_FORMAT_USHORT;
+                const vips::VImage ink = picture.extract_band(0, vips::VImage::option()->set("n", 4));
+                vips::VImage colour = ink.colourspace(sixteen ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
+                if (picture.bands() == 5) colour = colour.bandjoin(picture[4].cast(colour.format()));
+                picture = colour;
             }
         } else if (layout.sampleFormat == SAMPLEFORMAT_IEEEFP || layout.bits == 32) {
             picture = pictureOfSamples(form, file.samples);

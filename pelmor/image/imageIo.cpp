@@ -441,7 +441,10 @@ std::error_code saveImage(const vips::VImage& image, int descriptor, const std::
 
 std::expected<RgbaPixels, std::error_code> toRgbaPixels(const vips::VImage& image) {
     try {
-        vips::VImage rgba = inSixteenBits(image).colourspace(VIPS_INTERPRETATION_sRGB);
+        // Ink through the engine's own conversion, which keeps the alpha of 16-bit ink.
+        const vips::VImage samples = inSixteenBits(image);
+        vips::VImage rgba = (samples.interpretation() == VIPS_INTERPRETATION_CMYK ? inRgbSpace(samples, false) : samples)
+                                .colourspace(VIPS_INTERPRETATION_sRGB);
         if (rgba.bands() == 3) {
             rgba = rgba.bandjoin_const({255.0});
         } else if (rgba.bands() > 4) {

@@ -77,17 +77,21 @@ vips::VImage inRgbSpace(const vips::VImage& image, bool sixteenBit) {
     default: break;
     }
     const VipsInterpretation target = sixteenBit ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB;
-    if (!vips_image_hasalpha(image.get_image()) || !vips_band_format_isfloat(image.format())) {
+    const bool floats = vips_band_format_isfloat(image.format());
+    const bool sixteenBitInk = image.format() == VIPS_FORMAT_USHORT && image.interpretation() == VIPS_INTERPRETATION_CMYK;
+    if (!vips_image_hasalpha(image.get_image()) || (!floats && !sixteenBitInk)) {
         return image.colourspace(target);
     }
     // libvips keeps float alpha on 0 to 255 and carries it into 16 bits times 256, which left an
-    // opaque float picture at 65280: alpha goes from 255 to the target's own opaque.
+    // opaque float picture at 65280, and takes the alpha of 16-bit ink for 8-bit, which left it
+    // opaque: alpha goes from its own scale to the target's.
     const int bands = image.bands();
     const vips::VImage colour =
         image.extract_band(0, vips::VImage::option()->set("n", bands - 1)).colourspace(target);
     const VipsBandFormat format = colour.format();
+    const double opaque = floats ? 255.0 : maxValueFor(image.format());
     const vips::VImage alpha =
-        (image.extract_band(bands - 1) * (maxValueFor(format) / 255.0)).rint().cast(format);
+        (image.extract_band(bands - 1) * (maxValueFor(format) / opaque)).rint().cast(format);
     return colour.bandjoin(alpha);
 }
 
@@ -129,6 +133,8 @@ vips::VImage inSaverRange(const vips::VImage& image, const char* fileName) {
     const vips::VImage savable = floatGreyTiff                      ? (image / 255.0).cast(format)
                                  : floats && !saver->holdsFloats     ? inRgbSpace(image, saver->holdsSixteenBits)
                                  : wide && !saver->holdsWideIntegers ? inSixteenBits(image)
+                                 : sixteenBitInk && !saver->holdsInk && vips_image_hasalpha(image.get_image())
+                                     ? inRgbSpace(image, saver->holdsSixteenBits)
                                  : sixteenBitInk && !saver->holdsSixteenBits
                                      ? (image / 257.0).rint().cast(VIPS_FORMAT_UCHAR)
                                      : image;

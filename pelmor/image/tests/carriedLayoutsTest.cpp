@@ -166,11 +166,11 @@ std::vector<Form> forms(std::mt19937_64& random) {
                         run({"tiff2rgba", "-n", file.string(), rgba.string()}, folder, rgba);
                         vips::VImage::new_from_file(rgba.c_str()).pngsave(reference.c_str());
                     }});
-    // ImageMagick's CMYK of 16 bits, and of 8 with alpha, through libvips' built-in profile.
-    for (const int bits : {16, 8}) {
-        list.push_back({fmt::format("ImageMagick CMYK {}-bit", bits),
-                        [&random, bits](const fs::path& file, const fs::path& reference, const fs::path& folder) {
-                            const int bands = bits == 8 ? 4 : 3;
+    // ImageMagick's CMYK of 16 and 8 bits, with alpha and without, through libvips' built-in
+    // profile, the alpha as it is.
+    for (const auto& [bits, bands] : {std::pair{16, 3}, std::pair{16, 4}, std::pair{8, 4}}) {
+        list.push_back({fmt::format("ImageMagick CMYK {}-bit of {} bands", bits, bands),
+                        [&random, bits, bands](const fs::path& file, const fs::path& reference, const fs::path& folder) {
                             const TiffLayout layout{.bits = bits, .bands = bands, .alpha = bands == 4};
                             const fs::path png = folder / (file.stem().string() + "-source.png");
                             imageOf(layout, samplesOf(layout, random),
@@ -179,9 +179,12 @@ std::vector<Form> forms(std::mt19937_64& random) {
                             run({"/usr/bin/convert", png.string(), "-colorspace", "CMYK", "-define",
                                  "tiff:alpha=unassociated", "-compress", "LZW", "TIFF:" + file.string()},
                                 folder, file);
-                            vips::VImage::new_from_file(file.c_str())
-                                .colourspace(bits == 16 ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB)
-                                .pngsave(reference.c_str());
+                            const vips::VImage ink = vips::VImage::new_from_file(file.c_str());
+                            vips::VImage colour = ink.extract_band(0, vips::VImage::option()->set("n", 4))
+                                                      .colourspace(bits == 16 ? VIPS_INTERPRETATION_RGB16
+                                                                              : VIPS_INTERPRETATION_sRGB);
+                            if (ink.bands() == 5) colour = colour.bandjoin(ink[4].cast(colour.format()));
+                            colour.pngsave(reference.c_str());
                         }});
     }
     return list;
