@@ -6,12 +6,22 @@
 // bits exactly, 32 bits within a step of 16 bits, float within 1 % of the range (its colour in
 // sRGB). A file that fails must say why in plain words.
 //
-//   pictureSweep [--files N] [--seed S] [--workers W] [--list FILE]
+//   pictureSweep [--files N] [--seed S] [--workers W] [--list FILE] [--pipelines]
 //
 // --list writes each file's outcome and reason, a line each: two engines' lists compare file by
 // file.
+//
+// --pipelines widens the corpus to every layout the engine reads (1 to 32 bits, signed, float
+// with and without its nominal scale, CMYK, YCbCr, palettes; libtiff's other compressions;
+// palette and low-depth PNGs, GIFs, lossy WebPs, HEIFs and AVIFs; Pillow's float grey) and runs each file through every pipeline that changes how a picture is carried:
+// Convert PNG, JPEG, WebP and TIFF, Resize to half and each, and Watermark, Border, Auto-Levels and
+// Rotate each followed by Convert PNG. Each file has a reference, its picture as the format's reader of record shows it
+// (libtiff's tiff2rgba, the file's samples where it reads none, libvips' own loader for the other
+// formats and for CMYK), saved as a plain PNG and run through the same pipeline: the file's
+// output must show the reference's output (cell means of 8 × 8 pixels within 6 levels of 255).
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -20,9 +30,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -33,8 +45,15 @@
 
 #include "bench/flagPairs.hpp"
 #include "bench/sweepOptions.hpp"
+#include "pelmor/image/actions/borderAction.hpp"
+#include "pelmor/image/actions/convertAction.hpp"
+#include "pelmor/image/actions/resizeAction.hpp"
+#include "pelmor/image/actions/rotateAction.hpp"
+#include "pelmor/image/actions/toneActions.hpp"
+#include "pelmor/image/actions/watermarkAction.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/job.hpp"
+#include "pelmor/image/tests/corpus/carriedPicture.hpp"
 #include "pelmor/image/tests/corpus/pngConversion.hpp"
 #include "pelmor/image/tests/corpus/parallelFor.hpp"
 #include "pelmor/image/tests/corpus/tiffLayout.hpp"
@@ -52,11 +71,18 @@ struct Options {
     std::uint64_t seed = 1;
     std::size_t workers = 4;
     fs::path list;
+    bool pipelines = false;
 };
 
 Options parse(int argc, char** argv) {
     Options options;
-    bench::readFlagPairs(argc, argv, "pictureSweep [--files N] [--seed S] [--workers W] [--list FILE]",
+    std::vector<char*> pairs;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pipelines") == 0) options.pipelines = true;
+        else pairs.push_back(argv[i]);
+    }
+    bench::readFlagPairs(static_cast<int>(pairs.size()), pairs.data(),
+                         "pictureSweep [--files N] [--seed S] [--workers W] [--list FILE] [--pipelines]",
                          [&](const std::string& flag, const std::string& value) {
                              if (flag == "--files") options.files = std::stoul(value);
                              else if (flag == "--seed") options.seed = std::stoull(value);
@@ -70,16 +96,21 @@ Options parse(int argc, char** argv) {
 
 // One form of file: its format, its writer and the layout of its samples.
 struct Form {
-    std::string format;  // "tiff", "png" or "webp"
-    std::string writer;  // "libtiff", "tiffcp", "libvips", "convert" or "gm"
+    std::string format;  // "tiff", "png", "webp", "gif", "heif" or "avif"
+    std::string writer;  // "libtiff", "tiffcp", "libvips", "convert", "gm" or "pillow"
     TiffLayout layout;
-    std::string name() const { return fmt::format("{} {} {}", format, writer, layout.name()); }
+    // Of the wider corpus of --pipelines: what the writer is asked for beyond the layout
+    // ("ycbcr", "cmyk", "palette", "depth4", "float-scaled", "zstd", "lossy", …).
+    std::string variant = {};
+    std::string name() const {
+        return fmt::format("{} {} {}{}", format, writer, layout.name(), variant.empty() ? "" : " " + variant);
+    }
     // The layout apart from compression and writer: what counts together.
     std::string kind() const {
         TiffLayout plain = layout;
         plain.compression = COMPRESSION_NONE;
         const std::string text = plain.name();
-        return format + " " + text.substr(0, text.rfind('-'));
+        return format + " " + text.substr(0, text.rfind('-')) + (variant.empty() ? "" : " " + variant);
     }
 };
 
@@ -359,31 +390,354 @@ void print(const std::string& what, const Count& count, bool reasons) {
     for (const auto& [reason, times] : count.reasons) fmt::print("    {} x {}\n", times, reason);
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
-    const Options options = parse(argc, argv);
-    pelmor::image::ensureVipsStarted();
-    const std::vector<Form> forms = allForms();
-    const testsupport::TempDir folder("pelmor-picture-sweep");
-    const fs::path in = folder.path() / "in";
-    const fs::path out = folder.path() / "out";
-    const fs::path scratch = folder.path() / "scratch";
-    for (const fs::path& path : {in, out, scratch}) fs::create_directories(path);
+// ---- The wider corpus and the pipelines of --pipelines ----
 
-    // Each file from a seed of its own: the same corpus whatever the threads' order.
+std::vector<Form> widerForms() {
+    std::vector<Form> forms = allForms();
+    const auto add = [&](const std::string& format, const std::string& writer, TiffLayout layout,
+                         const std::string& variant) { forms.push_back({format, writer, layout, variant}); };
+    // Signed integers, as scientific writers keep them.
+    for (const int bits : {8, 16, 32}) {
+        for (const int bands : {1, 3}) {
+            add("tiff", "libtiff", {.bits = bits, .sampleFormat = SAMPLEFORMAT_INT, .bands = bands}, "");
+        }
+    }
+    // Float grey without a stated scale: 0 to 1, as Pillow's mode F and numeric programs write it.
+    for (const int compression : {COMPRESSION_NONE, COMPRESSION_LZW}) {
+        add("tiff", "libtiff", {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1, .compression = compression}, "");
+        add("tiff", "pillow", {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1, .compression = compression}, "");
+    }
+    add("tiff", "libtiff", {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1, .tiled = true}, "");
+    // libvips' own float files: scRGB, and grey 0 to 255, which the rule for grey misreads.
+    add("tiff", "libvips", {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 4, .alpha = true}, "");
+    add("tiff", "libvips", {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1}, "grey-255");
+    // Float with its scale stated (SMaxSampleValue 1): ImageMagick's, and tiffcp's copies of them
+    // with the floating-point predictor.
+    for (const int bands : {1, 2, 3, 4}) {
+        for (const int compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
+            add("tiff", "convert",
+                {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = bands, .alpha = bands % 2 == 0,
+                 .compression = compression},
+                "float-scaled");
+        }
+        for (const int compression : {COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
+            add("tiff", "tiffcp",
+                {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = bands, .alpha = bands % 2 == 0,
+                 .compression = compression},
+                "float-scaled");
+        }
+    }
+    for (const int bits : {8, 16}) {
+        for (const int compression : {COMPRESSION_NONE, COMPRESSION_LZW, COMPRESSION_ADOBE_DEFLATE}) {
+            add("tiff", "convert", {.bits = bits, .bands = 3, .compression = compression}, "ycbcr");
+        }
+        add("tiff", "convert", {.bits = bits, .bands = 3, .compression = COMPRESSION_LZW}, "cmyk");
+        add("tiff", "convert", {.bits = bits, .bands = 4, .alpha = true, .compression = COMPRESSION_LZW}, "cmyk");
+    }
+    for (const std::string depth : {"depth1", "depth2", "depth4"}) {
+        add("tiff", "convert", {.bands = 1, .compression = COMPRESSION_LZW}, depth);
+        add("png", "convert", {.bands = 1}, depth);
+    }
+    for (const int bands : {3, 4}) {
+        add("tiff", "convert", {.bands = bands, .alpha = bands == 4, .compression = COMPRESSION_LZW}, "palette");
+        add("png", "convert", {.bands = bands, .alpha = bands == 4}, "palette");
+        add("gif", "convert", {.bands = bands, .alpha = bands == 4}, "");
+        add("webp", "libvips", {.bands = bands, .alpha = bands == 4}, "lossy");
+        add("heif", "libvips", {.bands = bands, .alpha = bands == 4}, "lossy");
+        add("avif", "libvips", {.bands = bands, .alpha = bands == 4}, "lossy");
+    }
+    // libtiff's other compressions, as tiffcp writes them.
+    for (const std::string codec : {"zstd", "lzma", "jpeg"}) {
+        add("tiff", "tiffcp", {.bands = 3}, codec);
+        add("tiff", "tiffcp", {.bands = 3, .tiled = true}, codec);
+    }
+    add("tiff", "tiffcp", {.bits = 16, .bands = 4, .alpha = true, .tiled = true}, "zstd");
+    add("tiff", "tiffcp", {.bits = 16, .bands = 1}, "lzma");
+    return forms;
+}
+
+// The layout of the samples a writer is given: the magicks' floats are of a 16-bit PNG.
+TiffLayout sourceLayout(const Form& form) {
+    TiffLayout layout = form.layout;
+    if (form.variant == "float-scaled") {
+        layout.bits = 16;
+        layout.sampleFormat = SAMPLEFORMAT_UINT;
+    }
+    return layout;
+}
+
+// The file of a form of the wider corpus; false where the writer refused.
+bool writeWider(CorpusFile& file, const fs::path& scratch, std::string& said) {
+    const Form& form = file.form;
+    const TiffLayout source = sourceLayout(form);
+    if (form.writer == "pillow") {
+        const fs::path raw = file.path.string() + ".f32";
+        if (std::FILE* out = std::fopen(raw.c_str(), "wb")) {
+            std::fwrite(file.samples.bytes.data(), 1, file.samples.bytes.size(), out);
+            std::fclose(out);
+        }
+        const bool written = run({"/usr/bin/python3", "-c",
+                                  "import sys\nfrom PIL import Image\n"
+                                  "im = Image.frombytes('F', (int(sys.argv[2]), int(sys.argv[3])), open(sys.argv[1], 'rb').read())\n"
+                                  "im.save(sys.argv[4], compression=sys.argv[5])\n",
+                                  raw.string(), std::to_string(file.samples.width), std::to_string(file.samples.height),
+                                  file.path.string(), form.layout.compression == COMPRESSION_LZW ? "tiff_lzw" : "raw"},
+                                 scratch, file.path, said);
+        fs::remove(raw);
+        return written;
+    }
+    if (form.writer == "tiffcp" && !form.variant.empty()) {
+        const fs::path in = file.path.string() + ".in.tif";
+        std::vector<std::string> argv{"tiffcp", "-c"};
+        if (form.variant == "float-scaled") {
+            CorpusFile plain = file;
+            plain.form.writer = "convert";
+            plain.form.layout.compression = COMPRESSION_ADOBE_DEFLATE;
+            plain.path = in;
+            if (!writeWider(plain, scratch, said)) return false;
+            argv.push_back(std::string(tiffcpCompression(form.layout.compression)) + ":3");
+        } else {
+            TiffLayout plain = form.layout;
+            plain.tiled = false;
+            plain.compression = COMPRESSION_NONE;
+            if (!pelmor::image::corpus::writeTiff(in, plain, file.samples)) return false;
+            argv.push_back(form.variant);
+        }
+        if (form.layout.tiled) argv.insert(argv.end(), {"-t", "-w", "16", "-l", "16"});
+        else if (form.variant == "jpeg") argv.insert(argv.end(), {"-r", "16"});
+        argv.insert(argv.end(), {in.string(), file.path.string()});
+        const bool written = run(argv, scratch, file.path, said);
+        fs::remove(in);
+        return written;
+    }
+    if (form.writer == "libvips" && form.variant == "grey-255") {
+        (imageOf(source, file.samples) * 255.0).cast(VIPS_FORMAT_FLOAT).tiffsave(file.path.c_str());
+        return true;
+    }
+    if (form.writer == "libvips" && form.variant == "lossy") {
+        const vips::VImage image = imageOf(source, file.samples);
+        if (form.format == "webp") {
+            image.webpsave(file.path.c_str(), vips::VImage::option()->set("Q", 75));
+        } else {
+            image.heifsave(file.path.c_str(), vips::VImage::option()
+                                                  ->set("Q", 75)
+                                                  ->set("effort", 0)
+                                                  ->set("compression", form.format == "avif"
+                                                                           ? VIPS_FOREIGN_HEIF_COMPRESSION_AV1
+                                                                           : VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
+        }
+        return true;
+    }
+    if (form.writer != "convert" || (form.variant.empty() && form.format != "gif")) {
+        return write(file, scratch, said);
+    }
+    const fs::path in = file.path.string() + ".in.png";
+    imageOf(source, file.samples).pngsave(in.c_str(), vips::VImage::option()->set("bitdepth", source.bits == 8 ? 8 : 16));
+    std::vector<std::string> argv{"/usr/bin/convert", in.string()};
+    if (form.variant == "float-scaled") {
+        argv.insert(argv.end(), {"-depth", "32", "-define", "quantum:format=floating-point"});
+    } else if (form.variant == "ycbcr") {
+        argv.insert(argv.end(), {"-colorspace", "YCbCr"});
+    } else if (form.variant == "cmyk") {
+        argv.insert(argv.end(), {"-colorspace", "CMYK"});
+    } else if (form.variant.starts_with("depth")) {
+        argv.insert(argv.end(), {"-colorspace", "Gray", "-depth", form.variant.substr(5)});
+    } else if (form.variant == "palette" && form.format == "tiff") {
+        argv.insert(argv.end(), {"-type", form.layout.alpha ? "PaletteAlpha" : "Palette"});
+    }
+    if (form.format == "tiff") {
+        argv.insert(argv.end(), {"-compress", magickCompression(form.layout.compression)});
+        if (form.layout.alpha) argv.insert(argv.end(), {"-define", "tiff:alpha=unassociated"});
+        argv.push_back("TIFF:" + file.path.string());
+    } else if (form.format == "gif") {
+        argv.push_back("GIF:" + file.path.string());
+    } else {
+        argv.push_back((form.variant == "palette" ? "PNG8:" : "PNG:") + file.path.string());
+    }
+    const bool written = run(argv, scratch, file.path, said);
+    fs::remove(in);
+    return written;
+}
+
+// The samples' picture as the file's reader of record shows it, for floats and 32 bits, which
+// libtiff's RGBA reader does not read: integers over their range, float grey and a stated scale
+// from 0 to 1, float colour linear light, libvips' unscaled float alpha 0 to 255.
+vips::VImage pictureOfSamples(const Form& form, const TiffSamples& samples) {
+    const TiffLayout layout = sourceLayout(form);
+    const bool scaled = form.variant == "float-scaled";
+    const bool floats = layout.sampleFormat == SAMPLEFORMAT_IEEEFP;
+    std::vector<std::uint16_t> pixels;
+    pixels.reserve(samples.bytes.size());
+    const int colours = layout.bands - (layout.alpha ? 1 : 0);
+    for (int y = 0; y < samples.height; ++y) {
+        for (int x = 0; x < samples.width; ++x) {
+            for (int band = 0; band < layout.bands; ++band) {
+                const double sample = samples.at(layout, x, y, band);
+                const bool alphaBand = layout.alpha && band == layout.bands - 1;
+                double unit = 0.0;
+                if (scaled) {
+                    unit = alphaBand || colours < 3 ? sample / 65535.0 : srgbOf(sample / 65535.0);
+                } else if (floats) {
+                    unit = colours < 3 ? sample : alphaBand ? sample / 255.0 : srgbOf(sample);
+                } else {
+                    // Signed samples on the scale of unsigned ones of their width, as libtiff's
+                    // RGBA reader and ImageMagick show them.
+                    const double top = layout.bits == 8 ? 255.0 : layout.bits == 16 ? 65535.0 : 4294967295.0;
+                    unit = sample / top;
+                }
+                pixels.push_back(static_cast<std::uint16_t>(std::lround(std::clamp(unit, 0.0, 1.0) * 65535.0)));
+            }
+        }
+    }
+    return vips::VImage::new_from_memory(pixels.data(), pixels.size() * 2, samples.width, samples.height,
+                                         layout.bands, VIPS_FORMAT_USHORT)
+        .copy(vips::VImage::option()->set("interpretation",
+                                          colours >= 3 ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_GREY16))
+        .copy_memory();
+}
+
+// The reference picture of a file, saved as a PNG; false, with why, where its reader reads none.
+bool writeReference(const CorpusFile& file, const fs::path& reference, const fs::path& scratch, std::string& said) {
+    const Form& form = file.form;
+    const TiffLayout& layout = form.layout;
+    try {
+        vips::VImage picture;
+        if (form.format != "tiff" || form.variant == "cmyk" || (form.variant == "palette" && layout.alpha)) {
+            // The format's own library, through libvips' loader of it; CMYK by libvips' built-in
+            // profile; a palette's alpha, which libtiff's RGBA reader and ImageMagick leave out.
+            picture = vips::VImage::new_from_file(file.path.c_str());
+            if (form.variant == "cmyk") {
+                // 16-bit ink into 16-bit colour; the alpha as it is, which libvips' conversion of
+                // 16-bit ink would take for 8-bit.
+                const bool sixteen = picture.format() == VIPS_FORMAT_USHORT;
+                const vips::VImage ink = picture.extract_band(0, vips::VImage::option()->set("n", 4));
+                vips::VImage colour = ink.colourspace(sixteen ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB);
+                if (picture.bands() == 5) colour = colour.bandjoin(picture[4].cast(colour.format()));
+                picture = colour;
+            }
+        } else if (layout.sampleFormat == SAMPLEFORMAT_IEEEFP || layout.bits == 32) {
+            picture = pictureOfSamples(form, file.samples);
+        } else if (form.variant.empty() && layout.sampleFormat == SAMPLEFORMAT_UINT) {
+            // The samples the file was written from are the picture libtiff reads.
+            picture = imageOf(layout, file.samples);
+        } else {
+            const fs::path rgba = reference.string() + ".rgba.tif";
+            std::vector<std::string> argv{"tiff2rgba"};
+            if (!layout.alpha) argv.push_back("-n");
+            argv.insert(argv.end(), {file.path.string(), rgba.string()});
+            if (!run(argv, scratch, rgba, said)) return false;
+            picture = vips::VImage::new_from_file(rgba.c_str()).copy_memory();
+            fs::remove(rgba);
+        }
+        picture.pngsave(reference.c_str(), vips::VImage::option()->set(
+                                                "bitdepth", picture.format() == VIPS_FORMAT_UCHAR ? 8 : 16));
+        return true;
+    } catch (const vips::VError& error) {
+        said = error.what();
+        return false;
+    }
+}
+
+pelmor::image::ParamMap defaultsOf(const pelmor::image::ActionMeta& meta, const pelmor::image::ParamMap& overrides) {
+    pelmor::image::ParamMap params;
+    for (const pelmor::image::ParamMeta& param : meta.params) params[param.name] = param.defaultValue;
+    for (const auto& [name, value] : overrides) params[name] = value;
+    return params;
+}
+
+template <class A>
+std::unique_ptr<pelmor::image::Action> actionOf(const pelmor::image::ParamMap& overrides = {}) {
+    auto made = A::create(defaultsOf(A::actionMeta(), overrides));
+    if (!made) throw std::runtime_error(A::actionMeta().name + " is refused: " + made.error().message());
+    return std::move(*made);
+}
+
+struct Pipeline {
+    std::string name;
+    std::function<std::vector<std::unique_ptr<pelmor::image::Action>>()> actions;
+};
+
+std::vector<Pipeline> pipelines(const fs::path& watermarkText) {
+    using namespace pelmor::image;
+    std::vector<Pipeline> list;
+    for (const std::string format : {"PNG", "JPEG", "WEBP", "TIFF"}) {
+        const std::string name = fmt::format("{}", format == "WEBP" ? "webp" : format == "JPEG" ? "jpeg" : format == "PNG" ? "png" : "tiff");
+        list.push_back({"convert-" + name, [format] {
+                            std::vector<std::unique_ptr<Action>> actions;
+                            actions.push_back(actionOf<ConvertAction>({{"format", format}}));
+                            return actions;
+                        }});
+        list.push_back({"resize-" + name, [format] {
+                            std::vector<std::unique_ptr<Action>> actions;
+                            actions.push_back(actionOf<ResizeAction>(
+                                {{"width", 50.0}, {"height", 50.0}, {"dimensionsUnit", std::string("Percent")}}));
+                            actions.push_back(actionOf<ConvertAction>({{"format", format}}));
+                            return actions;
+                        }});
+    }
+    // Each saved as a PNG, the reference's format: a lossy input is compressed once only.
+    const auto alone = [](std::function<std::unique_ptr<Action>()> make) {
+        return [make] {
+            std::vector<std::unique_ptr<Action>> actions;
+            actions.push_back(make());
+            actions.push_back(actionOf<ConvertAction>({{"format", std::string("PNG")}}));
+            return actions;
+        };
+    };
+    list.push_back({"watermark", alone([watermarkText] {
+                        return actionOf<WatermarkAction>({{"textFile", watermarkText.string()}, {"fontSize", 12.0}});
+                    })});
+    list.push_back({"border", alone([] { return actionOf<BorderAction>({{"left", 4}, {"top", 4}, {"right", 4}, {"bottom", 4}}); })});
+    list.push_back({"auto-levels", alone([] { return actionOf<AutoLevelsAction>(); })});
+    list.push_back({"rotate", alone([] { return actionOf<RotateAction>({{"degrees", 90.0}}); })});
+    return list;
+}
+
+enum class Carried { Right, Another, Failed, NoReference };
+
+struct PipelineVerdict {
+    Carried carried = Carried::Failed;
+    std::string reason;
+};
+
+PipelineVerdict judgeCarried(const pelmor::image::JobFileResult* result, const pelmor::image::JobFileResult* reference) {
+    if (reference == nullptr || reference->error) return {Carried::NoReference, "the reference failed"};
+    if (result == nullptr) return {Carried::Failed, "the Job gave no result"};
+    if (result->error) {
+        return {Carried::Failed, fmt::format("{}: {}", result->error.message(),
+                                             result->reason.empty() ? std::string("(no reason)") : result->reason)};
+    }
+    const std::string difference = pelmor::image::corpus::pictureDifference(result->output, reference->output);
+    if (difference == "the reference's output does not read") return {Carried::NoReference, difference};
+    if (!difference.empty()) return {Carried::Another, difference};
+    return {Carried::Right, {}};
+}
+
+
+struct Corpus {
+    std::vector<CorpusFile> files;
+    std::vector<std::string> unwritten;  // why, for each file its writer did not write
+};
+
+// Each file from a seed of its own: the same corpus whatever the threads' order.
+Corpus makeCorpus(const std::vector<Form>& forms, const Options& options, const fs::path& in, const fs::path& scratch) {
     const auto start = std::chrono::steady_clock::now();
-    std::vector<CorpusFile> files(options.files);
-    std::vector<std::string> unwritten(options.files);
+    Corpus corpus;
+    std::vector<CorpusFile>& files = corpus.files;
+    std::vector<std::string>& unwritten = corpus.unwritten;
+    files.resize(options.files);
+    unwritten.resize(options.files);
     pelmor::image::corpus::parallelFor(options.files, [&](std::size_t i) {
         std::mt19937_64 random(options.seed * 1000003u + i);
         CorpusFile& file = files[i];
         file.form = forms[i % forms.size()];
         std::uniform_int_distribution<int> side(1, 160);
         const std::string suffix = file.form.format == "tiff" ? ".tif" : "." + file.form.format;
-        file.path = in / fmt::format("{:05}-{}-{}{}", i, file.form.writer, file.form.layout.name(), suffix);
-        file.samples = pelmor::image::corpus::randomSamples(file.form.layout, side(random), side(random), random);
-        if (file.form.writer == "convert" && file.form.layout.bits == 32) {
+        file.path = in / fmt::format("{:05}-{}-{}{}{}", i, file.form.writer, file.form.layout.name(),
+                                     file.form.variant.empty() ? "" : "-" + file.form.variant, suffix);
+        file.samples = pelmor::image::corpus::randomSamples(sourceLayout(file.form), side(random), side(random), random);
+        if (file.form.writer == "convert" && file.form.layout.bits == 32 && file.form.layout.sampleFormat == SAMPLEFORMAT_UINT) {
             // Of 16-bit samples, as its 32 bits are.
             for (std::size_t at = 0; at < file.samples.bytes.size(); at += 4) {
                 std::uint32_t value = 0;
@@ -394,17 +748,134 @@ int main(int argc, char** argv) {
         }
         std::string said;
         try {
-            if (!write(file, scratch, said)) unwritten[i] = said.empty() ? "the writer wrote nothing" : said;
+            const bool written = options.pipelines ? writeWider(file, scratch, said) : write(file, scratch, said);
+            if (!written) unwritten[i] = said.empty() ? "the writer wrote nothing" : said;
         } catch (const vips::VError& error) {
             unwritten[i] = error.what();
         }
     });
+    fmt::print("{} files of {} forms made in {:.1f} s (seed {}), {} not written\n", files.size(), forms.size(),
+               bench::secondsSince(start), options.seed,
+               std::count_if(unwritten.begin(), unwritten.end(), [](const std::string& why) { return !why.empty(); }));
+    return corpus;
+}
+
+int sweepPipelines(const Options& options, const fs::path& in, const fs::path& out, const fs::path& scratch,
+                   const Corpus& corpus) {
+    const std::vector<CorpusFile>& files = corpus.files;
+    std::map<std::string, std::size_t> notWritten;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (!corpus.unwritten[i].empty()) {
+            ++notWritten[files[i].form.name() + ": " + corpus.unwritten[i].substr(0, corpus.unwritten[i].find('\n'))];
+        }
+    }
+    for (const auto& [why, times] : notWritten) fmt::print("    not written {} x {}\n", times, why);
+    const fs::path refs = in.parent_path() / "refs";
+    fs::create_directories(refs);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<fs::path> references(files.size());
+    std::vector<std::string> unreferenced(files.size());
+    pelmor::image::corpus::parallelFor(files.size(), [&](std::size_t i) {
+        if (!corpus.unwritten[i].empty()) return;
+        const fs::path reference = refs / (files[i].path.stem().string() + "-ref.png");
+        std::string said;
+        if (writeReference(files[i], reference, scratch, said)) references[i] = reference;
+        else unreferenced[i] = said.empty() ? "no reference" : said.substr(0, said.find('\n'));
+    });
+    std::vector<fs::path> inputs;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (corpus.unwritten[i].empty()) inputs.push_back(files[i].path);
+        if (!references[i].empty()) inputs.push_back(references[i]);
+    }
+    fmt::print("references made in {:.1f} s, {} without one\n", bench::secondsSince(start),
+               std::count_if(unreferenced.begin(), unreferenced.end(), [](const std::string& s) { return !s.empty(); }));
+    const fs::path text = scratch / "watermark.txt";
+    if (std::FILE* file = std::fopen(text.c_str(), "w")) {
+        std::fputs("Pelmor", file);
+        std::fclose(file);
+    }
+    std::FILE* list = options.list.empty() ? nullptr : std::fopen(options.list.c_str(), "w");
+    std::size_t allFailed = 0, allAnother = 0, allRight = 0, allJudged = 0;
+    std::map<std::string, std::size_t> wrongFiles, failedFiles;
+    for (const Pipeline& pipeline : pipelines(text)) {
+        const auto running = std::chrono::steady_clock::now();
+        const fs::path outputs = out / pipeline.name;
+        fs::create_directories(outputs);
+        const auto results = pelmor::image::corpus::runJob(inputs, pipeline.actions(), outputs, options.workers);
+        std::vector<PipelineVerdict> verdicts(files.size());
+        pelmor::image::corpus::parallelFor(files.size(), [&](std::size_t i) {
+            if (!corpus.unwritten[i].empty()) {
+                verdicts[i] = {Carried::NoReference, "not written"};
+                return;
+            }
+            if (references[i].empty()) {
+                verdicts[i] = {Carried::NoReference, unreferenced[i]};
+                return;
+            }
+            const auto result = results.find(files[i].path.string());
+            const auto reference = results.find(references[i].string());
+            verdicts[i] = judgeCarried(result == results.end() ? nullptr : &result->second,
+                                       reference == results.end() ? nullptr : &reference->second);
+        });
+        std::array<std::size_t, 4> counts{};
+        std::map<std::string, std::size_t> reasons;
+        for (std::size_t i = 0; i < files.size(); ++i) {
+            const PipelineVerdict& verdict = verdicts[i];
+            ++counts[static_cast<std::size_t>(verdict.carried)];
+            if (verdict.carried == Carried::Another) {
+                ++reasons[fmt::format("another picture: {}: {}", files[i].form.kind(),
+                                      verdict.reason.starts_with("off by") ? std::string("off beyond 6 levels") : verdict.reason)];
+                ++wrongFiles[files[i].path.filename().string()];
+            } else if (verdict.carried == Carried::Failed) {
+                ++reasons[fmt::format("failed: {}: {}", files[i].form.kind(), verdict.reason)];
+                ++failedFiles[files[i].path.filename().string()];
+            }
+            if (list != nullptr) {
+                fmt::print(list, "{}\t{}\t{}\t{}\n", pipeline.name, files[i].path.filename().string(),
+                           static_cast<int>(verdict.carried), verdict.reason);
+            }
+        }
+        allRight += counts[0];
+        allAnother += counts[1];
+        allFailed += counts[2];
+        allJudged += counts[0] + counts[1] + counts[2];
+        fmt::print("pipeline {}: {} files judged, right {}, another picture {}, failed {}, no reference {} ({:.1f} s)\n",
+                   pipeline.name, counts[0] + counts[1] + counts[2], counts[0], counts[1], counts[2], counts[3],
+                   bench::secondsSince(running));
+        for (const auto& [reason, times] : reasons) fmt::print("    {} x {}\n", times, reason);
+        std::error_code ignored;
+        fs::remove_all(outputs, ignored);
+    }
+    if (list != nullptr) std::fclose(list);
+    fmt::print("all pipelines: {} runs judged, right {}, another picture {}, failed {}\n", allJudged, allRight,
+               allAnother, allFailed);
+    fmt::print("whole files: {} with another picture in some pipeline, {} failed in some pipeline\n",
+               wrongFiles.size(), failedFiles.size());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Options options = parse(argc, argv);
+    pelmor::image::ensureVipsStarted();
+    const std::vector<Form> forms = options.pipelines ? widerForms() : allForms();
+    const testsupport::TempDir folder("pelmor-picture-sweep");
+    const fs::path in = folder.path() / "in";
+    const fs::path out = folder.path() / "out";
+    const fs::path scratch = folder.path() / "scratch";
+    for (const fs::path& path : {in, out, scratch}) fs::create_directories(path);
+
+    const Corpus corpus = makeCorpus(forms, options, in, scratch);
+    const std::vector<CorpusFile>& files = corpus.files;
+    const std::vector<std::string>& unwritten = corpus.unwritten;
+    if (options.pipelines) {
+        return sweepPipelines(options, in, out, scratch, corpus);
+    }
     std::vector<fs::path> inputs;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (unwritten[i].empty()) inputs.push_back(files[i].path);
     }
-    fmt::print("{} files of {} forms made in {:.1f} s (seed {}), {} not written\n", files.size(), forms.size(),
-               bench::secondsSince(start), options.seed, files.size() - inputs.size());
 
     const auto converting = std::chrono::steady_clock::now();
     const auto results = pelmor::image::corpus::convertToPng(inputs, out, options.workers);

@@ -25,6 +25,7 @@
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/savedOrientation.hpp"
 #include "pelmor/image/files/separatePlanesTiff.hpp"
+#include "pelmor/image/files/tiffSampleForm.hpp"
 #include "pelmor/image/files/tiffTexts.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageOps.hpp"
@@ -248,10 +249,14 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             }
         }
         const bool jpeg = std::string_view(loader) == "VipsForeignLoadJpegSource";
-        auto planes = std::string_view(loader) == "VipsForeignLoadTiffSource" ? SeparatePlanesTiff::read(file, failure)
-                                                                               : std::nullopt;
+        const bool tiff = std::string_view(loader) == "VipsForeignLoadTiffSource";
+        TiffSampleForm tiffForm;
+        auto planes = tiff ? SeparatePlanesTiff::read(file, failure, tiffForm) : std::nullopt;
         if (planes && !*planes) {
             return std::unexpected(planes->error());
+        }
+        if (const std::error_code refused = tiffForm.refusal(failure)) {
+            return std::unexpected(refused);
         }
         // Without it the loaders carry on past a read error and fill the rest with grey, and a
         // damaged picture would be written as a success. libjpeg reports corrupt scan data only
@@ -286,6 +291,13 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
                 engine.emplace(options.judgeBlocks, file.serial());
             }
             vips::VImage::call(loader, list->set("source", source)->set("out", &image));
+        }
+        if (tiff) {
+            auto shown = tiffForm.shown(image, failure);
+            if (!shown) {
+                return std::unexpected(shown.error());
+            }
+            image = std::move(*shown);
         }
         if (jpeg) {
             image = engineJpegPixels(image, options.judgeBlocks, file.serial());
@@ -448,7 +460,10 @@ std::error_code saveImage(const vips::VImage& image, int descriptor, const std::
 
 std::expected<RgbaPixels, std::error_code> toRgbaPixels(const vips::VImage& image) {
     try {
-        vips::VImage rgba = inSixteenBits(image).colourspace(VIPS_INTERPRETATION_sRGB);
+        // Ink through the engine's own conversion, which keeps the alpha of 16-bit ink.
+        const vips::VImage samples = inSixteenBits(image);
+        vips::VImage rgba = (samples.interpretation() == VIPS_INTERPRETATION_CMYK ? inRgbSpace(samples, false) : samples)
+                                .colourspace(VIPS_INTERPRETATION_sRGB);
         if (rgba.bands() == 3) {
             rgba = rgba.bandjoin_const({255.0});
         } else if (rgba.bands() > 4) {

@@ -21,7 +21,7 @@ vips::VImage applyPremultiplied(const vips::VImage& image, const ImageOperation&
 // An image whose samples are not red, green and blue or grey (CMYK ink, Lab, XYZ, …) brought into
 // sRGB, or into 16-bit RGB when its samples are 16-bit, so that tone and colour operations act on
 // what the picture looks like, a float picture's alpha scaled to the new depth; RGB, grey and
-// unknown multiband images are returned as they are.
+// unknown multiband images are returned as they are; unsigned 32-bit samples come in 16 bits.
 // A vips::VError of the conversion passes to the caller.
 vips::VImage inRgbSpace(const vips::VImage& image);
 // The same, into 16-bit RGB exactly when sixteenBit is set.

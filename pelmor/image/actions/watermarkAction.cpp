@@ -300,6 +300,12 @@ std::error_code watermarkImage(vips::VImage& image, vips::VImage overlay, Anchor
 
 void compositeAtAnchor(vips::VImage& image, const vips::VImage& overlay, Anchor anchor, int dx, int dy) {
     const auto [ax, ay] = anchorOffset(image.width(), image.height(), overlay.width(), overlay.height(), anchor);
+    // Compositing takes its largest alpha from the colour space, never beyond 16 bits; ink is
+    // composited in RGB, and brought back to ink would lose what RGB holds beyond it.
+    image = inSixteenBits(image);
+    if (image.interpretation() == VIPS_INTERPRETATION_CMYK) {
+        image = inRgbSpace(image);
+    }
     const VipsInterpretation interpretation = image.interpretation();
     image = image.composite2(overlay, VIPS_BLEND_MODE_OVER,
                              vips::VImage::option()->set("x", ax + dx)->set("y", ay + dy));

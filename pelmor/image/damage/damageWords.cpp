@@ -34,4 +34,8 @@ std::string silentFailureWords(const std::vector<std::string>& lines) {
     return {};
 }
 
+std::string unsupportedTiffWords(std::string_view layout) {
+    return "This kind of TIFF (" + std::string(layout) + ") is not supported";
+}
+
 }  // namespace pelmor::image

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pelmor::image {
@@ -14,5 +15,8 @@ std::string damageWords(const std::vector<std::string>& lines);
 // header leads to no directory (its offset 0) without one, leaving only libvips' line that the
 // file did not open. Empty where the lines tell nothing of that.
 std::string silentFailureWords(const std::vector<std::string>& lines);
+
+// The words for a TIFF of a layout (named as `layout` says it) that the engine does not read.
+std::string unsupportedTiffWords(std::string_view layout);
 
 }  // namespace pelmor::image

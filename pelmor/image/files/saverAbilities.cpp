@@ -17,6 +17,7 @@ std::optional<SaverAbilities> saverAbilitiesFor(const char* fileName, VipsBandFo
     const VipsSaveable saveable = saverClass->saveable;
     abilities.holdsAlpha = saveable == VIPS_SAVEABLE_RGBA || saveable == VIPS_SAVEABLE_RGBA_ONLY ||
                            saveable == VIPS_SAVEABLE_ANY;
+    abilities.holdsInk = saveable == VIPS_SAVEABLE_RGB_CMYK || saveable == VIPS_SAVEABLE_ANY;
     g_type_class_unref(const_cast<VipsForeignSaveClass*>(saverClass));
     return abilities;
 }

@@ -12,6 +12,7 @@ struct SaverAbilities {
     bool holdsSixteenBits = false;
     bool holdsWideIntegers = false;
     bool holdsAlpha = false;
+    bool holdsInk = false;  // CMYK
 };
 
 // Nothing for a name that no saver takes.

@@ -18,15 +18,16 @@
 #include <tiffio.h>
 
 #include "pelmor/image/damage/damageSentences.hpp"
+#include "pelmor/image/damage/damageWords.hpp"
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/tiffErrorLines.hpp"
+#include "pelmor/image/files/tiffSampleForm.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 
 namespace pelmor::image {
 namespace {
 
-constexpr const char* kTiledWords = "This kind of TIFF (tiles in separate planes) is not supported";
 
 // The file read through its own descriptor at offsets of libtiff's, never moving the offset
 // that libvips' source of the same file shares.
@@ -346,7 +347,7 @@ std::optional<std::expected<Layout, std::error_code>> layoutOf(TIFF* tiff, IoFai
         if (!tiled) {
             return std::nullopt;
         }
-        failure.words = kTiledWords;
+        failure.words = unsupportedTiffWords("tiles in separate planes");
         return std::unexpected(make_error_code(ErrorCode::LoadFailed));
     }
     Layout layout{.width = width, .height = height, .bands = bands, .sampleBytes = bits / 8U, .format = *format,
@@ -394,12 +395,14 @@ std::optional<SeparatePlanesTiff::Memory> SeparatePlanesTiff::memoryOf(const Inp
 }
 
 std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::read(const InputFile& file,
-                                                                                   IoFailure& failure) {
+                                                                                   IoFailure& failure,
+                                                                                   TiffSampleForm& form) {
     std::unique_ptr<Planes> planes = openPlanes(file);
     if (!planes) {
         return std::nullopt;
     }
     TIFF* tiff = planes->tiff();
+    form = TiffSampleForm::of(tiff);
     const auto layout = layoutOf(tiff, failure);
     if (!layout) {
         return std::nullopt;

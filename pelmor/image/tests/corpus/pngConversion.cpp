@@ -19,6 +19,12 @@ std::unordered_map<std::string, JobFileResult> convertToPng(const std::vector<fs
     if (!convert) throw std::runtime_error("the Convert action is refused: " + convert.error().message());
     std::vector<std::unique_ptr<Action>> actions;
     actions.push_back(std::move(*convert));
+    return runJob(inputs, std::move(actions), out, workers);
+}
+
+std::unordered_map<std::string, JobFileResult> runJob(const std::vector<fs::path>& inputs,
+                                                      std::vector<std::unique_ptr<Action>> actions, const fs::path& out,
+                                                      std::size_t workers) {
     std::unordered_map<std::string, JobFileResult> results;
     std::mutex mutex;
     std::promise<void> done;

@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <tiffio.h>
+
+#include "pelmor/image/actions/convertAction.hpp"
+#include "pelmor/image/actions/resizeAction.hpp"
+#include "pelmor/image/actions/toneActions.hpp"
+#include "pelmor/image/actions/watermarkAction.hpp"
+#include "pelmor/image/imageError.hpp"
+#include "pelmor/image/tests/corpus/carriedPicture.hpp"
+#include "pelmor/image/tests/corpus/tiffLayout.hpp"
+#include "pelmor/image/tests/jobRun.hpp"
+#include "pelmor/image/tests/testImages.hpp"
+#include "testing/childProcess.hpp"
+
+namespace pelmor::image {
+namespace {
+
+namespace fs = std::filesystem;
+using corpus::TiffLayout;
+using corpus::TiffSamples;
+
+// Runs a writer of the system's packages; fails the test where it wrote nothing.
+void run(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& written) {
+    static int count = 0;
+    const testsupport::ChildOutcome outcome =
+        testsupport::runToEnd({.argv = argv}, folder, fmt::format("writer-{}", count++));
+    ASSERT_TRUE(fs::exists(written) && fs::file_size(written) > 0) << argv.front() << ": " << outcome.err;
+}
+
+// A picture of smooth fields with noise, as a photo has, in the layout's samples.
+TiffSamples samplesOf(const TiffLayout& layout, std::mt19937_64& random) {
+    return corpus::randomSamples(layout, 45, 37, random);
+}
+
+vips::VImage imageOf(const TiffLayout& layout, const TiffSamples& samples, VipsInterpretation interpretation) {
+    const VipsBandFormat format = layout.sampleFormat == SAMPLEFORMAT_IEEEFP ? VIPS_FORMAT_FLOAT
+                                  : layout.bits == 8                         ? VIPS_FORMAT_UCHAR
+                                  : layout.bits == 16                        ? VIPS_FORMAT_USHORT
+                                                                             : VIPS_FORMAT_UINT;
+    return vips::VImage::new_from_memory(const_cast<std::uint8_t*>(samples.bytes.data()), samples.bytes.size(),
+                                         samples.width, samples.height, layout.bands, format)
+        .copy(vips::VImage::option()->set("interpretation", interpretation))
+        .copy_memory();
+}
+
+// One form of file, and the picture its reader of record shows, written as a file libvips' own
+// reader reads as it is.
+struct Form {
+    std::string name;
+    std::function<void(const fs::path& file, const fs::path& reference, const fs::path& folder)> write;
+};
+
+// 16-bit samples of `bands` bands, the last one alpha when there are 2 or 4, as a PNG.
+TiffSamples sixteenBitPng(int bands, const fs::path& path, std::mt19937_64& random) {
+    const TiffLayout layout{.bits = 16, .bands = bands, .alpha = bands % 2 == 0};
+    TiffSamples samples = samplesOf(layout, random);
+    imageOf(layout, samples, bands >= 3 ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_GREY16)
+        .pngsave(path.c_str());
+    return samples;
+}
+
+// ImageMagick's float TIFF of a 16-bit PNG, its samples 0 to 1 (SMaxSampleValue 1).
+void magickFloat(const fs::path& png, const fs::path& file, const fs::path& folder, bool alpha) {
+    std::vector<std::string> argv{"/usr/bin/convert", png.string(), "-depth", "32", "-define",
+                                  "quantum:format=floating-point", "-compress", "Zip"};
+    if (alpha) argv.insert(argv.end(), {"-define", "tiff:alpha=unassociated"});
+    argv.push_back("TIFF:" + file.string());
+    run(argv, folder, file);
+}
+
+// Float colour of the PNG's samples 0 to 1 in libvips' own form: linear light, alpha 0 to 255.
+void libvipsFloat(const fs::path& png, const fs::path& reference) {
+    const vips::VImage sixteen = vips::VImage::new_from_file(png.c_str());
+    const vips::VImage unit = sixteen.cast(VIPS_FORMAT_FLOAT) / 65535.0;
+    const int bands = unit.bands();
+    vips::VImage light = unit.extract_band(0, vips::VImage::option()->set("n", 3));
+    if (bands == 4) {
+        light = light.bandjoin(unit[3] * 255.0);
+    }
+    light.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_scRGB)).tiffsave(reference.c_str());
+}
+
+std::vector<Form> forms(std::mt19937_64& random) {
+    std::vector<Form> list;
+    for (const int bands : {4, 1}) {
+        // ImageMagick's float TIFF, and tiffcp's copy of it with the floating-point predictor.
+        for (const bool copied : {false, true}) {
+            list.push_back({fmt::format("{} float {}", copied ? "tiffcp" : "ImageMagick", bands == 4 ? "RGBA" : "grey"),
+                            [&random, bands, copied](const fs::path& file, const fs::path& reference, const fs::path& folder) {
+                                const fs::path png = folder / (file.stem().string() + "-source.png");
+                                sixteenBitPng(bands, png, random);
+                                const fs::path floats = copied ? folder / (file.stem().string() + "-magick.tif") : file;
+                                magickFloat(png, floats, folder, bands == 4);
+                                if (copied) run({"tiffcp", "-c", "lzw:3", floats.string(), file.string()}, folder, file);
+                                // Grey is shown as its samples run, colour as linear light.
+                                if (bands == 4) libvipsFloat(png, reference);
+                                else fs::copy_file(png, reference);
+                            }});
+        }
+    }
+    list.push_back({"Pillow float grey", [&random](const fs::path& file, const fs::path& reference, const fs::path& folder) {
+                        const TiffLayout layout{.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1};
+                        const TiffSamples samples = samplesOf(layout, random);
+                        const fs::path raw = folder / "grey.f32";
+                        std::FILE* out = std::fopen(raw.c_str(), "wb");
+                        ASSERT_NE(out, nullptr);
+                        std::fwrite(samples.bytes.data(), 1, samples.bytes.size(), out);
+                        std::fclose(out);
+                        run({"/usr/bin/python3", "-c",
+                             "import sys\nfrom PIL import Image\n"
+                             "Image.frombytes('F', (45, 37), open(sys.argv[1], 'rb').read()).save(sys.argv[2])\n",
+                             raw.string(), file.string()},
+                            folder, file);
+                        (imageOf(layout, samples, VIPS_INTERPRETATION_B_W) * 65535.0)
+                            .rint()
+                            .cast(VIPS_FORMAT_USHORT)
+                            .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_GREY16))
+                            .pngsave(reference.c_str());
+                    }});
+    // Unsigned 32 bits, as scientific cameras and stacking programs write them.
+    for (const int bands : {4, 3, 1}) {
+        list.push_back({fmt::format("32-bit {} bands", bands),
+                        [&random, bands](const fs::path& file, const fs::path& reference, const fs::path&) {
+                            const TiffLayout layout{.bits = 32, .bands = bands, .alpha = bands == 4};
+                            const TiffSamples samples = samplesOf(layout, random);
+                            ASSERT_TRUE(corpus::writeTiff(file, layout, samples));
+                            ((imageOf(layout, samples, VIPS_INTERPRETATION_MULTIBAND).cast(VIPS_FORMAT_DOUBLE) / 65537.0)
+                                 .rint()
+                                 .cast(VIPS_FORMAT_USHORT)
+                                 .copy(vips::VImage::option()->set(
+                                     "interpretation", bands >= 3 ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_GREY16))
+                                 .pngsave(reference.c_str()));
+                        }});
+    }
+    // ImageMagick's YCbCr, uncompressed and LZW, as libtiff's RGBA reader shows it.
+    for (const std::string compression : {"None", "LZW"}) {
+        list.push_back({"ImageMagick YCbCr " + compression,
+                        [&random, compression](const fs::path& file, const fs::path& reference, const fs::path& folder) {
+                            const TiffLayout layout{.bands = 3};
+                            const fs::path png = folder / (file.stem().string() + "-source.png");
+                            imageOf(layout, samplesOf(layout, random), VIPS_INTERPRETATION_sRGB).pngsave(png.c_str());
+                            run({"/usr/bin/convert", png.string(), "-colorspace", "YCbCr", "-compress", compression,
+                                 "TIFF:" + file.string()},
+                                folder, file);
+                            const fs::path rgba = folder / (file.stem().string() + "-rgba.tif");
+                            run({"tiff2rgba", "-n", file.string(), rgba.string()}, folder, rgba);
+                            vips::VImage::new_from_file(rgba.c_str()).pngsave(reference.c_str());
+                        }});
+    }
+    // Signed 16 bits, on the scale of unsigned ones as libtiff's RGBA reader shows them.
+    list.push_back({"signed 16-bit RGB", [&random](const fs::path& file, const fs::path& reference, const fs::path& folder) {
+                        const TiffLayout layout{.bits = 16, .sampleFormat = SAMPLEFORMAT_INT, .bands = 3};
+                        ASSERT_TRUE(corpus::writeTiff(file, layout, samplesOf(layout, random)));
+                        const fs::path rgba = folder / (file.stem().string() + "-rgba.tif");
+                        run({"tiff2rgba", "-n", file.string(), rgba.string()}, folder, rgba);
+                        vips::VImage::new_from_file(rgba.c_str()).pngsave(reference.c_str());
+                    }});
+    // ImageMagick's CMYK of 16 and 8 bits, with alpha and without, through libvips' built-in
+    // profile, the alpha as it is.
+    for (const auto& [bits, bands] : {std::pair{16, 3}, std::pair{16, 4}, std::pair{8, 4}}) {
+        list.push_back({fmt::format("ImageMagick CMYK {}-bit of {} bands", bits, bands),
+                        [&random, bits, bands](const fs::path& file, const fs::path& reference, const fs::path& folder) {
+                            const TiffLayout layout{.bits = bits, .bands = bands, .alpha = bands == 4};
+                            const fs::path png = folder / (file.stem().string() + "-source.png");
+                            imageOf(layout, samplesOf(layout, random),
+                                    bits == 16 ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_sRGB)
+                                .pngsave(png.c_str());
+                            run({"/usr/bin/convert", png.string(), "-colorspace", "CMYK", "-define",
+                                 "tiff:alpha=unassociated", "-compress", "LZW", "TIFF:" + file.string()},
+                                folder, file);
+                            const vips::VImage ink = vips::VImage::new_from_file(file.c_str());
+                            vips::VImage colour = ink.extract_band(0, vips::VImage::option()->set("n", 4))
+                                                      .colourspace(bits == 16 ? VIPS_INTERPRETATION_RGB16
+                                                                              : VIPS_INTERPRETATION_sRGB);
+                            if (ink.bands() == 5) colour = colour.bandjoin(ink[4].cast(colour.format()));
+                            colour.pngsave(reference.c_str());
+                        }});
+    }
+    return list;
+}
+
+struct Pipeline {
+    std::string name;
+    std::function<std::vector<std::unique_ptr<Action>>()> actions;
+};
+
+std::vector<Pipeline> pipelines(const fs::path& watermarkText) {
+    const auto then = [](std::unique_ptr<Action> first, const std::string& format) {
+        std::vector<std::unique_ptr<Action>> list;
+        if (first) list.push_back(std::move(first));
+        list.push_back(test::makeAction<ConvertAction>({{"format", format}}));
+        return list;
+    };
+    const auto half = [] {
+        return test::makeAction<ResizeAction>(
+            {{"width", 50.0}, {"height", 50.0}, {"dimensionsUnit", std::string("Percent")}});
+    };
+    return {
+        {"Convert PNG", [then] { return then(nullptr, "PNG"); }},
+        // Float grey is written on the scale it is read by.
+        {"Convert TIFF", [then] { return then(nullptr, "TIFF"); }},
+        {"Convert JPEG", [then] { return then(nullptr, "JPEG"); }},
+        {"Resize + PNG", [then, half] { return then(half(), "PNG"); }},
+        {"Resize + JPEG", [then, half] { return then(half(), "JPEG"); }},
+        {"Watermark + PNG",
+         [then, watermarkText] {
+             return then(test::makeAction<WatermarkAction>({{"textFile", watermarkText.string()}, {"fontSize", 12.0}}),
+                         "PNG");
+         }},
+        {"Auto-Levels + PNG", [then] { return then(test::makeAction<AutoLevelsAction>(), "PNG"); }},
+    };
+}
+
+// Each form comes out of each pipeline as its reader of record shows it: the file's output shows
+// its reference picture's output of the same pipeline.
+TEST(CarriedLayouts, ComeOutAsTheirReadersShowThemThroughEveryPipeline) {
+    testsupport::TempDir dir;
+    ensureVipsStarted();
+    std::mt19937_64 random(90);
+    const fs::path in = dir.path() / "in";
+    const fs::path scratch = dir.path() / "scratch";
+    fs::create_directories(in);
+    fs::create_directories(scratch);
+    std::map<fs::path, std::pair<std::string, fs::path>> references;
+    std::vector<fs::path> inputs;
+    int count = 0;
+    for (const Form& form : forms(random)) {
+        const fs::path file = in / fmt::format("form-{:02}.tif", count);
+        const fs::path reference = in / fmt::format("form-{:02}-reference.{}", count, form.name.find("float RGBA") != std::string::npos ? "tif" : "png");
+        ++count;
+        form.write(file, reference, scratch);
+        ASSERT_FALSE(testing::Test::HasFatalFailure()) << form.name;
+        references.emplace(file, std::pair(form.name, reference));
+        inputs.push_back(file);
+        inputs.push_back(reference);
+    }
+    const fs::path text = scratch / "watermark.txt";
+    std::FILE* out = std::fopen(text.c_str(), "w");
+    ASSERT_NE(out, nullptr);
+    std::fputs("Pelmor", out);
+    std::fclose(out);
+    for (const Pipeline& pipeline : pipelines(text)) {
+        SCOPED_TRACE(pipeline.name);
+        const test::JobRun run = test::runJob(inputs, pipeline.actions(), dir.path() / pipeline.name, ConflictPolicy::Skip);
+        std::map<fs::path, const JobFileResult*> byInput;
+        for (const JobFileResult& result : run.results) byInput.emplace(result.input, &result);
+        for (const auto& [file, named] : references) {
+            SCOPED_TRACE(named.first);
+            const JobFileResult& result = *byInput.at(file);
+            const JobFileResult& reference = *byInput.at(named.second);
+            ASSERT_FALSE(reference.error) << reference.reason;
+            if (result.error) {
+                ADD_FAILURE() << result.error.message() << ": " << result.reason << " [" << fmt::format("{}", fmt::join(result.details, " / ")) << "]";
+                continue;
+            }
+            EXPECT_EQ(corpus::pictureDifference(result.output, reference.output), "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pelmor::image
+
+namespace pelmor::image {
+namespace {
+
+// A file whose pixels cannot be decoded fails its read, whether a step computes them or the save.
+TEST(CarriedLayouts, AFileWhosePixelsDoNotDecodeFailsItsRead) {
+    testsupport::TempDir dir;
+    ensureVipsStarted();
+    std::mt19937_64 random(91);
+    std::vector<fs::path> inputs;
+    for (const int bands : {3, 4}) {
+        const TiffLayout layout{.bits = 16, .bands = bands, .alpha = bands == 4};
+        const fs::path path = dir.path() / fmt::format("zstd-{}.tif", bands);
+        imageOf(layout, corpus::randomSamples(layout, 120, 90, random),
+                VIPS_INTERPRETATION_RGB16)
+            .tiffsave(path.c_str(), vips::VImage::option()
+                                        ->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_ZSTD)
+                                        ->set("tile", true)
+                                        ->set("tile_width", 16)
+                                        ->set("tile_height", 16));
+        // Tiles in the middle of the data overwritten; the directory at the end stays whole.
+        std::FILE* file = std::fopen(path.c_str(), "r+b");
+        ASSERT_NE(file, nullptr);
+        const long size = static_cast<long>(fs::file_size(path));
+        std::fseek(file, size / 3, SEEK_SET);
+        const std::string junk(static_cast<std::size_t>(size / 4), '\xA5');
+        std::fwrite(junk.data(), 1, junk.size(), file);
+        std::fclose(file);
+        inputs.push_back(path);
+    }
+    // HEIF and AVIF cut inside their coded picture, the boxes before it whole.
+    for (const std::string suffix : {".heic", ".avif"}) {
+        const TiffLayout layout{.bands = 3};
+        const fs::path path = dir.path() / ("coded-" + suffix.substr(1) + suffix);
+        imageOf(layout, corpus::randomSamples(layout, 120, 90, random), VIPS_INTERPRETATION_sRGB)
+            .heifsave(path.c_str(), vips::VImage::option()->set("effort", 0)->set(
+                                        "compression", suffix == ".avif" ? VIPS_FOREIGN_HEIF_COMPRESSION_AV1
+                                                                         : VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
+        fs::resize_file(path, fs::file_size(path) * 3 / 5);
+        inputs.push_back(path);
+    }
+    const auto half = [] {
+        return test::makeAction<ResizeAction>(
+            {{"width", 50.0}, {"height", 50.0}, {"dimensionsUnit", std::string("Percent")}});
+    };
+    for (const std::string format : {"PNG", "JPEG"}) {
+        for (const bool resized : {false, true}) {
+            SCOPED_TRACE(format + (resized ? " resized" : ""));
+            std::vector<std::unique_ptr<Action>> actions;
+            if (resized) actions.push_back(half());
+            actions.push_back(test::makeAction<ConvertAction>({{"format", format}}));
+            const test::JobRun run = test::runJob(inputs, std::move(actions),
+                                                  dir.path() / (format + (resized ? "-resized" : "")), ConflictPolicy::Skip);
+            ASSERT_EQ(run.results.size(), inputs.size());
+            for (const JobFileResult& result : run.results) {
+                SCOPED_TRACE(result.input.filename().string());
+                EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed)) << result.error.message() << ": " << result.reason << " [" << fmt::format("{}", fmt::join(result.details, " / ")) << "]";
+                EXPECT_FALSE(result.reason.empty());
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pelmor::image
+
+namespace pelmor::image {
+namespace {
+
+// YCbCr whose colour is subsampled but not JPEG-compressed, as some scanners write it: libvips
+// would give its packed samples as RGB; the engine says it does not read it.
+TEST(CarriedLayouts, SubsampledYcbcrWithoutJpegFailsInPlainWords) {
+    testsupport::TempDir dir;
+    ensureVipsStarted();
+    const fs::path path = dir.path() / "scanned.tif";
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    ASSERT_NE(tiff, nullptr);
+    constexpr std::uint32_t kSide = 32;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kSide);
+    // Each 2 × 2 block: its four Y samples, then Cb and Cr.
+    std::vector<std::uint8_t> packed;
+    for (std::uint32_t block = 0; block < kSide * kSide / 4; ++block) {
+        packed.insert(packed.end(), {90, 100, 110, 120, 100, 160});
+    }
+    ASSERT_GE(TIFFWriteRawStrip(tiff, 0, packed.data(), static_cast<tmsize_t>(packed.size())), 0);
+    TIFFClose(tiff);
+    const test::JobRun run = test::runJob({path}, test::actionList(test::makeAction<ConvertAction>({{"format", std::string("PNG")}})),
+                                          dir.path() / "out", ConflictPolicy::Skip);
+    ASSERT_EQ(run.results.size(), 1U);
+    EXPECT_EQ(run.results[0].error, make_error_code(ErrorCode::LoadFailed));
+    EXPECT_EQ(run.results[0].reason,
+              "This kind of TIFF (YCbCr with its colour subsampled, not JPEG-compressed) is not supported");
+}
+
+}  // namespace
+}  // namespace pelmor::image
