@@ -28,7 +28,6 @@
 namespace pelmor::image {
 namespace {
 
-
 // The file read through its own descriptor at offsets of libtiff's, never moving the offset
 // that libvips' source of the same file shares.
 struct Reader {
