@@ -21,6 +21,7 @@
 #include "pelmor/image/tests/corpus/tiffLayout.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "pelmor/image/tests/tiffFields.hpp"
 #include "testing/childProcess.hpp"
 
 namespace pelmor::image {
@@ -346,18 +347,10 @@ TEST(CarriedLayouts, SubsampledYcbcrWithoutJpegFailsInPlainWords) {
     testsupport::TempDir dir;
     ensureVipsStarted();
     const fs::path path = dir.path() / "scanned.tif";
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    ASSERT_NE(tiff, nullptr);
     constexpr std::uint32_t kSide = 32;
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kSide);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, kSide);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFF* tiff = test::tiffToWrite(path, {.width = kSide, .height = kSide, .samples = 3, .photometric = PHOTOMETRIC_YCBCR});
+    ASSERT_NE(tiff, nullptr);
     TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, kSide);
     // Each 2 × 2 block: its four Y samples, then Cb and Cr.
     std::vector<std::uint8_t> packed;
     for (std::uint32_t block = 0; block < kSide * kSide / 4; ++block) {

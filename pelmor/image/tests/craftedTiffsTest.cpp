@@ -16,6 +16,7 @@
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
+#include "pelmor/image/tests/tiffFields.hpp"
 #include "testing/peakMemory.hpp"
 #include "testing/tempDir.hpp"
 
@@ -65,15 +66,10 @@ std::uint32_t firstStripOffset(const fs::path& path) {
 
 // A TIFF of 8-bit grey in deflate strips, open for writing.
 TIFF* greyDeflateTiff(const fs::path& path, std::uint32_t width, std::uint32_t rows, std::uint32_t rowsPerStrip) {
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rows);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
-    return tiff;
+    return test::tiffToWrite(path, {.width = width,
+                                    .height = rows,
+                                    .compression = COMPRESSION_ADOBE_DEFLATE,
+                                    .rowsPerStrip = rowsPerStrip});
 }
 
 // A deflate TIFF of one-row strips that all lie in one stream of that many rows (more than the

@@ -17,6 +17,7 @@
 
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "pelmor/image/tests/tiffFields.hpp"
 #include "testing/peakMemory.hpp"
 #include "testing/tempDir.hpp"
 
@@ -41,15 +42,12 @@ std::string read(const fs::path& path) {
 // header first.
 std::string jbigTiff(const fs::path& path, std::uint32_t width, std::uint32_t height,
                      std::uint16_t fillOrder = FILLORDER_MSB2LSB) {
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFF* tiff = test::tiffToWrite(path, {.width = width,
+                                          .height = height,
+                                          .bits = 1,
+                                          .photometric = PHOTOMETRIC_MINISWHITE,
+                                          .compression = COMPRESSION_JBIG});
     EXPECT_NE(tiff, nullptr);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JBIG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
     TIFFSetField(tiff, TIFFTAG_FILLORDER, fillOrder);
     const std::uint32_t stride = (width + 7) / 8;
     std::vector<std::uint8_t> bits(std::size_t{stride} * height);

@@ -18,6 +18,7 @@
 
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testJpegs.hpp"
+#include "pelmor/image/tests/tiffFields.hpp"
 #include "testing/tempDir.hpp"
 
 // libjpeg serves the engine and every other user of it in the process: libtiff, and a program's
@@ -38,16 +39,10 @@ std::string withStrayBytesBeforeEnd(const std::string& jpeg) {
 // A grey TIFF of one strip, JPEG-compressed (Compression 7), as libtiff writes a strip whose
 // JPEG its caller made.
 void writeJpegTiff(const fs::path& path, const std::string& jpeg, int width, int height) {
-    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFF* tiff = test::tiffToWrite(path, {.width = static_cast<std::uint32_t>(width),
+                                          .height = static_cast<std::uint32_t>(height),
+                                          .compression = COMPRESSION_JPEG});
     ASSERT_NE(tiff, nullptr);
-    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_JPEG);
-    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
     std::string strip = jpeg;
     EXPECT_EQ(TIFFWriteRawStrip(tiff, 0, strip.data(), static_cast<tmsize_t>(strip.size())),
               static_cast<tmsize_t>(strip.size()));
