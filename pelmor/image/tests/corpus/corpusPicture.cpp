@@ -292,6 +292,14 @@ vips::VImage imageFromPicture(const Picture& picture) {
                                           picture.bands == 1 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
 }
 
+// Made in memory while its grey picture, whose samples libvips reads lazily, is still there.
+vips::VImage bilevelOf(const Picture& picture) {
+    const Picture grey = greyOf(picture);
+    return (imageFromPicture(grey) > 128.0)
+        .copy_memory()
+        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
+}
+
 Picture pictureFromImage(const vips::VImage& image) {
     if (image.format() != VIPS_FORMAT_UCHAR) throw std::runtime_error("the image is not 8-bit");
     std::size_t size = 0;

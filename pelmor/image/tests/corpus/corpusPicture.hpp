@@ -48,6 +48,8 @@ Picture greyOf(const Picture& picture);
 // The picture as a libvips image of its samples (which it borrows: the picture outlives it),
 // in sRGB or grey, and an 8-bit image's samples as a picture.
 vips::VImage imageFromPicture(const Picture& picture);
+// The picture's grey above the middle as white, the rest black: a fax's picture, in memory.
+vips::VImage bilevelOf(const Picture& picture);
 Picture pictureFromImage(const vips::VImage& image);
 
 }  // namespace pelmor::image::corpus

@@ -167,10 +167,6 @@ std::string gifsicle(Making& making) {
     return runWriter(argv, input, ".gif", making.scratch);
 }
 
-vips::VImage bilevelOf(const Picture& picture) {
-    return (imageFromPicture(greyOf(picture)) > 128.0).copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W));
-}
-
 std::string vipsTiff(Making& making) {
     const Picture picture = somePicture(making);
     const std::array compressions{VIPS_FOREIGN_TIFF_COMPRESSION_NONE, VIPS_FOREIGN_TIFF_COMPRESSION_LZW,
