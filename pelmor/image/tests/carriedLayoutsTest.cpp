@@ -110,6 +110,16 @@ std::vector<Form> forms(std::mt19937_64& random) {
                             }});
         }
     }
+    // libvips' own float grey, 0 to 255 with its alpha, which states no scale.
+    for (const int bands : {1, 2}) {
+        list.push_back({fmt::format("libvips float grey{}", bands == 2 ? " with alpha" : ""),
+                        [&random, bands](const fs::path& file, const fs::path& reference, const fs::path&) {
+                            sixteenBitPng(bands, reference, random);
+                            (vips::VImage::new_from_file(reference.c_str()).cast(VIPS_FORMAT_FLOAT) * (255.0 / 65535.0))
+                                .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W))
+                                .tiffsave(file.c_str());
+                        }});
+    }
     list.push_back({"Pillow float grey", [&random](const fs::path& file, const fs::path& reference, const fs::path& folder) {
                         const TiffLayout layout{.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1};
                         const TiffSamples samples = samplesOf(layout, random);
