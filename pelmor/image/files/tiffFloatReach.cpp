@@ -12,8 +12,9 @@
 namespace pelmor::image {
 namespace {
 
-// Of each strip or tile examined, at most so many bytes of its samples are decoded.
-constexpr std::size_t kMostExamined = std::size_t{64} << 10;
+// Of each strip or tile examined, the rows within so many bytes of its samples are decoded, or its
+// first row.
+constexpr std::uint64_t kMostExamined = std::uint64_t{64} << 10;
 // A strip stored compressed is read into memory whole to decode any of it: larger ones are passed
 // over.
 constexpr std::uint64_t kMostStored = std::uint64_t{16} << 20;
@@ -54,8 +55,14 @@ std::optional<bool> floatsPassOne(TIFF* tiff) {
     if ((bits != 32 && bits != 64) || chunks == 0 || chunkBytes == 0) {
         return std::nullopt;
     }
+    // Whole rows: a predictor undoes only those.
+    const std::uint64_t rowBytes = tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff);
+    if (rowBytes == 0) {
+        return std::nullopt;
+    }
     const std::size_t sampleBytes = bits / 8U;
-    const std::size_t examined = std::min<std::uint64_t>(chunkBytes, kMostExamined) / sampleBytes * sampleBytes;
+    const auto examined =
+        static_cast<std::size_t>(std::min(chunkBytes, std::max(rowBytes, kMostExamined / rowBytes * rowBytes)));
     const auto buffer = std::make_unique<std::uint8_t[]>(examined);
     const std::array<std::uint32_t, 3> picked{0, chunks / 2, chunks - 1};
     const HeldBack heldBack;
