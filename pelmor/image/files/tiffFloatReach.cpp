@@ -12,8 +12,8 @@
 namespace pelmor::image {
 namespace {
 
-// Of each strip or tile examined, the rows within so many bytes of its samples are decoded, or its
-// first row.
+// Of each strip or tile examined, so many bytes of its samples are decoded; of a compressed one, the
+// rows within them, or its first row.
 constexpr std::uint64_t kMostExamined = std::uint64_t{64} << 10;
 // A strip stored compressed is read into memory whole to decode any of it: larger ones are passed
 // over.
@@ -55,12 +55,13 @@ std::optional<bool> floatsPassOne(TIFF* tiff) {
     if ((bits != 32 && bits != 64) || chunks == 0 || chunkBytes == 0) {
         return std::nullopt;
     }
-    // Whole rows: a predictor undoes only those.
-    const std::uint64_t rowBytes = tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff);
-    if (rowBytes == 0) {
+    // Compressed, whole rows: a predictor undoes only those.
+    const std::size_t sampleBytes = bits / 8U;
+    const std::uint64_t rowBytes =
+        compression == COMPRESSION_NONE ? sampleBytes : tiled ? TIFFTileRowSize64(tiff) : TIFFScanlineSize64(tiff);
+    if (rowBytes == 0 || rowBytes > kMostStored) {
         return std::nullopt;
     }
-    const std::size_t sampleBytes = bits / 8U;
     const auto examined =
         static_cast<std::size_t>(std::min(chunkBytes, std::max(rowBytes, kMostExamined / rowBytes * rowBytes)));
     const auto buffer = std::make_unique<std::uint8_t[]>(examined);
