@@ -401,7 +401,10 @@ std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::
         return std::nullopt;
     }
     TIFF* tiff = planes->tiff();
+    // Samples it decodes are a probe's: what libtiff said of them is not the reader's failure.
+    const std::string errors = planes->reader().errors;
     form = TiffSampleForm::of(tiff);
+    planes->reader().errors = errors;
     const auto layout = layoutOf(tiff, failure);
     if (!layout) {
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "pelmor/image/damage/damageWords.hpp"
+#include "pelmor/image/files/tiffFloatReach.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/imageOps.hpp"
@@ -32,6 +33,9 @@ TiffSampleForm TiffSampleForm::of(TIFF* tiff) {
             form.nominalMin = smin;
             form.nominalMax = smax;
         }
+    } else if (form.floats && isGrey(form.photometric) && floatsPassOne(tiff).value_or(false)) {
+        // libvips' own float grey, 0 to 255.
+        form.nominalMax = 255.0;
     }
     if (form.photometric == PHOTOMETRIC_YCBCR) {
         TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &form.subsampling[0], &form.subsampling[1]);
@@ -131,6 +135,9 @@ vips::VImage TiffSampleForm::onEngineScale(const vips::VImage& image) const {
     std::vector<double> factors(static_cast<std::size_t>(bands), colour);
     if (vips_image_hasalpha(image.get_image())) {
         factors.back() = alpha;
+    }
+    if (low == 0.0 && colour == 1.0 && alpha == 1.0) {
+        return image;
     }
     std::vector<double> offsets(factors.size());
     for (std::size_t band = 0; band < factors.size(); ++band) {

@@ -24,7 +24,8 @@ struct IoFailure;
 // nothing: linear-light colour 0 to 1 with alpha 0 to 255. So the scale is read as
 //   - SMaxSampleValue where the file has it: every sample runs from 0 to it;
 //   - otherwise grey (with its alpha) 0 to 1, as grey float writers (Pillow, numeric programs)
-//     write it and libvips never reads it, and colour as libvips' scRGB.
+//     write it, unless the samples examined run past 1 (libvips' own grey, 0 to 255, which no
+//     tag tells apart), and colour as libvips' scRGB.
 struct TiffSampleForm {
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     std::uint16_t compression = COMPRESSION_NONE;
@@ -36,7 +37,8 @@ struct TiffSampleForm {
     std::array<float, 3> coefficients{0.299F, 0.587F, 0.114F};
     std::array<float, 6> reference{};
 
-    // Of the directory libtiff stands at.
+    // Of the directory libtiff stands at; float grey without its scale stated has a few of its
+    // strips or tiles decoded (see floatsPassOne).
     static TiffSampleForm of(TIFF* tiff);
 
     // LoadFailed, with the words in `failure`, for YCbCr of subsampled colour without JPEG
