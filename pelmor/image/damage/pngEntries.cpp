@@ -59,13 +59,17 @@ Readers& readers() {
     return *all;
 }
 
+// Every failure of libpng's ends the read: libvips' handler leaves it by a long jump with the
+// rows not read left as they were. It is the file's own line, wherever the pixels are computed:
+// libvips fails an interlaced read without a line of its own, and that failure can be lost
+// between its workers, the save finishing all the same.
 void report(const Reader& reader, png_const_charp message) {
-    if (reader.lines != nullptr && message != nullptr && pngCheckFailed(message)) {
+    if (reader.lines != nullptr && message != nullptr) {
         VipsErrorText::report(*reader.lines, std::string(kDomain) + message);
     }
 }
 
-// The reader's handler, once its message is reported. Nothing that must be destroyed may stand
+// The reader's handler, once its failure is reported. Nothing that must be destroyed may stand
 // in the frames that libvips' handlers leave by a long jump.
 png_error_ptr reported(png_structp png, png_const_charp message, bool error) {
     const Reader reader = readers().of(png);

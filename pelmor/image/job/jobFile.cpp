@@ -37,6 +37,13 @@ constexpr std::string_view kJpegLine = "VipsJpeg: ";
 
 bool isJpegLine(const std::string& line) { return line.starts_with(kJpegLine); }
 
+// The text's lines after its first `since`.
+std::vector<std::string> linesSince(const VipsErrorText& text, std::size_t since) {
+    std::vector<std::string> lines = text.lines();
+    lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(std::min(since, lines.size())));
+    return lines;
+}
+
 std::vector<std::string> decoderLines(const VipsErrorText& text) {
     std::vector<std::string> lines = text.lines();
     std::erase_if(lines, [](const std::string& line) { return !isJpegLine(line); });
@@ -287,16 +294,17 @@ std::expected<TemporaryFile, std::error_code> JobFile::pass(bool mayStream, bool
         if (!text.ownsReasons()) {
             // Where the line may be anyone's, or the text cannot tell, the file is done again
             // alone (see run). libvips' JPEG reader, which decodes a TIFF's JPEG tiles, warns there
-            // too, a line that fails a TIFF once it is the file's own (judgeStrictRead).
+            // too, a line that fails a TIFF once it is the file's own (judgeStrictRead). The lines
+            // that the engine's own checks of a decoder report are the file's in either text.
             const std::optional<std::vector<std::string>> shared = VipsErrorText::sharedLinesSince(sharedSince);
-            if (!shared || fromLoader(*shared) || (tiffInput() && std::ranges::any_of(*shared, isJpegLine))) {
+            if (!shared || fromLoader(*shared) || fromLoader(linesSince(text, since)) ||
+                (tiffInput() && std::ranges::any_of(*shared, isJpegLine))) {
                 reasonFromLibvips_ = true;
                 saved = std::unexpected(make_error_code(ErrorCode::LoadFailed));
             }
             return saved;
         }
-        const std::vector<std::string> lines = text.lines();
-        if (!fromLoader({lines.begin() + static_cast<std::ptrdiff_t>(std::min(since, lines.size())), lines.end()})) {
+        if (!fromLoader(linesSince(text, since))) {
             return saved;
         }
         saved = std::unexpected(make_error_code(ErrorCode::LoadFailed));

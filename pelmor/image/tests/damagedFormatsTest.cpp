@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <tiffio.h>
 
 #include "pelmor/image/actions/convertAction.hpp"
@@ -267,6 +268,49 @@ std::string withDistanceTooFarBack(std::string png) {
     return png.substr(0, first->offset) + pngChunk("IDAT", made) + png.substr(end->offset);
 }
 
+// The PNG's stream of stored blocks, its rows as libpng reads them, with the filter type of the
+// row at `row` (of its first pass, where it is interlaced) made one that no filter has, and the
+// stream's check made right: only libpng's read of that row tells.
+std::string withUnknownRowFilter(const std::string& png, std::size_t row) {
+    std::string stream;
+    for (const PngChunk& chunk : pngChunks(png)) {
+        if (chunk.type == "IDAT") stream += png.substr(chunk.data(), chunk.length);
+    }
+    const PngChunk header = pngChunks(png).at(0);
+    const std::size_t width = tiffValue(png, header.data(), 4, false);
+    const std::size_t samples = png[header.data() + 9] == 6 ? 4 : 3;
+    const bool interlaced = png[header.data() + 12] != 0;
+    // A row: its filter type, then its pixels; the first pass of seven holds every eighth column.
+    const std::size_t rowBytes = 1 + (interlaced ? (width + 7) / 8 : width) * samples;
+    std::string rows;
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 2; at + 5 <= stream.size();) {
+        const std::size_t length = static_cast<unsigned char>(stream[at + 1]) | static_cast<std::size_t>(static_cast<unsigned char>(stream[at + 2])) << 8;
+        starts.push_back(at + 5);
+        rows += stream.substr(at + 5, length);
+        if ((stream[at] & 1) != 0) break;
+        at += 5 + length;
+    }
+    const std::size_t target = row * rowBytes;
+    rows[target] = 7;
+    // Where the row's first byte stands in the stream: blocks hold the rows in order.
+    std::size_t before = 0;
+    for (const std::size_t start : starts) {
+        const std::size_t length = static_cast<unsigned char>(stream[start - 4]) | static_cast<std::size_t>(static_cast<unsigned char>(stream[start - 3])) << 8;
+        if (target < before + length) {
+            stream[start + target - before] = 7;
+            break;
+        }
+        before += length;
+    }
+    const std::uint32_t check = adler32Of(rows);
+    for (int i = 0; i < 4; ++i) stream[stream.size() - 4 + static_cast<std::size_t>(i)] = static_cast<char>(check >> (24 - 8 * i));
+    const std::vector<PngChunk> chunks = pngChunks(png);
+    const auto first = std::find_if(chunks.begin(), chunks.end(), [](const PngChunk& c) { return c.type == "IDAT"; });
+    const auto end = std::find_if(chunks.begin(), chunks.end(), [](const PngChunk& c) { return c.type == "IEND"; });
+    return png.substr(0, first->offset) + pngChunk("IDAT", stream) + png.substr(end->offset);
+}
+
 // A black palette entry put in before the first picture's minimum code size, as at the end of
 // its palette: a code size of 0 stands where the real one should, which libvips' reader takes
 // for a picture of no data.
@@ -344,6 +388,12 @@ const std::vector<Form>& forms() {
          },
          "The file is damaged: its header is broken"},
         {"png stream reaching too far back after its rows", ".png", [] { return storedPng(false); }, withDistanceTooFarBack,
+         "The picture data is damaged: part of it cannot be read"},
+        {"png row of no filter type, stream check fixed", ".png", [] { return storedPng(false); },
+         [](const std::string& png) { return withUnknownRowFilter(png, 20); },
+         "The picture data is damaged: part of it cannot be read"},
+        {"interlaced png row of no filter type, stream check fixed", ".png", [] { return storedPng(true); },
+         [](const std::string& png) { return withUnknownRowFilter(png, 3); },
          "The picture data is damaged: part of it cannot be read"},
         {"gif whose minimum code size is a palette byte", ".gif", gifOf, withPaletteBytesPut,
          "The picture data is damaged: part of it cannot be read"},
@@ -450,6 +500,11 @@ TEST_F(DamagedFormats, EachFailsAloneWithItsReasonOrPassesWhole) {
         EXPECT_EQ(result.error, ErrorCode::LoadFailed) << form.name << ": " << result.reason;
         EXPECT_TRUE(result.reason.starts_with(form.reason)) << form.name << ": " << result.reason;
         EXPECT_FALSE(result.details.empty()) << form.name;
+        // libpng's failure is the file's own line, which no worker's lost failure can hide.
+        if (form.suffix == ".png") {
+            EXPECT_TRUE(std::ranges::any_of(result.details, [](const std::string& line) { return line.starts_with("pngload: "); }))
+                << form.name << ": " << fmt::format("{}", fmt::join(result.details, "; "));
+        }
         EXPECT_FALSE(fs::exists(result.output)) << form.name;
     }
 }
