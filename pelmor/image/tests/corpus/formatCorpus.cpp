@@ -84,6 +84,8 @@ std::string netpbmSuffix(const Picture& picture) { return picture.bands == 1 ? "
 std::string magickPng(Making& making, bool graphicsMagick) {
     const Picture picture = somePicture(making);
     std::vector<std::string> argv = magick(graphicsMagick);
+    // ImageMagick stamps a PNG with the time it was written; a seed's files are the same in every run.
+    if (!graphicsMagick) argv.insert(argv.end(), {"-define", "png:exclude-chunks=date,time"});
     if (chance(making.random, 0.3)) {
         argv.insert(argv.end(), {"-interlace", "Line"});
         making.note("interlaced");
@@ -138,6 +140,8 @@ std::string vipsGif(Making& making) {
 std::string magickGif(Making& making, bool graphicsMagick) {
     const Picture picture = somePicture(making);
     std::vector<std::string> argv = magick(graphicsMagick);
+    // ImageMagick stamps a PNG with the time it was written; a seed's files are the same in every run.
+    if (!graphicsMagick) argv.insert(argv.end(), {"-define", "png:exclude-chunks=date,time"});
     if (chance(making.random, 0.3)) {
         argv.insert(argv.end(), {"-interlace", "Line"});
         making.note("interlaced");

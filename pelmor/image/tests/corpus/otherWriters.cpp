@@ -31,22 +31,24 @@ std::string bytesOfBlob(VipsBlob* blob) {
 std::string runWriter(std::vector<std::string> argv, const std::string& input, const std::string& suffix,
                       const std::filesystem::path& scratch, bool warningsPass) {
     static std::atomic<unsigned> counter{0};
-    const std::string stem = "writer-" + std::to_string(counter++);
-    const std::filesystem::path in = scratch / (stem + suffix);
-    const std::filesystem::path out = scratch / (stem + ".out.jpg");
-    testsupport::writeFile(in, input);
+    // A folder of each call's own, in which the writer sees the same names in every run: some
+    // writers keep the name they were given in the file (GraphicsMagick's TIFF DocumentName).
+    const std::filesystem::path folder = scratch / ("writer-" + std::to_string(counter++));
+    std::filesystem::create_directories(folder);
+    const std::string in = "in" + suffix;
+    const std::string out = "out.jpg";
+    testsupport::writeFile(folder / in, input);
     // A word may name a file inside it, as "png:{out}" does.
     for (std::string& word : argv) {
         for (const auto& [name, path] : {std::pair{std::string("{in}"), in}, std::pair{std::string("{out}"), out}}) {
-            if (const std::size_t at = word.find(name); at != std::string::npos) word.replace(at, name.size(), path.string());
+            if (const std::size_t at = word.find(name); at != std::string::npos) word.replace(at, name.size(), path);
         }
     }
-    const testsupport::ChildOutcome outcome = testsupport::runToEnd({.argv = argv}, scratch, stem);
-    std::string bytes = testsupport::readFile(out);
+    const testsupport::ChildOutcome outcome =
+        testsupport::runToEnd({.argv = argv, .workingDir = folder.string()}, folder, "writer");
+    std::string bytes = testsupport::readFile(folder / out);
     std::error_code ignored;
-    for (const char* end : {".out", ".err"}) std::filesystem::remove(scratch / (stem + end), ignored);
-    std::filesystem::remove(in, ignored);
-    std::filesystem::remove(out, ignored);
+    std::filesystem::remove_all(folder, ignored);
     if ((outcome.exitCode != 0 && !(warningsPass && outcome.exitCode == 2)) || bytes.empty()) {
         throw std::runtime_error(argv.front() + " wrote nothing: " + outcome.err);
     }
