@@ -23,6 +23,7 @@
 
 #include "pelmor/image/damage/jbigHeader.hpp"
 #include "pelmor/image/damage/tiffJpegChunk.hpp"
+#include "pelmor/image/jpeg/chunkDecoders.hpp"
 #include "pelmor/image/libvips/byAddress.hpp"
 #include "pelmor/image/libvips/formattedText.hpp"
 #include "pelmor/image/libvips/libraryOwn.hpp"
@@ -178,6 +179,19 @@ template <typename Check> void checkOnce(Decode& decode, Check check) {
     }
 }
 
+// The JPEG tile this thread read last, until its decoder is done with it.
+struct RawTile {
+    TIFF* tiff = nullptr;
+    uint32_t tile = 0;
+    std::string_view bytes;
+    std::shared_ptr<VipsErrorText::Lines> lines;
+};
+
+RawTile& threadRawTile() {
+    thread_local RawTile raw;
+    return raw;
+}
+
 void passOn(TIFFErrorHandler handler, const char* module, const char* format, va_list arguments) {
     if (handler != nullptr) {
         handler(module, format, arguments);
@@ -213,6 +227,28 @@ void reportError(const char* module, const char* format, ...) {
     va_start(arguments, format);
     passOn(libvipsError.load(), module, format, arguments);
     va_end(arguments);
+}
+
+// The tile's data read again as a JPEG file is: what it lost is told to its read's text and to
+// libvips. True where it lost data.
+bool tileLost(const RawTile& raw) {
+    const std::string lost = tiffJpegChunkLost(raw.tiff, raw.bytes);
+    if (lost.empty()) {
+        return false;
+    }
+    const std::string damage = "JPEG tile " + std::to_string(raw.tile) + ": " + lost;
+    VipsErrorText::report(*raw.lines, "tiff2vips: " + damage);
+    reportError("tiff2vips", "%s", damage.c_str());
+    return true;
+}
+
+// Once libvips' decoder of the thread's tile is done with it.
+void judgeThreadsTile(void*, bool warned) {
+    RawTile& raw = threadRawTile();
+    if (warned && raw.tiff != nullptr) {
+        tileLost(raw);
+    }
+    raw = {};
 }
 
 Inflate libzInflate() {
@@ -431,7 +467,10 @@ extern "C" tmsize_t TIFFReadTile(TIFF* tiff, void* buffer, uint32_t x, uint32_t 
     return watched<tmsize_t>([&] { return read(tiff, buffer, x, y, z, sample); }, TiffChunk{tiff, tile, true});
 }
 
-// libvips decodes a JPEG tile itself from the bytes read here (see tiffJpegChunk.hpp).
+// libvips decodes a JPEG tile itself from the bytes read here (see tiffJpegChunk.hpp), right
+// after, on this thread: its decoder is judged as it decodes, and a tile it warned of is read
+// again to tell padding from lost data. Where the engine cannot reach into that decoder, every
+// JPEG tile is read again before libvips decodes it.
 extern "C" tmsize_t TIFFReadRawTile(TIFF* tiff, uint32_t tile, void* buffer, tmsize_t size) {
     using namespace pelmor::image;
     static const auto read = libtiffOwn<ReadEncoded>("TIFFReadRawTile");
@@ -439,19 +478,18 @@ extern "C" tmsize_t TIFFReadRawTile(TIFF* tiff, uint32_t tile, void* buffer, tms
         return -1;
     }
     const tmsize_t got = read(tiff, tile, buffer, size);
-    const std::shared_ptr<VipsErrorText::Lines> lines = engineTiffs().of(tiff);
-    if (got <= 0 || buffer == nullptr || lines == nullptr) {
+    std::shared_ptr<VipsErrorText::Lines> lines = engineTiffs().of(tiff);
+    if (got <= 0 || buffer == nullptr || lines == nullptr || !jpegCompressed(tiff)) {
         return got;
     }
-    const std::string lost =
-        tiffJpegChunkLost(tiff, std::string_view(static_cast<const char*>(buffer), static_cast<std::size_t>(got)));
-    if (lost.empty()) {
+    RawTile& raw = threadRawTile();
+    raw = RawTile{tiff, tile, std::string_view(static_cast<const char*>(buffer), static_cast<std::size_t>(got)), std::move(lines)};
+    if (expectChunkDecoder(buffer, static_cast<std::size_t>(got), judgeThreadsTile, nullptr)) {
         return got;
     }
-    const std::string damage = "JPEG tile " + std::to_string(tile) + ": " + lost;
-    VipsErrorText::report(*lines, "tiff2vips: " + damage);
-    reportError("tiff2vips", "%s", damage.c_str());
-    return -1;
+    const bool lost = tileLost(raw);
+    raw = {};
+    return lost ? -1 : got;
 }
 
 extern "C" int TIFFReadScanline(TIFF* tiff, void* buffer, uint32_t row, uint16_t sample) {

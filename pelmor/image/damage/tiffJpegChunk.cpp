@@ -14,12 +14,6 @@ namespace {
 
 using ReadRaw = tmsize_t (*)(TIFF*, uint32_t, void*, tmsize_t);
 
-bool jpegCompressed(TIFF* tiff) {
-    uint16_t compression = 0;
-    return tiff != nullptr && TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression) != 0 &&
-           compression == COMPRESSION_JPEG;
-}
-
 // The chunk as one JPEG stream: the tables' markers, then the chunk's own after its start marker.
 std::string jpegStreamOf(TIFF* tiff, std::string_view raw) {
     if (raw.size() <= 2 || raw[0] != '\xFF' || raw[1] != '\xD8') {
@@ -40,6 +34,12 @@ std::string jpegStreamOf(TIFF* tiff, std::string_view raw) {
 }
 
 }  // namespace
+
+bool jpegCompressed(TIFF* tiff) {
+    uint16_t compression = 0;
+    return tiff != nullptr && TIFFGetField(tiff, TIFFTAG_COMPRESSION, &compression) != 0 &&
+           compression == COMPRESSION_JPEG;
+}
 
 bool strayBytesBeforeEnd(std::string_view message) {
     return message.find("extraneous bytes before marker 0xd9") != std::string_view::npos;

@@ -12,8 +12,9 @@ namespace pelmor::image {
 // after the chunk's last block are either a writer's padding after whole data or the sign of data
 // that lost its step, and libjpeg says only how many there are: the stream is read as a JPEG file
 // is (see readJpegDamage), which tells the two apart and judges every block. libtiff's decoder
-// warns of such bytes; libvips decodes a JPEG tile itself, up to its last line only, and is told
-// nothing, so every JPEG tile it reads is judged so.
+// warns of such bytes; libvips decodes a JPEG tile itself, up to its last line only: its decoder
+// of the tile reads on to the stream's end for the engine (see chunkDecoders.hpp), and a tile it
+// warned of is judged so.
 
 // One strip or tile of the file, by its index.
 struct TiffChunk {
@@ -21,6 +22,8 @@ struct TiffChunk {
     std::uint32_t index = 0;
     bool tile = false;
 };
+
+bool jpegCompressed(TIFF* tiff);
 
 // Whether libjpeg's message tells of stray bytes before the stream's end marker.
 bool strayBytesBeforeEnd(std::string_view message);

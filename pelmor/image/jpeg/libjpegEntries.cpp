@@ -5,7 +5,8 @@
 // (see jpegJudgement.hpp), is judged: its error manager is tied to the file's text (jpeg_std_error,
 // jpeg_CreateDecompress), its blocks are watched (jpeg_CreateDecompress), it reads on to the end of
 // the image after its last line (jpeg_read_scanlines), and it is forgotten when it goes
-// (jpeg_destroy_decompress, and jpeg_destroy, with which libtiff destroys its decoders). Every other
+// (jpeg_destroy_decompress, and jpeg_destroy, with which libtiff destroys its decoders). So is
+// libvips' decoder of a JPEG stream inside an engine's TIFF (see chunkDecoders.hpp). Every other
 // caller meets libjpeg as it is.
 
 #include "pelmor/image/jpeg/libjpegEntries.hpp"
@@ -19,6 +20,7 @@
 // After jpeglib.h, which it needs.
 #include <jerror.h>
 
+#include "pelmor/image/jpeg/chunkDecoders.hpp"
 #include "pelmor/image/jpeg/engineDecoders.hpp"
 #include "pelmor/image/jpeg/jpegBlocks.hpp"
 #include "pelmor/image/jpeg/jpegJudgement.hpp"
@@ -38,6 +40,7 @@ template <auto Entry> bool binds(const char* name) {
 void forgetDecoder(j_decompress_ptr info) {
     untieJpegErrors(info->err);
     forgetEngineDecoder(info);
+    forgetChunkDecoder(info);
 }
 
 }  // namespace
@@ -74,6 +77,9 @@ extern "C" void jpeg_CreateDecompress(j_decompress_ptr info, int version, std::s
         // Nothing made before at the address is taken for it.
         pelmor::image::forgetEngineDecoder(info);
         own(info, version, size);
+        if (pelmor::image::reachesDecoder(version, size)) {
+            pelmor::image::takeChunkDecoder(info);
+        }
         return;
     }
     if (pelmor::image::wordIntoText(info)) {
@@ -98,7 +104,11 @@ extern "C" JDIMENSION jpeg_read_scanlines(j_decompress_ptr info, JSAMPARRAY rows
     const JDIMENSION read = own(info, rows, count);
     if (read > 0 && pelmor::image::judgesJpegDecoders() && info->output_scanline >= info->output_height &&
         pelmor::image::isEngineDecoder(info)) {
-        pelmor::image::readOnToEnd(info);
+        if (pelmor::image::isChunkDecoder(info)) {
+            pelmor::image::endChunkDecode(info);
+        } else {
+            pelmor::image::readOnToEnd(info);
+        }
     }
     return read;
 }

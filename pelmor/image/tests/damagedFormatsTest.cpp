@@ -417,6 +417,20 @@ const std::vector<Form>& forms() {
              return withJpegChunkChanged(tiff, 0, [](std::string tile) { return withScanBytesPut(std::move(tile), false, 12); });
          },
          "The picture data is damaged: part of it cannot be read"},
+        // libjpeg warns of the scan's header and decodes the whole of each block all the same, as
+        // it does for a JPEG file.
+        {"jpeg tiff tile whose scan header gives a band of no sequential scan", ".tif", [] { return noisyJpegTiff(true); },
+         [](const std::string& tiff) {
+             return withJpegChunkChanged(tiff, 1, [](std::string tile) {
+                 // The scan header's length, its component count and their two bytes each, then
+                 // the spectral start and the end.
+                 const std::size_t scan = tile.find("\xFF\xDA");
+                 const std::size_t components = static_cast<unsigned char>(tile.at(scan + 4));
+                 tile.at(scan + 5 + 2 * components + 1) = 0x20;
+                 return tile;
+             });
+         },
+         ""},
         {"tiff header leading to no directory", ".tif", [] { return tiffOf(test::makeImage(64, 48), vips::VImage::option()); },
          [](std::string tiff) { return tiff.replace(4, 4, std::string(4, '\0')); },
          "The file is damaged: its header is broken"},
