@@ -183,7 +183,8 @@ template <typename Check> void checkOnce(Decode& decode, Check check) {
 struct RawTile {
     TIFF* tiff = nullptr;
     uint32_t tile = 0;
-    std::string_view bytes;
+    // A copy: libvips' buffer is its own once the decode is done.
+    std::string bytes;
     std::shared_ptr<VipsErrorText::Lines> lines;
 };
 
@@ -245,10 +246,12 @@ bool tileLost(const RawTile& raw) {
 // Once libvips' decoder of the thread's tile is done with it.
 void judgeThreadsTile(void*, bool warned) {
     RawTile& raw = threadRawTile();
-    if (warned && raw.tiff != nullptr) {
+    // Only while its file is still open as the read that read it.
+    if (warned && raw.tiff != nullptr && raw.lines != nullptr && engineTiffs().of(raw.tiff) == raw.lines) {
         tileLost(raw);
     }
-    raw = {};
+    raw.tiff = nullptr;
+    raw.lines = nullptr;
 }
 
 Inflate libzInflate() {
@@ -483,12 +486,16 @@ extern "C" tmsize_t TIFFReadRawTile(TIFF* tiff, uint32_t tile, void* buffer, tms
         return got;
     }
     RawTile& raw = threadRawTile();
-    raw = RawTile{tiff, tile, std::string_view(static_cast<const char*>(buffer), static_cast<std::size_t>(got)), std::move(lines)};
+    raw.tiff = tiff;
+    raw.tile = tile;
+    raw.bytes.assign(static_cast<const char*>(buffer), static_cast<std::size_t>(got));
+    raw.lines = std::move(lines);
     if (expectChunkDecoder(buffer, static_cast<std::size_t>(got), judgeThreadsTile, nullptr)) {
         return got;
     }
     const bool lost = tileLost(raw);
-    raw = {};
+    raw.tiff = nullptr;
+    raw.lines = nullptr;
     return lost ? -1 : got;
 }
 
