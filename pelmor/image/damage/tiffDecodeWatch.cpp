@@ -186,6 +186,12 @@ struct RawTile {
     // A copy: libvips' buffer is its own once the decode is done.
     std::string bytes;
     std::shared_ptr<VipsErrorText::Lines> lines;
+
+    // The copy's memory is kept for the thread's next tile.
+    void release() {
+        tiff = nullptr;
+        lines = nullptr;
+    }
 };
 
 RawTile& threadRawTile() {
@@ -244,14 +250,13 @@ bool tileLost(const RawTile& raw) {
 }
 
 // Once libvips' decoder of the thread's tile is done with it.
-void judgeThreadsTile(void*, bool warned) {
+void judgeThreadsTile(bool warned) {
     RawTile& raw = threadRawTile();
     // Only while its file is still open as the read that read it.
     if (warned && raw.tiff != nullptr && raw.lines != nullptr && engineTiffs().of(raw.tiff) == raw.lines) {
         tileLost(raw);
     }
-    raw.tiff = nullptr;
-    raw.lines = nullptr;
+    raw.release();
 }
 
 Inflate libzInflate() {
@@ -490,12 +495,11 @@ extern "C" tmsize_t TIFFReadRawTile(TIFF* tiff, uint32_t tile, void* buffer, tms
     raw.tile = tile;
     raw.bytes.assign(static_cast<const char*>(buffer), static_cast<std::size_t>(got));
     raw.lines = std::move(lines);
-    if (expectChunkDecoder(buffer, static_cast<std::size_t>(got), judgeThreadsTile, nullptr)) {
+    if (expectChunkDecoder(buffer, static_cast<std::size_t>(got), judgeThreadsTile)) {
         return got;
     }
     const bool lost = tileLost(raw);
-    raw.tiff = nullptr;
-    raw.lines = nullptr;
+    raw.release();
     return lost ? -1 : got;
 }
 

@@ -5,7 +5,9 @@
 
 #include "pelmor/image/jpeg/engineDecoders.hpp"
 #include "pelmor/image/jpeg/jpegBlocks.hpp"
+#include "pelmor/image/jpeg/jpegDetail.hpp"
 #include "pelmor/image/jpeg/jpegJudgement.hpp"
+#include "pelmor/image/jpeg/jpegReadToEnd.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -18,7 +20,6 @@ struct Chunk {
     const JOCTET* data = nullptr;
     std::size_t size = 0;
     ChunkJudge judge = nullptr;
-    void* context = nullptr;
     j_decompress_ptr info = nullptr;
     bool warned = false;
 };
@@ -36,7 +37,7 @@ std::atomic<ErrorExit> callerErrorExit = nullptr;
 void judged(Chunk& chunk, bool warned) {
     const Chunk ended = std::exchange(chunk, Chunk{});
     if (ended.judge != nullptr) {
-        ended.judge(ended.context, warned);
+        ended.judge(warned);
     }
 }
 
@@ -73,11 +74,11 @@ bool readsChunk(j_decompress_ptr info, const Chunk& chunk) {
 
 }  // namespace
 
-bool expectChunkDecoder(const void* data, std::size_t size, ChunkJudge judge, void* context) {
+bool expectChunkDecoder(const void* data, std::size_t size, ChunkJudge judge) {
     if (!judgesJpegDecoders()) {
         return false;
     }
-    threadChunk() = Chunk{static_cast<const JOCTET*>(data), size, judge, context};
+    threadChunk() = Chunk{static_cast<const JOCTET*>(data), size, judge};
     return true;
 }
 
@@ -111,17 +112,13 @@ void endChunkDecode(j_decompress_ptr info) {
     }
     // Only a decoder that reads the stream's own bytes, to its end, vouches for them; the judge
     // reads any other. An error on the way to the end leaves through the caller's handler,
-    // failing the decode.
+    // failing the decode. A progressive stream's scans must also finish its detail, of which
+    // libjpeg says nothing.
     const bool readOn = readsChunk(info, chunk) && info->buffered_image == FALSE;
     if (readOn) {
-        for (;;) {
-            const int got = jpeg_consume_input(info);
-            if (got == JPEG_REACHED_EOI || got == JPEG_SUSPENDED) {
-                break;
-            }
-        }
+        readOnToEnd(info);
     }
-    judged(chunk, chunk.warned || !readOn);
+    judged(chunk, chunk.warned || !readOn || !detailComplete(*info));
 }
 
 void forgetChunkDecoder(j_decompress_ptr info) {

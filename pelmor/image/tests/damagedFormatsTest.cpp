@@ -214,6 +214,30 @@ std::string withScanBytesPut(std::string chunk, bool beforeEnd, std::size_t coun
     return chunk;
 }
 
+// The TIFF's JPEG tile `which` coded again as a progressive stream of its own (its tables in it)
+// by jpegtran, its last scans left out: it still decodes, its detail blurred, and libjpeg says
+// nothing of it.
+std::string withTileProgressiveCut(const std::string& tiff, std::uint32_t which) {
+    const testsupport::TempDir dir;
+    const fs::path in = testsupport::writeFile(dir.path() / "in.tif", tiff);
+    TIFF* from = TIFFOpen(in.c_str(), "r");
+    if (from == nullptr) return {};
+    std::uint32_t count = 0;
+    void* data = nullptr;
+    const std::string tables = TIFFGetField(from, TIFFTAG_JPEGTABLES, &count, &data) != 0
+                                   ? std::string(static_cast<const char*>(data), count)
+                                   : std::string();
+    TIFFClose(from);
+    return withJpegChunkChanged(tiff, which, [&](const std::string& tile) {
+        const std::string whole = tables.substr(0, tables.size() - 2) + tile.substr(2);
+        std::string progressive = runWriter({"jpegtran", "-progressive", "-outfile", "{out}", "{in}"}, whole, ".jpg", dir.path());
+        // Past the second scan's start, the scans that would finish the detail go.
+        std::size_t scan = 0;
+        for (int found = 0; found < 3; ++found) scan = progressive.find("\xFF\xDA", scan + 1);
+        return progressive.substr(0, scan) + "\xFF\xD9";
+    });
+}
+
 // The PNG's header changed as `change` says, its CRC made right.
 std::string withHeaderChanged(std::string png, const std::function<void(std::string&, std::size_t)>& change) {
     const PngChunk header = pngChunks(png).at(0);
@@ -417,6 +441,9 @@ const std::vector<Form>& forms() {
              return withJpegChunkChanged(tiff, 0, [](std::string tile) { return withScanBytesPut(std::move(tile), false, 12); });
          },
          "The picture data is damaged: part of it cannot be read"},
+        {"jpeg tiff tile coded progressively, its last scans left out", ".tif", [] { return noisyJpegTiff(true); },
+         [](const std::string& tiff) { return withTileProgressiveCut(tiff, 1); },
+         "The picture data is damaged: part of it cannot be read"},
         // libjpeg warns of the scan's header and decodes the whole of each block all the same, as
         // it does for a JPEG file.
         {"jpeg tiff tile whose scan header gives a band of no sequential scan", ".tif", [] { return noisyJpegTiff(true); },
@@ -512,7 +539,7 @@ TEST_F(DamagedFormats, EachFailsAloneWithItsReasonOrPassesWhole) {
             continue;
         }
         EXPECT_EQ(result.error, ErrorCode::LoadFailed) << form.name << ": " << result.reason;
-        EXPECT_TRUE(result.reason.starts_with(form.reason)) << form.name << ": " << result.reason;
+        EXPECT_TRUE(result.reason.starts_with(form.reason)) << form.name << ": " << result.reason << " [" << fmt::format("{}", fmt::join(result.details, "; ")) << "]";
         EXPECT_FALSE(result.details.empty()) << form.name;
         // libpng's failure is the file's own line, which no worker's lost failure can hide.
         if (form.suffix == ".png") {
