@@ -255,7 +255,7 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         if (planes && !*planes) {
             return std::unexpected(planes->error());
         }
-        if (const std::error_code refused = tiffForm.refusal(failure)) {
+        if (const std::error_code refused = tiffForm.refusal(failure, planes.has_value())) {
             return std::unexpected(refused);
         }
         // Without it the loaders carry on past a read error and fill the rest with grey, and a

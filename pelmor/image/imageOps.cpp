@@ -130,7 +130,14 @@ vips::VImage inSaverRange(const vips::VImage& image, const char* fileName) {
     // A float TIFF's grey runs from 0 to 1, and is read so (see TiffSampleForm).
     const bool floatGreyTiff = floats && saver->holdsFloats && image.interpretation() == VIPS_INTERPRETATION_B_W &&
                                isTiffSuffix(std::filesystem::path(fileName).extension().string());
+    // Float grey runs from 0 to 255 as 8-bit grey does, but holds far more levels than 8 bits.
+    const bool floatGrey = floats && image.interpretation() == VIPS_INTERPRETATION_B_W;
     const vips::VImage savable = floatGreyTiff                      ? (image / 255.0).cast(format)
+                                 : floatGrey && !saver->holdsFloats && saver->holdsSixteenBits
+                                     ? (image * (65535.0 / 255.0))
+                                           .rint()
+                                           .cast(VIPS_FORMAT_USHORT)
+                                           .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_GREY16))
                                  : floats && !saver->holdsFloats     ? inRgbSpace(image, saver->holdsSixteenBits)
                                  : wide && !saver->holdsWideIntegers ? inSixteenBits(image)
                                  : sixteenBitInk && !saver->holdsInk && vips_image_hasalpha(image.get_image())

@@ -307,8 +307,12 @@ void compositeAtAnchor(vips::VImage& image, const vips::VImage& overlay, Anchor 
         image = inRgbSpace(image);
     }
     const VipsInterpretation interpretation = image.interpretation();
-    image = image.composite2(overlay, VIPS_BLEND_MODE_OVER,
-                             vips::VImage::option()->set("x", ax + dx)->set("y", ay + dy));
+    vips::VOption* options = vips::VImage::option()->set("x", ax + dx)->set("y", ay + dy);
+    // Float grey is composited as grey: libvips' way back from its RGB to grey is 8 bits deep.
+    if (interpretation == VIPS_INTERPRETATION_B_W && vips_band_format_isfloat(image.format())) {
+        options->set("compositing_space", VIPS_INTERPRETATION_B_W);
+    }
+    image = image.composite2(overlay, VIPS_BLEND_MODE_OVER, options);
     if (image.interpretation() != interpretation) {
         try {
             image = image.colourspace(interpretation);

@@ -1,5 +1,6 @@
 #include "pelmor/image/files/tiffSampleForm.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "pelmor/image/damage/damageWords.hpp"
@@ -15,28 +16,103 @@ bool isGrey(std::uint16_t photometric) {
     return photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
 }
 
+// The samples of a pixel that are its colour, by what the file says it holds.
+int colourSamplesOf(std::uint16_t photometric) {
+    switch (photometric) {
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_YCBCR:
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB: return 3;
+    case PHOTOMETRIC_SEPARATED: return 4;
+    default: return 1;
+    }
+}
+
 }  // namespace
+
+void TiffSampleForm::readExtraSamples(TIFF* tiff) {
+    std::uint16_t count = 0;
+    std::uint16_t* kinds = nullptr;
+    if (TIFFGetField(tiff, TIFFTAG_EXTRASAMPLES, &count, &kinds) != 1 || kinds == nullptr || count == 0 ||
+        count >= samplesPerPixel) {
+        // Without the tag a sample beyond the colour's is taken for alpha, as libvips and libtiff's
+        // RGBA reader take it.
+        if (samplesPerPixel == colourSamplesOf(photometric) + 1) {
+            alphaSample = samplesPerPixel - 1;
+        }
+        return;
+    }
+    const int colours = samplesPerPixel - count;
+    bool unspecified = false;
+    for (int extra = 0; extra < count; ++extra) {
+        if (kinds[extra] == EXTRASAMPLE_UNSPECIFIED) {
+            unspecified = true;
+        } else if (alphaSample < 0) {
+            alphaSample = colours + extra;
+        }
+    }
+    if (!unspecified) {
+        return;
+    }
+    for (int sample = 0; sample < colours; ++sample) {
+        shownSamples.push_back(sample);
+    }
+    if (alphaSample >= 0) {
+        shownSamples.push_back(alphaSample);
+    }
+}
+
+void TiffSampleForm::judgeFloatScale(TIFF* tiff) {
+    if (!floats) {
+        return;
+    }
+    double smin = 0.0;
+    double smax = 0.0;
+    if (TIFFGetField(tiff, TIFFTAG_SMAXSAMPLEVALUE, &smax) == 1) {
+        TIFFGetField(tiff, TIFFTAG_SMINSAMPLEVALUE, &smin);
+        if (smax > smin) {
+            nominalMin = smin;
+            nominalMax = smax;
+        }
+        return;
+    }
+    const bool grey = isGrey(photometric);
+    if (!grey && (photometric != PHOTOMETRIC_RGB || alphaSample < 0)) {
+        return;
+    }
+    const std::optional<std::vector<bool>> pastOne = floatSamplesPastOne(tiff);
+    if (!pastOne) {
+        return;
+    }
+    if (!grey) {
+        alphaOnUnit = !(*pastOne)[static_cast<std::size_t>(alphaSample)];
+        return;
+    }
+    bool shownPastOne = false;
+    for (std::size_t sample = 0; sample < pastOne->size(); ++sample) {
+        const bool shown = shownSamples.empty() ||
+                           std::find(shownSamples.begin(), shownSamples.end(), static_cast<int>(sample)) != shownSamples.end();
+        shownPastOne = shownPastOne || (shown && (*pastOne)[sample]);
+    }
+    if (shownPastOne) {
+        // libvips' own float grey, 0 to 255.
+        nominalMax = 255.0;
+    }
+}
 
 TiffSampleForm TiffSampleForm::of(TIFF* tiff) {
     TiffSampleForm form;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_PHOTOMETRIC, &form.photometric);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &form.compression);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &form.bits);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &form.samplesPerPixel);
     std::uint16_t sampleFormat = SAMPLEFORMAT_UINT;
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
     form.floats = sampleFormat == SAMPLEFORMAT_IEEEFP;
     form.signedIntegers = sampleFormat == SAMPLEFORMAT_INT;
-    double smin = 0.0;
-    double smax = 0.0;
-    if (form.floats && TIFFGetField(tiff, TIFFTAG_SMAXSAMPLEVALUE, &smax) == 1) {
-        TIFFGetField(tiff, TIFFTAG_SMINSAMPLEVALUE, &smin);
-        if (smax > smin) {
-            form.nominalMin = smin;
-            form.nominalMax = smax;
-        }
-    } else if (form.floats && isGrey(form.photometric) && floatsPassOne(tiff).value_or(false)) {
-        // libvips' own float grey, 0 to 255.
-        form.nominalMax = 255.0;
-    }
+    form.readExtraSamples(tiff);
+    form.judgeFloatScale(tiff);
     if (form.photometric == PHOTOMETRIC_YCBCR) {
         TIFFGetFieldDefaulted(tiff, TIFFTAG_YCBCRSUBSAMPLING, &form.subsampling[0], &form.subsampling[1]);
         float* coefficients = nullptr;
@@ -58,16 +134,38 @@ bool TiffSampleForm::rawYcbcr() const {
     return photometric == PHOTOMETRIC_YCBCR && compression != COMPRESSION_JPEG && compression != COMPRESSION_OJPEG;
 }
 
-std::error_code TiffSampleForm::refusal(IoFailure& failure) const {
+std::error_code TiffSampleForm::refusal(IoFailure& failure, bool ownRead) const {
     if (rawYcbcr() && (subsampling[0] != 1 || subsampling[1] != 1)) {
         failure.words = unsupportedTiffWords("YCbCr with its colour subsampled, not JPEG-compressed");
+        return make_error_code(ErrorCode::LoadFailed);
+    }
+    if (floats && bits == 64 && !ownRead) {
+        failure.words = unsupportedTiffWords("64-bit floating-point samples");
         return make_error_code(ErrorCode::LoadFailed);
     }
     return {};
 }
 
-std::expected<vips::VImage, std::error_code> TiffSampleForm::shown(const vips::VImage& image,
+vips::VImage TiffSampleForm::shownBands(const vips::VImage& image) const {
+    if (shownSamples.empty() || image.bands() != samplesPerPixel) {
+        return image;
+    }
+    vips::VImage shown = image.extract_band(shownSamples.front());
+    for (std::size_t at = 1; at < shownSamples.size(); ++at) {
+        shown = shown.bandjoin(image.extract_band(shownSamples[at]));
+    }
+    // One band of colour and its alpha are grey whatever libvips named the bands.
+    VipsInterpretation interpretation = image.interpretation();
+    if (shown.bands() <= 2 && colourSamplesOf(photometric) == 1) {
+        const bool sixteen = image.format() == VIPS_FORMAT_USHORT || image.format() == VIPS_FORMAT_SHORT;
+        interpretation = sixteen ? VIPS_INTERPRETATION_GREY16 : VIPS_INTERPRETATION_B_W;
+    }
+    return shown.copy(vips::VImage::option()->set("interpretation", interpretation));
+}
+
+std::expected<vips::VImage, std::error_code> TiffSampleForm::shown(const vips::VImage& loaded,
                                                                    IoFailure& failure) const {
+    const vips::VImage image = shownBands(loaded);
     if (rawYcbcr()) {
         if (image.bands() < 3 || (image.format() != VIPS_FORMAT_UCHAR && image.format() != VIPS_FORMAT_USHORT)) {
             failure.words = unsupportedTiffWords("YCbCr of other than 8 or 16-bit samples");
@@ -123,7 +221,7 @@ vips::VImage TiffSampleForm::asRgb(const vips::VImage& image) const {
 
 vips::VImage TiffSampleForm::onEngineScale(const vips::VImage& image) const {
     const bool grey = isGrey(photometric);
-    if (!nominalMax && !grey) {
+    if (!nominalMax && !grey && !alphaOnUnit) {
         return image;
     }
     const double low = nominalMax ? nominalMin : 0.0;

@@ -5,6 +5,7 @@
 #include <expected>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include <tiffio.h>
 #include <vips/vips8>
@@ -29,8 +30,17 @@ struct IoFailure;
 struct TiffSampleForm {
     std::uint16_t photometric = PHOTOMETRIC_MINISBLACK;
     std::uint16_t compression = COMPRESSION_NONE;
+    std::uint16_t bits = 8;
+    std::uint16_t samplesPerPixel = 1;
     bool floats = false;
     bool signedIntegers = false;
+    // The file's samples that the picture shows, in their order: its colour and its alpha; empty
+    // where it shows them all.
+    std::vector<int> shownSamples;
+    // The file's sample that is alpha; -1 where none is.
+    int alphaSample = -1;
+    // Float colour whose alpha runs from 0 to 1.
+    bool alphaOnUnit = false;
     double nominalMin = 0.0;
     std::optional<double> nominalMax;
     std::array<std::uint16_t, 2> subsampling{1, 1};
@@ -42,16 +52,21 @@ struct TiffSampleForm {
     static TiffSampleForm of(TIFF* tiff);
 
     // LoadFailed, with the words in `failure`, for YCbCr of subsampled colour without JPEG
-    // compression, which libvips would read as packed samples or as damage; otherwise none.
-    std::error_code refusal(IoFailure& failure) const;
+    // compression, which libvips would read as packed samples or as damage, and for 64-bit float
+    // samples that libvips reads (`ownRead` false), whose header it calls out of range; otherwise
+    // none.
+    std::error_code refusal(IoFailure& failure, bool ownRead) const;
 
     // The image libvips (or the reader of separate planes) gave, on the engine's scale: float grey
     // and alpha 0 to 255, float colour linear light 0 to 1, YCbCr as RGB, signed integers as
-    // unsigned. LoadFailed, with the words in `failure`, for YCbCr of other than 8 or 16 bits.
+    // unsigned, unspecified extra samples left out. LoadFailed, with the words in `failure`, for YCbCr of other than 8 or 16 bits.
     std::expected<vips::VImage, std::error_code> shown(const vips::VImage& image, IoFailure& failure) const;
 
 private:
     bool rawYcbcr() const;
+    void readExtraSamples(TIFF* tiff);
+    void judgeFloatScale(TIFF* tiff);
+    vips::VImage shownBands(const vips::VImage& image) const;
     vips::VImage asRgb(const vips::VImage& image) const;
     vips::VImage onEngineScale(const vips::VImage& image) const;
     static vips::VImage asUnsigned(const vips::VImage& image);
