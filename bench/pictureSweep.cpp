@@ -13,7 +13,9 @@
 //
 // --pipelines widens the corpus to every layout the engine reads (1 to 32 bits, signed, float
 // with and without its nominal scale, CMYK, YCbCr, palettes; libtiff's other compressions;
-// palette and low-depth PNGs, GIFs, lossy WebPs, HEIFs and AVIFs; Pillow's float grey) and runs each file through every pipeline that changes how a picture is carried:
+// palette and low-depth PNGs, GIFs, lossy WebPs, HEIFs and AVIFs; Pillow's float grey; tifffile's
+// float16/32/64 stating no scale, with the floating-point predictor, and extra samples of data,
+// 2 to 6 bands; libtiff's uncompressed subsampled YCbCr) and runs each file through every pipeline that changes how a picture is carried:
 // Convert PNG, JPEG, WebP and TIFF, Resize to half and each, and Watermark, Border, Auto-Levels and
 // Rotate each followed by Convert PNG. Each file has a reference, its picture as the format's reader of record shows it
 // (libtiff's tiff2rgba, the file's samples where it reads none, libvips' own loader for the other
@@ -454,6 +456,30 @@ std::vector<Form> widerForms() {
     }
     add("tiff", "tiffcp", {.bits = 16, .bands = 4, .alpha = true, .tiled = true}, "zstd");
     add("tiff", "tiffcp", {.bits = 16, .bands = 1}, "lzma");
+    // tifffile's (as numeric programs and GDAL lay them out): floats of 16, 32 and 64 bits stating
+    // no scale, grey in one deflate strip with the floating-point predictor, float alpha 0 to 1;
+    // extra samples that are data (ExtraSamples 0) beside grey and RGB, 2 to 6 bands.
+    const TiffLayout floatGrey{.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1};
+    const TiffLayout floatRgb{.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 3};
+    add("tiff", "tifffile", floatGrey, "float16");
+    add("tiff", "tifffile", floatGrey, "float32");
+    add("tiff", "tifffile", {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1, .compression = COMPRESSION_ADOBE_DEFLATE}, "float32-predictor3");
+    add("tiff", "tifffile", {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 2, .alpha = true}, "float32");
+    add("tiff", "tifffile", {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 4, .alpha = true}, "float32");
+    add("tiff", "tifffile", {.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 4, .alpha = true, .compression = COMPRESSION_ADOBE_DEFLATE}, "float32-predictor3");
+    add("tiff", "tifffile", floatGrey, "float64");
+    add("tiff", "tifffile", floatRgb, "float64");
+    add("tiff", "tifffile", {.bits = 16, .sampleFormat = SAMPLEFORMAT_INT, .bands = 1}, "signed");
+    for (const auto& [bands, extras] : std::vector<std::pair<int, std::string>>{
+             {2, "extra-grey-0"}, {4, "extra-rgb-0"}, {5, "extra-rgb-0-0"}, {5, "extra-grey-0-0-0-0"},
+             {6, "extra-rgb-0-0-0"}, {5, "extra-rgb-2-0"}}) {
+        add("tiff", "tifffile", {.bands = bands, .compression = COMPRESSION_ADOBE_DEFLATE}, extras);
+    }
+    // Uncompressed YCbCr with its colour subsampled, as scanners write it: libtiff's (ImageMagick
+    // and GDAL subsample only JPEG-compressed YCbCr).
+    for (const std::string factor : {"2x1", "2x2", "4x2"}) {
+        add("tiff", "libtiff", {.bands = 3}, "ycbcr-" + factor);
+    }
     return forms;
 }
 
@@ -468,9 +494,82 @@ TiffLayout sourceLayout(const Form& form) {
 }
 
 // The file of a form of the wider corpus; false where the writer refused.
+// The extra samples of a tifffile form ("extra-rgb-2-0": RGB, then an alpha and a sample of data),
+// as ExtraSamples values; its colour samples.
+std::vector<int> extrasOf(const std::string& variant, int& colours) {
+    colours = variant.starts_with("extra-rgb") ? 3 : 1;
+    std::vector<int> extras;
+    for (std::size_t at = variant.find('-', 6); at != std::string::npos; at = variant.find('-', at + 1)) {
+        extras.push_back(variant[at + 1] - '0');
+    }
+    return extras;
+}
+
+bool writeTifffile(CorpusFile& file, const fs::path& scratch, std::string& said) {
+    const Form& form = file.form;
+    const TiffLayout& layout = form.layout;
+    const fs::path raw = file.path.string() + ".raw";
+    if (std::FILE* out = std::fopen(raw.c_str(), "wb")) {
+        std::fwrite(file.samples.bytes.data(), 1, file.samples.bytes.size(), out);
+        std::fclose(out);
+    }
+    const bool floats = layout.sampleFormat == SAMPLEFORMAT_IEEEFP;
+    const std::string in = floats ? "f4" : layout.bits == 16 ? (layout.sampleFormat == SAMPLEFORMAT_INT ? "i2" : "u2") : "u1";
+    const std::string stored = form.variant == "float16" ? "f2" : form.variant == "float64" ? "f8" : in;
+    int colours = layout.bands >= 3 ? 3 : 1;
+    std::string extras;
+    if (form.variant.starts_with("extra")) {
+        for (const int kind : extrasOf(form.variant, colours)) {
+            extras += std::string(extras.empty() ? "" : ",") + (kind == 0 ? "unspecified" : kind == 1 ? "assocalpha" : "unassalpha");
+        }
+    } else if (layout.alpha) {
+        extras = "unassalpha";
+    }
+    // tifffile's floating-point predictor needs a codec package Debian lacks: tiffcp lays its
+    // uncompressed file into one deflate strip with it.
+    const bool predictor = form.variant.ends_with("predictor3");
+    const fs::path written = predictor ? fs::path(file.path.string() + ".plain.tif") : file.path;
+    if (!run({"/usr/bin/python3", "-c",
+                              "import sys\nimport numpy as np\nimport tifffile\n"
+                              "raw, out, w, h, bands, din, dout, photometric, extras, deflate, _, alpha = sys.argv[1:]\n"
+                              "w, h, bands = int(w), int(h), int(bands)\n"
+                              "a = np.fromfile(raw, dtype=din).reshape((h, w, bands) if bands > 1 else (h, w))\n"
+                              "if din.startswith('f'):\n"
+                              "    a = a.astype('f8')\n"
+                              "    if alpha == '1': a[..., -1] /= 255.0\n"
+                              "kw = {}\n"
+                              "if extras: kw['extrasamples'] = extras.split(',')\n"
+                              "if deflate == '1': kw.update(compression='zlib', rowsperstrip=h)\n"
+                              "if bands > 1: kw['planarconfig'] = 'contig'\n"
+                              "tifffile.imwrite(out, a.astype(dout), photometric=photometric, **kw)\n",
+                              raw.string(), written.string(), std::to_string(file.samples.width),
+                              std::to_string(file.samples.height), std::to_string(layout.bands), in, stored,
+                              colours == 3 ? "rgb" : "minisblack", extras,
+                              layout.compression == COMPRESSION_ADOBE_DEFLATE && !predictor ? "1" : "0", "0",
+                              floats && layout.alpha ? "1" : "0"},
+             scratch, written, said)) {
+        fs::remove(raw);
+        return false;
+    }
+    fs::remove(raw);
+    if (!predictor) return true;
+    const bool copied = run({"tiffcp", "-c", "zip:3", "-r", std::to_string(file.samples.height), written.string(),
+                             file.path.string()},
+                            scratch, file.path, said);
+    fs::remove(written);
+    return copied;
+}
+
 bool writeWider(CorpusFile& file, const fs::path& scratch, std::string& said) {
     const Form& form = file.form;
     const TiffLayout source = sourceLayout(form);
+    if (form.writer == "tifffile") {
+        return writeTifffile(file, scratch, said);
+    }
+    if (form.writer == "libtiff" && form.variant.starts_with("ycbcr-")) {
+        return pelmor::image::corpus::writeSubsampledYcbcr(file.path, file.samples, form.variant[6] - '0',
+                                                           form.variant[8] - '0');
+    }
     if (form.writer == "pillow") {
         const fs::path raw = file.path.string() + ".f32";
         if (std::FILE* out = std::fopen(raw.c_str(), "wb")) {
@@ -539,6 +638,7 @@ bool writeWider(CorpusFile& file, const fs::path& scratch, std::string& said) {
         argv.insert(argv.end(), {"-depth", "32", "-define", "quantum:format=floating-point"});
     } else if (form.variant == "ycbcr") {
         argv.insert(argv.end(), {"-colorspace", "YCbCr"});
+
     } else if (form.variant == "cmyk") {
         argv.insert(argv.end(), {"-colorspace", "CMYK"});
     } else if (form.variant.starts_with("depth")) {
@@ -579,7 +679,7 @@ vips::VImage pictureOfSamples(const Form& form, const TiffSamples& samples) {
                 if (scaled) {
                     unit = alphaBand || colours < 3 ? sample / 65535.0 : srgbOf(sample / 65535.0);
                 } else if (floats) {
-                    unit = colours < 3 ? sample : alphaBand ? sample / 255.0 : srgbOf(sample);
+                    unit = alphaBand ? sample / 255.0 : colours < 3 ? sample : srgbOf(sample);
                 } else {
                     // Signed samples on the scale of unsigned ones of their width, as libtiff's
                     // RGBA reader and ImageMagick show them.
@@ -616,6 +716,19 @@ bool writeReference(const CorpusFile& file, const fs::path& reference, const fs:
                 if (picture.bands() == 5) colour = colour.bandjoin(picture[4].cast(colour.format()));
                 picture = colour;
             }
+        } else if (form.variant.starts_with("extra")) {
+            // Its colour and its alpha: the samples of data are no part of the picture.
+            int colours = 1;
+            const std::vector<int> extras = extrasOf(form.variant, colours);
+            const vips::VImage all = imageOf(layout, file.samples);
+            picture = all.extract_band(0, vips::VImage::option()->set("n", colours));
+            for (std::size_t extra = 0; extra < extras.size(); ++extra) {
+                if (extras[extra] == EXTRASAMPLE_UNASSALPHA) {
+                    picture = picture.bandjoin(all[colours + static_cast<int>(extra)]);
+                }
+            }
+            picture = picture.copy(vips::VImage::option()->set(
+                "interpretation", colours == 3 ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W));
         } else if (layout.sampleFormat == SAMPLEFORMAT_IEEEFP || layout.bits == 32) {
             picture = pictureOfSamples(form, file.samples);
         } else if (form.variant.empty() && layout.sampleFormat == SAMPLEFORMAT_UINT) {

@@ -23,6 +23,7 @@
 #include "pelmor/image/files/exifBlock.hpp"
 #include "pelmor/image/files/formatSignature.hpp"
 #include "pelmor/image/files/inputFile.hpp"
+#include "pelmor/image/files/rgbaTiff.hpp"
 #include "pelmor/image/files/savedOrientation.hpp"
 #include "pelmor/image/files/separatePlanesTiff.hpp"
 #include "pelmor/image/files/tiffSampleForm.hpp"
@@ -255,6 +256,7 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         if (planes && !*planes) {
             return std::unexpected(planes->error());
         }
+        const bool rgba = tiff && !planes && tiffForm.readsAsRgba();
         if (const std::error_code refused = tiffForm.refusal(failure, planes.has_value())) {
             return std::unexpected(refused);
         }
@@ -279,10 +281,14 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
         }
         // The loader found, called as libvips would call it, without probing the source again.
         vips::VImage image;
-        if (planes) {
+        if (planes || rgba) {
             // Only a loader's call takes the list.
             delete list;
-            image = **planes;
+            auto read = planes ? std::move(*planes) : RgbaTiff::read(file, failure);
+            if (!read) {
+                return std::unexpected(read.error());
+            }
+            image = *read;
         } else {
             // A JPEG's decoders are judged: the header's made here, the pixels' wherever they are
             // computed.
@@ -292,7 +298,7 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             }
             vips::VImage::call(loader, list->set("source", source)->set("out", &image));
         }
-        if (tiff) {
+        if (tiff && !rgba) {
             auto shown = tiffForm.shown(image, failure);
             if (!shown) {
                 return std::unexpected(shown.error());

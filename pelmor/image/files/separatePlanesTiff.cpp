@@ -436,4 +436,16 @@ std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::
     return image;
 }
 
+void SeparatePlanesTiff::describe(vips::VImage& image, TIFF* tiff) {
+    float xres = 0.0F;
+    float yres = 0.0F;
+    std::uint16_t unit = RESUNIT_INCH;
+    TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &xres);
+    TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &yres);
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+    image.get_image()->Xres = perMillimetre(xres, unit);
+    image.get_image()->Yres = perMillimetre(yres, unit);
+    setMetadata(image, tiff);
+}
+
 }  // namespace pelmor::image

@@ -6,6 +6,7 @@
 #include <optional>
 #include <system_error>
 
+#include <tiffio.h>
 #include <vips/vips8>
 
 namespace pelmor::image {
@@ -35,6 +36,10 @@ public:
     static std::optional<std::expected<vips::VImage, std::error_code>> read(const InputFile& file,
                                                                             IoFailure& failure,
                                                                             TiffSampleForm& form);
+
+    // Sets on an image of the first picture, not yet generated, what libvips' loader would read
+    // of its directory: the loader's name, pages, orientation, resolution and colour profile.
+    static void describe(vips::VImage& image, TIFF* tiff);
 };
 
 }  // namespace pelmor::image

@@ -111,6 +111,7 @@ TiffSampleForm TiffSampleForm::of(TIFF* tiff) {
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
     form.floats = sampleFormat == SAMPLEFORMAT_IEEEFP;
     form.signedIntegers = sampleFormat == SAMPLEFORMAT_INT;
+    form.tiled = TIFFIsTiled(tiff) != 0;
     form.readExtraSamples(tiff);
     form.judgeFloatScale(tiff);
     if (form.photometric == PHOTOMETRIC_YCBCR) {
@@ -134,9 +135,13 @@ bool TiffSampleForm::rawYcbcr() const {
     return photometric == PHOTOMETRIC_YCBCR && compression != COMPRESSION_JPEG && compression != COMPRESSION_OJPEG;
 }
 
+bool TiffSampleForm::readsAsRgba() const {
+    return rawYcbcr() && (subsampling[0] != 1 || subsampling[1] != 1) && !tiled;
+}
+
 std::error_code TiffSampleForm::refusal(IoFailure& failure, bool ownRead) const {
-    if (rawYcbcr() && (subsampling[0] != 1 || subsampling[1] != 1)) {
-        failure.words = unsupportedTiffWords("YCbCr with its colour subsampled, not JPEG-compressed");
+    if (rawYcbcr() && (subsampling[0] != 1 || subsampling[1] != 1) && tiled) {
+        failure.words = unsupportedTiffWords("colour stored at a lower resolution than the picture, not JPEG-compressed");
         return make_error_code(ErrorCode::LoadFailed);
     }
     if (floats && bits == 64 && !ownRead) {

@@ -34,6 +34,7 @@ struct TiffSampleForm {
     std::uint16_t samplesPerPixel = 1;
     bool floats = false;
     bool signedIntegers = false;
+    bool tiled = false;
     // The file's samples that the picture shows, in their order: its colour and its alpha; empty
     // where it shows them all.
     std::vector<int> shownSamples;
@@ -51,10 +52,14 @@ struct TiffSampleForm {
     // strips or tiles decoded (see floatsPassOne).
     static TiffSampleForm of(TIFF* tiff);
 
+    // YCbCr of subsampled colour without JPEG compression in strips, which libvips would read as
+    // packed samples or as damage: libtiff's RGBA reader reads it (RgbaTiff).
+    bool readsAsRgba() const;
+
     // LoadFailed, with the words in `failure`, for YCbCr of subsampled colour without JPEG
-    // compression, which libvips would read as packed samples or as damage, and for 64-bit float
-    // samples that libvips reads (`ownRead` false), whose header it calls out of range; otherwise
-    // none.
+    // compression in tiles, which libtiff's RGBA reader reads only whole, and for 64-bit float
+    // samples left to libvips (`ownRead` false), which it refuses as a header out of range;
+    // otherwise none.
     std::error_code refusal(IoFailure& failure, bool ownRead) const;
 
     // The image libvips (or the reader of separate planes) gave, on the engine's scale: float grey

@@ -175,6 +175,18 @@ std::vector<Form> forms(std::mt19937_64& random) {
                             vips::VImage::new_from_file(rgba.c_str()).pngsave(reference.c_str());
                         }});
     }
+    // Uncompressed YCbCr with its colour subsampled 2 × 1 and 2 × 2, as scanners write it (ImageMagick
+    // and GDAL subsample only JPEG-compressed YCbCr), as libtiff's RGBA reader shows it.
+    for (const auto& [across, down] : {std::pair{2, 1}, std::pair{2, 2}}) {
+        list.push_back({fmt::format("YCbCr subsampled {} x {}", across, down),
+                        [&random, across, down](const fs::path& file, const fs::path& reference, const fs::path& folder) {
+                            const TiffLayout layout{.bands = 3};
+                            ASSERT_TRUE(corpus::writeSubsampledYcbcr(file, samplesOf(layout, random), across, down));
+                            const fs::path rgba = folder / (file.stem().string() + "-rgba.tif");
+                            run({"tiff2rgba", "-n", file.string(), rgba.string()}, folder, rgba);
+                            vips::VImage::new_from_file(rgba.c_str()).pngsave(reference.c_str());
+                        }});
+    }
     // Signed 16 bits, on the scale of unsigned ones as libtiff's RGBA reader shows them.
     list.push_back({"signed 16-bit RGB", [&random](const fs::path& file, const fs::path& reference, const fs::path& folder) {
                         const TiffLayout layout{.bits = 16, .sampleFormat = SAMPLEFORMAT_INT, .bands = 3};
@@ -358,28 +370,51 @@ namespace pelmor::image {
 namespace {
 
 // YCbCr whose colour is subsampled but not JPEG-compressed, as some scanners write it: libvips
-// would give its packed samples as RGB; the engine says it does not read it.
-TEST(CarriedLayouts, SubsampledYcbcrWithoutJpegFailsInPlainWords) {
+// would give its packed samples as RGB. In strips it is read as libtiff's RGBA reader shows it;
+// in tiles, which that reader reads only whole, the engine says in plain words that it does not
+// read it.
+TEST(CarriedLayouts, SubsampledYcbcrWithoutJpegIsReadAsLibtiffShowsItOrFailsInPlainWords) {
     testsupport::TempDir dir;
     ensureVipsStarted();
-    const fs::path path = dir.path() / "scanned.tif";
     constexpr std::uint32_t kSide = 32;
-    TIFF* tiff = test::tiffToWrite(path, {.width = kSide, .height = kSide, .samples = 3, .photometric = PHOTOMETRIC_YCBCR});
-    ASSERT_NE(tiff, nullptr);
-    TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
     // Each 2 × 2 block: its four Y samples, then Cb and Cr.
     std::vector<std::uint8_t> packed;
     for (std::uint32_t block = 0; block < kSide * kSide / 4; ++block) {
         packed.insert(packed.end(), {90, 100, 110, 120, 100, 160});
     }
-    ASSERT_GE(TIFFWriteRawStrip(tiff, 0, packed.data(), static_cast<tmsize_t>(packed.size())), 0);
-    TIFFClose(tiff);
-    const test::JobRun run = test::runJob({path}, test::actionList(test::makeAction<ConvertAction>({{"format", std::string("PNG")}})),
+    const fs::path stripped = dir.path() / "scanned.tif";
+    const fs::path tiled = dir.path() / "tiled.tif";
+    for (const fs::path& path : {stripped, tiled}) {
+        TIFF* tiff = test::tiffToWrite(path, {.width = kSide, .height = kSide, .samples = 3, .photometric = PHOTOMETRIC_YCBCR});
+        ASSERT_NE(tiff, nullptr);
+        TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, 2, 2);
+        if (path == tiled) {
+            TIFFSetField(tiff, TIFFTAG_TILEWIDTH, kSide / 2);
+            TIFFSetField(tiff, TIFFTAG_TILELENGTH, kSide / 2);
+            for (std::uint32_t tile = 0; tile < 4; ++tile) {
+                ASSERT_GE(TIFFWriteRawTile(tiff, tile, packed.data(), static_cast<tmsize_t>(packed.size() / 4)), 0);
+            }
+        } else {
+            ASSERT_GE(TIFFWriteRawStrip(tiff, 0, packed.data(), static_cast<tmsize_t>(packed.size())), 0);
+        }
+        TIFFClose(tiff);
+    }
+    const fs::path rgba = dir.path() / "rgba.tif";
+    run({"tiff2rgba", "-n", stripped.string(), rgba.string()}, dir.path(), rgba);
+    const fs::path reference = dir.path() / "reference.png";
+    vips::VImage::new_from_file(rgba.c_str()).pngsave(reference.c_str());
+    const test::JobRun run = test::runJob({stripped, tiled, reference},
+                                          test::actionList(test::makeAction<ConvertAction>({{"format", std::string("PNG")}})),
                                           dir.path() / "out", ConflictPolicy::Skip);
-    ASSERT_EQ(run.results.size(), 1U);
-    EXPECT_EQ(run.results[0].error, make_error_code(ErrorCode::LoadFailed));
-    EXPECT_EQ(run.results[0].reason,
-              "This kind of TIFF (YCbCr with its colour subsampled, not JPEG-compressed) is not supported");
+    ASSERT_EQ(run.results.size(), 3U);
+    std::map<fs::path, const JobFileResult*> byInput;
+    for (const JobFileResult& result : run.results) byInput.emplace(result.input, &result);
+    ASSERT_FALSE(byInput.at(stripped)->error) << byInput.at(stripped)->reason;
+    ASSERT_FALSE(byInput.at(reference)->error) << byInput.at(reference)->reason;
+    EXPECT_EQ(corpus::pictureDifference(byInput.at(stripped)->output, byInput.at(reference)->output, 0.0), "");
+    EXPECT_EQ(byInput.at(tiled)->error, make_error_code(ErrorCode::LoadFailed));
+    EXPECT_EQ(byInput.at(tiled)->reason,
+              "This kind of TIFF (colour stored at a lower resolution than the picture, not JPEG-compressed) is not supported");
 }
 
 }  // namespace

@@ -309,7 +309,10 @@ TEST(WritersLayouts, ComeOutAsTheirControlsThroughEveryPipeline) {
             const JobFileResult& result = *byInput.at(file);
             const JobFileResult& control = *byInput.at(named.second);
             ASSERT_FALSE(control.error) << detailsOf(control);
-            ASSERT_FALSE(result.error) << detailsOf(result);
+            if (result.error) {
+                ADD_FAILURE() << detailsOf(result);
+                continue;
+            }
             EXPECT_EQ(corpus::pictureDifference(result.output, control.output), "");
         }
     }

@@ -175,4 +175,51 @@ bool writeTiff(const std::filesystem::path& path, const TiffLayout& layout, cons
     return written;
 }
 
+bool writeSubsampledYcbcr(const std::filesystem::path& path, const TiffSamples& samples, int across, int down) {
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    if (tiff == nullptr) {
+        return false;
+    }
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(samples.width));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(samples.height));
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tiff, TIFFTAG_YCBCRSUBSAMPLING, static_cast<std::uint16_t>(across), static_cast<std::uint16_t>(down));
+    TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, static_cast<std::uint32_t>(samples.height));
+    const auto sample = [&](int x, int y, int band) {
+        // The picture's edge repeats into a block past it.
+        x = std::min(x, samples.width - 1);
+        y = std::min(y, samples.height - 1);
+        return static_cast<double>(samples.bytes[(static_cast<std::size_t>(y) * static_cast<std::size_t>(samples.width) +
+                                                  static_cast<std::size_t>(x)) * 3 + static_cast<std::size_t>(band)]);
+    };
+    const auto byte = [](double value) { return static_cast<std::uint8_t>(std::lround(std::clamp(value, 0.0, 255.0))); };
+    std::vector<std::uint8_t> packed;
+    for (int top = 0; top < samples.height; top += down) {
+        for (int left = 0; left < samples.width; left += across) {
+            double cb = 0.0;
+            double cr = 0.0;
+            for (int y = top; y < top + down; ++y) {
+                for (int x = left; x < left + across; ++x) {
+                    const double r = sample(x, y, 0);
+                    const double g = sample(x, y, 1);
+                    const double b = sample(x, y, 2);
+                    const double luma = 0.299 * r + 0.587 * g + 0.114 * b;
+                    packed.push_back(byte(luma));
+                    cb += (b - luma) / 1.772 + 128.0;
+                    cr += (r - luma) / 1.402 + 128.0;
+                }
+            }
+            packed.push_back(byte(cb / (across * down)));
+            packed.push_back(byte(cr / (across * down)));
+        }
+    }
+    const bool written = TIFFWriteRawStrip(tiff, 0, packed.data(), static_cast<tmsize_t>(packed.size())) >= 0;
+    TIFFClose(tiff);
+    return written;
+}
+
 }  // namespace pelmor::image::corpus

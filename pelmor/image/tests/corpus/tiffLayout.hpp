@@ -38,4 +38,9 @@ TiffSamples randomSamples(const TiffLayout& layout, int width, int height, std::
 // False when libtiff did not write the whole file.
 bool writeTiff(const std::filesystem::path& path, const TiffLayout& layout, const TiffSamples& samples);
 
+// 8-bit RGB samples as uncompressed YCbCr whose colour is subsampled `across` × `down` (1, 2 or
+// 4), in one strip, as scanners write it (libtiff's own packing: each block's luma, then its mean
+// Cb and Cr); false when libtiff did not write the whole file.
+bool writeSubsampledYcbcr(const std::filesystem::path& path, const TiffSamples& samples, int across, int down);
+
 }  // namespace pelmor::image::corpus

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <expected>
+#include <system_error>
+
+#include <vips/vips8>
+
+namespace pelmor::image {
+
+class InputFile;
+struct IoFailure;
+
+// A first picture in strips that only libtiff's RGBA reader shows as it is meant (YCbCr whose
+// colour is subsampled without JPEG compression, whose packed samples libvips would give as RGB),
+// read through that reader strip by strip as its regions ask: 8-bit RGB, the one strip that holds
+// their rows being all the memory the reader holds.
+class RgbaTiff {
+public:
+    // The image, or LoadFailed with the reason in `failure`.
+    static std::expected<vips::VImage, std::error_code> read(const InputFile& file, IoFailure& failure);
+};
+
+}  // namespace pelmor::image
