@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -15,6 +14,7 @@
 #include <tiffio.h>
 
 #include "pelmor/image/damage/damageSentences.hpp"
+#include "pelmor/image/damage/damageWords.hpp"
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/separatePlanesTiff.hpp"
 #include "pelmor/image/files/tiffErrorLines.hpp"
@@ -47,22 +47,7 @@ public:
     // False, with libvips' error set, when the strip's data does not decode.
     bool fill(VipsRegion* out) {
         std::lock_guard lock(mutex_);
-        if (!failed_) {
-            try {
-                failed_ = !copy(out);
-            } catch (const std::bad_alloc&) {
-                // Nothing may unwind into libvips.
-                failed_ = true;
-                errors_ = "Not enough memory to decode the picture";
-            }
-            if (failed_ && errors_.empty()) {
-                errors_ = sentences::kEndsEarly;
-            }
-        }
-        if (failed_) {
-            vips_error("tiffload", "%s", errors_.c_str());
-        }
-        return !failed_;
+        return filledRegion(failed_, errors_, [&] { return copy(out); });
     }
 
 private:
@@ -143,10 +128,12 @@ std::expected<vips::VImage, std::error_code> RgbaTiff::read(const InputFile& fil
     TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
     rowsPerStrip = std::min(rowsPerStrip, height);
     strips->hold(tiff, width, height, rowsPerStrip);
-    char refusal[1024] = {};
-    if (TIFFIsTiled(tiff) != 0 || width == 0 || height == 0 || rowsPerStrip == 0 || width > VIPS_MAX_COORD ||
-        height > VIPS_MAX_COORD || TIFFRGBAImageOK(tiff, refusal) == 0) {
+    if (width == 0 || height == 0 || rowsPerStrip == 0 || width > VIPS_MAX_COORD || height > VIPS_MAX_COORD) {
         return failed(failure, std::string(sentences::kHeader));
+    }
+    char refusal[1024] = {};
+    if (TIFFIsTiled(tiff) != 0 || TIFFRGBAImageOK(tiff, refusal) == 0) {
+        return failed(failure, unsupportedTiffWords(kLayout));
     }
     // Reading the directory is not the picture's read.
     strips->errors().clear();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <expected>
+#include <string_view>
 #include <system_error>
 
 #include <vips/vips8>
@@ -16,6 +17,9 @@ struct IoFailure;
 // their rows being all the memory the reader holds.
 class RgbaTiff {
 public:
+    // The layout, in the words of a TIFF that is not read, where this reader cannot read it.
+    static constexpr std::string_view kLayout = "colour stored at a lower resolution than the picture, not JPEG-compressed";
+
     // The image, or LoadFailed with the reason in `failure`.
     static std::expected<vips::VImage, std::error_code> read(const InputFile& file, IoFailure& failure);
 };

@@ -159,22 +159,7 @@ public:
     // False, with libvips' error set, when the file's data does not decode.
     bool fill(VipsRegion* out) {
         std::lock_guard lock(mutex_);
-        if (!failed_) {
-            try {
-                failed_ = !copy(out);
-            } catch (const std::bad_alloc&) {
-                // Nothing may unwind into libvips.
-                failed_ = true;
-                reader_.errors = "Not enough memory to decode the picture";
-            }
-            if (failed_ && reader_.errors.empty()) {
-                reader_.errors = sentences::kEndsEarly;
-            }
-        }
-        if (failed_) {
-            vips_error("tiffload", "%s", reader_.errors.c_str());
-        }
-        return !failed_;
+        return filledRegion(failed_, reader_.errors, [&] { return copy(out); });
     }
 
 private:
@@ -413,22 +398,15 @@ std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::
         return std::unexpected(layout->error());
     }
     planes->shape(**layout);
-    float xres = 0.0F;
-    float yres = 0.0F;
-    std::uint16_t unit = RESUNIT_INCH;
-    TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &xres);
-    TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &yres);
-    TIFFGetFieldDefaulted(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
 
     VipsImage* out = vips_image_new();
     vips_image_init_fields(out, static_cast<int>((*layout)->width), static_cast<int>((*layout)->height),
                            static_cast<int>((*layout)->bands), (*layout)->format, VIPS_CODING_NONE,
-                           interpretationOf((*layout)->photometric, (*layout)->format), perMillimetre(xres, unit),
-                           perMillimetre(yres, unit));
+                           interpretationOf((*layout)->photometric, (*layout)->format), 1.0, 1.0);
     Planes* held = planes.release();
     g_object_set_data_full(G_OBJECT(out), "pelmor-separate-planes", held, dropPlanes);
     vips::VImage image(out);
-    setMetadata(image, tiff);
+    describe(image, tiff);
     if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, nullptr) != 0 ||
         vips_image_generate(out, nullptr, generate, nullptr, held, nullptr) != 0) {
         return std::unexpected(make_error_code(ErrorCode::LoadFailed));

@@ -5,9 +5,13 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <new>
 #include <string>
 
 #include <tiffio.h>
+#include <vips/vips.h>
+
+#include "pelmor/image/damage/damageSentences.hpp"
 
 namespace pelmor::image {
 
@@ -24,5 +28,26 @@ inline int keepTiffError(TIFF*, void* lines, const char* module, const char* for
 }
 
 inline int dropTiffWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+// A region of a picture that the engine's own reader decodes: `copy` lays its pixels while no
+// region has failed; false, with libvips' error set to what libtiff said (or to why), once one has.
+template <typename Copy> bool filledRegion(bool& failed, std::string& errors, Copy&& copy) {
+    if (!failed) {
+        try {
+            failed = !copy();
+        } catch (const std::bad_alloc&) {
+            // Nothing may unwind into libvips.
+            failed = true;
+            errors = "Not enough memory to decode the picture";
+        }
+        if (failed && errors.empty()) {
+            errors = sentences::kEndsEarly;
+        }
+    }
+    if (failed) {
+        vips_error("tiffload", "%s", errors.c_str());
+    }
+    return !failed;
+}
 
 }  // namespace pelmor::image

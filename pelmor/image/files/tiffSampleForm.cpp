@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "pelmor/image/damage/damageWords.hpp"
+#include "pelmor/image/files/rgbaTiff.hpp"
 #include "pelmor/image/files/tiffFloatReach.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
@@ -141,7 +142,7 @@ bool TiffSampleForm::readsAsRgba() const {
 
 std::error_code TiffSampleForm::refusal(IoFailure& failure, bool ownRead) const {
     if (rawYcbcr() && (subsampling[0] != 1 || subsampling[1] != 1) && tiled) {
-        failure.words = unsupportedTiffWords("colour stored at a lower resolution than the picture, not JPEG-compressed");
+        failure.words = unsupportedTiffWords(RgbaTiff::kLayout);
         return make_error_code(ErrorCode::LoadFailed);
     }
     if (floats && bits == 64 && !ownRead) {

@@ -17,6 +17,7 @@
 #include "pelmor/image/actions/toneActions.hpp"
 #include "pelmor/image/actions/watermarkAction.hpp"
 #include "pelmor/image/imageError.hpp"
+#include "pelmor/image/tests/carriedPipelines.hpp"
 #include "pelmor/image/tests/corpus/carriedPicture.hpp"
 #include "pelmor/image/tests/corpus/tiffLayout.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
@@ -219,38 +220,6 @@ std::vector<Form> forms(std::mt19937_64& random) {
     return list;
 }
 
-struct Pipeline {
-    std::string name;
-    std::function<std::vector<std::unique_ptr<Action>>()> actions;
-};
-
-std::vector<Pipeline> pipelines(const fs::path& watermarkText) {
-    const auto then = [](std::unique_ptr<Action> first, const std::string& format) {
-        std::vector<std::unique_ptr<Action>> list;
-        if (first) list.push_back(std::move(first));
-        list.push_back(test::makeAction<ConvertAction>({{"format", format}}));
-        return list;
-    };
-    const auto half = [] {
-        return test::makeAction<ResizeAction>(
-            {{"width", 50.0}, {"height", 50.0}, {"dimensionsUnit", std::string("Percent")}});
-    };
-    return {
-        {"Convert PNG", [then] { return then(nullptr, "PNG"); }},
-        // Float grey is written on the scale it is read by.
-        {"Convert TIFF", [then] { return then(nullptr, "TIFF"); }},
-        {"Convert JPEG", [then] { return then(nullptr, "JPEG"); }},
-        {"Resize + PNG", [then, half] { return then(half(), "PNG"); }},
-        {"Resize + JPEG", [then, half] { return then(half(), "JPEG"); }},
-        {"Watermark + PNG",
-         [then, watermarkText] {
-             return then(test::makeAction<WatermarkAction>({{"textFile", watermarkText.string()}, {"fontSize", 12.0}}),
-                         "PNG");
-         }},
-        {"Auto-Levels + PNG", [then] { return then(test::makeAction<AutoLevelsAction>(), "PNG"); }},
-    };
-}
-
 // Each form comes out of each pipeline as its reader of record shows it: the file's output shows
 // its reference picture's output of the same pipeline.
 TEST(CarriedLayouts, ComeOutAsTheirReadersShowThemThroughEveryPipeline) {
@@ -274,12 +243,8 @@ TEST(CarriedLayouts, ComeOutAsTheirReadersShowThemThroughEveryPipeline) {
         inputs.push_back(file);
         inputs.push_back(reference);
     }
-    const fs::path text = scratch / "watermark.txt";
-    std::FILE* out = std::fopen(text.c_str(), "w");
-    ASSERT_NE(out, nullptr);
-    std::fputs("Pelmor", out);
-    std::fclose(out);
-    for (const Pipeline& pipeline : pipelines(text)) {
+    const fs::path text = test::watermarkTextIn(scratch);
+    for (const test::CarriedPipeline& pipeline : test::carriedPipelines(text)) {
         SCOPED_TRACE(pipeline.name);
         const test::JobRun run = test::runJob(inputs, pipeline.actions(), dir.path() / pipeline.name, ConflictPolicy::Skip);
         std::map<fs::path, const JobFileResult*> byInput;

@@ -19,6 +19,7 @@
 #include "pelmor/image/actions/toneActions.hpp"
 #include "pelmor/image/actions/watermarkAction.hpp"
 #include "pelmor/image/imageError.hpp"
+#include "pelmor/image/tests/carriedPipelines.hpp"
 #include "pelmor/image/tests/corpus/carriedPicture.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
@@ -233,45 +234,6 @@ std::vector<Pair> pairs(std::mt19937_64& random) {
     return list;
 }
 
-struct Pipeline {
-    std::string name;
-    std::function<std::vector<std::unique_ptr<Action>>()> actions;
-};
-
-std::vector<Pipeline> pipelines(const fs::path& watermarkText) {
-    const auto then = [](std::unique_ptr<Action> first, const std::string& format) {
-        std::vector<std::unique_ptr<Action>> list;
-        if (first) list.push_back(std::move(first));
-        list.push_back(test::makeAction<ConvertAction>({{"format", format}}));
-        return list;
-    };
-    return {
-        {"Convert PNG", [then] { return then(nullptr, "PNG"); }},
-        {"Convert JPEG", [then] { return then(nullptr, "JPEG"); }},
-        {"Resize + JPEG",
-         [then] {
-             return then(test::makeAction<ResizeAction>(
-                             {{"width", 50.0}, {"height", 50.0}, {"dimensionsUnit", std::string("Percent")}}),
-                         "JPEG");
-         }},
-        {"Watermark + PNG",
-         [then, watermarkText] {
-             return then(test::makeAction<WatermarkAction>({{"textFile", watermarkText.string()}, {"fontSize", 12.0}}),
-                         "PNG");
-         }},
-        {"Auto-Levels + PNG", [then] { return then(test::makeAction<AutoLevelsAction>(), "PNG"); }},
-    };
-}
-
-fs::path watermarkTextIn(const fs::path& folder) {
-    const fs::path text = folder / "watermark.txt";
-    std::FILE* out = std::fopen(text.c_str(), "w");
-    EXPECT_NE(out, nullptr);
-    std::fputs("Pelmor", out);
-    std::fclose(out);
-    return text;
-}
-
 std::string detailsOf(const JobFileResult& result) {
     return fmt::format("{}: {} [{}]", result.error.message(), result.reason, fmt::join(result.details, " / "));
 }
@@ -298,8 +260,8 @@ TEST(WritersLayouts, ComeOutAsTheirControlsThroughEveryPipeline) {
         inputs.push_back(file);
         inputs.push_back(control);
     }
-    const fs::path text = watermarkTextIn(dir.path());
-    for (const Pipeline& pipeline : pipelines(text)) {
+    const fs::path text = test::watermarkTextIn(dir.path());
+    for (const test::CarriedPipeline& pipeline : test::carriedPipelines(text)) {
         SCOPED_TRACE(pipeline.name);
         const test::JobRun run = test::runJob(inputs, pipeline.actions(), dir.path() / pipeline.name, ConflictPolicy::Skip);
         std::map<fs::path, const JobFileResult*> byInput;
@@ -364,7 +326,7 @@ TEST(WritersLayouts, FloatGreyIsSavedInSixteenBits) {
     writeTiff(colour, {.fields = fieldsOf(32, 3, PHOTOMETRIC_RGB, COMPRESSION_NONE, kSide, kSide), .sampleFormat = SAMPLEFORMAT_IEEEFP, .extra = {}},
               samplesOf(kSide, kSide, fineColour));
     ASSERT_FALSE(testing::Test::HasFatalFailure());
-    const fs::path text = watermarkTextIn(dir.path());
+    const fs::path text = test::watermarkTextIn(dir.path());
     struct Case {
         std::string name;
         std::function<std::vector<std::unique_ptr<Action>>()> actions;
