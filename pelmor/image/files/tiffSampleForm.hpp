@@ -48,8 +48,8 @@ struct TiffSampleForm {
     std::array<float, 3> coefficients{0.299F, 0.587F, 0.114F};
     std::array<float, 6> reference{};
 
-    // Of the directory libtiff stands at; float grey without its scale stated has a few of its
-    // strips or tiles decoded (see floatsPassOne).
+    // Of the directory libtiff stands at; float grey, and float colour's alpha, stating no scale
+    // have some of their rows or tiles decoded (see floatSamplesPastOne).
     static TiffSampleForm of(TIFF* tiff);
 
     // YCbCr of subsampled colour without JPEG compression in strips, which libvips would read as
@@ -64,7 +64,8 @@ struct TiffSampleForm {
 
     // The image libvips (or the reader of separate planes) gave, on the engine's scale: float grey
     // and alpha 0 to 255, float colour linear light 0 to 1, YCbCr as RGB, signed integers as
-    // unsigned, unspecified extra samples left out. LoadFailed, with the words in `failure`, for YCbCr of other than 8 or 16 bits.
+    // unsigned, unspecified extra samples left out. LoadFailed, with the words in `failure`, for
+    // YCbCr of other than 8 or 16 bits.
     std::expected<vips::VImage, std::error_code> shown(const vips::VImage& image, IoFailure& failure) const;
 
 private:
