@@ -73,6 +73,20 @@ TEST(KilledClaimChild, DISABLED_KilledBeforeClaim) {
     test::runJob(inputs, {}, folder / "out", ConflictPolicy::Rename, "{name}", 1);
 }
 
+// Run by the test below in a process of its own: the run killed once it made its first claim of a
+// name, before it wrote the claim's words into it.
+TEST(KilledClaimChild, DISABLED_KilledBeforeClaimWords) {
+    test::SystemCallShim shim;
+    ASSERT_TRUE(shim.loaded());
+    const fs::path folder = std::getenv("PELMOR_TEST_FOLDER");
+    test::PictureSizes sizes;
+    const std::vector<fs::path> inputs = inputsIn(folder / "in", sizes);
+    shim.refuseLinks(true);
+    shim.refuseUnnamedFiles(true);
+    shim.killAfterClaim();
+    test::runJob(inputs, {}, folder / "out", ConflictPolicy::Rename, "{name}", 1);
+}
+
 // Run by the test below in a process of its own, whose mount namespace holds the disk: under
 // Rename and Skip a run killed between its claim and its move, then a run again.
 TEST(KilledClaimChild, DISABLED_OnOneDisk) {
@@ -177,6 +191,41 @@ TEST(KilledClaim, TheNextRunLeavesAFileItDidNotMakeUnderAClaimedName) {
         EXPECT_EQ(result.output.filename(), fs::path(result.input.stem().string() + " (1).png"))
             << "written beside the user's file of its name";
         EXPECT_TRUE(fs::exists(out / result.input.filename())) << "the user's " << result.input.filename() << " kept";
+    }
+}
+
+// A run killed as soon as its claim of a name exists, before the claim holds any words, leaves an
+// empty file under the output's name: the next run's sweep takes it back as its record names it,
+// and writes each picture under its own name. The user's empty files of those names stay (the
+// test above).
+TEST(KilledClaim, TheNextRunTakesBackAClaimKilledBeforeItsWords) {
+    test::SystemCallShim shim;
+    ASSERT_TRUE(shim.loaded());
+    testsupport::TempDir dir;
+    const auto killed =
+        testsupport::runChildTest(testsupport::currentProgram(), "KilledClaimChild.DISABLED_KilledBeforeClaimWords",
+                                  dir.path(), {"PELMOR_TEST_FOLDER=" + dir.path().string()});
+    ASSERT_EQ(killed.exitCode, -1) << "killed after its claim: " << killed.out << killed.err;
+    const fs::path out = dir.path() / "out";
+    std::size_t claims = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        claims += entry.path().filename().string().starts_with(".pelmor-") ? 0u : 1u;
+    }
+    ASSERT_EQ(claims, 1u) << "the killed run's one claim, empty, under an output's name";
+
+    test::PictureSizes sizes;
+    const std::vector<fs::path> inputs = inputsIn(dir.path() / "in", sizes);
+    shim.refuseLinks(true);
+    shim.refuseUnnamedFiles(true);
+    const test::JobRun again = test::runJob(inputs, {}, out, ConflictPolicy::Rename);
+    shim.reset();
+    EXPECT_EQ(again.summary.succeeded, inputs.size());
+    EXPECT_TRUE(test::picturesLost(again, sizes).empty());
+    for (const JobFileResult& result : again.results) {
+        EXPECT_EQ(result.output.filename(), result.input.filename()) << result.error.message() << ": " << result.reason;
+    }
+    for (const auto& entry : fs::directory_iterator(out)) {
+        EXPECT_GT(entry.file_size(), 0u) << entry.path().filename() << " is left empty";
     }
 }
 
