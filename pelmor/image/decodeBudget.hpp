@@ -71,6 +71,12 @@ private:
 // shrinks while decoding (shrinksOnLoad).
 std::uint64_t decodedBytes(const vips::VImage& header, int shrink);
 
+// The memory the opened image's loader takes beside the pixels it hands on, however they are
+// read: libvips' GIF and WebP readers hold a frame of the whole canvas at 4 bytes a pixel, libheif
+// decodes the whole picture, libvips' PNG reader an interlaced one; 0 for the loaders that decode
+// a strip or a line at a time.
+std::uint64_t loaderHeldBytes(const vips::VImage& header);
+
 // The reason of a picture of that size whose decode would take more than the whole budget.
 std::string tooLargeToDecode(std::uint64_t width, std::uint64_t height);
 
