@@ -107,8 +107,12 @@ std::uint64_t loaderHeldBytes(const vips::VImage& header) {
     const std::string_view name(loader);
     const auto width = static_cast<std::uint64_t>(header.width());
     const auto height = static_cast<std::uint64_t>(vips_image_get_page_height(header.get_image()));
-    if (name.starts_with("gifload") || name.starts_with("webpload")) {
+    if (name.starts_with("gifload")) {
         return width * height * 4;
+    }
+    // The frame, and the picture libwebp decodes before it fills the frame.
+    if (name.starts_with("webpload")) {
+        return width * height * 8;
     }
     int interlaced = 0;
     const bool wholePng = name.starts_with("pngload") && vips_image_get_typeof(header.get_image(), "interlaced") != 0 &&

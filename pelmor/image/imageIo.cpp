@@ -240,9 +240,10 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             // libvips' text would say "source": the reason names the file.
             struct stat status {};
             const bool empty = ::fstat(file.descriptor(), &status) == 0 && status.st_size == 0;
-            failure.words = empty                                           ? std::string("The file is empty")
-                            : isOtherKnownKind(source.get_source(), file.descriptor()) ? std::string(sentences::kNotRead)
-                                                                           : fmt::format("\"{}\" is not a known file format", name);
+            const bool other = !empty && isOtherKnownKind(source.get_source(), file.descriptor());
+            failure.words = empty   ? std::string("The file is empty")
+                            : other ? std::string(sentences::kNotRead)
+                                    : fmt::format("\"{}\" is not a known file format", name);
             return std::unexpected(make_error_code(ErrorCode::LoadFailed));
         }
         // The other loaders libvips picks by a file's contents take text or raw samples for a

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -31,12 +29,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
-
-// The job's decoder budget, as the process's is reckoned: a quarter of the machine's memory.
-std::uint64_t processBudget() {
-    return static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) /
-           4;
-}
 
 void put16(std::string& bytes, unsigned value) {
     bytes += static_cast<char>(value & 0xff);
@@ -201,7 +193,8 @@ const JobFileResult& resultOf(const test::JobRun& run, const fs::path& input) {
 // few dozen bytes can ask for gigabytes, the canvas being the screen or a frame that outgrows it.
 // Such a file fails before the frame is taken, as too large, beside a whole GIF that passes.
 TEST(RefusedInputs, AGifWhoseCanvasIsLargerThanTheBudgetFailsAsTooLarge) {
-    const auto side = static_cast<std::uint64_t>(std::ceil(std::sqrt(1.1 * static_cast<double>(processBudget()) / 4)));
+    const double budget = static_cast<double>(DecodeBudget::process().limit());
+    const auto side = static_cast<std::uint64_t>(std::ceil(std::sqrt(1.1 * budget / 4)));
     if (side > 65535) {
         GTEST_SKIP() << "the budget of this machine's memory holds the largest GIF";
     }

@@ -59,9 +59,10 @@ TEST(KilledClaimChild, DISABLED_KilledRun) {
                  std::getenv("PELMOR_TEST_PATTERN"), 1);
 }
 
-// Run by the test below in a process of its own: the run killed after it recorded its first claim
-// of a name, before the claim was made.
-TEST(KilledClaimChild, DISABLED_KilledBeforeClaim) {
+// Run by the tests below in a process of its own: the run killed at its first claim of a name,
+// after it recorded the claim and before it made it ("before"), or once it made it and before it
+// wrote the claim's words into it ("after").
+TEST(KilledClaimChild, DISABLED_KilledNearClaim) {
     test::SystemCallShim shim;
     ASSERT_TRUE(shim.loaded());
     const fs::path folder = std::getenv("PELMOR_TEST_FOLDER");
@@ -69,22 +70,18 @@ TEST(KilledClaimChild, DISABLED_KilledBeforeClaim) {
     const std::vector<fs::path> inputs = inputsIn(folder / "in", sizes);
     shim.refuseLinks(true);
     shim.refuseUnnamedFiles(true);
-    shim.killAtClaim();
+    if (std::string(std::getenv("PELMOR_TEST_KILL")) == "after") {
+        shim.killAfterClaim();
+    } else {
+        shim.killAtClaim();
+    }
     test::runJob(inputs, {}, folder / "out", ConflictPolicy::Rename, "{name}", 1);
 }
 
-// Run by the test below in a process of its own: the run killed once it made its first claim of a
-// name, before it wrote the claim's words into it.
-TEST(KilledClaimChild, DISABLED_KilledBeforeClaimWords) {
-    test::SystemCallShim shim;
-    ASSERT_TRUE(shim.loaded());
-    const fs::path folder = std::getenv("PELMOR_TEST_FOLDER");
-    test::PictureSizes sizes;
-    const std::vector<fs::path> inputs = inputsIn(folder / "in", sizes);
-    shim.refuseLinks(true);
-    shim.refuseUnnamedFiles(true);
-    shim.killAfterClaim();
-    test::runJob(inputs, {}, folder / "out", ConflictPolicy::Rename, "{name}", 1);
+// A run into the folder's "out", killed near its first claim (see above).
+testsupport::ChildOutcome killedNearClaim(const fs::path& folder, const std::string& when) {
+    return testsupport::runChildTest(testsupport::currentProgram(), "KilledClaimChild.DISABLED_KilledNearClaim",
+                                     folder, {"PELMOR_TEST_FOLDER=" + folder.string(), "PELMOR_TEST_KILL=" + when});
 }
 
 // Run by the test below in a process of its own, whose mount namespace holds the disk: under
@@ -170,9 +167,7 @@ TEST(KilledClaim, TheNextRunLeavesAFileItDidNotMakeUnderAClaimedName) {
     test::SystemCallShim shim;
     ASSERT_TRUE(shim.loaded());
     testsupport::TempDir dir;
-    const auto killed =
-        testsupport::runChildTest(testsupport::currentProgram(), "KilledClaimChild.DISABLED_KilledBeforeClaim",
-                                  dir.path(), {"PELMOR_TEST_FOLDER=" + dir.path().string()});
+    const auto killed = killedNearClaim(dir.path(), "before");
     ASSERT_EQ(killed.exitCode, -1) << "killed before its claim: " << killed.out << killed.err;
     test::PictureSizes sizes;
     const std::vector<fs::path> inputs = inputsIn(dir.path() / "in", sizes);
@@ -202,9 +197,7 @@ TEST(KilledClaim, TheNextRunTakesBackAClaimKilledBeforeItsWords) {
     test::SystemCallShim shim;
     ASSERT_TRUE(shim.loaded());
     testsupport::TempDir dir;
-    const auto killed =
-        testsupport::runChildTest(testsupport::currentProgram(), "KilledClaimChild.DISABLED_KilledBeforeClaimWords",
-                                  dir.path(), {"PELMOR_TEST_FOLDER=" + dir.path().string()});
+    const auto killed = killedNearClaim(dir.path(), "after");
     ASSERT_EQ(killed.exitCode, -1) << "killed after its claim: " << killed.out << killed.err;
     const fs::path out = dir.path() / "out";
     std::size_t claims = 0;
