@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <vips/vips8>
 
 #include "pelmor/image/damage/damageSentences.hpp"
+#include "pelmor/image/damage/pngChunkClaims.hpp"
 #include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
@@ -144,25 +146,25 @@ std::string pngChunk(const std::string& type, const std::string& data) {
     put32(chunk, static_cast<std::uint32_t>(data.size()));
     const std::string body = type + data;
     chunk += body;
-    std::uint32_t crc = 0xffffffffu;
-    for (const char c : body) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit) {
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-        }
-    }
-    put32(chunk, crc ^ 0xffffffffu);
+    put32(chunk, pngCrc(body));
     return chunk;
 }
 
-// A PNG's signature and header, then a text chunk that claims `claimed` bytes of which the file
-// holds three.
-std::string pngClaimingText(std::uint32_t claimed) {
+// A PNG's signature and header (grey, or a palette's with its palette), then a text chunk that
+// claims `claimed` bytes of which the file holds three.
+std::string pngClaimingText(std::uint32_t claimed, bool palette = false, bool paletteCrcFails = false) {
     std::string header;
     put32(header, 4);
     put32(header, 4);
-    header += std::string("\x08\x00\x00\x00\x00", 5);
+    header += palette ? std::string("\x08\x03\x00\x00\x00", 5) : std::string("\x08\x00\x00\x00\x00", 5);
     std::string bytes = std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header);
+    if (palette) {
+        std::string plte = pngChunk("PLTE", std::string("\x10\x20\x30", 3));
+        if (paletteCrcFails) {
+            plte.back() = static_cast<char>(plte.back() ^ 1);
+        }
+        bytes += plte;
+    }
     put32(bytes, claimed);
     bytes += "tEXtabc";
     return bytes;
@@ -227,19 +229,30 @@ TEST(RefusedInputs, AGifWhoseCanvasIsLargerThanTheBudgetFailsAsTooLarge) {
 }
 
 // A PNG of 44 bytes whose text chunk claims 1.4 GB fails as the file it is, one that ends before
-// its picture, without the memory its claim asks for; a whole PNG passes beside it.
+// its picture, without the memory its claim asks for (also behind a palette); a whole PNG passes
+// beside them.
 TEST(RefusedInputs, APngChunkThatClaimsMoreThanTheFileFailsWithoutItsMemory) {
     TempDir dir;
     fs::create_directories(dir.path() / "in");
     const fs::path claims = testsupport::writeFile(dir.path() / "in" / "claims.png", pngClaimingText(1'400'000'000));
+    const fs::path afterPalette =
+        testsupport::writeFile(dir.path() / "in" / "after-palette.png", pngClaimingText(1'400'000'000, true));
+    // libpng's read ends at the palette whose CRC fails, before the claim: its words stand.
+    const fs::path brokenPalette =
+        testsupport::writeFile(dir.path() / "in" / "broken-palette.png", pngClaimingText(1'400'000'000, true, true));
     const fs::path whole = test::writeImage(dir.path() / "in" / "whole.png", 40, 30);
     ASSERT_TRUE(testsupport::resetPeakMemory());
     const double before = testsupport::peakMemoryMb();
-    const test::JobRun run = test::runJob({claims, whole}, toPng(), dir.path() / "out", ConflictPolicy::Skip, "{name}", 1);
+    const test::JobRun run = test::runJob({claims, afterPalette, brokenPalette, whole}, toPng(), dir.path() / "out",
+                                          ConflictPolicy::Skip, "{name}", 1);
     EXPECT_LT(testsupport::peakMemoryMb() - before, 200.0) << "the chunk's claim was taken";
-    const JobFileResult& result = resultOf(run, claims);
-    EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed));
-    EXPECT_EQ(result.reason, sentences::kEndsEarly);
+    for (const auto& [input, reason] : {std::pair(claims, sentences::kEndsEarly),
+                                        std::pair(afterPalette, sentences::kEndsEarly),
+                                        std::pair(brokenPalette, sentences::kPalette)}) {
+        const JobFileResult& result = resultOf(run, input);
+        EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed)) << input.filename();
+        EXPECT_EQ(result.reason, reason) << input.filename();
+    }
     const JobFileResult& passed = resultOf(run, whole);
     EXPECT_FALSE(passed.error) << passed.reason;
     EXPECT_TRUE(samePicture(passed.output, whole));
