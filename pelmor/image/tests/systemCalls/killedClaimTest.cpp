@@ -84,6 +84,19 @@ testsupport::ChildOutcome killedNearClaim(const fs::path& folder, const std::str
                                      folder, {"PELMOR_TEST_FOLDER=" + folder.string(), "PELMOR_TEST_KILL=" + when});
 }
 
+// The run after a killed one, in the seam's folder without links, into the same output folder:
+// each picture written whole.
+test::JobRun runAgain(test::SystemCallShim& shim, const std::vector<fs::path>& inputs, const fs::path& out,
+                      const test::PictureSizes& sizes) {
+    shim.refuseLinks(true);
+    shim.refuseUnnamedFiles(true);
+    test::JobRun again = test::runJob(inputs, {}, out, ConflictPolicy::Rename);
+    shim.reset();
+    EXPECT_EQ(again.summary.succeeded, inputs.size());
+    EXPECT_TRUE(test::picturesLost(again, sizes).empty());
+    return again;
+}
+
 // Run by the test below in a process of its own, whose mount namespace holds the disk: under
 // Rename and Skip a run killed between its claim and its move, then a run again.
 TEST(KilledClaimChild, DISABLED_OnOneDisk) {
@@ -176,12 +189,7 @@ TEST(KilledClaim, TheNextRunLeavesAFileItDidNotMakeUnderAClaimedName) {
     for (const fs::path& input : inputs) {
         std::ofstream(out / input.filename()).flush();
     }
-    shim.refuseLinks(true);
-    shim.refuseUnnamedFiles(true);
-    const test::JobRun again = test::runJob(inputs, {}, out, ConflictPolicy::Rename);
-    shim.reset();
-    EXPECT_EQ(again.summary.succeeded, inputs.size());
-    EXPECT_TRUE(test::picturesLost(again, sizes).empty());
+    const test::JobRun again = runAgain(shim, inputs, out, sizes);
     for (const JobFileResult& result : again.results) {
         EXPECT_EQ(result.output.filename(), fs::path(result.input.stem().string() + " (1).png"))
             << "written beside the user's file of its name";
@@ -208,12 +216,7 @@ TEST(KilledClaim, TheNextRunTakesBackAClaimKilledBeforeItsWords) {
 
     test::PictureSizes sizes;
     const std::vector<fs::path> inputs = inputsIn(dir.path() / "in", sizes);
-    shim.refuseLinks(true);
-    shim.refuseUnnamedFiles(true);
-    const test::JobRun again = test::runJob(inputs, {}, out, ConflictPolicy::Rename);
-    shim.reset();
-    EXPECT_EQ(again.summary.succeeded, inputs.size());
-    EXPECT_TRUE(test::picturesLost(again, sizes).empty());
+    const test::JobRun again = runAgain(shim, inputs, out, sizes);
     for (const JobFileResult& result : again.results) {
         EXPECT_EQ(result.output.filename(), result.input.filename()) << result.error.message() << ": " << result.reason;
     }
