@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -95,6 +96,32 @@ std::uint64_t decodedBytes(const vips::VImage& header, int shrink) {
     const auto height = static_cast<std::uint64_t>(header.height() / shrink + 1);
     return width * height * static_cast<std::uint64_t>(header.bands()) *
            static_cast<std::uint64_t>(vips_format_sizeof(header.format()));
+}
+
+std::uint64_t loaderHeldBytes(const vips::VImage& header) {
+    const char* loader = nullptr;
+    if (vips_image_get_typeof(header.get_image(), VIPS_META_LOADER) == 0 ||
+        vips_image_get_string(header.get_image(), VIPS_META_LOADER, &loader) != 0 || loader == nullptr) {
+        return 0;
+    }
+    const std::string_view name(loader);
+    const auto width = static_cast<std::uint64_t>(header.width());
+    const auto height = static_cast<std::uint64_t>(vips_image_get_page_height(header.get_image()));
+    if (name.starts_with("gifload")) {
+        return width * height * 4;
+    }
+    // The frame, and the picture libwebp decodes before it fills the frame.
+    if (name.starts_with("webpload")) {
+        return width * height * 8;
+    }
+    int interlaced = 0;
+    const bool wholePng = name.starts_with("pngload") && vips_image_get_typeof(header.get_image(), "interlaced") != 0 &&
+                          vips_image_get_int(header.get_image(), "interlaced", &interlaced) == 0 && interlaced != 0;
+    if (wholePng || name.starts_with("heifload")) {
+        return width * height * static_cast<std::uint64_t>(header.bands()) *
+               static_cast<std::uint64_t>(vips_format_sizeof(header.format()));
+    }
+    return 0;
 }
 
 std::string tooLargeToDecode(std::uint64_t width, std::uint64_t height) {

@@ -57,6 +57,7 @@ public:
     // inside `aside`, holding none of the budget, and the share is tried again after it.
     std::optional<Reservation> reserveWaiting(std::uint64_t bytes, std::stop_token stop, const Aside& aside);
     std::uint64_t inUse() const;
+    std::uint64_t limit() const { return limit_; }
 
 private:
     void giveBack(std::uint64_t bytes);
@@ -70,6 +71,13 @@ private:
 // The memory the opened image takes decoded in full, `shrink` times smaller where its loader
 // shrinks while decoding (shrinksOnLoad).
 std::uint64_t decodedBytes(const vips::VImage& header, int shrink);
+
+// The memory the opened image's loader takes beside the pixels it hands on, however they are
+// read: libvips' GIF reader holds a frame of the whole canvas at 4 bytes a pixel, its WebP reader
+// such a frame and libwebp's own picture beside it (between 6 and 7 bytes a pixel measured, 8
+// charged), libheif decodes the whole picture, libvips' PNG reader an interlaced one; 0 for the
+// loaders that decode a strip or a line at a time.
+std::uint64_t loaderHeldBytes(const vips::VImage& header);
 
 // The reason of a picture of that size whose decode would take more than the whole budget.
 std::string tooLargeToDecode(std::uint64_t width, std::uint64_t height);

@@ -15,14 +15,17 @@
 
 #include <fmt/format.h>
 
+#include "pelmor/image/damage/damageSentences.hpp"
 #include "pelmor/image/damage/formatEntries.hpp"
 #include "pelmor/image/damage/heifItems.hpp"
+#include "pelmor/image/damage/pngChunkClaims.hpp"
 #include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/files/decodeFolder.hpp"
 #include "pelmor/image/files/descriptorTarget.hpp"
 #include "pelmor/image/files/exifBlock.hpp"
 #include "pelmor/image/files/formatSignature.hpp"
 #include "pelmor/image/files/inputFile.hpp"
+#include "pelmor/image/files/otherKinds.hpp"
 #include "pelmor/image/files/rgbaTiff.hpp"
 #include "pelmor/image/files/savedOrientation.hpp"
 #include "pelmor/image/files/separatePlanesTiff.hpp"
@@ -238,9 +241,23 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             // libvips' text would say "source": the reason names the file.
             struct stat status {};
             const bool empty = ::fstat(file.descriptor(), &status) == 0 && status.st_size == 0;
-            failure.words =
-                empty ? std::string("The file is empty") : fmt::format("\"{}\" is not a known file format", name);
+            const bool other = !empty && isOtherKnownKind(source.get_source(), file.descriptor());
+            failure.words = empty   ? std::string("The file is empty")
+                            : other ? std::string(sentences::kNotRead)
+                                    : fmt::format("\"{}\" is not a known file format", name);
             return std::unexpected(make_error_code(ErrorCode::LoadFailed));
+        }
+        // The other loaders libvips picks by a file's contents take text or raw samples for a
+        // picture.
+        if (!isEngineLoader(loader)) {
+            failure.words = sentences::kNotRead;
+            return std::unexpected(make_error_code(ErrorCode::LoadFailed));
+        }
+        if (std::string_view(loader) == "VipsForeignLoadPngSource") {
+            if (const std::string_view claim = pngClaimBeyondFile(file.descriptor()); !claim.empty()) {
+                failure.words = claim;
+                return std::unexpected(make_error_code(ErrorCode::LoadFailed));
+            }
         }
         // libheif ends the process on a derived picture that names no picture of the file.
         if (std::string_view(loader) == "VipsForeignLoadHeifSource") {

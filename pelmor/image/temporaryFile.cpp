@@ -133,14 +133,28 @@ std::string claimedBy(int fd) {
     return text.find_first_of("/\n") == std::string::npos ? text : std::string();
 }
 
-// Whether the file of that name in the folder is a claim that no move went over: it holds the
-// claim's words and nothing else. A file of the same name that anyone else made is not.
+// A claim is made with no permission at all, which its creation gives it in the same step as the
+// name: nothing else a user keeps is so. A run killed before the claim held its words left it
+// empty, with that mark alone to tell it from a user's empty file of the name.
+constexpr mode_t kClaimMode = 0;
+
+// Whether the file of that name in the folder is a claim that no move went over: one of ours with
+// a claim's mode, empty or as long as the claim's words (which that mode may keep from being read
+// back), or one that holds the claim's words and nothing else. A file of the same name that
+// anyone else made is not.
 bool isUnmovedClaim(int folder, const std::string& name) {
+    const std::string words = claimText(name.c_str());
+    struct stat marked {};
+    if (::fstatat(folder, name.c_str(), &marked, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(marked.st_mode) &&
+        (marked.st_mode & 07777) == kClaimMode && marked.st_uid == ::geteuid() &&
+        (marked.st_size == 0 || static_cast<std::size_t>(marked.st_size) == words.size())) {
+        return true;
+    }
     const int fd = ::openat(folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
-    const std::string expected = claimText(name.c_str());
+    const std::string& expected = words;
     std::string held(expected.size() + 1, '\0');
     struct stat status {};
     const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
@@ -163,11 +177,12 @@ int claimAndMove(int folder, const char* from, const char* to) {
     if (const std::error_code error = recordClaim(*record, to)) {
         return error.value();
     }
-    const int claim = ::openat(folder, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int claim = ::openat(folder, to, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kClaimMode);
     if (claim < 0) {
         return errno;
     }
-    // What tells the sweep that the claim is ours; one that cannot hold it is only never swept.
+    // What tells the sweep that the claim is ours where the file system keeps no modes; one
+    // there that cannot hold it is only never swept.
     static_cast<void>(writeAll(claim, claimText(to)));
     // Whoever may write the folder may have put something of theirs over the claim: that stays.
     int error = stillNamed(claim, folder, to) ? 0 : EEXIST;

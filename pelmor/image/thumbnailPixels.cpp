@@ -46,6 +46,8 @@ std::expected<Header, std::error_code> headerOf(const InputFile& file, int maxSi
     read.bytes = decodedBytes(*header, read.shrink);
     read.pixels = read.bytes / static_cast<std::uint64_t>(header->bands()) /
                   static_cast<std::uint64_t>(vips_format_sizeof(header->format()));
+    // A GIF's or WebP's whole frame, beside what the thumbnail is shrunk from.
+    read.bytes += loaderHeldBytes(*header);
     return read;
 }
 

@@ -25,5 +25,7 @@ inline constexpr std::string_view kExifCheck = "The file is damaged: its EXIF da
 inline constexpr std::string_view kNoPicture = "The file holds no picture";
 inline constexpr std::string_view kTooLarge = "The file is damaged, or its picture is too large to read";
 inline constexpr std::string_view kDamaged = "The file is damaged or ends early";
+// A file that no loader of the formats the engine reads is for.
+inline constexpr std::string_view kNotRead = "Pelmor does not read files of this kind";
 
 }  // namespace pelmor::image::sentences

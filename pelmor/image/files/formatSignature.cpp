@@ -73,6 +73,13 @@ const char* loaderOfSignature(int descriptor, std::string_view extension) {
     return nullptr;
 }
 
+bool isEngineLoader(const char* loader) {
+    static constexpr std::array kLoaders{"VipsForeignLoadJpegSource"sv, "VipsForeignLoadPngSource"sv,
+                                         "VipsForeignLoadNsgifSource"sv, std::string_view(kTiffLoader),
+                                         "VipsForeignLoadWebpSource"sv, "VipsForeignLoadHeifSource"sv};
+    return loader != nullptr && std::find(kLoaders.begin(), kLoaders.end(), std::string_view(loader)) != kLoaders.end();
+}
+
 bool isTiffLoader(const char* loader) { return loader != nullptr && std::string_view(loader) == kTiffLoader; }
 
 }  // namespace pelmor::image

@@ -12,6 +12,11 @@ namespace pelmor::image {
 // says how. Read without moving the file's offset, which the file's libvips sources share.
 const char* loaderOfSignature(int descriptor, std::string_view extension);
 
+// Whether the libvips loader is one of the formats the engine reads: JPEG, PNG, GIF, TIFF, WebP
+// and HEIF/AVIF. libvips picks others from a file's contents too (matrix and CSV text, netpbm,
+// FITS, its own format, …), which read whatever bytes they are given as a picture.
+bool isEngineLoader(const char* loader);
+
 // Whether the loader (of loaderOfSignature, or null) is libvips' TIFF loader.
 bool isTiffLoader(const char* loader);
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "pelmor/image/damage/damageSentences.hpp"
 #include "pelmor/image/damage/damageWords.hpp"
 #include "pelmor/image/job/decoderWords.hpp"
 
@@ -49,7 +50,7 @@ bool isPlumbing(const Line& line) {
 std::string_view plainly(std::string_view message) {
     // The loaders that parse untrusted formats with large libraries are blocked on purpose.
     if (holds(message, "operation is blocked")) {
-        return "Pelmor does not read files of this kind";
+        return sentences::kNotRead;
     }
     return {};
 }

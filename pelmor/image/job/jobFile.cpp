@@ -201,12 +201,12 @@ std::error_code JobFile::readAndSave(VipsErrorText& text) {
         file_.emplace(std::move(*file));
     }
     // While it waits for its decoder's memory the file holds no turn at libvips' text.
-    const DecodeBudget::Aside aside = [&text](const std::function<bool()>& wait) { return text.aside(wait); };
-    jpeg_ = JpegCheck::of(file_->descriptor(), DecodeBudget::process(), stop_, aside);
+    aside_ = [&text](const std::function<bool()>& wait) { return text.aside(wait); };
+    jpeg_ = JpegCheck::of(file_->descriptor(), DecodeBudget::process(), stop_, aside_);
     if (jpeg_ && jpeg_->stopped()) {
         return make_error_code(ErrorCode::Stopped);
     }
-    if (const auto refused = holdPlanesMemory(aside)) {
+    if (const auto refused = holdPlanesMemory(aside_)) {
         return refused;
     }
     if (jpeg_ && !jpeg_->refusal().empty()) {
@@ -408,6 +408,22 @@ std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream,
     pages_ = pageCountOf(*header);
     plan_ = planLoad(*header, mayStream, strictJpeg);
     Decoded decoded;
+    // Taken before the loader's first pixel, streamed or not. Such a file holds none of the budget
+    // while it waits: its loader is neither a JPEG's nor a TIFF's.
+    if (const std::uint64_t held = loaderHeldBytes(*header); held > 0) {
+        std::optional<DecodeBudget::Reservation> memory =
+            DecodeBudget::process().reserveWaiting(held, stop_, aside_);
+        if (!memory) {
+            return std::unexpected(make_error_code(ErrorCode::Stopped));
+        }
+        if (!memory->held()) {
+            reason_ = tooLargeToDecode(static_cast<std::uint64_t>(header->width()),
+                                       static_cast<std::uint64_t>(vips_image_get_page_height(header->get_image())));
+            reasonFromLibvips_ = false;
+            return std::unexpected(make_error_code(ErrorCode::LoadFailed));
+        }
+        decoded.loaderMemory = std::move(*memory);
+    }
     const bool streamed = plan_.access == LoadAccess::Sequential;
     if (!streamed) {
         decoded.memory = DecodeBudget::process().reserve(decodedBytes(*header, plan_.shrink));

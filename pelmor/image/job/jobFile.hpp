@@ -44,6 +44,8 @@ private:
     struct Decoded {
         vips::VImage image;
         DecodeBudget::Reservation memory;
+        // What its loader holds beside them (loaderHeldBytes).
+        DecodeBudget::Reservation loaderMemory;
     };
 
     std::error_code claim(std::int32_t width);
@@ -79,6 +81,8 @@ private:
     std::optional<InputFile> file_;
     // A JPEG input's verdicts, and its decoder's memory held for the file's way.
     std::optional<JpegCheck> jpeg_;
+    // A wait for memory, with the file's turn at libvips' text set aside meanwhile.
+    DecodeBudget::Aside aside_;
     // What a TIFF in separate planes holds while it decodes, held for the file's way.
     DecodeBudget::Reservation planesMemory_;
     // The claimed output, and its name as the pattern gave it, relative to the output folder.

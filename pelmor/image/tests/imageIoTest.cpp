@@ -264,9 +264,14 @@ TEST(ImageIo, UntrustedLoadersAreBlocked) {
     EXPECT_EQ(loadImage(svg).error(), make_error_code(ErrorCode::LoadFailed));
     EXPECT_EQ(loadImage(pdf).error(), make_error_code(ErrorCode::LoadFailed));
 
-    // The SVG itself is fine: it loads once the block is lifted.
+    // The SVG itself is fine: libvips loads it once the block is lifted (the engine still reads
+    // no SVG).
     vips_block_untrusted_set(FALSE);
-    const bool loadsUnblocked = loadImage(svg).has_value();
+    bool loadsUnblocked = false;
+    try {
+        loadsUnblocked = vips::VImage::new_from_file(svg.c_str()).width() == 8;
+    } catch (const vips::VError&) {
+    }
     vips_block_untrusted_set(TRUE);
     if (vips_foreign_find_load(svg.string().c_str()) != nullptr) {
         EXPECT_TRUE(loadsUnblocked);

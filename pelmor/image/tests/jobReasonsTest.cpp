@@ -322,7 +322,11 @@ TEST(JobReasons, PreviewsFillingTheirMemoryBesideARunAllComeThrough) {
     const TempDir dir;
     const fs::path whole = test::writeImage(dir / "whole.webp", 300, 200);
     const std::vector<fs::path> previews(4, whole);
-    const PreviewsBeside seen = runsBesidePreviews(dir, previews, 8, 300ULL * 200 * 4);
+    // What one preview takes: its pixels, and its loader's frame beside them.
+    const auto header = loadImage(whole);
+    ASSERT_TRUE(header);
+    const std::uint64_t one = decodedBytes(*header, 1) + loaderHeldBytes(*header);
+    const PreviewsBeside seen = runsBesidePreviews(dir, previews, 8, one);
     EXPECT_GT(seen.decoded, 0);
     EXPECT_EQ(seen.shown, seen.decoded);
 }

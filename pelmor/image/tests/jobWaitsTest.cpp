@@ -37,11 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 
-// The job's decoder budget, as the process's is reckoned: a quarter of the machine's memory.
-std::uint64_t processBudget() {
-    return static_cast<std::uint64_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE)) /
-           4;
-}
+// The job's decoder budget: a quarter of the machine's memory.
+std::uint64_t processBudget() { return DecodeBudget::process().limit(); }
 
 std::uint64_t decoderBytesOf(const fs::path& jpeg) {
     const int descriptor = ::open(jpeg.c_str(), O_RDONLY | O_CLOEXEC);

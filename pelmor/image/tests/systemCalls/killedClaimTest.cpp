@@ -59,9 +59,10 @@ TEST(KilledClaimChild, DISABLED_KilledRun) {
                  std::getenv("PELMOR_TEST_PATTERN"), 1);
 }
 
-// Run by the test below in a process of its own: the run killed after it recorded its first claim
-// of a name, before the claim was made.
-TEST(KilledClaimChild, DISABLED_KilledBeforeClaim) {
+// Run by the tests below in a process of its own: the run killed at its first claim of a name,
+// after it recorded the claim and before it made it ("before"), or once it made it and before it
+// wrote the claim's words into it ("after").
+TEST(KilledClaimChild, DISABLED_KilledNearClaim) {
     test::SystemCallShim shim;
     ASSERT_TRUE(shim.loaded());
     const fs::path folder = std::getenv("PELMOR_TEST_FOLDER");
@@ -69,8 +70,31 @@ TEST(KilledClaimChild, DISABLED_KilledBeforeClaim) {
     const std::vector<fs::path> inputs = inputsIn(folder / "in", sizes);
     shim.refuseLinks(true);
     shim.refuseUnnamedFiles(true);
-    shim.killAtClaim();
+    if (std::string(std::getenv("PELMOR_TEST_KILL")) == "after") {
+        shim.killAfterClaim();
+    } else {
+        shim.killAtClaim();
+    }
     test::runJob(inputs, {}, folder / "out", ConflictPolicy::Rename, "{name}", 1);
+}
+
+// A run into the folder's "out", killed near its first claim (see above).
+testsupport::ChildOutcome killedNearClaim(const fs::path& folder, const std::string& when) {
+    return testsupport::runChildTest(testsupport::currentProgram(), "KilledClaimChild.DISABLED_KilledNearClaim",
+                                     folder, {"PELMOR_TEST_FOLDER=" + folder.string(), "PELMOR_TEST_KILL=" + when});
+}
+
+// The run after a killed one, in the seam's folder without links, into the same output folder:
+// each picture written whole.
+test::JobRun runAgain(test::SystemCallShim& shim, const std::vector<fs::path>& inputs, const fs::path& out,
+                      const test::PictureSizes& sizes) {
+    shim.refuseLinks(true);
+    shim.refuseUnnamedFiles(true);
+    test::JobRun again = test::runJob(inputs, {}, out, ConflictPolicy::Rename);
+    shim.reset();
+    EXPECT_EQ(again.summary.succeeded, inputs.size());
+    EXPECT_TRUE(test::picturesLost(again, sizes).empty());
+    return again;
 }
 
 // Run by the test below in a process of its own, whose mount namespace holds the disk: under
@@ -156,9 +180,7 @@ TEST(KilledClaim, TheNextRunLeavesAFileItDidNotMakeUnderAClaimedName) {
     test::SystemCallShim shim;
     ASSERT_TRUE(shim.loaded());
     testsupport::TempDir dir;
-    const auto killed =
-        testsupport::runChildTest(testsupport::currentProgram(), "KilledClaimChild.DISABLED_KilledBeforeClaim",
-                                  dir.path(), {"PELMOR_TEST_FOLDER=" + dir.path().string()});
+    const auto killed = killedNearClaim(dir.path(), "before");
     ASSERT_EQ(killed.exitCode, -1) << "killed before its claim: " << killed.out << killed.err;
     test::PictureSizes sizes;
     const std::vector<fs::path> inputs = inputsIn(dir.path() / "in", sizes);
@@ -167,16 +189,39 @@ TEST(KilledClaim, TheNextRunLeavesAFileItDidNotMakeUnderAClaimedName) {
     for (const fs::path& input : inputs) {
         std::ofstream(out / input.filename()).flush();
     }
-    shim.refuseLinks(true);
-    shim.refuseUnnamedFiles(true);
-    const test::JobRun again = test::runJob(inputs, {}, out, ConflictPolicy::Rename);
-    shim.reset();
-    EXPECT_EQ(again.summary.succeeded, inputs.size());
-    EXPECT_TRUE(test::picturesLost(again, sizes).empty());
+    const test::JobRun again = runAgain(shim, inputs, out, sizes);
     for (const JobFileResult& result : again.results) {
         EXPECT_EQ(result.output.filename(), fs::path(result.input.stem().string() + " (1).png"))
             << "written beside the user's file of its name";
         EXPECT_TRUE(fs::exists(out / result.input.filename())) << "the user's " << result.input.filename() << " kept";
+    }
+}
+
+// A run killed as soon as its claim of a name exists, before the claim holds any words, leaves an
+// empty file under the output's name: the next run's sweep takes it back as its record names it,
+// and writes each picture under its own name. The user's empty files of those names stay (the
+// test above).
+TEST(KilledClaim, TheNextRunTakesBackAClaimKilledBeforeItsWords) {
+    test::SystemCallShim shim;
+    ASSERT_TRUE(shim.loaded());
+    testsupport::TempDir dir;
+    const auto killed = killedNearClaim(dir.path(), "after");
+    ASSERT_EQ(killed.exitCode, -1) << "killed after its claim: " << killed.out << killed.err;
+    const fs::path out = dir.path() / "out";
+    std::size_t claims = 0;
+    for (const auto& entry : fs::directory_iterator(out)) {
+        claims += entry.path().filename().string().starts_with(".pelmor-") ? 0u : 1u;
+    }
+    ASSERT_EQ(claims, 1u) << "the killed run's one claim, empty, under an output's name";
+
+    test::PictureSizes sizes;
+    const std::vector<fs::path> inputs = inputsIn(dir.path() / "in", sizes);
+    const test::JobRun again = runAgain(shim, inputs, out, sizes);
+    for (const JobFileResult& result : again.results) {
+        EXPECT_EQ(result.output.filename(), result.input.filename()) << result.error.message() << ": " << result.reason;
+    }
+    for (const auto& entry : fs::directory_iterator(out)) {
+        EXPECT_GT(entry.file_size(), 0u) << entry.path().filename() << " is left empty";
     }
 }
 

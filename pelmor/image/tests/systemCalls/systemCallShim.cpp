@@ -70,6 +70,9 @@ bool killAtClaimMove = false;
 // The process is killed at the next exclusive creation of a name that is no temporary's: after
 // the claim of that name was recorded, before it was made.
 bool killAtClaim = false;
+// The process is killed just after its next exclusive creation of a name that is no temporary's:
+// the claim made, before its words were written into it.
+bool killAfterClaim = false;
 // The next folder opened by a path that begins so is removed just before, once (another start's
 // sweep).
 std::string removedBeforeOpen;
@@ -284,6 +287,9 @@ int opened(int (*next)(int, const char*, int, ...), int folder, const char* path
     if (fd >= 0 && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && !name.starts_with(".pelmor-")) {
         const std::string made = pathOf(folder) + "/" + name;
         std::lock_guard lock(mutex);
+        if (killAfterClaim && !std::filesystem::path(name).filename().string().starts_with(".pelmor-")) {
+            ::raise(SIGKILL);
+        }
         if (holdClaimMs > 0 && heldClaim.empty() && !foldingFolder.empty() && made.starts_with(foldingFolder + "/")) {
             heldClaim = made;
             heldClaimOwner = std::this_thread::get_id();
@@ -541,6 +547,7 @@ void pelmorShimReset() {
     beforeFlushWith = nullptr;
     killAtClaimMove = false;
     killAtClaim = false;
+    killAfterClaim = false;
     removedBeforeOpen.clear();
     holdClaimMs = 0;
     heldClaim.clear();
@@ -618,6 +625,11 @@ void pelmorShimKillAtClaimMove() {
 void pelmorShimKillAtClaim() {
     std::lock_guard lock(mutex);
     killAtClaim = true;
+}
+
+void pelmorShimKillAfterClaim() {
+    std::lock_guard lock(mutex);
+    killAfterClaim = true;
 }
 
 void pelmorShimRemoveBeforeOpen(const char* prefix) {

@@ -32,6 +32,7 @@ public:
           callBeforeFlush_(find<void(void (*)(void*), void*)>("pelmorShimCallBeforeFlush")),
           killAtClaimMove_(find<void()>("pelmorShimKillAtClaimMove")),
           killAtClaim_(find<void()>("pelmorShimKillAtClaim")),
+          killAfterClaim_(find<void()>("pelmorShimKillAfterClaim")),
           removeBeforeOpen_(find<void(const char*)>("pelmorShimRemoveBeforeOpen")),
           refuseNameCharacters_(find<void(const char*, int)>("pelmorShimRefuseNameCharacters")),
           note_(find<void(const char*)>("pelmorShimNote")),
@@ -50,7 +51,7 @@ public:
     bool loaded() const {
         return reset_ && failFsync_ && failFlock_ && refuseUnnamed_ && refuseLinks_ && failWrite_ && writes_ && killAtWrite_ &&
                slowFsync_ && swapBeforeMove_ && foldLetterCase_ && holdClaim_ && removeBeforeFlush_ &&
-               callBeforeFlush_ && killAtClaimMove_ && killAtClaim_ && removeBeforeOpen_ && refuseNameCharacters_ &&
+               callBeforeFlush_ && killAtClaimMove_ && killAtClaim_ && killAfterClaim_ && removeBeforeOpen_ && refuseNameCharacters_ &&
                note_ && log_;
     }
 
@@ -97,6 +98,9 @@ public:
     // The process is killed (SIGKILL) just before its next exclusive creation of a name that is no
     // temporary's: between the record of a claim of the name and the claim.
     void killAtClaim() { killAtClaim_(); }
+    // The process is killed (SIGKILL) just after its next exclusive creation of a name that is no
+    // temporary's: between the claim of the name and the claim's words written into it.
+    void killAfterClaim() { killAfterClaim_(); }
     // The next folder opened by a path that begins with the prefix is removed with all it holds
     // just before, once, as another start's sweep may.
     void removeBeforeOpen(const std::string& prefix) { removeBeforeOpen_(prefix.c_str()); }
@@ -143,6 +147,7 @@ private:
     void (*callBeforeFlush_)(void (*)(void*), void*);
     void (*killAtClaimMove_)();
     void (*killAtClaim_)();
+    void (*killAfterClaim_)();
     void (*removeBeforeOpen_)(const char*);
     void (*refuseNameCharacters_)(const char*, int);
     void (*note_)(const char*);
