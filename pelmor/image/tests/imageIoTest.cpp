@@ -135,10 +135,19 @@ TEST(ImageIo, FailuresCarryTheirCodes) {
     EXPECT_EQ(saveImage(image, dir / "unknown.xyz", {}), make_error_code(ErrorCode::SaveFailed));
 }
 
-// libvips' loaders would carry on past the end of the data and fill the rest with grey. libvips
-// can also finish a save although its loader failed on one of its workers (now and then, on a busy
-// machine): the loader's line, in the reading thread's text or in what libvips' shared text took
-// meanwhile, is then what fails the file (see JobFile::pass).
+// Whether libvips' JPEG decoder said anything: it words a cut file's failure as it does its
+// warnings, and no loader's name is in its lines.
+bool saidByJpegDecoder(const std::vector<std::string>& lines) {
+    return std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("VipsJpeg: "); });
+}
+
+// libvips' loaders would carry on past the end of the data and fill the rest with grey. A libvips
+// that calls its own threadpool can also finish a save although its loader failed on one of its
+// workers (now and then, on a busy machine): the loader's reason is then what fails the file. That
+// is a loader's line, in the reading thread's text or in what libvips' shared text took meanwhile
+// (see JobFile::pass), or a JPEG decoder's line, which reaches the reading thread's text through
+// libjpeg however libvips is linked: a run never writes what a read whose decoder spoke saved, but
+// judges the file by those lines (see JobFile::judgeStrictRead).
 TEST(ImageIo, TruncatedFilesFailWithLibvipsReason) {
     TempDir dir;
     for (const std::string name : {"cut.jpg", "cut.png"}) {
@@ -157,7 +166,8 @@ TEST(ImageIo, TruncatedFilesFailWithLibvipsReason) {
             }
             const std::optional<std::vector<std::string>> seen =
                 text.ownsReasons() ? std::optional(text.lines()) : VipsErrorText::sharedLinesSince(end);
-            EXPECT_TRUE(!seen || fromLoader(*seen)) << "saved without its loader's line";
+            const bool decoderSaid = !VipsErrorText::capturing() && saidByJpegDecoder(text.lines());
+            EXPECT_TRUE(!seen || fromLoader(*seen) || decoderSaid) << "saved without its loader's line";
         }
     }
 }
