@@ -110,18 +110,8 @@ std::vector<Form> forms() {
     std::vector<Form> list;
     list.push_back({"Pillow float grey 0 to 1", [](const fs::path& file, const fs::path& folder, std::mt19937_64& random) {
                         const TiffLayout layout{.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1};
-                        const TiffSamples samples = samplesOf(layout, random);
-                        const fs::path raw = folder / "grey.f32";
-                        std::FILE* out = std::fopen(raw.c_str(), "wb");
-                        ASSERT_NE(out, nullptr);
-                        std::fwrite(samples.bytes.data(), 1, samples.bytes.size(), out);
-                        std::fclose(out);
-                        run({"/usr/bin/python3", "-c",
-                             "import sys\nfrom PIL import Image\n"
-                             "Image.frombytes('F', (int(sys.argv[3]), int(sys.argv[4])), open(sys.argv[1], 'rb').read())"
-                             ".save(sys.argv[2])\n",
-                             raw.string(), file.string(), std::to_string(kWidth), std::to_string(kHeight)},
-                            folder, file);
+                        ASSERT_EQ(pelmor::image::corpus::writePillowFloatGrey(file, samplesOf(layout, random), folder),
+                                  "");
                     }});
     list.push_back({"libtiff float grey 0 to 1", libtiff({.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1})});
     list.push_back({"libvips float grey 0 to 255", [](const fs::path& file, const fs::path&, std::mt19937_64& random) {

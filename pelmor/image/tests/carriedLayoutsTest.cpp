@@ -129,16 +129,7 @@ std::vector<Form> forms(std::mt19937_64& random) {
     list.push_back({"Pillow float grey", [&random](const fs::path& file, const fs::path& reference, const fs::path& folder) {
                         const TiffLayout layout{.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1};
                         const TiffSamples samples = samplesOf(layout, random);
-                        const fs::path raw = folder / "grey.f32";
-                        std::FILE* out = std::fopen(raw.c_str(), "wb");
-                        ASSERT_NE(out, nullptr);
-                        std::fwrite(samples.bytes.data(), 1, samples.bytes.size(), out);
-                        std::fclose(out);
-                        run({"/usr/bin/python3", "-c",
-                             "import sys\nfrom PIL import Image\n"
-                             "Image.frombytes('F', (45, 37), open(sys.argv[1], 'rb').read()).save(sys.argv[2])\n",
-                             raw.string(), file.string()},
-                            folder, file);
+                        ASSERT_EQ(corpus::writePillowFloatGrey(file, samples, folder), "");
                         (imageOf(layout, samples, VIPS_INTERPRETATION_B_W) * 65535.0)
                             .rint()
                             .cast(VIPS_FORMAT_USHORT)

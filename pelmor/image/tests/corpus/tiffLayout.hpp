@@ -38,4 +38,10 @@ TiffSamples randomSamples(const TiffLayout& layout, int width, int height, std::
 // False when libtiff did not write the whole file.
 bool writeTiff(const std::filesystem::path& path, const TiffLayout& layout, const TiffSamples& samples);
 
+// Pillow's float grey TIFF (mode F, as numeric programs write it) of one band of 32-bit float
+// samples, written by python3 from a raw copy in `scratch`; what Pillow said where it wrote
+// nothing, else empty.
+std::string writePillowFloatGrey(const std::filesystem::path& path, const TiffSamples& samples,
+                                 const std::filesystem::path& scratch);
+
 }  // namespace pelmor::image::corpus
