@@ -21,6 +21,7 @@
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/tests/corpus/tiffLayout.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
+#include "pelmor/image/tests/packagedWriter.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "testing/childProcess.hpp"
 #include "testing/peakMemory.hpp"
@@ -37,12 +38,8 @@ using pelmor::image::corpus::TiffSamples;
 constexpr int kWidth = 700;
 constexpr int kHeight = 460;
 
-// Runs a writer of the system's packages; fails the test where it wrote nothing.
 void run(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& written) {
-    static int count = 0;
-    const testsupport::ChildOutcome outcome =
-        testsupport::runToEnd({.argv = argv}, folder, fmt::format("writer-{}", count++));
-    ASSERT_TRUE(fs::exists(written) && fs::file_size(written) > 0) << argv.front() << ": " << outcome.err;
+    image::test::runPackagedWriter(argv, folder, written);
 }
 
 TiffSamples samplesOf(const TiffLayout& layout, std::mt19937_64& random) {

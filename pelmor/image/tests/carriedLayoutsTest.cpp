@@ -20,6 +20,7 @@
 #include "pelmor/image/tests/corpus/carriedPicture.hpp"
 #include "pelmor/image/tests/corpus/tiffLayout.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
+#include "pelmor/image/tests/packagedWriter.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "pelmor/image/tests/tiffFields.hpp"
 #include "testing/childProcess.hpp"
@@ -31,12 +32,8 @@ namespace fs = std::filesystem;
 using corpus::TiffLayout;
 using corpus::TiffSamples;
 
-// Runs a writer of the system's packages; fails the test where it wrote nothing.
 void run(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& written) {
-    static int count = 0;
-    const testsupport::ChildOutcome outcome =
-        testsupport::runToEnd({.argv = argv}, folder, fmt::format("writer-{}", count++));
-    ASSERT_TRUE(fs::exists(written) && fs::file_size(written) > 0) << argv.front() << ": " << outcome.err;
+    test::runPackagedWriter(argv, folder, written);
 }
 
 // A picture of smooth fields with noise, as a photo has, in the layout's samples.
