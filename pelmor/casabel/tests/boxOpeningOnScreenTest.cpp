@@ -283,40 +283,49 @@ TEST_F(BoxOpeningChild, DISABLED_StopQuestionOfARunThatEnds) {
     ASSERT_EQ(xClient({"xdotool", "mousemove", std::to_string(run.x), std::to_string(run.y), "click", "1"}).exitCode, 0);
     loop.until([&] { return probe(*window).running() && gateStep.gate().held() == files; });
 
+    // Each wait below ends, at the latest, a third of the hang limit after the press, so that the
+    // child reports within its parent's wait; `stuck` then names what never came.
     bool released = false;
-    bool outlived = false;
+    std::string stuck;
     test::XPlace questionPlace;
     std::string whileAsked;
+    std::string waitingFor = "the question drawn on the screen";
     const auto deadline = std::chrono::steady_clock::now() + testsupport::hangLimit() / 3;
     vistral::ui::Timer poller;
     poller.onExpired().connect([&] {
         vistral::ui::Dialog* box = shownBox(title);
-        if (!box) return;
-        if (!released) {
-            if (!drawnOnScreen(*box, "question")) return;
-            questionPlace = xPlaceOf(title);
-            whileAsked = status();
+        if (stuck.empty() && std::chrono::steady_clock::now() > deadline) {
+            stuck = waitingFor;
             gateStep.gate().open();
-            released = true;
-        } else if (std::chrono::steady_clock::now() > deadline) {
-            outlived = true;
-            box->done(0);
+            if (box) box->done(0);
+            return;
         }
+        if (!box || released || !drawnOnScreen(*box, "question")) return;
+        questionPlace = xPlaceOf(title);
+        whileAsked = status();
+        waitingFor = "the question closed by the run's end";
+        gateStep.gate().open();
+        released = true;
     });
     poller.setExpirationInterval(std::chrono::milliseconds(10));
     ASSERT_EQ(xClient({"xdotool", "mousemove", std::to_string(run.x), std::to_string(run.y), "click", "1"}).exitCode, 0);
-    testsupport::pumpUntil([&] { return released && !shownBox(title) && !probe(*window).running(); },
-                           "the run ended and the question gone");
-    testsupport::pumpUntil([&] { return xPlaceOf(title).width == 0; }, "the question gone from the screen");
+    testsupport::pumpUntil(
+        [&] { return !stuck.empty() || (released && !shownBox(title) && !probe(*window).running()); },
+        "the run ended and the question gone");
+    ASSERT_EQ(stuck, "") << "status: " << status();
+    waitingFor = "the question gone from the screen";
+    testsupport::pumpUntil([&] { return !stuck.empty() || xPlaceOf(title).width == 0; },
+                           "the question gone from the screen");
+    // Where the question stood, the screen shows the main window again as it draws itself now,
+    // its status the run's end; the last screen is kept in the working folder.
+    waitingFor = "the main window drawn where the question stood";
+    testsupport::pumpUntil([&] { return !stuck.empty() || mainDrawnOnScreen(questionPlace, "ended"); },
+                           "the main window drawn where the question stood");
     poller.stop();
-    EXPECT_FALSE(outlived) << "the question stayed open under: " << status();
+    EXPECT_EQ(stuck, "");
     EXPECT_EQ(whileAsked, "paused — stop this run?");
     EXPECT_TRUE(status().starts_with("done — " + std::to_string(files) + " succeeded, 0 failed, 0 skipped in "))
         << status();
-    // Where the question stood, the screen shows the main window again as it draws itself now,
-    // its status the run's end; the last screen is kept in the working folder.
-    testsupport::pumpUntil([&] { return mainDrawnOnScreen(questionPlace, "ended"); },
-                           "the main window drawn where the question stood");
 }
 
 // Help, then its "About Pelmor" row, pressed as the user presses them.
