@@ -481,18 +481,23 @@ std::error_code saveImage(const vips::VImage& image, int descriptor, const std::
     return isTiffSuffix(suffix) ? addTiffTexts(image, descriptor, failure.words) : std::error_code();
 }
 
+vips::VImage inDisplayColours(const vips::VImage& image) {
+    // Ink through the engine's own conversion, which keeps the alpha of 16-bit ink.
+    const vips::VImage samples = inSixteenBits(image);
+    vips::VImage shown = (samples.interpretation() == VIPS_INTERPRETATION_CMYK ? inRgbSpace(samples, false) : samples)
+                             .colourspace(VIPS_INTERPRETATION_sRGB);
+    if (shown.bands() > 4) {
+        shown = shown.extract_band(0, vips::VImage::option()->set("n", 4));
+    }
+    return shown.cast(VIPS_FORMAT_UCHAR);
+}
+
 std::expected<RgbaPixels, std::error_code> toRgbaPixels(const vips::VImage& image) {
     try {
-        // Ink through the engine's own conversion, which keeps the alpha of 16-bit ink.
-        const vips::VImage samples = inSixteenBits(image);
-        vips::VImage rgba = (samples.interpretation() == VIPS_INTERPRETATION_CMYK ? inRgbSpace(samples, false) : samples)
-                                .colourspace(VIPS_INTERPRETATION_sRGB);
+        vips::VImage rgba = inDisplayColours(image);
         if (rgba.bands() == 3) {
             rgba = rgba.bandjoin_const({255.0});
-        } else if (rgba.bands() > 4) {
-            rgba = rgba.extract_band(0, vips::VImage::option()->set("n", 4));
         }
-        rgba = rgba.cast(VIPS_FORMAT_UCHAR);
         std::size_t size = 0;
         void* memory = vips_image_write_to_memory(rgba.get_image(), &size);
         if (memory == nullptr) {

@@ -115,7 +115,12 @@ std::error_code saveImage(const vips::VImage& image, int descriptor, const std::
 // The saver options for an extension (exact, case-sensitive: ".jpg", ".webp", ".png").
 vips::VOption* saveOptionsFor(const std::string& extension, const SaveOptions& options);
 
-// sRGB, 8-bit RGBA pixels in memory; OperationFailed on failure.
+// The image's colours as the screen shows them: 8-bit sRGB, with its alpha where it has one. A
+// vips::VError passes to the caller.
+vips::VImage inDisplayColours(const vips::VImage& image);
+
+// sRGB, 8-bit RGBA pixels in memory (inDisplayColours, opaque where it has no alpha);
+// OperationFailed on failure.
 std::expected<RgbaPixels, std::error_code> toRgbaPixels(const vips::VImage& image);
 
 // Starts libvips once per process (thread-safe); later calls return at once. Checks, once, that

@@ -10,19 +10,26 @@
 
 namespace pelmor::image {
 
-// libvips' thumbnail of the file, at most `maxSide` on its longer side and never enlarged, turned
-// upright by its orientation tag, shrunk while it loads wherever the format allows and streamed
-// otherwise: LoadFailed when libvips cannot read the file (a damaged one fails rather than showing
+// The picture the engine reads from the file (loadImage, with its conversions of float scales,
+// separate planes, YCbCr, 32-bit and CMYK samples), as toRgbaPixels shows it, at most `maxSide` on
+// its longer side and never enlarged, turned upright by its orientation tag: a JPEG decoded smaller
+// while it loads, every other picture streamed through the shrink where its loader reads it in
+// rows. LoadFailed when the engine cannot read the file (a damaged one fails rather than showing
 // grey where its data ends), OperationFailed when its pixels cannot be converted.
 //
 // Its reads take their turns at libvips' shared text as a run's files do, so that a failure of
 // theirs never reaches a file of a run meanwhile; it holds no turn while it waits for memory.
 std::expected<RgbaPixels, std::error_code> thumbnailPixels(const std::filesystem::path& path, int maxSide);
 
-// As above, once the picture's share of `memory` is free (it waits for it). A picture whose
-// loader would produce more than `maxPixels` (after a JPEG's shrinking while it decodes), or
-// whose share exceeds the whole of `memory`, fails with LoadFailed before any pixel is decoded.
+// As above, once the memory its read holds is free in `memory` (it waits for it): a few rows of
+// the picture where its loader streams, the whole decoded picture where the loader keeps it. A
+// read that would hold more than the whole of `memory` fails with std::errc::not_enough_memory
+// before any pixel is decoded: the picture is too large to preview, not damaged.
 std::expected<RgbaPixels, std::error_code> thumbnailPixels(const std::filesystem::path& path, int maxSide,
-                                                           std::uint64_t maxPixels, DecodeBudget& memory);
+                                                           DecodeBudget& memory);
+
+// What the preview's read of the loaded image holds at once, decoded `shrink` times smaller
+// where its loader shrinks while it decodes.
+std::uint64_t previewReadBytes(const vips::VImage& header, int shrink);
 
 }  // namespace pelmor::image

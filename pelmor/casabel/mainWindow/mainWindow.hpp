@@ -39,6 +39,7 @@ namespace vistral::ui {
 class FontRegistry;
 class Label;
 class MenuItem;
+class MessageBox;
 class ProgressIndicator;
 class PushButton;
 class TextField;
@@ -48,6 +49,7 @@ namespace pelmor::casabel {
 
 class HorizontalScrollPane;
 class JobFailureLog;
+struct Preview;
 class PipelineSection;
 class PresetsPopup;
 class RunRecord;
@@ -146,7 +148,7 @@ private:
     void refreshThumbnails();
     void showThumbnails(std::vector<std::filesystem::path> paths);
     void loadThumbnailImage(const std::filesystem::path& path);
-    void onThumbnailDecoded(const std::filesystem::path& path, vistral::ui::Image image);
+    void onThumbnailDecoded(const std::filesystem::path& path, Preview preview);
     void applyThumbnailImage(const std::filesystem::path& path, vistral::ui::Image image);
     void updateMoreTile(std::uint64_t total);
     void updateThumbnailStripWidth();
@@ -207,6 +209,10 @@ private:
     std::optional<std::chrono::steady_clock::time_point> runStartedAt_;
     // From the stop question until the run resumes or ends: the status keeps saying so.
     bool runPaused_ = false;
+    // The stop question while it is open: the end of the run it asks about closes it, and the
+    // failures box of that run waits until it has gone.
+    vistral::ui::MessageBox* stopQuestion_ = nullptr;
+    bool failuresAfterQuestion_ = false;
     std::shared_ptr<std::atomic<std::size_t>> doneCount_;
     std::size_t totalFiles_ = 0;
     std::shared_ptr<JobFailureLog> failureLog_;

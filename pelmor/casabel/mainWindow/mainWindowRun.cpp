@@ -179,12 +179,18 @@ void MainWindow::confirmStopRun() {
     job_->pause();
     runPaused_ = true;
     setStatus("paused — stop this run?");
-    const auto answer = MessageBox::warning(this, "Stop processing?",
-                                            "Processing is paused. Files already in progress will finish; any remaining "
-                                            "files will be skipped. Stop the current run?",
-                                            MessageBox::Buttons::YesNo);
-    // The run may have ended while the box was open.
-    if (!runStartedAt_) return;
+    MessageBox question(this, "Stop processing?",
+                        "Processing is paused. Files already in progress will finish; any remaining files will be "
+                        "skipped. Stop the current run?",
+                        MessageBox::Buttons::YesNo);
+    stopQuestion_ = &question;
+    const auto answer = static_cast<MessageBox::Answer>(question.exec());
+    stopQuestion_ = nullptr;
+    // The run ended while the box was open, which closed it.
+    if (!runStartedAt_) {
+        if (std::exchange(failuresAfterQuestion_, false) && failureLog_) showFailureBox(this, *failureLog_);
+        return;
+    }
     if (answer == MessageBox::Answer::Yes) {
         job_->cancel();
     } else {
@@ -218,7 +224,14 @@ void MainWindow::onRunFinished(const pelmor::image::JobSummary& summary) {
     // The log keeps every run's outcome beside the failures it lists.
     TRELLIN_LOG_INFO << "run: " << text;
     setStatus(std::move(text));
-    if (failureLog_ && failureLog_->failedCount != 0) showFailureBox(this, *failureLog_);
+    const bool failures = failureLog_ && failureLog_->failedCount != 0;
+    if (stopQuestion_) {
+        // Nothing is left to stop: the question goes, and the failures box opens once it has.
+        failuresAfterQuestion_ = failures;
+        stopQuestion_->done(static_cast<int>(MessageBox::Answer::Cancel));
+    } else if (failures) {
+        showFailureBox(this, *failureLog_);
+    }
 }
 
 void MainWindow::updateRunButton() {

@@ -114,23 +114,32 @@ void MainWindow::loadThumbnailImage(const fs::path& path) {
                       [alive = trellin::Lifetime::Observer(alive_),
                        ui = executors_.ui,
                        self = this, path] {
-                          decodeThumbnail(alive, ui, path, [self, path](vistral::ui::Image image) {
-                              self->onThumbnailDecoded(path, std::move(image));
+                          decodeThumbnail(alive, ui, path, [self, path](Preview preview) {
+                              self->onThumbnailDecoded(path, std::move(preview));
                           });
                       });
 }
 
-void MainWindow::onThumbnailDecoded(const fs::path& path, vistral::ui::Image image) {
+void MainWindow::onThumbnailDecoded(const fs::path& path, Preview preview) {
     pendingThumbnails_.erase(path);
-    if (!image.isValid()) {
+    if (preview.missing == Preview::Missing::TooLarge) {
+        // Whole and readable, only larger than the previews may hold: its card says so, not damage.
+        TRELLIN_LOG_WARNING << "MainWindow::onThumbnailDecoded: picture too large to preview: " << quoted(path);
+        if (const auto shown = std::find(thumbnailPaths_.begin(), thumbnailPaths_.end(), path);
+            shown != thumbnailPaths_.end()) {
+            thumbnailTiles_[static_cast<std::size_t>(shown - thumbnailPaths_.begin())]->setNote("too large");
+        }
+        return;
+    }
+    if (!preview.image.isValid()) {
         TRELLIN_LOG_WARNING << "MainWindow::onThumbnailDecoded: failed to decode preview: " << quoted(path);
         return;
     }
     if (std::find(thumbnailPaths_.begin(), thumbnailPaths_.end(), path) == thumbnailPaths_.end()) {
         return;
     }
-    thumbnailCache_[path] = image;
-    applyThumbnailImage(path, std::move(image));
+    thumbnailCache_[path] = preview.image;
+    applyThumbnailImage(path, std::move(preview.image));
 }
 
 void MainWindow::applyThumbnailImage(const fs::path& path, vistral::ui::Image image) {

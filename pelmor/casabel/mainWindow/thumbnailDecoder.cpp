@@ -30,8 +30,21 @@ vistral::ui::Image decodeThumbnailWithVips(const std::filesystem::path& path) {
     return imageOf(pelmor::image::thumbnailPixels(path, kThumbnailMaxSide));
 }
 
+Preview decodePreview(const std::filesystem::path& path, pelmor::image::DecodeBudget& memory) {
+    auto rgba = pelmor::image::thumbnailPixels(path, kThumbnailMaxSide, memory);
+    if (!rgba) {
+        return {{},
+                rgba.error() == std::errc::not_enough_memory ? Preview::Missing::TooLarge : Preview::Missing::Unreadable};
+    }
+    vistral::ui::Image image = imageOf(std::move(rgba));
+    const Preview::Missing missing = image.isValid() ? Preview::Missing::None : Preview::Missing::Unreadable;
+    return {std::move(image), missing};
+}
+
+Preview decodePreview(const std::filesystem::path& path) { return decodePreview(path, thumbnailMemory()); }
+
 vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path, pelmor::image::DecodeBudget& memory) {
-    return imageOf(pelmor::image::thumbnailPixels(path, kThumbnailMaxSide, kThumbnailMaxPixels, memory));
+    return decodePreview(path, memory).image;
 }
 
 vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path) {
@@ -39,11 +52,12 @@ vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path) {
 }
 
 void decodeThumbnail(trellin::Lifetime::Observer alive, boost::asio::any_io_executor uiExecutor,
-                     const std::filesystem::path& path, std::function<void(vistral::ui::Image)> onDecoded) {
-    vistral::ui::Image image = decodeThumbnailImage(path);
-    boost::asio::post(uiExecutor, alive.guard([onDecoded = std::move(onDecoded), image = std::move(image)]() mutable {
-        onDecoded(std::move(image));
-    }));
+                     const std::filesystem::path& path, std::function<void(Preview)> onDecoded) {
+    Preview preview = decodePreview(path);
+    boost::asio::post(uiExecutor,
+                      alive.guard([onDecoded = std::move(onDecoded), preview = std::move(preview)]() mutable {
+                          onDecoded(std::move(preview));
+                      }));
 }
 
 }  // namespace pelmor::casabel

@@ -14,29 +14,42 @@ namespace pelmor::casabel {
 
 // Longest side of a decoded preview.
 inline constexpr int kThumbnailMaxSide = 320;
-// A picture whose loader would have to produce more pixels than this (after a JPEG's shrinking
-// while it decodes) gets no preview: a file of a few hundred kilobytes can hold billions.
-inline constexpr std::uint64_t kThumbnailMaxPixels = 50'000'000;
 // What all preview decodes may hold at once. Some loaders (interlaced PNG, GIF, …) keep the whole
-// picture while it is shrunk, so each decode counts its picture's full decoded size.
+// picture while it is shrunk, and those count its full decoded size; the others stream it and
+// count the rows they hold.
 inline constexpr std::uint64_t kThumbnailMemoryBytes = 200ULL << 20;
 
 // The budget of kThumbnailMemoryBytes that every preview decode of the process shares.
 pelmor::image::DecodeBudget& thumbnailMemory();
 
-// libvips' thumbnail of the file at the preview size, shrunk while it loads wherever the format
-// allows and streamed otherwise; empty when libvips cannot read the file.
+// A file's preview, or why it has none.
+struct Preview {
+    enum class Missing {
+        None,
+        // The engine cannot read the file: damaged, cut short, or no picture.
+        Unreadable,
+        // A whole picture whose read would hold more than all the previews' memory.
+        TooLarge,
+    };
+    vistral::ui::Image image;
+    Missing missing = Missing::None;
+};
+
+// The engine's picture of the file at the preview size (pelmor::image::thumbnailPixels), without
+// a share of the previews' memory; empty when the engine cannot read the file.
 vistral::ui::Image decodeThumbnailWithVips(const std::filesystem::path& path);
 
-// The preview of one file: empty when the file cannot be read or its picture is too large for a
-// preview; otherwise the thumbnail decodeThumbnailWithVips makes, once its share of `memory` is
-// free (it waits for it). Both start libvips through their first read, if nothing has yet.
+// The preview of one file, once the memory its read holds is free in `memory` (it waits for it).
+// Both start libvips through their first read, if nothing has yet.
+Preview decodePreview(const std::filesystem::path& path, pelmor::image::DecodeBudget& memory);
+Preview decodePreview(const std::filesystem::path& path);
+// The preview's picture alone: empty when there is none, for whichever reason.
 vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path, pelmor::image::DecodeBudget& memory);
 vistral::ui::Image decodeThumbnailImage(const std::filesystem::path& path);
 
-// Worker side of a preview: decodes, then hands the image (empty on failure) to onDecoded on the
-// UI executor, unless the owner's lifetime has ended by then.
+// Worker side of a preview: decodes, then hands the preview to onDecoded on the UI executor,
+// unless the owner's lifetime has ended by then.
 void decodeThumbnail(trellin::Lifetime::Observer alive, boost::asio::any_io_executor uiExecutor,
-                     const std::filesystem::path& path, std::function<void(vistral::ui::Image)> onDecoded);
+                     const std::filesystem::path& path, std::function<void(Preview)> onDecoded);
 
 }  // namespace pelmor::casabel

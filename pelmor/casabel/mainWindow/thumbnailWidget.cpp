@@ -90,6 +90,11 @@ void ThumbnailWidget::setImage(vistral::ui::Image image) {
     update();
 }
 
+void ThumbnailWidget::setNote(std::string note) {
+    note_ = std::move(note);
+    update();
+}
+
 void ThumbnailWidget::setTileSize(std::int32_t size) {
     size = std::clamp(size, kMinSize, kMaxSize);
     if (size == tileSize_) {
@@ -177,6 +182,16 @@ void ThumbnailWidget::paint(vistral::gfx::Canvas& canvas, const vistral::ui::Rec
         canvas.clipRRect(vistral::gfx::RRect::MakeRectXY(r, 9, 9), true);
         image_.draw(&canvas, vistral::ui::Rect(0, 0, width(), height()));
         canvas.restore();
+    } else if (!note_.empty()) {
+        canvas.save();
+        canvas.clipRRect(vistral::gfx::RRect::MakeRectXY(r, 9, 9), true);
+        canvas.drawRect(r, fill(palette.surfaceRaised));
+        canvas.restore();
+        const vistral::ui::Font noteFont("JetBrainsMono", 500, 0, 5, 8);
+        const vistral::gfx::FontMetrics noteMetrics = vistral::ui::fontMetrics(noteFont);
+        const float noteWidth = vistral::ui::styleTextLayout(note_, noteFont).width;
+        const float baseline = (r.height() - (noteMetrics.descent - noteMetrics.ascent)) / 2 - noteMetrics.ascent;
+        vistral::ui::drawStyleText(&canvas, note_, noteFont, palette.textMuted, (r.width() - noteWidth) / 2, baseline);
     } else if (const auto stripes = placeholder(width(), height())) {
         canvas.drawImage(*stripes, 0, 0);
     }

@@ -15,7 +15,8 @@ class Image;
 
 namespace pelmor::casabel {
 
-// One square preview tile of the sources strip: the picture (or a striped placeholder), the file
+// One square preview tile of the sources strip: the picture (or a striped placeholder, or a note
+// of why there is none), the file
 // type in a badge, and a grip in the bottom-right corner that resizes the tile by dragging.
 class ThumbnailWidget : public vistral::ui::Widget {
 public:
@@ -35,6 +36,9 @@ public:
     void mouseMoveDefault(vistral::ui::MouseMoveEvent& event) override;
 
     void setImage(vistral::ui::Image image);
+    // Why a readable file has no picture ("too large"): the tile shows a plain card with the words
+    // in place of the stripes, which stand for a picture still coming or one that cannot be read.
+    void setNote(std::string note);
     void setTileSize(std::int32_t size);
     void setCaption(std::string caption);
     // The grip's resize: clamped; a change relays the parent out and is announced.
@@ -44,6 +48,7 @@ public:
 
     const std::string& caption() const { return caption_; }
     const vistral::ui::Image& image() const { return image_; }
+    const std::string& note() const { return note_; }
     std::int32_t tileSize() const { return tileSize_; }
     bool isResizing() const { return resizing_; }
     bool isGripHovered() const { return gripHover_; }
@@ -58,6 +63,7 @@ private:
 
     std::string caption_;
     vistral::ui::Image image_;
+    std::string note_;
     std::int32_t tileSize_ = kDefaultSize;
     bool resizing_ = false;
     bool gripHover_ = false;

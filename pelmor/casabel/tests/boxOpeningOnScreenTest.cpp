@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -144,6 +145,29 @@ protected:
         return ink > 200;
     }
 
+    // Whether the screen shows the main window, as it draws itself now, over the place (on the
+    // screen) where another window stood: sampled every other pixel, the status bar as well.
+    bool mainDrawnOnScreen(const test::XPlace& place, const std::string& shotName) {
+        const test::XPlace main = xPlaceOf("Pelmor");
+        const vistral::ui::Image shot = test::screenshot(fs::current_path() / (shotName + ".png"));
+        if (!shot.isValid() || main.width != window->width()) return false;
+        const auto& screen = *shot.gfxImage();
+        const auto drawn = test::renderWindow(*window);
+        const std::vector<std::pair<Point, Point>> areas{
+            {Point{place.x, place.y}, Point{place.x + place.width, place.y + place.height}},
+            {Point{main.x, main.y + window->height() - 30}, Point{main.x + window->width(), main.y + window->height()}}};
+        for (const auto& [from, to] : areas)
+            for (int y = from.y; y < to.y; y += 2)
+                for (int x = from.x; x < to.x; x += 2) {
+                    const int wx = x - main.x, wy = y - main.y;
+                    if (wx < 0 || wy < 0 || wx >= window->width() || wy >= window->height() || x >= screen.width() ||
+                        y >= screen.height())
+                        continue;
+                    if (!testsupport::near(screen.pixel(x, y), drawn->pixel(wx, wy), 8)) return false;
+                }
+        return true;
+    }
+
     // One round: the user opens the box with the opener's press and goes on clicking on the main
     // window as it opens; once the clicks are over and the screen shows the box drawn, a click on
     // the button answers it. The wait for the drawn box is bounded by a third of the hang limit,
@@ -241,6 +265,69 @@ TEST_F(BoxOpeningChild, DISABLED_StopQuestion) {
     loop.until([&] { return status().starts_with("stopped — "); });
 }
 
+// Every file of the run is in progress when the user presses Stop: the files finish while the
+// question is on the screen, and the run's end takes the question off it, since nothing is left to
+// stop. Were it left open, it is ended without an answer once a third of the hang limit has passed,
+// so that the child still reports.
+TEST_F(BoxOpeningChild, DISABLED_StopQuestionOfARunThatEnds) {
+    if (!desktop.failure().empty()) GTEST_SKIP() << desktop.failure();
+    const std::string title = "Stop processing?";
+    const std::size_t files = std::min<std::size_t>(4, app.threadPool.size());
+    test::GateStep gateStep;
+    gateStep.gate().wakes(trellin::UiExecutionContext::Executor(&app.uiExecutionContext));
+    test::makeImages(dir / "in", static_cast<int>(files), 400, 300);
+    std::vector<PresetStep> steps{PresetStep{test::GateStep::kName, {}, true}};
+    steps.insert(steps.end(), kResize.begin(), kResize.end());
+    addSources(dir / "in", steps);
+    const Point run = onScreen(middleOf(*probe(*window).runButton()));
+    ASSERT_EQ(xClient({"xdotool", "mousemove", std::to_string(run.x), std::to_string(run.y), "click", "1"}).exitCode, 0);
+    loop.until([&] { return probe(*window).running() && gateStep.gate().held() == files; });
+
+    // Each wait below ends, at the latest, a third of the hang limit after the press, so that the
+    // child reports within its parent's wait; `stuck` then names what never came.
+    bool released = false;
+    std::string stuck;
+    test::XPlace questionPlace;
+    std::string whileAsked;
+    std::string waitingFor = "the question drawn on the screen";
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::hangLimit() / 3;
+    vistral::ui::Timer poller;
+    poller.onExpired().connect([&] {
+        vistral::ui::Dialog* box = shownBox(title);
+        if (stuck.empty() && std::chrono::steady_clock::now() > deadline) {
+            stuck = waitingFor;
+            gateStep.gate().open();
+            if (box) box->done(0);
+            return;
+        }
+        if (!box || released || !drawnOnScreen(*box, "question")) return;
+        questionPlace = xPlaceOf(title);
+        whileAsked = status();
+        waitingFor = "the question closed by the run's end";
+        gateStep.gate().open();
+        released = true;
+    });
+    poller.setExpirationInterval(std::chrono::milliseconds(10));
+    ASSERT_EQ(xClient({"xdotool", "mousemove", std::to_string(run.x), std::to_string(run.y), "click", "1"}).exitCode, 0);
+    testsupport::pumpUntil(
+        [&] { return !stuck.empty() || (released && !shownBox(title) && !probe(*window).running()); },
+        "the run ended and the question gone");
+    ASSERT_EQ(stuck, "") << "status: " << status();
+    waitingFor = "the question gone from the screen";
+    testsupport::pumpUntil([&] { return !stuck.empty() || xPlaceOf(title).width == 0; },
+                           "the question gone from the screen");
+    // Where the question stood, the screen shows the main window again as it draws itself now,
+    // its status the run's end; the last screen is kept in the working folder.
+    waitingFor = "the main window drawn where the question stood";
+    testsupport::pumpUntil([&] { return !stuck.empty() || mainDrawnOnScreen(questionPlace, "ended"); },
+                           "the main window drawn where the question stood");
+    poller.stop();
+    EXPECT_EQ(stuck, "");
+    EXPECT_EQ(whileAsked, "paused — stop this run?");
+    EXPECT_TRUE(status().starts_with("done — " + std::to_string(files) + " succeeded, 0 failed, 0 skipped in "))
+        << status();
+}
+
 // Help, then its "About Pelmor" row, pressed as the user presses them.
 TEST_F(BoxOpeningChild, DISABLED_AboutBox) {
     if (!desktop.failure().empty()) GTEST_SKIP() << desktop.failure();
@@ -294,8 +381,9 @@ TEST_P(BoxOpening, IsDrawnAboveTheMainWindowAndAnswersEachTimeTheUserClicksAsItO
 
 INSTANTIATE_TEST_SUITE_P(Boxes, BoxOpening,
                          testing::Values(Case{"FailuresBox", "openbox"}, Case{"StopQuestion", "openbox"},
-                                         Case{"AboutBox", "openbox"}, Case{"FailuresBox", "none"},
-                                         Case{"StopQuestion", "none"}, Case{"AboutBox", "none"}),
+                                         Case{"StopQuestionOfARunThatEnds", "openbox"}, Case{"AboutBox", "openbox"},
+                                         Case{"FailuresBox", "none"}, Case{"StopQuestion", "none"},
+                                         Case{"StopQuestionOfARunThatEnds", "none"}, Case{"AboutBox", "none"}),
                          [](const auto& param) { return std::string(param.param.box) + "_" + param.param.manager; });
 
 }  // namespace

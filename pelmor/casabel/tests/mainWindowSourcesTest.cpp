@@ -9,6 +9,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 #include "pelmor/casabel/mainWindow/horizontalScrollPane.hpp"
 #include "pelmor/casabel/mainWindow/mainWindow.hpp"
 #include "pelmor/casabel/mainWindow/sourceCard.hpp"
+#include "pelmor/casabel/mainWindow/thumbnailDecoder.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailMoreWidget.hpp"
 #include "pelmor/casabel/mainWindow/thumbnailWidget.hpp"
 #include "pelmor/casabel/tests/mainWindowProbe.hpp"
@@ -345,6 +347,72 @@ TEST_F(MainWindowSources, TilesKeepTheirPreviewsWhenALaterSourceGoesAndTheCacheS
     pumpUntil([&] { return probe(*window).pendingThumbnails().empty(); });
     EXPECT_FALSE(probe(*window).thumbnailTiles()[3]->image().isValid());
     EXPECT_EQ(probe(*window).cachedThumbnails(), 2u);
+}
+
+// Each tile shows what the run will start from: float grey on its 0 to 1 scale as the run reads
+// it, a 12000 × 9000 scan streamed through the shrink. A damaged copy of the scan keeps the
+// striped card and the log line of damage; an interlaced PNG whose passes need more than all
+// previews may hold gets a card and a log line that say so instead.
+TEST_F(MainWindowSources, EachTileShowsTheRunsPictureOrSaysWhyItHasNone) {
+    pelmor::image::ensureVipsStarted();
+    const vips::VImage xy = vips::VImage::xyz(600, 400);
+    // Dark at the left, light at the right.
+    (xy[0] / 600.0)
+        .cast(VIPS_FORMAT_FLOAT)
+        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_B_W))
+        .tiffsave((dir / "grey.tif").c_str());
+    const vips::VImage big = vips::VImage::xyz(12000, 9000);
+    (big[0] * 5)
+        .bandjoin(big[1] * 7)
+        .bandjoin_const({9000.0})
+        .cast(VIPS_FORMAT_USHORT)
+        .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_RGB16))
+        .tiffsave((dir / "scan.tif").c_str(),
+                  vips::VImage::option()->set("compression", VIPS_FOREIGN_TIFF_COMPRESSION_LZW));
+    fs::copy_file(dir / "scan.tif", dir / "damaged.tif");
+    fs::resize_file(dir / "damaged.tif", fs::file_size(dir / "scan.tif") / 2);
+    (vips::VImage::black(9000, 8000, vips::VImage::option()->set("bands", 3)) + 150)
+        .cast(VIPS_FORMAT_UCHAR)
+        .pngsave((dir / "poster.png").c_str(), vips::VImage::option()->set("interlace", true)->set("compression", 1));
+
+    test::LogCapture log;
+    chooser.answer({dir / "grey.tif", dir / "scan.tif", dir / "damaged.tif", dir / "poster.png"});
+    click(*buttonWithText(*window, "+ Add files\u2026"));
+    ASSERT_EQ(probe(*window).thumbnailTiles().size(), 4u);
+    pumpUntil([&] { return probe(*window).pendingThumbnails().empty(); });
+    const auto tiles = probe(*window).thumbnailTiles();
+
+    ASSERT_TRUE(tiles[0]->image().isValid());
+    const vistral::gfx::Image& grey = *tiles[0]->image().gfxImage();
+    const int greyWidth = tiles[0]->image().width();
+    EXPECT_LT(grey.pixel(5, 100) & 0xFF, 30u);
+    EXPECT_GT(grey.pixel(greyWidth - 5, 100) & 0xFF, 220u);
+    ASSERT_TRUE(tiles[1]->image().isValid());
+    EXPECT_EQ(tiles[1]->image().width(), kThumbnailMaxSide);
+    EXPECT_FALSE(tiles[2]->image().isValid());
+    EXPECT_TRUE(tiles[2]->note().empty());
+    EXPECT_FALSE(tiles[3]->image().isValid());
+    EXPECT_EQ(tiles[3]->note(), "too large");
+
+    const auto damage = log.linesContaining("MainWindow::onThumbnailDecoded: failed to decode preview: ");
+    ASSERT_EQ(damage.size(), 1u);
+    EXPECT_NE(damage[0].find("damaged.tif\""), std::string::npos) << damage[0];
+    const auto large = log.linesContaining("MainWindow::onThumbnailDecoded: picture too large to preview: ");
+    ASSERT_EQ(large.size(), 1u);
+    EXPECT_NE(large[0].find("poster.png\""), std::string::npos) << large[0];
+
+    // The strip as it is drawn, for a look.
+    auto shot = test::renderWindow(*window);
+    test::writePng(*shot, testing::TempDir() + "previews-strip.png");
+    // The card that says why is plain: no stripes across it.
+    const auto coloursAlong = [&](const ui::Widget& tile) {
+        const ui::Point origin = tile.absoluteOrigin();
+        std::set<std::uint32_t> colours;
+        for (int x = 10; x < 40; ++x) colours.insert(shot->pixel(origin.x + x, origin.y + tile.height() - 14));
+        return colours.size();
+    };
+    EXPECT_EQ(coloursAlong(*tiles[3]), 1u);
+    EXPECT_GT(coloursAlong(*tiles[2]), 1u);
 }
 
 TEST_F(MainWindowSources, DraggingOneTilesGripResizesTheWholeStrip) {

@@ -8,6 +8,7 @@
 #include <csignal>
 
 #include <boost/asio/post.hpp>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
@@ -750,6 +751,51 @@ TEST_F(RunControlTest, WhilePausedTheStatusSaysPausedAsTheFilesInProgressReport)
         EXPECT_TRUE(text.starts_with("running — ") || text.starts_with("paused — ") || text.starts_with("done — ") ||
                     text.starts_with("ready — "))
             << text;
+}
+
+// Every file of the run is in progress when Stop is asked: the files finish under the open
+// question, and the run's end closes it, since nothing is left to stop.
+TEST_F(RunControlTest, TheStopQuestionClosesWhenTheRunItAsksAboutEnds) {
+    const std::size_t files = std::min<std::size_t>(4, app.threadPool.size());
+    GateStep gateStep;
+    gateStep.gate().wakes(trellin::UiExecutionContext::Executor(&app.uiExecutionContext));
+    test::makeImages(dir / "few", static_cast<int>(files), 400, 300);
+    addFolder(dir / "few");
+    probe(*window).pipelineSection()->setSteps(gatedResizeTo(64));
+    setOutput(dir / "out");
+    clickRun();
+    loop.until([&] { return running() && gateStep.gate().held() == files; });
+
+    const auto questionOpen = [&] {
+        for (vistral::ui::Window* shown : app.windows())
+            if (auto* box = dynamic_cast<vistral::ui::MessageBox*>(shown); box && box->isVisible()) return true;
+        return false;
+    };
+    // The question is never answered here: the box is watched on every turn of its own loop, and
+    // answered only once the run has plainly ended under it, so that the test goes on either way.
+    bool endedUnderTheQuestion = false;
+    std::string whileAsked;
+    loop.answerBoxes(
+        {1},
+        [&](const test::SeenBox& box) {
+            EXPECT_EQ(box.title, "Stop processing?");
+            whileAsked = status();
+            gateStep.gate().open();
+        },
+        [&] {
+            endedUnderTheQuestion = status().starts_with("done — ");
+            return endedUnderTheQuestion;
+        });
+    clickRun();
+    loop.until([&] { return !running() && !questionOpen(); });
+    loop.answerBoxes({});
+    EXPECT_EQ(whileAsked, "paused — stop this run?");
+    EXPECT_FALSE(endedUnderTheQuestion) << "the question was still open under: " << status();
+    EXPECT_TRUE(status().starts_with(fmt::format("done — {} succeeded, 0 failed, 0 skipped in ", files))) << status();
+    EXPECT_EQ(filesIn(dir / "out"), files);
+    EXPECT_EQ(probe(*window).runButton()->text(), "Run");
+    EXPECT_TRUE(window->isEnabled());
+    EXPECT_EQ(probe(*window).job()->state(), pelmor::image::JobState::Finished);
 }
 
 TEST_F(RunControlTest, ClosingTheWindowDuringARunAsksNothingAndShowsNothingMore) {

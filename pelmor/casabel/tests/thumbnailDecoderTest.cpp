@@ -32,7 +32,8 @@ std::filesystem::path writeBanded(const std::filesystem::path& file, int width, 
     vips::VImage picture = bands.ifthenelse(std::vector<double>{200.0, 120.0, 40.0}, std::vector<double>{20.0, 60.0, 90.0});
     picture = picture.cast(VIPS_FORMAT_UCHAR).copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
     if (file.extension() == ".png") {
-        picture.pngsave(file.c_str(), vips::VImage::option()->set("compression", 1));
+        picture.pngsave(file.c_str(), vips::VImage::option()->set("compression", 1)->set(
+                                          "interlace", file.stem().string().starts_with("interlaced")));
     } else {
         picture.write_to_file(file.c_str());
     }
@@ -62,6 +63,8 @@ TEST(ThumbnailDecoder, BrokenFilesGiveNoPreview) {
         SCOPED_TRACE(name);
         EXPECT_FALSE(decodeThumbnailWithVips(dir / name).isValid());
         EXPECT_FALSE(decodeThumbnailImage(dir / name).isValid());
+        // Told apart from a picture too large to preview.
+        EXPECT_EQ(decodePreview(dir / name).missing, Preview::Missing::Unreadable);
     }
 }
 
@@ -97,24 +100,31 @@ TEST(ThumbnailDecoder, InputsThatAreNotRegularFilesGiveNoPreview) {
     unblocker.join();
 }
 
-// A PNG cannot be decoded smaller, so past the limit it gets no preview; a JPEG of the same size
-// decodes eight times smaller and gets one.
-TEST(ThumbnailDecoder, PicturesTooLargeToDecodeGetNoPreviewAndTakeNoMemory) {
+// 72 million pixels, 216 MB decoded: a JPEG decodes eight times smaller, a PNG streams through the
+// shrink a few rows at a time, and both get a preview within the previews' memory. Interlaced, the
+// PNG's passes need the whole picture, more than all previews may hold: it gets none, and is not
+// decoded.
+TEST(ThumbnailDecoder, HugePicturesArePreviewedWithinThePreviewsMemoryOrNotDecodedAtAll) {
     testsupport::TempDir dir("thumbnail");
     const struct {
         const char* name;
         bool previewed;
-    } cases[] = {{"huge.png", false}, {"huge.jpg", true}};
+        double mostMb;
+    } cases[] = {{"huge.png", true, kThumbnailMemoryBytes >> 20},
+                 {"huge.jpg", true, kThumbnailMemoryBytes >> 20},
+                 {"interlaced.png", false, 64.0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto file = writeBanded(dir / c.name, 9000, 8000);
-        vistral::ui::Image preview;
-        const double growthMb = peakGrowthMb([&] { preview = decodeThumbnailImage(file); });
-        EXPECT_EQ(preview.isValid(), c.previewed);
+        Preview preview;
+        const double growthMb = peakGrowthMb([&] { preview = decodePreview(file); });
+        EXPECT_EQ(preview.image.isValid(), c.previewed);
         if (c.previewed) {
-            EXPECT_EQ(std::max(preview.width(), preview.height()), kThumbnailMaxSide);
+            EXPECT_EQ(std::max(preview.image.width(), preview.image.height()), kThumbnailMaxSide);
+        } else {
+            EXPECT_EQ(preview.missing, Preview::Missing::TooLarge);
         }
-        EXPECT_LT(growthMb, 64.0);
+        EXPECT_LT(growthMb, c.mostMb);
     }
 }
 
@@ -156,12 +166,16 @@ TEST(ThumbnailDecoder, APhotoTakenOnItsSideShowsUpright) {
     }
 }
 
-// Each decode counts the picture's whole decoded size against the shared memory.
-TEST(ThumbnailDecoder, APictureLargerThanTheSharedMemoryGetsNoPreview) {
+// Each decode counts what its read holds against the shared memory: the rows a streamed PNG
+// holds, the whole of an interlaced one. 12 MB decoded, in 8 MB.
+TEST(ThumbnailDecoder, APictureWhoseReadHoldsMoreThanTheSharedMemoryGetsNoPreview) {
     testsupport::TempDir dir("thumbnail");
-    pelmor::image::DecodeBudget memory(1 << 20);
-    EXPECT_TRUE(decodeThumbnailImage(writeBanded(dir / "small.png", 500, 500), memory).isValid());
-    EXPECT_FALSE(decodeThumbnailImage(writeBanded(dir / "large.png", 1000, 1000), memory).isValid());
+    pelmor::image::DecodeBudget memory(8 << 20);
+    EXPECT_TRUE(decodePreview(writeBanded(dir / "small.png", 500, 500), memory).image.isValid());
+    EXPECT_TRUE(decodePreview(writeBanded(dir / "tall.png", 1000, 4000), memory).image.isValid());
+    const Preview interlaced = decodePreview(writeBanded(dir / "interlaced.png", 1000, 4000), memory);
+    EXPECT_FALSE(interlaced.image.isValid());
+    EXPECT_EQ(interlaced.missing, Preview::Missing::TooLarge);
     EXPECT_EQ(memory.inUse(), 0U);
 }
 

@@ -21,6 +21,7 @@
 #include "pelmor/image/tests/corpus/carriedPicture.hpp"
 #include "pelmor/image/tests/corpus/tiffLayout.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
+#include "pelmor/image/tests/packagedWriter.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "pelmor/image/tests/tiffFields.hpp"
 #include "testing/childProcess.hpp"
@@ -32,12 +33,8 @@ namespace fs = std::filesystem;
 using corpus::TiffLayout;
 using corpus::TiffSamples;
 
-// Runs a writer of the system's packages; fails the test where it wrote nothing.
 void run(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& written) {
-    static int count = 0;
-    const testsupport::ChildOutcome outcome =
-        testsupport::runToEnd({.argv = argv}, folder, fmt::format("writer-{}", count++));
-    ASSERT_TRUE(fs::exists(written) && fs::file_size(written) > 0) << argv.front() << ": " << outcome.err;
+    test::runPackagedWriter(argv, folder, written);
 }
 
 // A picture of smooth fields with noise, as a photo has, in the layout's samples.
@@ -130,16 +127,7 @@ std::vector<Form> forms(std::mt19937_64& random) {
     list.push_back({"Pillow float grey", [&random](const fs::path& file, const fs::path& reference, const fs::path& folder) {
                         const TiffLayout layout{.bits = 32, .sampleFormat = SAMPLEFORMAT_IEEEFP, .bands = 1};
                         const TiffSamples samples = samplesOf(layout, random);
-                        const fs::path raw = folder / "grey.f32";
-                        std::FILE* out = std::fopen(raw.c_str(), "wb");
-                        ASSERT_NE(out, nullptr);
-                        std::fwrite(samples.bytes.data(), 1, samples.bytes.size(), out);
-                        std::fclose(out);
-                        run({"/usr/bin/python3", "-c",
-                             "import sys\nfrom PIL import Image\n"
-                             "Image.frombytes('F', (45, 37), open(sys.argv[1], 'rb').read()).save(sys.argv[2])\n",
-                             raw.string(), file.string()},
-                            folder, file);
+                        ASSERT_EQ(corpus::writePillowFloatGrey(file, samples, folder), "");
                         (imageOf(layout, samples, VIPS_INTERPRETATION_B_W) * 65535.0)
                             .rint()
                             .cast(VIPS_FORMAT_USHORT)

@@ -264,7 +264,7 @@ PreviewsBeside runsBesidePreviews(const TempDir& dir, const std::vector<fs::path
     for (int t = 0; t < threads; ++t) {
         decoders.emplace_back([&, t](std::stop_token stop) {
             for (std::size_t i = static_cast<std::size_t>(t); !stop.stop_requested(); ++i) {
-                if (thumbnailPixels(previews[i % previews.size()], 320, 50'000'000, memory)) {
+                if (thumbnailPixels(previews[i % previews.size()], 320, memory)) {
                     ++shown;
                 }
                 if (++decoded == 3) {

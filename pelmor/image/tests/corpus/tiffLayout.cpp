@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include <fmt/format.h>
 #include <tiffio.h>
+
+#include "testing/childProcess.hpp"
 
 namespace pelmor::image::corpus {
 namespace {
@@ -220,6 +223,28 @@ bool writeSubsampledYcbcr(const std::filesystem::path& path, const TiffSamples& 
     const bool written = TIFFWriteRawStrip(tiff, 0, packed.data(), static_cast<tmsize_t>(packed.size())) >= 0;
     TIFFClose(tiff);
     return written;
+}
+
+std::string writePillowFloatGrey(const std::filesystem::path& path, const TiffSamples& samples,
+                                 const std::filesystem::path& scratch) {
+    const std::filesystem::path raw = scratch / (path.stem().string() + ".f32");
+    std::FILE* out = std::fopen(raw.c_str(), "wb");
+    if (out == nullptr) {
+        return "the raw samples could not be written";
+    }
+    std::fwrite(samples.bytes.data(), 1, samples.bytes.size(), out);
+    std::fclose(out);
+    const testsupport::ChildOutcome outcome = testsupport::runToEnd(
+        {.argv = {"/usr/bin/python3", "-c",
+                  "import sys\nfrom PIL import Image\n"
+                  "Image.frombytes('F', (int(sys.argv[3]), int(sys.argv[4])), open(sys.argv[1], 'rb').read())"
+                  ".save(sys.argv[2])\n",
+                  raw.string(), path.string(), std::to_string(samples.width), std::to_string(samples.height)}},
+        scratch, path.stem().string() + "-pillow");
+    std::error_code ignored;
+    return std::filesystem::exists(path, ignored) && std::filesystem::file_size(path, ignored) > 0
+               ? std::string()
+               : "Pillow: " + outcome.err;
 }
 
 }  // namespace pelmor::image::corpus

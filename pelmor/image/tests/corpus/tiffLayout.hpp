@@ -43,4 +43,10 @@ bool writeTiff(const std::filesystem::path& path, const TiffLayout& layout, cons
 // Cb and Cr); false when libtiff did not write the whole file.
 bool writeSubsampledYcbcr(const std::filesystem::path& path, const TiffSamples& samples, int across, int down);
 
+// Pillow's float grey TIFF (mode F, as numeric programs write it) of one band of 32-bit float
+// samples, written by python3 from a raw copy in `scratch`; what Pillow said where it wrote
+// nothing, else empty.
+std::string writePillowFloatGrey(const std::filesystem::path& path, const TiffSamples& samples,
+                                 const std::filesystem::path& scratch);
+
 }  // namespace pelmor::image::corpus
