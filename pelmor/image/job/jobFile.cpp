@@ -254,7 +254,7 @@ std::error_code JobFile::holdPlanesMemory(const DecodeBudget::Aside& aside) {
     }
     if (!memory->held()) {
         output_ = failedOutput();
-        reason_ = tooLargeToDecode(planes->width, planes->height);
+        reason_ = planes->refusal();
         return make_error_code(ErrorCode::LoadFailed);
     }
     planesMemory_ = std::move(*memory);

@@ -188,7 +188,7 @@ TEST(CraftedTiffs, StripsSharingOneStreamCostThePictureAndAStopEndsTheRunAfterTh
     ASSERT_EQ(run.results.size(), 1U);
     EXPECT_EQ(run.results.front().input, inputs.front());
     EXPECT_EQ(run.results.front().error, make_error_code(ErrorCode::LoadFailed));
-    EXPECT_EQ(run.results.front().reason, "The picture data is damaged: part of it cannot be read");
+    EXPECT_EQ(run.results.front().reason, "The picture data is damaged: it holds more data than its picture takes");
     EXPECT_FALSE(fs::exists(dir.path() / "out" / inputs.front().filename()));
 }
 

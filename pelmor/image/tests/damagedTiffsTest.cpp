@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <tiffio.h>
+
+#include "pelmor/image/damage/damageSentences.hpp"
+#include "pelmor/image/imageError.hpp"
+#include "pelmor/image/imageIo.hpp"
+#include "pelmor/image/tests/jobRun.hpp"
+#include "pelmor/image/tests/testImages.hpp"
+#include "testing/tempDir.hpp"
+
+namespace pelmor::image {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace sentences;
+
+// One entry of the first directory of a classic little-endian TIFF, as libtiff and libvips
+// write them: its count, and where its values lie in the file.
+struct Entry {
+    std::size_t at = 0;
+    std::uint16_t type = 0;
+    std::uint32_t count = 0;
+    std::size_t values = 0;
+};
+
+// The file with one entry of its first directory changed by `change`, which is given the bytes.
+void patchEntry(const fs::path& path, std::uint16_t tag, const std::function<void(std::string&, const Entry&)>& change) {
+    std::string bytes = testsupport::readFile(path);
+    ASSERT_EQ(bytes.substr(0, 2), "II");
+    const auto word = [&](std::size_t offset, auto value) {
+        std::memcpy(&value, bytes.data() + offset, sizeof value);
+        return value;
+    };
+    const std::size_t directory = word(4, std::uint32_t{});
+    const std::uint16_t entries = word(directory, std::uint16_t{});
+    for (std::size_t at = directory + 2; at < directory + 2 + entries * std::size_t{12}; at += 12) {
+        if (word(at, std::uint16_t{}) != tag) {
+            continue;
+        }
+        Entry entry{at, word(at + 2, std::uint16_t{}), word(at + 4, std::uint32_t{})};
+        const std::size_t size = entry.type == TIFF_SHORT ? 2 : 4;
+        entry.values = entry.count * size <= 4 ? at + 8 : word(at + 8, std::uint32_t{});
+        change(bytes, entry);
+        testsupport::writeFile(path, bytes);
+        return;
+    }
+    FAIL() << "no tag " << tag;
+}
+
+// The entry's count, its values left where they are: libtiff ignores a table of the wrong count.
+void setCount(const fs::path& path, std::uint16_t tag, std::uint32_t count) {
+    patchEntry(path, tag, [&](std::string& bytes, const Entry& entry) { std::memcpy(bytes.data() + entry.at + 4, &count, 4); });
+}
+
+// One value of an entry of SHORT or LONG values.
+void setValue(const fs::path& path, std::uint16_t tag, std::uint32_t index, std::uint32_t value) {
+    patchEntry(path, tag, [&](std::string& bytes, const Entry& entry) {
+        if (entry.type == TIFF_SHORT) {
+            const auto shortValue = static_cast<std::uint16_t>(value);
+            std::memcpy(bytes.data() + entry.values + index * 2, &shortValue, 2);
+        } else {
+            std::memcpy(bytes.data() + entry.values + index * 4, &value, 4);
+        }
+    });
+}
+
+std::uint32_t countOf(const fs::path& path, std::uint16_t tag) {
+    std::uint32_t count = 0;
+    patchEntry(path, tag, [&](std::string&, const Entry& entry) { count = entry.count; });
+    return count;
+}
+
+// A picture with detail in every band and plenty of noise, so that every tile's data is its own.
+vips::VImage busyPicture(int width, int height, int bands) {
+    vips::VImage picture = test::makeImage(width, height, bands == 2 ? 2 : 3);
+    vips::VImage noise = vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 30.0));
+    vips::VImage noisy = picture.extract_band(0) + noise;
+    for (int band = 1; band < bands; ++band) {
+        noisy = noisy.bandjoin(picture.extract_band(std::min(band, picture.bands() - 1)) + noise * 0.5);
+    }
+    return noisy.cast(VIPS_FORMAT_UCHAR)
+        .copy(vips::VImage::option()->set("interpretation", bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
+}
+
+// libvips' TIFF saver, tiled 64 × 64.
+fs::path savedTiled(const fs::path& path, const vips::VImage& picture, VipsForeignTiffCompression compression,
+                    VipsForeignTiffPredictor predictor = VIPS_FOREIGN_TIFF_PREDICTOR_NONE, bool tiled = true) {
+    picture.write_to_file(path.c_str(), vips::VImage::option()
+                                            ->set("tile", tiled)
+                                            ->set("tile_width", 64)
+                                            ->set("tile_height", 64)
+                                            ->set("compression", compression)
+                                            ->set("predictor", predictor));
+    return path;
+}
+
+// The picture in separate planes as libtiff writes them, uncompressed: in tiles of 64 × 64, or
+// in strips of 16 rows.
+fs::path separatePlanes(const fs::path& path, const vips::VImage& picture, bool tiled) {
+    const auto width = static_cast<std::uint32_t>(picture.width());
+    const auto height = static_cast<std::uint32_t>(picture.height());
+    const auto bands = static_cast<std::uint16_t>(picture.bands());
+    TIFF* tiff = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, bands);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, bands >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
+    if (bands == 2) {
+        const std::uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &alpha);
+    }
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_SEPARATE);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    const std::uint32_t side = tiled ? 64 : width;
+    const std::uint32_t rows = tiled ? 64 : 16;
+    if (tiled) {
+        TIFFSetField(tiff, TIFFTAG_TILEWIDTH, side);
+        TIFFSetField(tiff, TIFFTAG_TILELENGTH, rows);
+    } else {
+        TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rows);
+    }
+    std::vector<std::uint8_t> block(std::size_t{side} * rows);
+    for (std::uint16_t band = 0; band < bands; ++band) {
+        const vips::VImage plane = picture.extract_band(band);
+        for (std::uint32_t top = 0; top < height; top += rows) {
+            for (std::uint32_t left = 0; left < width; left += side) {
+                std::fill(block.begin(), block.end(), 0);
+                const auto across = static_cast<int>(std::min(side, width - left));
+                const auto down = static_cast<int>(std::min(rows, height - top));
+                std::size_t size = 0;
+                auto* pixels = static_cast<std::uint8_t*>(plane.crop(static_cast<int>(left), static_cast<int>(top), across, down)
+                                                              .write_to_memory(&size));
+                for (int row = 0; row < down; ++row) {
+                    std::memcpy(block.data() + static_cast<std::size_t>(row) * side,
+                                pixels + static_cast<std::size_t>(row * across), static_cast<std::size_t>(across));
+                }
+                g_free(pixels);
+                if (tiled) {
+                    TIFFWriteTile(tiff, block.data(), left, top, 0, band);
+                } else {
+                    TIFFWriteEncodedStrip(tiff, TIFFComputeStrip(tiff, top, band), block.data(),
+                                          static_cast<tmsize_t>(std::size_t{side} * static_cast<std::size_t>(down)));
+                }
+            }
+        }
+    }
+    TIFFClose(tiff);
+    return path;
+}
+
+// A copy of the file under another name, for its damage.
+fs::path copyOf(const fs::path& from, const fs::path& to) {
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    return to;
+}
+
+struct Verdict {
+    std::error_code error;
+    std::string reason;
+    fs::path output;
+};
+
+// Each file converted to PNG by one run of `workers` workers; the verdicts in the inputs' order.
+std::vector<Verdict> convert(const std::vector<fs::path>& inputs, const fs::path& out, std::size_t workers = 2) {
+    const test::JobRun run = test::runJob(inputs, test::actionList(std::make_unique<test::FormatOnlyAction>(OutputFormat{ImageFormat::PNG, {}})), out,
+                                          ConflictPolicy::Overwrite, "{name}", workers);
+    std::vector<Verdict> verdicts(inputs.size());
+    for (const JobFileResult& result : run.results) {
+        const auto at = std::find(inputs.begin(), inputs.end(), result.input);
+        verdicts[static_cast<std::size_t>(at - inputs.begin())] = {result.error, result.reason, result.output};
+    }
+    return verdicts;
+}
+
+// Whether the output holds the very samples of the picture.
+void expectSamePicture(const fs::path& output, const vips::VImage& read) {
+    const auto written = loadImage(output);
+    ASSERT_TRUE(written.has_value()) << output;
+    ASSERT_EQ(written->width(), read.width());
+    ASSERT_EQ(written->height(), read.height());
+    ASSERT_EQ(written->bands(), read.bands());
+    EXPECT_EQ((*written - read).abs().max(), 0.0) << output;
+}
+
+TEST(DamagedTiffs, AnUnsupportedPredictorIsAKindOfTiffNotSupported) {
+    testsupport::TempDir dir;
+    ensureVipsStarted();
+    const vips::VImage picture = busyPicture(200, 150, 3);
+    std::vector<fs::path> inputs;
+    for (const bool tiled : {true, false}) {
+        const fs::path whole = savedTiled(dir.path() / fmt::format("whole-{}.tif", tiled), picture, VIPS_FOREIGN_TIFF_COMPRESSION_LZW,
+                                          VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL, tiled);
+        const fs::path damaged = copyOf(whole, dir.path() / fmt::format("predictor-4-{}.tif", tiled));
+        setValue(damaged, TIFFTAG_PREDICTOR, 0, 4);
+        inputs.insert(inputs.end(), {whole, damaged});
+    }
+    const std::vector<Verdict> verdicts = convert(inputs, dir.path() / "out");
+    for (std::size_t at = 0; at < inputs.size(); at += 2) {
+        ASSERT_FALSE(verdicts[at].error) << inputs[at] << ": " << verdicts[at].reason;
+        expectSamePicture(verdicts[at].output, picture);
+        EXPECT_EQ(verdicts[at + 1].error, make_error_code(ErrorCode::LoadFailed)) << inputs[at + 1];
+        EXPECT_EQ(verdicts[at + 1].reason, "This kind of TIFF (predictor 4) is not supported") << inputs[at + 1];
+    }
+}
+
+// Tiles of 65,520 × 65,520 samples for pictures of 48 × 32 and 200 × 150: the tiles, not the
+// picture, are too large.
+TEST(DamagedTiffs, SeparatePlaneTilesFarLargerThanTheirPictureAreNotThePicturesSize) {
+    testsupport::TempDir dir;
+    ensureVipsStarted();
+    std::vector<fs::path> inputs;
+    std::vector<vips::VImage> pictures;
+    for (const auto& [width, height] : {std::pair{48, 32}, std::pair{200, 150}}) {
+        pictures.push_back(busyPicture(width, height, 3));
+        const fs::path whole = separatePlanes(dir.path() / fmt::format("whole-{}.tif", width), pictures.back(), true);
+        const fs::path damaged = copyOf(whole, dir.path() / fmt::format("tiles-{}.tif", width));
+        setValue(damaged, TIFFTAG_TILEWIDTH, 0, 65520);
+        setValue(damaged, TIFFTAG_TILELENGTH, 0, 65520);
+        inputs.insert(inputs.end(), {whole, damaged});
+    }
+    const std::vector<Verdict> verdicts = convert(inputs, dir.path() / "out");
+    for (std::size_t at = 0; at < inputs.size(); at += 2) {
+        ASSERT_FALSE(verdicts[at].error) << inputs[at] << ": " << verdicts[at].reason;
+        expectSamePicture(verdicts[at].output, pictures[at / 2]);
+        EXPECT_EQ(verdicts[at + 1].error, make_error_code(ErrorCode::LoadFailed)) << inputs[at + 1];
+        EXPECT_EQ(verdicts[at + 1].reason, kTooLarge) << inputs[at + 1];
+    }
+}
+
+// A tile whose byte count is 0, and tile tables one entry short (which libtiff ignores, leaving
+// the last tile none), in JPEG and in LZW tiles: each says why, the same on one worker and four.
+TEST(DamagedTiffs, ATileOfNoBytesSaysWhyWhateverItsCompression) {
+    testsupport::TempDir dir;
+    ensureVipsStarted();
+    const vips::VImage picture = busyPicture(200, 150, 3);
+    std::vector<fs::path> inputs;
+    for (const auto compression : {VIPS_FOREIGN_TIFF_COMPRESSION_JPEG, VIPS_FOREIGN_TIFF_COMPRESSION_LZW}) {
+        const fs::path whole = savedTiled(dir.path() / fmt::format("whole-{}.tif", static_cast<int>(compression)), picture, compression);
+        const fs::path none = copyOf(whole, dir.path() / fmt::format("no-bytes-{}.tif", static_cast<int>(compression)));
+        setValue(none, TIFFTAG_TILEBYTECOUNTS, 2, 0);
+        const fs::path short_ = copyOf(whole, dir.path() / fmt::format("short-{}.tif", static_cast<int>(compression)));
+        setCount(short_, TIFFTAG_TILEOFFSETS, countOf(short_, TIFFTAG_TILEOFFSETS) - 1);
+        setCount(short_, TIFFTAG_TILEBYTECOUNTS, countOf(short_, TIFFTAG_TILEBYTECOUNTS) - 1);
+        inputs.insert(inputs.end(), {whole, none, short_});
+    }
+    for (const std::size_t workers : {std::size_t{1}, std::size_t{4}}) {
+        const std::vector<Verdict> verdicts = convert(inputs, dir.path() / fmt::format("out-{}", workers), workers);
+        for (std::size_t at = 0; at < inputs.size(); at += 3) {
+            ASSERT_FALSE(verdicts[at].error) << inputs[at] << ": " << verdicts[at].reason;
+            expectSamePicture(verdicts[at].output, vips::VImage::new_from_file(inputs[at].c_str()));
+            for (const std::size_t damaged : {at + 1, at + 2}) {
+                EXPECT_EQ(verdicts[damaged].error, make_error_code(ErrorCode::LoadFailed)) << inputs[damaged];
+                EXPECT_EQ(verdicts[damaged].reason, kHeader) << inputs[damaged] << " on " << workers;
+            }
+        }
+    }
+}
+
+// PhotometricInterpretation of a wrong count, which libtiff ignores: grey and alpha in strips
+// and RGB in tiles, each plane apart, fail as libvips fails the same damage in one plane.
+TEST(DamagedTiffs, SeparatePlanesWithoutTheirColoursFail) {
+    testsupport::TempDir dir;
+    ensureVipsStarted();
+    std::vector<fs::path> inputs;
+    std::vector<vips::VImage> pictures;
+    for (const auto& [bands, tiled] : {std::pair{2, false}, std::pair{3, true}, std::pair{2, true}}) {
+        pictures.push_back(busyPicture(120, 90, bands));
+        const fs::path whole = separatePlanes(dir.path() / fmt::format("whole-{}-{}.tif", bands, tiled), pictures.back(), tiled);
+        const fs::path damaged = copyOf(whole, dir.path() / fmt::format("colourless-{}-{}.tif", bands, tiled));
+        setCount(damaged, TIFFTAG_PHOTOMETRIC, 2);
+        inputs.insert(inputs.end(), {whole, damaged});
+    }
+    pictures.push_back(busyPicture(120, 90, 2));
+    const fs::path contiguous = savedTiled(dir.path() / "contiguous.tif", pictures.back(), VIPS_FOREIGN_TIFF_COMPRESSION_NONE,
+                                           VIPS_FOREIGN_TIFF_PREDICTOR_NONE, false);
+    inputs.insert(inputs.end(), {contiguous, copyOf(contiguous, dir.path() / "colourless-contiguous.tif")});
+    setCount(inputs.back(), TIFFTAG_PHOTOMETRIC, 2);
+    const std::vector<Verdict> verdicts = convert(inputs, dir.path() / "out");
+    for (std::size_t at = 0; at < inputs.size(); at += 2) {
+        ASSERT_FALSE(verdicts[at].error) << inputs[at] << ": " << verdicts[at].reason;
+        expectSamePicture(verdicts[at].output, pictures[at / 2]);
+        EXPECT_EQ(verdicts[at + 1].error, make_error_code(ErrorCode::LoadFailed)) << inputs[at + 1];
+        EXPECT_EQ(verdicts[at + 1].reason, kHeader) << inputs[at + 1];
+    }
+}
+
+// TileOffsets, or TileByteCounts, one or many entries short in separate planes: libtiff ignores
+// the table and reads the tiles it lacks from the file's start, or not at all.
+TEST(DamagedTiffs, SeparatePlaneTilesOfAShortTableFail) {
+    testsupport::TempDir dir;
+    ensureVipsStarted();
+    const vips::VImage picture = busyPicture(200, 150, 3);
+    const fs::path whole = separatePlanes(dir.path() / "whole.tif", picture, true);
+    std::vector<fs::path> inputs{whole};
+    const std::uint32_t tiles = countOf(whole, TIFFTAG_TILEOFFSETS);
+    for (const int table : {TIFFTAG_TILEOFFSETS, TIFFTAG_TILEBYTECOUNTS}) {
+        for (const std::uint32_t shortBy : {1U, tiles / 2}) {
+            inputs.push_back(copyOf(whole, dir.path() / fmt::format("short-{}-{}.tif", table, shortBy)));
+            setCount(inputs.back(), static_cast<std::uint16_t>(table), tiles - shortBy);
+        }
+    }
+    const std::vector<Verdict> verdicts = convert(inputs, dir.path() / "out");
+    ASSERT_FALSE(verdicts[0].error) << verdicts[0].reason;
+    expectSamePicture(verdicts[0].output, picture);
+    for (std::size_t at = 1; at < inputs.size(); ++at) {
+        EXPECT_EQ(verdicts[at].error, make_error_code(ErrorCode::LoadFailed)) << inputs[at];
+        EXPECT_EQ(verdicts[at].reason, kHeader) << inputs[at];
+    }
+}
+
+// One-row strips of grey that all begin one stream of 131,072 rows (32 MiB), 256 times the
+// picture, in deflate, LZW and ZSTD: one verdict whatever the codec, beside whole twins.
+TEST(DamagedTiffs, StripsSharingAStreamOfMoreThanThePictureFailAlikeInEveryCodec) {
+    testsupport::TempDir dir;
+    ensureVipsStarted();
+    constexpr std::uint32_t kWidth = 256;
+    constexpr std::uint32_t kRows = 512;
+    constexpr std::uint32_t kStreamRows = 128U << 10U;
+    std::vector<fs::path> inputs;
+    for (const int compression : {COMPRESSION_ADOBE_DEFLATE, COMPRESSION_LZW, COMPRESSION_ZSTD}) {
+        const auto write = [&](const fs::path& path, std::uint32_t rows, std::uint32_t rowsPerStrip) {
+            TIFF* tiff = TIFFOpen(path.c_str(), "w");
+            TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, kWidth);
+            TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, rows);
+            TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+            TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 1);
+            TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+            TIFFSetField(tiff, TIFFTAG_COMPRESSION, compression);
+            TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, rowsPerStrip);
+            return tiff;
+        };
+        // The whole twin: the picture's rows, a gradient, one strip each.
+        const fs::path whole = dir.path() / fmt::format("whole-{}.tif", compression);
+        TIFF* tiff = write(whole, kRows, 1);
+        std::vector<std::uint8_t> row(kWidth);
+        for (std::uint32_t y = 0; y < kRows; ++y) {
+            for (std::uint32_t x = 0; x < kWidth; ++x) {
+                row[x] = static_cast<std::uint8_t>(x + y);
+            }
+            TIFFWriteEncodedStrip(tiff, y, row.data(), kWidth);
+        }
+        TIFFClose(tiff);
+        // The stream, encoded by libtiff as one strip, then given to every strip of the picture.
+        const fs::path streamFile = dir.path() / fmt::format("stream-{}.tif", compression);
+        tiff = write(streamFile, kStreamRows, kStreamRows);
+        std::vector<std::uint8_t> zeros(std::size_t{kWidth} * kStreamRows, 0);
+        TIFFWriteEncodedStrip(tiff, 0, zeros.data(), static_cast<tmsize_t>(zeros.size()));
+        TIFFClose(tiff);
+        tiff = TIFFOpen(streamFile.c_str(), "r");
+        std::vector<std::uint8_t> stream(static_cast<std::size_t>(TIFFGetStrileByteCount(tiff, 0)));
+        TIFFReadRawStrip(tiff, 0, stream.data(), static_cast<tmsize_t>(stream.size()));
+        TIFFClose(tiff);
+        const fs::path shared = dir.path() / fmt::format("shared-{}.tif", compression);
+        tiff = write(shared, kRows, 1);
+        TIFFWriteRawStrip(tiff, 0, stream.data(), static_cast<tmsize_t>(stream.size()));
+        std::uint8_t stand = 0;
+        for (std::uint32_t strip = 1; strip < kRows; ++strip) {
+            TIFFWriteRawStrip(tiff, strip, &stand, 1);
+        }
+        TIFFClose(tiff);
+        tiff = TIFFOpen(shared.c_str(), "r");
+        const auto offset = static_cast<std::uint32_t>(TIFFGetStrileOffset(tiff, 0));
+        TIFFClose(tiff);
+        for (std::uint32_t strip = 0; strip < kRows; ++strip) {
+            setValue(shared, TIFFTAG_STRIPOFFSETS, strip, offset);
+            setValue(shared, TIFFTAG_STRIPBYTECOUNTS, strip, static_cast<std::uint32_t>(stream.size()));
+        }
+        inputs.insert(inputs.end(), {whole, shared});
+    }
+    const std::vector<Verdict> verdicts = convert(inputs, dir.path() / "out");
+    for (std::size_t at = 0; at < inputs.size(); at += 2) {
+        ASSERT_FALSE(verdicts[at].error) << inputs[at] << ": " << verdicts[at].reason;
+        expectSamePicture(verdicts[at].output, vips::VImage::new_from_file(inputs[at].c_str()));
+        EXPECT_EQ(verdicts[at + 1].error, make_error_code(ErrorCode::LoadFailed)) << inputs[at + 1];
+        EXPECT_EQ(verdicts[at + 1].reason, kTooMuch) << inputs[at + 1];
+    }
+}
+
+}  // namespace
+}  // namespace pelmor::image
