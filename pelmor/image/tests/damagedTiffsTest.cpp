@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -384,6 +387,90 @@ TEST(DamagedTiffs, StripsSharingAStreamOfMoreThanThePictureFailAlikeInEveryCodec
         expectSamePicture(verdicts[at].output, vips::VImage::new_from_file(inputs[at].c_str()));
         EXPECT_EQ(verdicts[at + 1].error, make_error_code(ErrorCode::LoadFailed)) << inputs[at + 1];
         EXPECT_EQ(verdicts[at + 1].reason, kTooMuch) << inputs[at + 1];
+    }
+}
+
+// The process on one core, or on all it had, while it lives: libvips' threads inherit it.
+class Cores {
+public:
+    explicit Cores(bool one) {
+        sched_getaffinity(0, sizeof had_, &had_);
+        if (one) {
+            cpu_set_t first;
+            CPU_ZERO(&first);
+            for (std::size_t cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+                if (CPU_ISSET(cpu, &had_)) {
+                    CPU_SET(cpu, &first);
+                    break;
+                }
+            }
+            sched_setaffinity(0, sizeof first, &first);
+        }
+    }
+    ~Cores() { sched_setaffinity(0, sizeof had_, &had_); }
+    Cores(const Cores&) = delete;
+    Cores& operator=(const Cores&) = delete;
+
+private:
+    cpu_set_t had_{};
+};
+
+// Damaged JPEG tiles (cut short, bytes overwritten, none at all) read alone on one worker and
+// four, all together, and beside whole files, on one core and on all: each file's reason is one,
+// every time, and a damaged file's says why.
+TEST(DamagedTiffs, AJpegTilesReasonIsTheSameAloneOrBesideOthersOnOneCoreOrMany) {
+    testsupport::TempDir dir;
+    for (const bool oneCore : {true, false}) {
+        const Cores cores(oneCore);
+        ensureVipsStarted();
+        const fs::path whole = savedTiled(dir.path() / "whole.tif", busyPicture(256, 256, 3), VIPS_FOREIGN_TIFF_COMPRESSION_JPEG);
+        std::vector<fs::path> damaged;
+        damaged.push_back(copyOf(whole, dir.path() / "cut.tif"));
+        TIFF* tiff = TIFFOpen(whole.c_str(), "r");
+        const auto offset = static_cast<std::size_t>(TIFFGetStrileOffset(tiff, 5));
+        const auto count = static_cast<std::uint32_t>(TIFFGetStrileByteCount(tiff, 5));
+        TIFFClose(tiff);
+        setValue(damaged.back(), TIFFTAG_TILEBYTECOUNTS, 5, count / 2);
+        for (const std::size_t share : {std::size_t{3}, std::size_t{6}}) {
+            std::string bytes = testsupport::readFile(whole);
+            for (std::size_t at = 0; at < 12; ++at) {
+                bytes[offset + count * share / 8 + at] = static_cast<char>(0x5A + at * 37);
+            }
+            damaged.push_back(dir.path() / fmt::format("overwritten-{}.tif", share));
+            testsupport::writeFile(damaged.back(), bytes);
+        }
+        damaged.push_back(copyOf(whole, dir.path() / "no-bytes.tif"));
+        setValue(damaged.back(), TIFFTAG_TILEBYTECOUNTS, 9, 0);
+        std::vector<fs::path> besides;
+        for (int other = 0; other < 4; ++other) {
+            besides.push_back(copyOf(whole, dir.path() / fmt::format("beside-{}.tif", other)));
+        }
+        std::map<fs::path, std::set<std::string>> reasons;
+        int run = 0;
+        const auto note = [&](const std::vector<fs::path>& inputs, std::size_t workers) {
+            const std::vector<Verdict> verdicts = convert(inputs, dir.path() / fmt::format("out-{}-{}", oneCore, run++), workers);
+            for (std::size_t at = 0; at < inputs.size(); ++at) {
+                reasons[inputs[at]].insert(fmt::format("{}: {}", verdicts[at].error.value(), verdicts[at].reason));
+            }
+        };
+        for (int round = 0; round < 3; ++round) {
+            for (const std::size_t workers : {std::size_t{1}, std::size_t{4}}) {
+                for (const fs::path& file : damaged) {
+                    note({file}, workers);
+                    std::vector<fs::path> beside = besides;
+                    beside.insert(beside.begin() + round, file);
+                    note(beside, workers);
+                }
+                std::vector<fs::path> all = damaged;
+                all.push_back(whole);
+                note(all, workers);
+            }
+        }
+        EXPECT_EQ(reasons[whole], std::set<std::string>{"0: "});
+        for (const fs::path& file : damaged) {
+            ASSERT_EQ(reasons[file].size(), 1U) << file << (oneCore ? " on one core" : " on all");
+            EXPECT_TRUE(reasons[file].begin()->starts_with("1: The ")) << file << ": " << *reasons[file].begin();
+        }
     }
 }
 
