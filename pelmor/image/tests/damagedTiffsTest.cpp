@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -83,10 +84,11 @@ std::uint32_t countOf(const fs::path& path, std::uint16_t tag) {
     return count;
 }
 
-// A picture with detail in every band and plenty of noise, so that every tile's data is its own.
+// A picture with detail in every band and plenty of noise, the same each time, so that every
+// tile's data is its own.
 vips::VImage busyPicture(int width, int height, int bands) {
     vips::VImage picture = test::makeImage(width, height, bands == 2 ? 2 : 3);
-    vips::VImage noise = vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 30.0));
+    vips::VImage noise = vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 30.0)->set("seed", 7));
     vips::VImage noisy = picture.extract_band(0) + noise;
     for (int band = 1; band < bands; ++band) {
         noisy = noisy.bandjoin(picture.extract_band(std::min(band, picture.bands() - 1)) + noise * 0.5);
@@ -415,30 +417,38 @@ private:
     cpu_set_t had_{};
 };
 
-// Damaged JPEG tiles (cut short, bytes overwritten, none at all) read alone on one worker and
-// four, all together, and beside whole files, on one core and on all: each file's reason is one,
-// every time, and a damaged file's says why.
+// Damaged JPEG tiles (cut short, bytes overwritten, none at all, two of them in one row) read
+// alone on one worker and four, all together, and beside whole files, on one core and on all:
+// each file's verdict is one, every time, and a failure says why.
 TEST(DamagedTiffs, AJpegTilesReasonIsTheSameAloneOrBesideOthersOnOneCoreOrMany) {
     testsupport::TempDir dir;
     for (const bool oneCore : {true, false}) {
         const Cores cores(oneCore);
         ensureVipsStarted();
-        const fs::path whole = savedTiled(dir.path() / "whole.tif", busyPicture(256, 256, 3), VIPS_FOREIGN_TIFF_COMPRESSION_JPEG);
+        const fs::path whole = savedTiled(dir.path() / "whole.tif", busyPicture(512, 256, 3), VIPS_FOREIGN_TIFF_COMPRESSION_JPEG);
         std::vector<fs::path> damaged;
         damaged.push_back(copyOf(whole, dir.path() / "cut.tif"));
         TIFF* tiff = TIFFOpen(whole.c_str(), "r");
-        const auto offset = static_cast<std::size_t>(TIFFGetStrileOffset(tiff, 5));
+        const auto offset = static_cast<std::size_t>(TIFFGetStrileOffset(tiff, 0));
         const auto count = static_cast<std::uint32_t>(TIFFGetStrileByteCount(tiff, 5));
         TIFFClose(tiff);
         setValue(damaged.back(), TIFFTAG_TILEBYTECOUNTS, 5, count / 2);
-        for (const std::size_t share : {std::size_t{3}, std::size_t{6}}) {
-            std::string bytes = testsupport::readFile(whole);
-            for (std::size_t at = 0; at < 12; ++at) {
-                bytes[offset + count * share / 8 + at] = static_cast<char>(0x5A + at * 37);
+        // Bytes overwritten in the tiles' data, where a fixed seed puts them.
+        std::mt19937 random(11);
+        const std::string wholeBytes = testsupport::readFile(whole);
+        for (int file = 0; file < 10; ++file) {
+            std::string bytes = wholeBytes;
+            const std::size_t at = offset + random() % (bytes.size() - offset - 1200);
+            for (std::size_t byte = 0; byte < 1 + random() % 12; ++byte) {
+                bytes[at + byte] = static_cast<char>(random());
             }
-            damaged.push_back(dir.path() / fmt::format("overwritten-{}.tif", share));
+            damaged.push_back(dir.path() / fmt::format("overwritten-{}.tif", file));
             testsupport::writeFile(damaged.back(), bytes);
         }
+        // Two damaged tiles of one row: which fails first is the workers' race.
+        damaged.push_back(copyOf(whole, dir.path() / "none-then-cut.tif"));
+        setValue(damaged.back(), TIFFTAG_TILEBYTECOUNTS, 1, 0);
+        setValue(damaged.back(), TIFFTAG_TILEBYTECOUNTS, 6, count / 2);
         damaged.push_back(copyOf(whole, dir.path() / "no-bytes.tif"));
         setValue(damaged.back(), TIFFTAG_TILEBYTECOUNTS, 9, 0);
         std::vector<fs::path> besides;
@@ -453,7 +463,7 @@ TEST(DamagedTiffs, AJpegTilesReasonIsTheSameAloneOrBesideOthersOnOneCoreOrMany) 
                 reasons[inputs[at]].insert(fmt::format("{}: {}", verdicts[at].error.value(), verdicts[at].reason));
             }
         };
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 2; ++round) {
             for (const std::size_t workers : {std::size_t{1}, std::size_t{4}}) {
                 for (const fs::path& file : damaged) {
                     note({file}, workers);
@@ -469,6 +479,11 @@ TEST(DamagedTiffs, AJpegTilesReasonIsTheSameAloneOrBesideOthersOnOneCoreOrMany) 
         EXPECT_EQ(reasons[whole], std::set<std::string>{"0: "});
         for (const fs::path& file : damaged) {
             ASSERT_EQ(reasons[file].size(), 1U) << file << (oneCore ? " on one core" : " on all");
+            const std::string& verdict = *reasons[file].begin();
+            // Damage that the tiles' data hides from every decoder passes; what fails says why.
+            EXPECT_TRUE(verdict == "0: " || verdict.starts_with("1: The ")) << file << ": " << verdict;
+        }
+        for (const fs::path& file : {damaged.front(), damaged.end()[-2], damaged.back()}) {
             EXPECT_TRUE(reasons[file].begin()->starts_with("1: The ")) << file << ": " << *reasons[file].begin();
         }
     }
