@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -20,6 +21,7 @@
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "pelmor/image/tests/tiffFields.hpp"
 #include "testing/tempDir.hpp"
 
 namespace pelmor::image {
@@ -28,59 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace sentences;
 
-// One entry of the first directory of a classic little-endian TIFF, as libtiff and libvips
-// write them: its count, and where its values lie in the file.
-struct Entry {
-    std::size_t at = 0;
-    std::uint16_t type = 0;
-    std::uint32_t count = 0;
-    std::size_t values = 0;
-};
-
-// The file with one entry of its first directory changed by `change`, which is given the bytes.
-void patchEntry(const fs::path& path, std::uint16_t tag, const std::function<void(std::string&, const Entry&)>& change) {
-    std::string bytes = testsupport::readFile(path);
-    ASSERT_EQ(bytes.substr(0, 2), "II");
-    const auto word = [&](std::size_t offset, auto value) {
-        std::memcpy(&value, bytes.data() + offset, sizeof value);
-        return value;
-    };
-    const std::size_t directory = word(4, std::uint32_t{});
-    const std::uint16_t entries = word(directory, std::uint16_t{});
-    for (std::size_t at = directory + 2; at < directory + 2 + entries * std::size_t{12}; at += 12) {
-        if (word(at, std::uint16_t{}) != tag) {
-            continue;
-        }
-        Entry entry{at, word(at + 2, std::uint16_t{}), word(at + 4, std::uint32_t{})};
-        const std::size_t size = entry.type == TIFF_SHORT ? 2 : 4;
-        entry.values = entry.count * size <= 4 ? at + 8 : word(at + 8, std::uint32_t{});
-        change(bytes, entry);
-        testsupport::writeFile(path, bytes);
-        return;
-    }
-    FAIL() << "no tag " << tag;
-}
-
-// The entry's count, its values left where they are: libtiff ignores a table of the wrong count.
-void setCount(const fs::path& path, std::uint16_t tag, std::uint32_t count) {
-    patchEntry(path, tag, [&](std::string& bytes, const Entry& entry) { std::memcpy(bytes.data() + entry.at + 4, &count, 4); });
-}
-
-// One value of an entry of SHORT or LONG values.
-void setValue(const fs::path& path, std::uint16_t tag, std::uint32_t index, std::uint32_t value) {
-    patchEntry(path, tag, [&](std::string& bytes, const Entry& entry) {
-        if (entry.type == TIFF_SHORT) {
-            const auto shortValue = static_cast<std::uint16_t>(value);
-            std::memcpy(bytes.data() + entry.values + index * 2, &shortValue, 2);
-        } else {
-            std::memcpy(bytes.data() + entry.values + index * 4, &value, 4);
-        }
-    });
-}
-
 std::uint32_t countOf(const fs::path& path, std::uint16_t tag) {
     std::uint32_t count = 0;
-    patchEntry(path, tag, [&](std::string&, const Entry& entry) { count = entry.count; });
+    test::patchEntry(path, tag, [&](std::string&, const test::TiffEntry& entry) { count = entry.count; });
     return count;
 }
 
@@ -198,6 +150,18 @@ void expectSamePicture(const fs::path& output, const vips::VImage& read) {
     EXPECT_EQ((*written - read).abs().max(), 0.0) << output;
 }
 
+// The inputs in pairs, a whole file and its damaged twin: the whole one written with its very
+// picture, `pictures` holding one a pair, and the damaged one failed in `words`.
+void expectTwins(const std::vector<fs::path>& inputs, const std::vector<Verdict>& verdicts,
+                 const std::vector<vips::VImage>& pictures, std::string_view words) {
+    for (std::size_t at = 0; at < inputs.size(); at += 2) {
+        ASSERT_FALSE(verdicts[at].error) << inputs[at] << ": " << verdicts[at].reason;
+        expectSamePicture(verdicts[at].output, pictures[at / 2]);
+        EXPECT_EQ(verdicts[at + 1].error, make_error_code(ErrorCode::LoadFailed)) << inputs[at + 1];
+        EXPECT_EQ(verdicts[at + 1].reason, words) << inputs[at + 1];
+    }
+}
+
 TEST(DamagedTiffs, AnUnsupportedPredictorIsAKindOfTiffNotSupported) {
     testsupport::TempDir dir;
     ensureVipsStarted();
@@ -207,16 +171,11 @@ TEST(DamagedTiffs, AnUnsupportedPredictorIsAKindOfTiffNotSupported) {
         const fs::path whole = savedTiled(dir.path() / fmt::format("whole-{}.tif", tiled), picture, VIPS_FOREIGN_TIFF_COMPRESSION_LZW,
                                           VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL, tiled);
         const fs::path damaged = copyOf(whole, dir.path() / fmt::format("predictor-4-{}.tif", tiled));
-        setValue(damaged, TIFFTAG_PREDICTOR, 0, 4);
+        test::setTiffValue(damaged, TIFFTAG_PREDICTOR, 0, 4);
         inputs.insert(inputs.end(), {whole, damaged});
     }
     const std::vector<Verdict> verdicts = convert(inputs, dir.path() / "out");
-    for (std::size_t at = 0; at < inputs.size(); at += 2) {
-        ASSERT_FALSE(verdicts[at].error) << inputs[at] << ": " << verdicts[at].reason;
-        expectSamePicture(verdicts[at].output, picture);
-        EXPECT_EQ(verdicts[at + 1].error, make_error_code(ErrorCode::LoadFailed)) << inputs[at + 1];
-        EXPECT_EQ(verdicts[at + 1].reason, "This kind of TIFF (predictor 4) is not supported") << inputs[at + 1];
-    }
+    expectTwins(inputs, verdicts, {picture, picture}, "This kind of TIFF (predictor 4) is not supported");
 }
 
 // Tiles of 65,520 × 65,520 samples for pictures of 48 × 32 and 200 × 150: the tiles, not the
@@ -230,17 +189,12 @@ TEST(DamagedTiffs, SeparatePlaneTilesFarLargerThanTheirPictureAreNotThePicturesS
         pictures.push_back(busyPicture(width, height, 3));
         const fs::path whole = separatePlanes(dir.path() / fmt::format("whole-{}.tif", width), pictures.back(), true);
         const fs::path damaged = copyOf(whole, dir.path() / fmt::format("tiles-{}.tif", width));
-        setValue(damaged, TIFFTAG_TILEWIDTH, 0, 65520);
-        setValue(damaged, TIFFTAG_TILELENGTH, 0, 65520);
+        test::setTiffValue(damaged, TIFFTAG_TILEWIDTH, 0, 65520);
+        test::setTiffValue(damaged, TIFFTAG_TILELENGTH, 0, 65520);
         inputs.insert(inputs.end(), {whole, damaged});
     }
     const std::vector<Verdict> verdicts = convert(inputs, dir.path() / "out");
-    for (std::size_t at = 0; at < inputs.size(); at += 2) {
-        ASSERT_FALSE(verdicts[at].error) << inputs[at] << ": " << verdicts[at].reason;
-        expectSamePicture(verdicts[at].output, pictures[at / 2]);
-        EXPECT_EQ(verdicts[at + 1].error, make_error_code(ErrorCode::LoadFailed)) << inputs[at + 1];
-        EXPECT_EQ(verdicts[at + 1].reason, kTooLarge) << inputs[at + 1];
-    }
+    expectTwins(inputs, verdicts, pictures, kTooLarge);
 }
 
 // A tile whose byte count is 0, and tile tables one entry short (which libtiff ignores, leaving
@@ -253,10 +207,10 @@ TEST(DamagedTiffs, ATileOfNoBytesSaysWhyWhateverItsCompression) {
     for (const auto compression : {VIPS_FOREIGN_TIFF_COMPRESSION_JPEG, VIPS_FOREIGN_TIFF_COMPRESSION_LZW}) {
         const fs::path whole = savedTiled(dir.path() / fmt::format("whole-{}.tif", static_cast<int>(compression)), picture, compression);
         const fs::path none = copyOf(whole, dir.path() / fmt::format("no-bytes-{}.tif", static_cast<int>(compression)));
-        setValue(none, TIFFTAG_TILEBYTECOUNTS, 2, 0);
+        test::setTiffValue(none, TIFFTAG_TILEBYTECOUNTS, 2, 0);
         const fs::path short_ = copyOf(whole, dir.path() / fmt::format("short-{}.tif", static_cast<int>(compression)));
-        setCount(short_, TIFFTAG_TILEOFFSETS, countOf(short_, TIFFTAG_TILEOFFSETS) - 1);
-        setCount(short_, TIFFTAG_TILEBYTECOUNTS, countOf(short_, TIFFTAG_TILEBYTECOUNTS) - 1);
+        test::setTiffCount(short_, TIFFTAG_TILEOFFSETS, countOf(short_, TIFFTAG_TILEOFFSETS) - 1);
+        test::setTiffCount(short_, TIFFTAG_TILEBYTECOUNTS, countOf(short_, TIFFTAG_TILEBYTECOUNTS) - 1);
         inputs.insert(inputs.end(), {whole, none, short_});
     }
     for (const std::size_t workers : {std::size_t{1}, std::size_t{4}}) {
@@ -283,21 +237,16 @@ TEST(DamagedTiffs, SeparatePlanesWithoutTheirColoursFail) {
         pictures.push_back(busyPicture(120, 90, bands));
         const fs::path whole = separatePlanes(dir.path() / fmt::format("whole-{}-{}.tif", bands, tiled), pictures.back(), tiled);
         const fs::path damaged = copyOf(whole, dir.path() / fmt::format("colourless-{}-{}.tif", bands, tiled));
-        setCount(damaged, TIFFTAG_PHOTOMETRIC, 2);
+        test::setTiffCount(damaged, TIFFTAG_PHOTOMETRIC, 2);
         inputs.insert(inputs.end(), {whole, damaged});
     }
     pictures.push_back(busyPicture(120, 90, 2));
     const fs::path contiguous = savedTiled(dir.path() / "contiguous.tif", pictures.back(), VIPS_FOREIGN_TIFF_COMPRESSION_NONE,
                                            VIPS_FOREIGN_TIFF_PREDICTOR_NONE, false);
     inputs.insert(inputs.end(), {contiguous, copyOf(contiguous, dir.path() / "colourless-contiguous.tif")});
-    setCount(inputs.back(), TIFFTAG_PHOTOMETRIC, 2);
+    test::setTiffCount(inputs.back(), TIFFTAG_PHOTOMETRIC, 2);
     const std::vector<Verdict> verdicts = convert(inputs, dir.path() / "out");
-    for (std::size_t at = 0; at < inputs.size(); at += 2) {
-        ASSERT_FALSE(verdicts[at].error) << inputs[at] << ": " << verdicts[at].reason;
-        expectSamePicture(verdicts[at].output, pictures[at / 2]);
-        EXPECT_EQ(verdicts[at + 1].error, make_error_code(ErrorCode::LoadFailed)) << inputs[at + 1];
-        EXPECT_EQ(verdicts[at + 1].reason, kHeader) << inputs[at + 1];
-    }
+    expectTwins(inputs, verdicts, pictures, kHeader);
 }
 
 // TileOffsets, or TileByteCounts, one or many entries short in separate planes: libtiff ignores
@@ -312,7 +261,7 @@ TEST(DamagedTiffs, SeparatePlaneTilesOfAShortTableFail) {
     for (const int table : {TIFFTAG_TILEOFFSETS, TIFFTAG_TILEBYTECOUNTS}) {
         for (const std::uint32_t shortBy : {1U, tiles / 2}) {
             inputs.push_back(copyOf(whole, dir.path() / fmt::format("short-{}-{}.tif", table, shortBy)));
-            setCount(inputs.back(), static_cast<std::uint16_t>(table), tiles - shortBy);
+            test::setTiffCount(inputs.back(), static_cast<std::uint16_t>(table), tiles - shortBy);
         }
     }
     const std::vector<Verdict> verdicts = convert(inputs, dir.path() / "out");
@@ -377,19 +326,16 @@ TEST(DamagedTiffs, StripsSharingAStreamOfMoreThanThePictureFailAlikeInEveryCodec
         tiff = TIFFOpen(shared.c_str(), "r");
         const auto offset = static_cast<std::uint32_t>(TIFFGetStrileOffset(tiff, 0));
         TIFFClose(tiff);
-        for (std::uint32_t strip = 0; strip < kRows; ++strip) {
-            setValue(shared, TIFFTAG_STRIPOFFSETS, strip, offset);
-            setValue(shared, TIFFTAG_STRIPBYTECOUNTS, strip, static_cast<std::uint32_t>(stream.size()));
-        }
+        test::setTiffValues(shared, TIFFTAG_STRIPOFFSETS, offset);
+        test::setTiffValues(shared, TIFFTAG_STRIPBYTECOUNTS, static_cast<std::uint32_t>(stream.size()));
         inputs.insert(inputs.end(), {whole, shared});
     }
     const std::vector<Verdict> verdicts = convert(inputs, dir.path() / "out");
+    std::vector<vips::VImage> wholes;
     for (std::size_t at = 0; at < inputs.size(); at += 2) {
-        ASSERT_FALSE(verdicts[at].error) << inputs[at] << ": " << verdicts[at].reason;
-        expectSamePicture(verdicts[at].output, vips::VImage::new_from_file(inputs[at].c_str()));
-        EXPECT_EQ(verdicts[at + 1].error, make_error_code(ErrorCode::LoadFailed)) << inputs[at + 1];
-        EXPECT_EQ(verdicts[at + 1].reason, kTooMuch) << inputs[at + 1];
+        wholes.push_back(vips::VImage::new_from_file(inputs[at].c_str()));
     }
+    expectTwins(inputs, verdicts, wholes, kTooMuch);
 }
 
 // The process on one core, or on all it had, while it lives: libvips' threads inherit it.
@@ -432,7 +378,7 @@ TEST(DamagedTiffs, AJpegTilesReasonIsTheSameAloneOrBesideOthersOnOneCoreOrMany) 
         const auto offset = static_cast<std::size_t>(TIFFGetStrileOffset(tiff, 0));
         const auto count = static_cast<std::uint32_t>(TIFFGetStrileByteCount(tiff, 5));
         TIFFClose(tiff);
-        setValue(damaged.back(), TIFFTAG_TILEBYTECOUNTS, 5, count / 2);
+        test::setTiffValue(damaged.back(), TIFFTAG_TILEBYTECOUNTS, 5, count / 2);
         // Bytes overwritten in the tiles' data, where a fixed seed puts them.
         std::mt19937 random(11);
         const std::string wholeBytes = testsupport::readFile(whole);
@@ -447,10 +393,10 @@ TEST(DamagedTiffs, AJpegTilesReasonIsTheSameAloneOrBesideOthersOnOneCoreOrMany) 
         }
         // Two damaged tiles of one row: which fails first is the workers' race.
         damaged.push_back(copyOf(whole, dir.path() / "none-then-cut.tif"));
-        setValue(damaged.back(), TIFFTAG_TILEBYTECOUNTS, 1, 0);
-        setValue(damaged.back(), TIFFTAG_TILEBYTECOUNTS, 6, count / 2);
+        test::setTiffValue(damaged.back(), TIFFTAG_TILEBYTECOUNTS, 1, 0);
+        test::setTiffValue(damaged.back(), TIFFTAG_TILEBYTECOUNTS, 6, count / 2);
         damaged.push_back(copyOf(whole, dir.path() / "no-bytes.tif"));
-        setValue(damaged.back(), TIFFTAG_TILEBYTECOUNTS, 9, 0);
+        test::setTiffValue(damaged.back(), TIFFTAG_TILEBYTECOUNTS, 9, 0);
         std::vector<fs::path> besides;
         for (int other = 0; other < 4; ++other) {
             besides.push_back(copyOf(whole, dir.path() / fmt::format("beside-{}.tif", other)));
