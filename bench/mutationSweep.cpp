@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
         parents.push_back({picture.format, std::move(picture.bytes), picture.form + ", " + picture.damage + "; "});
     }
     std::erase_if(parents, [&](const Sample& parent) {
-        return std::ranges::any_of(options.only, [&](const std::string& word) { return !parent.history.contains(word); });
+        return std::ranges::any_of(options.only,
+                                   [&](const std::string& word) { return !parent.history.contains(word); });
     });
     if (parents.empty()) {
         fmt::print(stderr, "no file of the corpus is of that kind\n");
@@ -206,7 +207,8 @@ int main(int argc, char** argv) {
             ++files[samples[i].format];
             failed[samples[i].format] += results[i].error ? 1u : 0u;
             if (list != nullptr) {
-                fmt::print(list, "{}\t{}\t{}\t{}\n", round, i, results[i].error ? "failed" : "passed", results[i].reason);
+                fmt::print(list, "{}\t{}\t{}\t{}\n", round, i, results[i].error ? "failed" : "passed",
+                           results[i].reason);
             }
             if (!withoutReason(results[i])) continue;
             ++empty[samples[i].format];

@@ -257,7 +257,8 @@ void tellEmptyTile(VipsErrorText::Lines& lines, TIFF* tiff, uint32_t tile) {
     if (tile >= TIFFNumberOfTiles(tiff) || TIFFGetStrileByteCount(tiff, tile) != 0) {
         return;
     }
-    const std::string fault = std::string(TIFFFileName(tiff)) + ": Invalid tile byte count, tile " + std::to_string(tile);
+    const std::string fault =
+        std::string(TIFFFileName(tiff)) + ": Invalid tile byte count, tile " + std::to_string(tile);
     VipsErrorText::report(lines, "TIFFReadRawTile: " + fault);
     reportError("TIFFReadRawTile", "%s", fault.c_str());
 }

@@ -40,13 +40,15 @@ std::uint32_t countOf(const fs::path& path, std::uint16_t tag) {
 // tile's data is its own.
 vips::VImage busyPicture(int width, int height, int bands) {
     vips::VImage picture = test::makeImage(width, height, bands == 2 ? 2 : 3);
-    vips::VImage noise = vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 30.0)->set("seed", 7));
+    vips::VImage noise =
+        vips::VImage::gaussnoise(width, height, vips::VImage::option()->set("sigma", 30.0)->set("seed", 7));
     vips::VImage noisy = picture.extract_band(0) + noise;
     for (int band = 1; band < bands; ++band) {
         noisy = noisy.bandjoin(picture.extract_band(std::min(band, picture.bands() - 1)) + noise * 0.5);
     }
     return noisy.cast(VIPS_FORMAT_UCHAR)
-        .copy(vips::VImage::option()->set("interpretation", bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
+        .copy(vips::VImage::option()->set("interpretation",
+                                          bands <= 2 ? VIPS_INTERPRETATION_B_W : VIPS_INTERPRETATION_sRGB));
 }
 
 // libvips' TIFF saver, tiled 64 × 64.
@@ -96,8 +98,8 @@ fs::path separatePlanes(const fs::path& path, const vips::VImage& picture, bool 
                 const auto across = static_cast<int>(std::min(side, width - left));
                 const auto down = static_cast<int>(std::min(rows, height - top));
                 std::size_t size = 0;
-                auto* pixels = static_cast<std::uint8_t*>(plane.crop(static_cast<int>(left), static_cast<int>(top), across, down)
-                                                              .write_to_memory(&size));
+                auto* pixels = static_cast<std::uint8_t*>(
+                    plane.crop(static_cast<int>(left), static_cast<int>(top), across, down).write_to_memory(&size));
                 for (int row = 0; row < down; ++row) {
                     std::memcpy(block.data() + static_cast<std::size_t>(row) * side,
                                 pixels + static_cast<std::size_t>(row * across), static_cast<std::size_t>(across));
@@ -130,8 +132,9 @@ struct Verdict {
 
 // Each file converted to PNG by one run of `workers` workers; the verdicts in the inputs' order.
 std::vector<Verdict> convert(const std::vector<fs::path>& inputs, const fs::path& out, std::size_t workers = 2) {
-    const test::JobRun run = test::runJob(inputs, test::actionList(std::make_unique<test::FormatOnlyAction>(OutputFormat{ImageFormat::PNG, {}})), out,
-                                          ConflictPolicy::Overwrite, "{name}", workers);
+    const test::JobRun run = test::runJob(
+        inputs, test::actionList(std::make_unique<test::FormatOnlyAction>(OutputFormat{ImageFormat::PNG, {}})), out,
+        ConflictPolicy::Overwrite, "{name}", workers);
     std::vector<Verdict> verdicts(inputs.size());
     for (const JobFileResult& result : run.results) {
         const auto at = std::find(inputs.begin(), inputs.end(), result.input);
@@ -168,8 +171,9 @@ TEST(DamagedTiffs, AnUnsupportedPredictorIsAKindOfTiffNotSupported) {
     const vips::VImage picture = busyPicture(200, 150, 3);
     std::vector<fs::path> inputs;
     for (const bool tiled : {true, false}) {
-        const fs::path whole = savedTiled(dir.path() / fmt::format("whole-{}.tif", tiled), picture, VIPS_FOREIGN_TIFF_COMPRESSION_LZW,
-                                          VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL, tiled);
+        const fs::path whole =
+            savedTiled(dir.path() / fmt::format("whole-{}.tif", tiled), picture, VIPS_FOREIGN_TIFF_COMPRESSION_LZW,
+                       VIPS_FOREIGN_TIFF_PREDICTOR_HORIZONTAL, tiled);
         const fs::path damaged = copyOf(whole, dir.path() / fmt::format("predictor-4-{}.tif", tiled));
         test::setTiffValue(damaged, TIFFTAG_PREDICTOR, 0, 4);
         inputs.insert(inputs.end(), {whole, damaged});
@@ -205,7 +209,8 @@ TEST(DamagedTiffs, ATileOfNoBytesSaysWhyWhateverItsCompression) {
     const vips::VImage picture = busyPicture(200, 150, 3);
     std::vector<fs::path> inputs;
     for (const auto compression : {VIPS_FOREIGN_TIFF_COMPRESSION_JPEG, VIPS_FOREIGN_TIFF_COMPRESSION_LZW}) {
-        const fs::path whole = savedTiled(dir.path() / fmt::format("whole-{}.tif", static_cast<int>(compression)), picture, compression);
+        const fs::path whole =
+            savedTiled(dir.path() / fmt::format("whole-{}.tif", static_cast<int>(compression)), picture, compression);
         const fs::path none = copyOf(whole, dir.path() / fmt::format("no-bytes-{}.tif", static_cast<int>(compression)));
         test::setTiffValue(none, TIFFTAG_TILEBYTECOUNTS, 2, 0);
         const fs::path short_ = copyOf(whole, dir.path() / fmt::format("short-{}.tif", static_cast<int>(compression)));
@@ -235,14 +240,15 @@ TEST(DamagedTiffs, SeparatePlanesWithoutTheirColoursFail) {
     std::vector<vips::VImage> pictures;
     for (const auto& [bands, tiled] : {std::pair{2, false}, std::pair{3, true}, std::pair{2, true}}) {
         pictures.push_back(busyPicture(120, 90, bands));
-        const fs::path whole = separatePlanes(dir.path() / fmt::format("whole-{}-{}.tif", bands, tiled), pictures.back(), tiled);
+        const fs::path whole =
+            separatePlanes(dir.path() / fmt::format("whole-{}-{}.tif", bands, tiled), pictures.back(), tiled);
         const fs::path damaged = copyOf(whole, dir.path() / fmt::format("colourless-{}-{}.tif", bands, tiled));
         test::setTiffCount(damaged, TIFFTAG_PHOTOMETRIC, 2);
         inputs.insert(inputs.end(), {whole, damaged});
     }
     pictures.push_back(busyPicture(120, 90, 2));
-    const fs::path contiguous = savedTiled(dir.path() / "contiguous.tif", pictures.back(), VIPS_FOREIGN_TIFF_COMPRESSION_NONE,
-                                           VIPS_FOREIGN_TIFF_PREDICTOR_NONE, false);
+    const fs::path contiguous = savedTiled(dir.path() / "contiguous.tif", pictures.back(),
+                                           VIPS_FOREIGN_TIFF_COMPRESSION_NONE, VIPS_FOREIGN_TIFF_PREDICTOR_NONE, false);
     inputs.insert(inputs.end(), {contiguous, copyOf(contiguous, dir.path() / "colourless-contiguous.tif")});
     test::setTiffCount(inputs.back(), TIFFTAG_PHOTOMETRIC, 2);
     const std::vector<Verdict> verdicts = convert(inputs, dir.path() / "out");
@@ -340,7 +346,7 @@ TEST(DamagedTiffs, StripsSharingAStreamOfMoreThanThePictureFailAlikeInEveryCodec
 
 // The process on one core, or on all it had, while it lives: libvips' threads inherit it.
 class Cores {
-public:
+  public:
     explicit Cores(bool one) {
         sched_getaffinity(0, sizeof had_, &had_);
         if (one) {
@@ -359,7 +365,7 @@ public:
     Cores(const Cores&) = delete;
     Cores& operator=(const Cores&) = delete;
 
-private:
+  private:
     cpu_set_t had_{};
 };
 
@@ -371,7 +377,8 @@ TEST(DamagedTiffs, AJpegTilesReasonIsTheSameAloneOrBesideOthersOnOneCoreOrMany) 
     for (const bool oneCore : {true, false}) {
         const Cores cores(oneCore);
         ensureVipsStarted();
-        const fs::path whole = savedTiled(dir.path() / "whole.tif", busyPicture(512, 256, 3), VIPS_FOREIGN_TIFF_COMPRESSION_JPEG);
+        const fs::path whole =
+            savedTiled(dir.path() / "whole.tif", busyPicture(512, 256, 3), VIPS_FOREIGN_TIFF_COMPRESSION_JPEG);
         std::vector<fs::path> damaged;
         damaged.push_back(copyOf(whole, dir.path() / "cut.tif"));
         TIFF* tiff = TIFFOpen(whole.c_str(), "r");
@@ -404,7 +411,8 @@ TEST(DamagedTiffs, AJpegTilesReasonIsTheSameAloneOrBesideOthersOnOneCoreOrMany) 
         std::map<fs::path, std::set<std::string>> reasons;
         int run = 0;
         const auto note = [&](const std::vector<fs::path>& inputs, std::size_t workers) {
-            const std::vector<Verdict> verdicts = convert(inputs, dir.path() / fmt::format("out-{}-{}", oneCore, run++), workers);
+            const std::vector<Verdict> verdicts =
+                convert(inputs, dir.path() / fmt::format("out-{}-{}", oneCore, run++), workers);
             for (std::size_t at = 0; at < inputs.size(); ++at) {
                 reasons[inputs[at]].insert(fmt::format("{}: {}", verdicts[at].error.value(), verdicts[at].reason));
             }

@@ -78,8 +78,9 @@ inline void patchEntry(const std::filesystem::path& path, std::uint16_t tag,
 
 // The entry's count, its values left where they are: libtiff ignores a table of the wrong count.
 inline void setTiffCount(const std::filesystem::path& path, std::uint16_t tag, std::uint32_t count) {
-    patchEntry(path, tag,
-               [&](std::string& bytes, const TiffEntry& entry) { std::memcpy(bytes.data() + entry.at + 4, &count, 4); });
+    patchEntry(path, tag, [&](std::string& bytes, const TiffEntry& entry) {
+        std::memcpy(bytes.data() + entry.at + 4, &count, 4);
+    });
 }
 
 // One value of an entry of SHORT or LONG values, in the file's bytes.
@@ -92,8 +93,10 @@ inline void setEntryValue(std::string& bytes, const TiffEntry& entry, std::uint3
     }
 }
 
-inline void setTiffValue(const std::filesystem::path& path, std::uint16_t tag, std::uint32_t index, std::uint32_t value) {
-    patchEntry(path, tag, [&](std::string& bytes, const TiffEntry& entry) { setEntryValue(bytes, entry, index, value); });
+inline void setTiffValue(const std::filesystem::path& path, std::uint16_t tag, std::uint32_t index,
+                         std::uint32_t value) {
+    patchEntry(path, tag,
+               [&](std::string& bytes, const TiffEntry& entry) { setEntryValue(bytes, entry, index, value); });
 }
 
 // Every value of the entry (a strip table's offsets or byte counts) set to one.
