@@ -81,7 +81,10 @@ int noteIgnoredTable(TIFF*, void* handle, const char*, const char* format, va_li
     auto& reader = *static_cast<Reader*>(handle);
     if (format != nullptr && std::strstr(format, "tag ignored") != nullptr) {
         char message[256];
-        std::vsnprintf(message, sizeof message, format, arguments);
+        va_list copy;
+        va_copy(copy, arguments);
+        std::vsnprintf(message, sizeof message, format, copy);
+        va_end(copy);
         for (const char* table : {"\"StripOffsets\"", "\"StripByteCounts\"", "\"TileOffsets\"", "\"TileByteCounts\""}) {
             reader.tableIgnored = reader.tableIgnored || std::strstr(message, table) != nullptr;
         }
