@@ -5,17 +5,23 @@
 // header put before the file) and converted by a Job: every failure must say why. Each failure
 // without a reason is made as small as it stays so, and written with its details.
 //
-//   mutationSweep [--files N] [--rounds R] [--seed S] [--workers W] [--keep DIR]
+//   mutationSweep [--files N] [--rounds R] [--seed S] [--workers W] [--keep DIR] [--only WORDS]
+//                 [--list FILE]
 //
 // --files is the count of each set's files of each format; --keep writes each failure without a
-// reason, and its smallest form, into DIR.
+// reason, and its smallest form, into DIR; --only mutates only the files whose kind holds every
+// one of the words ("tiff jpeg tile": JPEG-tiled TIFFs); --list writes each mutated file's round,
+// number, verdict and reason, a line each, into FILE: two runs of one seed, at other core counts
+// or beside other work, compare line by line.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,18 +48,26 @@ struct Options {
     std::uint64_t seed = 1;
     std::size_t workers = 6;
     fs::path keep;
+    std::vector<std::string> only;
+    fs::path list;
 };
 
 Options parse(int argc, char** argv) {
     Options options;
-    bench::readFlagPairs(argc, argv, "mutationSweep [--files N] [--rounds R] [--seed S] [--workers W] [--keep DIR]",
+    bench::readFlagPairs(argc, argv,
+                         "mutationSweep [--files N] [--rounds R] [--seed S] [--workers W] [--keep DIR] [--only WORDS] "
+                         "[--list FILE]",
                          [&](const std::string& flag, const std::string& value) {
                              if (flag == "--files") options.files = std::stoul(value);
                              else if (flag == "--rounds") options.rounds = std::stoul(value);
                              else if (flag == "--seed") options.seed = std::stoull(value);
                              else if (flag == "--workers") options.workers = std::stoul(value);
                              else if (flag == "--keep") options.keep = value;
-                             else return false;
+                             else if (flag == "--list") options.list = value;
+                             else if (flag == "--only") {
+                                 std::istringstream words(value);
+                                 for (std::string word; words >> word;) options.only.push_back(word);
+                             } else return false;
                              return true;
                          });
     return options;
@@ -159,11 +173,20 @@ int main(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     std::vector<Sample> parents;
     for (corpus::CorpusFile& file : corpus::wholeFormatFiles(options.seed, 3 * options.files)) {
-        parents.push_back({file.format, std::move(file.bytes), file.kind + "; "});
+        parents.push_back({file.format, std::move(file.bytes), file.name + "; "});
     }
     for (corpus::DamagedPicture& picture : corpus::damagedPictures(options.seed, options.files)) {
         parents.push_back({picture.format, std::move(picture.bytes), picture.form + ", " + picture.damage + "; "});
     }
+    std::erase_if(parents, [&](const Sample& parent) {
+        return std::ranges::any_of(options.only,
+                                   [&](const std::string& word) { return !parent.history.contains(word); });
+    });
+    if (parents.empty()) {
+        fmt::print(stderr, "no file of the corpus is of that kind\n");
+        return 1;
+    }
+    std::FILE* list = options.list.empty() ? nullptr : std::fopen(options.list.c_str(), "w");
     std::vector<Sample> samples = parents;
     const testsupport::TempDir dir("pelmor-mutation-sweep");
     std::mt19937_64 random(options.seed * 0x9E3779B97F4A7C15ull + 91);
@@ -183,6 +206,10 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < samples.size(); ++i) {
             ++files[samples[i].format];
             failed[samples[i].format] += results[i].error ? 1u : 0u;
+            if (list != nullptr) {
+                fmt::print(list, "{}\t{}\t{}\t{}\n", round, i, results[i].error ? "failed" : "passed",
+                           results[i].reason);
+            }
             if (!withoutReason(results[i])) continue;
             ++empty[samples[i].format];
             ++emptyThisRound;
@@ -193,6 +220,9 @@ int main(int argc, char** argv) {
         }
         fmt::print("round {}: {} files, {} failed without a reason ({:.0f} s)\n", round, samples.size(), emptyThisRound,
                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (list != nullptr) {
+        std::fclose(list);
     }
     for (const auto& [format, count] : files) {
         fmt::print("{}: {} files, failed {}, without a reason {}\n", format, count, failed[format], empty[format]);

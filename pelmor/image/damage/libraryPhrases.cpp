@@ -23,7 +23,7 @@ constexpr Phrase kCheckPhrases[]{
     {"iCCP: CRC error", kProfileCheck},
     {"eXIf: CRC error", kExifCheck},
     {"the stream ends before its end", kMissing},
-    {"the stream holds more than its strip", kUnreadable},
+    {"the stream holds more than its strip", kTooMuch},
     {"Premature end of JPEG file", kEndsEarly},
     {"Premature EOF", kEndsEarly},
     {"Not enough data", kEndsEarly},

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -22,6 +23,7 @@
 #include <zlib.h>
 
 #include "pelmor/image/damage/jbigHeader.hpp"
+#include "pelmor/image/damage/sharedStreamReach.hpp"
 #include "pelmor/image/damage/tiffJpegChunk.hpp"
 #include "pelmor/image/jpeg/chunkDecoders.hpp"
 #include "pelmor/image/libvips/byAddress.hpp"
@@ -249,6 +251,18 @@ bool tileLost(const RawTile& raw) {
     return true;
 }
 
+// libtiff refuses the raw read of a tile of no bytes (a table cut short, which libtiff ignores,
+// leaves every tile so) without a word, where its decode of the same tile says why.
+void tellEmptyTile(VipsErrorText::Lines& lines, TIFF* tiff, uint32_t tile) {
+    if (tile >= TIFFNumberOfTiles(tiff) || TIFFGetStrileByteCount(tiff, tile) != 0) {
+        return;
+    }
+    const std::string fault =
+        std::string(TIFFFileName(tiff)) + ": Invalid tile byte count, tile " + std::to_string(tile);
+    VipsErrorText::report(lines, "TIFFReadRawTile: " + fault);
+    reportError("TIFFReadRawTile", "%s", fault.c_str());
+}
+
 // Once libvips' decoder of the thread's tile is done with it.
 void judgeThreadsTile(bool warned) {
     RawTile& raw = threadRawTile();
@@ -274,9 +288,9 @@ std::size_t mostChecked(const Decode& decode) {
 
 // A stream that inflates to more than a strip or tile of the picture at its full size, which no
 // writer leaves; past the ceiling the stream is left unjudged.
-void holdsMoreThanItsStrip(Decode& decode) {
+void holdsMoreThanItsStrip(Decode& decode, std::string_view decoder = "ZIPDecode") {
     if (decode.damage.empty() && decode.reach > 0 && decode.reach <= kMostChecked) {
-        decode.damage = "ZIPDecode: the stream holds more than its strip";
+        decode.damage = std::string(decoder) + ": the stream holds more than its strip";
     }
 }
 
@@ -367,6 +381,13 @@ template <typename Result, typename Call> Result watched(Call call, const TiffCh
     Result result = call();
     if (decode.depth == 1 && result >= 0 && wholeStrip && decode.stream != nullptr && !decode.streamEnded) {
         checkOnce(decode, [&] { readToStreamEnd(decode); });
+    }
+    if (decode.depth == 1 && result >= 0 && wholeStrip && sharesItsStream(chunk.tiff, chunk.index)) {
+        checkOnce(decode, [&] {
+            if (const char* decoder = streamPastReach(chunk.tiff, chunk.index, chunk.tile, decode.reach)) {
+                holdsMoreThanItsStrip(decode, decoder);
+            }
+        });
     }
     if (decode.depth == 1 && result >= 0 && decode.damage.empty() && !decode.strays.empty() &&
         !tiffJpegChunkLost(chunk).empty()) {
@@ -487,6 +508,9 @@ extern "C" tmsize_t TIFFReadRawTile(TIFF* tiff, uint32_t tile, void* buffer, tms
     }
     const tmsize_t got = read(tiff, tile, buffer, size);
     std::shared_ptr<VipsErrorText::Lines> lines = engineTiffs().of(tiff);
+    if (got < 0 && lines != nullptr) {
+        tellEmptyTile(*lines, tiff, tile);
+    }
     if (got <= 0 || buffer == nullptr || lines == nullptr || !jpegCompressed(tiff)) {
         return got;
     }

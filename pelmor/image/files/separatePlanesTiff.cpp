@@ -19,6 +19,7 @@
 
 #include "pelmor/image/damage/damageSentences.hpp"
 #include "pelmor/image/damage/damageWords.hpp"
+#include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/files/tiffErrorLines.hpp"
 #include "pelmor/image/files/tiffSampleForm.hpp"
@@ -34,6 +35,8 @@ struct Reader {
     int descriptor = -1;
     toff_t offset = 0;
     std::string errors;
+    // libtiff ignored a table of where the picture's strips or tiles lie, as its directory was read.
+    bool tableIgnored = false;
 };
 
 tmsize_t readAt(thandle_t handle, void* buffer, tmsize_t size) {
@@ -70,6 +73,24 @@ int keepOpen(thandle_t) { return 0; }
 toff_t sizeOf(thandle_t handle) {
     struct stat status {};
     return ::fstat(static_cast<Reader*>(handle)->descriptor, &status) == 0 ? static_cast<toff_t>(status.st_size) : 0;
+}
+
+// libtiff drops a strip or tile table whose count is short and reads on: the strips or tiles it
+// lacks then lie at the file's start, or nowhere. libvips' own reader fails such a file.
+int noteIgnoredTable(TIFF*, void* handle, const char*, const char* format, va_list arguments) {
+    auto& reader = *static_cast<Reader*>(handle);
+    if (format != nullptr && std::strstr(format, "tag ignored") != nullptr) {
+        char message[256];
+        va_list copy;
+        va_copy(copy, arguments);
+        std::vsnprintf(message, sizeof message, format, copy);
+        va_end(copy);
+        for (const char* table : {"\"StripOffsets\"", "\"StripByteCounts\"", "\"TileOffsets\"", "\"TileByteCounts\""}) {
+            reader.tableIgnored = reader.tableIgnored || std::strstr(message, table) != nullptr;
+        }
+    }
+    // libtiff's own handler still has it, which judges a decode's warnings.
+    return 0;
 }
 
 int noMap(thandle_t, void**, toff_t*) { return 0; }
@@ -290,7 +311,8 @@ std::unique_ptr<Planes> openPlanes(const InputFile& file) {
     Reader& reader = planes->reader();
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     TIFFOpenOptionsSetErrorHandlerExtR(options, keepTiffError, &reader.errors);
-    // Warnings go to libtiff's own handler, which judges those of a decode as the damage they tell.
+    // Warnings go on to libtiff's own handler, which judges those of a decode as the damage they tell.
+    TIFFOpenOptionsSetWarningHandlerExtR(options, noteIgnoredTable, &reader);
     TIFF* tiff = TIFFClientOpenExt("tiff", "rm", &reader, readAt, refuseWrite, seekTo, keepOpen, sizeOf, noMap,
                                    noUnmap, options);
     TIFFOpenOptionsFree(options);
@@ -303,7 +325,7 @@ std::unique_ptr<Planes> openPlanes(const InputFile& file) {
 
 // The first picture's layout; nothing where libvips reads it itself; LoadFailed with the reason
 // in `failure` for tiles in separate planes of samples that this reader does not read.
-std::optional<std::expected<Layout, std::error_code>> layoutOf(TIFF* tiff, IoFailure& failure) {
+std::optional<std::expected<Layout, std::error_code>> layoutOf(TIFF* tiff, bool tableIgnored, IoFailure& failure) {
     std::uint16_t planar = PLANARCONFIG_CONTIG;
     std::uint16_t bands = 1;
     const bool tiled = TIFFIsTiled(tiff) != 0;
@@ -321,7 +343,12 @@ std::optional<std::expected<Layout, std::error_code>> layoutOf(TIFF* tiff, IoFai
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
     TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
-    TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric);
+    // Without its colours (a tag libtiff ignored), or where its pieces lie, the picture cannot be
+    // read, as libvips' own reader says of the same file.
+    if (TIFFGetField(tiff, TIFFTAG_PHOTOMETRIC, &photometric) != 1 || tableIgnored) {
+        failure.words = sentences::kHeader;
+        return std::unexpected(make_error_code(ErrorCode::LoadFailed));
+    }
     const std::optional<VipsBandFormat> format = bandFormatOf(bits, sampleFormat);
     const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
     const bool inverted = photometric == PHOTOMETRIC_MINISWHITE;
@@ -371,11 +398,19 @@ std::optional<std::expected<Layout, std::error_code>> layoutOf(TIFF* tiff, IoFai
 std::optional<SeparatePlanesTiff::Memory> SeparatePlanesTiff::memoryOf(const InputFile& file) {
     const std::unique_ptr<Planes> planes = openPlanes(file);
     IoFailure failure;
-    const auto layout = planes ? layoutOf(planes->tiff(), failure) : std::nullopt;
+    const auto layout = planes ? layoutOf(planes->tiff(), planes->reader().tableIgnored, failure) : std::nullopt;
     if (!layout || !*layout) {
         return std::nullopt;
     }
-    return Memory{(*layout)->width, (*layout)->height, (*layout)->heldBytes()};
+    const Layout& shape = **layout;
+    return Memory{shape.width, shape.height, shape.heldBytes(),
+                  static_cast<std::uint64_t>(shape.width) * shape.height * shape.pixelBytes()};
+}
+
+std::string SeparatePlanesTiff::Memory::refusal() const {
+    // Strips or tiles that hold more than the whole picture, as no writer makes them so large:
+    // damage, or blocks too large for their picture, whose own size is no reason.
+    return bytes > pictureBytes ? std::string(sentences::kTooLarge) : tooLargeToDecode(width, height);
 }
 
 std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::read(const InputFile& file,
@@ -390,7 +425,7 @@ std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::
     const std::string errors = planes->reader().errors;
     form = TiffSampleForm::of(tiff);
     planes->reader().errors = errors;
-    const auto layout = layoutOf(tiff, failure);
+    const auto layout = layoutOf(tiff, planes->reader().tableIgnored, failure);
     if (!layout) {
         return std::nullopt;
     }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <system_error>
 
 #include <tiffio.h>
@@ -26,6 +27,11 @@ public:
         std::size_t width = 0;
         std::size_t height = 0;
         std::uint64_t bytes = 0;
+        // What the whole picture's samples take.
+        std::uint64_t pictureBytes = 0;
+
+        // Why a reader of more memory than the whole budget is refused.
+        std::string refusal() const;
     };
     // Nothing when libvips reads the file's first picture itself.
     static std::optional<Memory> memoryOf(const InputFile& file);

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "pelmor/image/damage/damageSentences.hpp"
+#include "pelmor/image/damage/damageWords.hpp"
 #include "pelmor/image/damage/libraryPhrases.hpp"
 
 namespace pelmor::image {
@@ -38,6 +39,7 @@ Format formatOf(std::string_view part, std::string_view message) {
     // libtiff names each message by its routine (TIFFReadDirectory, LZWDecode, JPEGLib, …) or by
     // the file, which libvips calls "source input".
     if (holds(low, "tiff") || part.ends_with("Decode") || part == "JPEGLib" || part == "MissingRequired" ||
+        part == "PredictorSetup" ||
         message.starts_with("source input: ") || holds(message, "TIFF")) {
         return Format::Tiff;
     }
@@ -93,6 +95,26 @@ std::optional<std::string> unsupportedCompression(std::string_view message) {
     return std::nullopt;
 }
 
+// "\"Predictor\" value 4 not supported", "Horizontal differencing \"Predictor\" not supported
+// with 4-bit samples": a predictor this libtiff does not undo.
+std::optional<std::string> unsupportedPredictor(std::string_view message) {
+    constexpr std::string_view kPredictor = "\"Predictor\"";
+    constexpr std::string_view kValue = "\"Predictor\" value ";
+    constexpr std::string_view kNot = " not supported";
+    const std::size_t named = message.find(kPredictor);
+    const std::size_t refused = message.find(kNot);
+    if (named == std::string_view::npos || refused == std::string_view::npos || refused < named) {
+        return std::nullopt;
+    }
+    if (message.substr(named).starts_with(kValue)) {
+        const std::string_view value = message.substr(named + kValue.size(), refused - named - kValue.size());
+        return unsupportedTiffWords(fmt::format("predictor {}", value));
+    }
+    const std::string_view kind = message.substr(0, named);
+    const std::string_view with = message.substr(refused + kNot.size());
+    return unsupportedTiffWords(lowered(kind) + "predictor" + std::string(with));
+}
+
 }  // namespace
 
 std::optional<DecoderWords> decoderWords(std::string_view part, std::string_view message, bool insideTiff) {
@@ -118,6 +140,9 @@ std::optional<DecoderWords> decoderWords(std::string_view part, std::string_view
             return DecoderWords{std::string(kHeader), false, true};
         }
         if (auto unsupported = unsupportedCompression(message)) {
+            return DecoderWords{std::move(*unsupported)};
+        }
+        if (auto unsupported = unsupportedPredictor(message)) {
             return DecoderWords{std::move(*unsupported)};
         }
         if (holds(lowered(message), "unsupported") || holds(message, "not implemented")) {

@@ -136,11 +136,12 @@ bool fromLoader(const std::vector<std::string>& lines) {
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         // libvips' PNG reader says libpng's failure under its own name; libvips' TIFF reader
         // passes on the lines of libtiff's decoding of pixels alone (ZSTDDecode,
-        // TIFFReadEncodedTile, TIFFFillStrip, …), not those of its reads of other pages'
-        // directories.
+        // TIFFReadEncodedTile, TIFFFillStrip, PredictorSetup as a tile's decoding begins, …), not
+        // those of its reads of other pages' directories.
         return holds(part, "load") || holds(part, "2vips") || holds(line.message, "libpng read error") ||
                line.part.ends_with("Decode") || line.part.starts_with("TIFFReadEncoded") ||
-               line.part.starts_with("TIFFReadRaw") || line.part.starts_with("TIFFFill");
+               line.part.starts_with("TIFFReadRaw") || line.part.starts_with("TIFFFill") ||
+               line.part == "PredictorSetup";
     });
 }
 

@@ -254,7 +254,7 @@ std::error_code JobFile::holdPlanesMemory(const DecodeBudget::Aside& aside) {
     }
     if (!memory->held()) {
         output_ = failedOutput();
-        reason_ = tooLargeToDecode(planes->width, planes->height);
+        reason_ = planes->refusal();
         return make_error_code(ErrorCode::LoadFailed);
     }
     planesMemory_ = std::move(*memory);
@@ -288,8 +288,13 @@ std::expected<TemporaryFile, std::error_code> JobFile::pass(bool mayStream, bool
         const std::size_t since = text.lines().size();
         const std::size_t sharedSince = text.ownsReasons() ? 0 : VipsErrorText::sharedEnd();
         auto saved = passOnce(mayStream, strictJpeg);
-        if (!saved) {
+        if (!saved && !toldByRace(true, since, text)) {
             return saved;
+        }
+        if (!saved) {
+            oneThread_ = true;
+            startOver(text);
+            continue;
         }
         if (!text.ownsReasons()) {
             // Where the line may be anyone's, or the text cannot tell, the file is done again
@@ -312,8 +317,20 @@ std::expected<TemporaryFile, std::error_code> JobFile::pass(bool mayStream, bool
             explain(IoFailure{}, since);
             return saved;
         }
+        oneThread_ = oneThread_ || toldByRace(false, since, text);
         startOver(text);
     }
+}
+
+// Which of a TIFF's damaged strips or tiles its workers meet first, and which others they decode
+// beside it before the computation stops, is their race, which the load and the cores decide: the
+// reason would be whichever they met. Such a file is read again by one worker, which meets the
+// picture's first damage in its order, every time.
+bool JobFile::toldByRace(bool failed, std::size_t since, const VipsErrorText& text) const {
+    if (!computed_ || oneThread_ || threads_ <= 1 || !text.ownsReasons() || !tiffInput()) {
+        return false;
+    }
+    return !failed || fromLoader(linesSince(text, since));
 }
 
 // Another read of the file forgets what the last one said.
@@ -327,6 +344,7 @@ void JobFile::startOver(VipsErrorText& text) {
 // One pass over the file, from its header to its save into a temporary file.
 std::expected<TemporaryFile, std::error_code> JobFile::passOnce(bool mayStream, bool strictJpeg) {
     plan_ = LoadOptions{};
+    computed_ = false;
     auto decoded = decode(mayStream, strictJpeg);
     if (!decoded) {
         output_ = failedOutput();
@@ -347,7 +365,8 @@ std::expected<TemporaryFile, std::error_code> JobFile::passOnce(bool mayStream, 
     }
     // The number of libvips threads that compute this image's pixels.
     vips::VImage final = image.copy();
-    final.set(VIPS_META_CONCURRENCY, threads_);
+    final.set(VIPS_META_CONCURRENCY, oneThread_ ? 1 : threads_);
+    computed_ = true;
     auto saved = save(final);
     output_ = *candidate_;
     return saved;

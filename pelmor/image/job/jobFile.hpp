@@ -55,6 +55,7 @@ private:
     std::expected<TemporaryFile, std::error_code> pass(bool mayStream, bool strictJpeg, VipsErrorText& text);
     std::expected<TemporaryFile, std::error_code> passOnce(bool mayStream, bool strictJpeg);
     void startOver(VipsErrorText& text);
+    bool toldByRace(bool failed, std::size_t since, const VipsErrorText& text) const;
     LoadOptions planLoad(const vips::VImage& header, bool mayStream, bool strictJpeg) const;
     std::expected<Decoded, std::error_code> decode(bool mayStream, bool strictJpeg);
     std::expected<TemporaryFile, std::error_code> save(const vips::VImage& image);
@@ -75,8 +76,11 @@ private:
     const std::uint64_t index_;
     // The run's stop, which ends every wait of the file's way.
     const std::stop_token stop_;
-    // libvips threads that compute this file's pixels.
+    // libvips threads that compute this file's pixels; one where a TIFF's damage is told.
     int threads_ = 1;
+    bool oneThread_ = false;
+    // Whether the current pass began computing the pixels.
+    bool computed_ = false;
     // The input, opened once before its first read.
     std::optional<InputFile> file_;
     // A JPEG input's verdicts, and its decoder's memory held for the file's way.

@@ -25,38 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sets every entry of a strip table (StripOffsets, StripByteCounts) of the first directory of a
-// TIFF that libtiff wrote in this machine's byte order, the classic form, to one value.
-void setStripTable(const fs::path& path, std::uint16_t tag, std::uint32_t value) {
-    std::string bytes = testsupport::readFile(path);
-    const auto at = [&](std::size_t offset, auto word) {
-        std::memcpy(&word, bytes.data() + offset, sizeof word);
-        return word;
-    };
-    const std::size_t directory = at(4, std::uint32_t{});
-    const std::uint16_t entries = at(directory, std::uint16_t{});
-    for (std::size_t entry = directory + 2; entry < directory + 2 + entries * std::size_t{12}; entry += 12) {
-        if (at(entry, std::uint16_t{}) != tag) {
-            continue;
-        }
-        const std::uint16_t type = at(entry + 2, std::uint16_t{});
-        const std::uint32_t count = at(entry + 4, std::uint32_t{});
-        const std::size_t size = type == TIFF_SHORT ? 2 : 4;
-        const std::size_t values = count * size <= 4 ? entry + 8 : at(entry + 8, std::uint32_t{});
-        for (std::size_t i = 0; i < count; ++i) {
-            if (size == 2) {
-                const auto shortValue = static_cast<std::uint16_t>(value);
-                std::memcpy(bytes.data() + values + i * 2, &shortValue, 2);
-            } else {
-                std::memcpy(bytes.data() + values + i * 4, &value, 4);
-            }
-        }
-        testsupport::writeFile(path, bytes);
-        return;
-    }
-    FAIL() << "no tag " << tag;
-}
-
 std::uint32_t firstStripOffset(const fs::path& path) {
     TIFF* tiff = TIFFOpen(path.c_str(), "r");
     const std::uint64_t offset = TIFFGetStrileOffset(tiff, 0);
@@ -95,8 +63,8 @@ fs::path sharedStreamTiff(const fs::path& path, std::uint32_t width, std::uint32
         TIFFWriteRawStrip(tiff, strip, &stand, 1);
     }
     TIFFClose(tiff);
-    setStripTable(path, TIFFTAG_STRIPOFFSETS, firstStripOffset(path));
-    setStripTable(path, TIFFTAG_STRIPBYTECOUNTS, static_cast<std::uint32_t>(size));
+    test::setTiffValues(path, TIFFTAG_STRIPOFFSETS, firstStripOffset(path));
+    test::setTiffValues(path, TIFFTAG_STRIPBYTECOUNTS, static_cast<std::uint32_t>(size));
     return path;
 }
 
@@ -118,7 +86,7 @@ fs::path headerOnlyPlanes(const fs::path& path, std::uint32_t side) {
     TIFFWriteRawStrip(tiff, 0, const_cast<std::uint16_t*>(stand), sizeof stand);
     TIFFWriteRawStrip(tiff, 1, const_cast<std::uint16_t*>(stand), sizeof stand);
     TIFFClose(tiff);
-    setStripTable(path, TIFFTAG_STRIPBYTECOUNTS, side * side * 2U);
+    test::setTiffValues(path, TIFFTAG_STRIPBYTECOUNTS, side * side * 2U);
     return path;
 }
 
@@ -188,7 +156,7 @@ TEST(CraftedTiffs, StripsSharingOneStreamCostThePictureAndAStopEndsTheRunAfterTh
     ASSERT_EQ(run.results.size(), 1U);
     EXPECT_EQ(run.results.front().input, inputs.front());
     EXPECT_EQ(run.results.front().error, make_error_code(ErrorCode::LoadFailed));
-    EXPECT_EQ(run.results.front().reason, "The picture data is damaged: part of it cannot be read");
+    EXPECT_EQ(run.results.front().reason, "The picture data is damaged: it holds more data than its picture takes");
     EXPECT_FALSE(fs::exists(dir.path() / "out" / inputs.front().filename()));
 }
 
