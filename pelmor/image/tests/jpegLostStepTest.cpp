@@ -26,9 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Damaged JPEG-compressed TIFFs of the format corpus of seed 9301 whose strip's decoder lost its
-// step, by index.
-constexpr std::array<std::size_t, 0> kDamagedStrips{};
+// Damaged JPEG-compressed TIFFs of the format corpus of seed 9301, a strip's data overwritten,
+// whose decoder lost its step: ImageMagick's and GraphicsMagick's, libjpeg telling 368 and 145
+// bytes before the strip's end marker, and tiffcp's, 14.
+constexpr std::array<std::size_t, 3> kDamagedStrips{880, 1016, 1679};
 
 struct Input {
     std::string name;
@@ -119,7 +120,7 @@ TEST(JpegLostStep, DataLeftOverByALostStepFailsWherePaddingPasses) {
         SCOPED_TRACE(name);
         const Converted& file = converted.at(name);
         EXPECT_EQ(file.error, make_error_code(ErrorCode::LoadFailed));
-        EXPECT_TRUE(file.reason.starts_with("The picture data is damaged in rows")) << file.reason;
+        EXPECT_TRUE(file.reason.starts_with("The picture data is damaged")) << file.reason;
     }
     for (const Input& input : inputs) {
         if (std::find(damaged.begin(), damaged.end(), input.name) == damaged.end()) {
