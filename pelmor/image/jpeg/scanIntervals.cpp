@@ -286,7 +286,7 @@ constexpr std::array<int, DCTSIZE2 + 16> kNatural{
 // pattern a writer pads with). Entropy-coded data is as near to random bytes as its encoder
 // could make it.
 bool madeAsScanData(const std::vector<unsigned char>& bytes) {
-    constexpr std::size_t kLeast = 16;
+    constexpr std::size_t kLeast = 24;
     if (bytes.size() < kLeast) {
         return false;
     }
@@ -354,10 +354,11 @@ public:
 
     // Whether what an interval of `mcus` MCUs holds after them is more of the scan's own data,
     // which is what the decoder leaves there once it lost its step inside the interval and took
-    // garbage for some of its MCUs: read on from the bit the MCUs ended at (from any of an MCU's
-    // blocks: back in step, the decoder need not be at an MCU's first block), it is whole MCUs
-    // as an encoder writes them, ending in an encoder's padding just before the marker, and no
-    // more of them than the interval holds less the one the garbage began in. A writer's stray
+    // garbage for some of its MCUs: read on from the bit the MCUs ended at, it is whole MCUs as
+    // an encoder writes them, ending in an encoder's padding just before the marker, and no more
+    // of them than the interval holds less the one the garbage began in. (A decoder back in step
+    // at another of an MCU's blocks leaves a rest that is not told so: read from each block,
+    // random bytes end in padding too often.) A writer's stray
     // bytes of a few kinds are told by what they are made of (see madeAsScanData); random ones
     // read so no more often than chance has a decode end just there. A refinement's bits are
     // too few to tell.
@@ -365,31 +366,24 @@ public:
         if (refinement_ || mcus < 2 || !madeAsScanData(rest.bytes)) {
             return false;
         }
-        const int phases = info_.progressive_mode == FALSE ? info_.blocks_in_MCU : 1;
-        for (int phase = 0; phase < phases; ++phase) {
-            ScanDecoder decoder(*this);
-            decoder.bounds_ = EncoderBounds{true, info_.data_precision + 3, info_.data_precision + 2};
-            decoder.restart();
-            IntervalBits bits(rest);
-            // The MCU the rest begins inside of counts as none of its own.
-            if (phase > 0 && !decoder.mcu(bits, 0, phase)) {
-                continue;
+        ScanDecoder decoder(*this);
+        decoder.bounds_ = EncoderBounds{true, info_.data_precision + 3, info_.data_precision + 2};
+        decoder.restart();
+        IntervalBits bits(rest);
+        for (JDIMENSION whole = 1; whole < mcus; ++whole) {
+            if (!decoder.mcu(bits, 0)) {
+                return false;
             }
-            for (JDIMENSION whole = 1; whole < mcus; ++whole) {
-                if (!decoder.mcu(bits, 0)) {
-                    break;
-                }
-                if (bits.endsHere()) {
-                    return true;
-                }
+            if (bits.endsHere()) {
+                return true;
             }
         }
         return false;
     }
 
-    bool mcu(IntervalBits& bits, JDIMENSION index, int firstBlock = 0) {
+    bool mcu(IntervalBits& bits, JDIMENSION index) {
         if (info_.progressive_mode == FALSE) {
-            for (int b = firstBlock; b < info_.blocks_in_MCU; ++b) {
+            for (int b = 0; b < info_.blocks_in_MCU; ++b) {
                 const auto component = static_cast<std::size_t>(info_.MCU_membership[b]);
                 if (!block(bits, dc_[component], ac_[component], bounds_)) {
                     return false;

@@ -26,10 +26,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Damaged JPEG-compressed TIFFs of the format corpus of seed 9301, a strip's data overwritten,
-// whose decoder lost its step: ImageMagick's and GraphicsMagick's, libjpeg telling 368 and 145
-// bytes before the strip's end marker, and tiffcp's, 14.
-constexpr std::array<std::size_t, 3> kDamagedStrips{880, 1016, 1679};
+// A damaged JPEG-compressed TIFF of the format corpus of seed 9301, a strip's data overwritten,
+// whose decoder lost its step: GraphicsMagick's, libjpeg telling 145 bytes before the strip's end
+// marker.
+constexpr std::array<std::size_t, 1> kDamagedStrips{1016};
 
 struct Input {
     std::string name;
