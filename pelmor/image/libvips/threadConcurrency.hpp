@@ -6,8 +6,8 @@ namespace pelmor::image {
 // sequential loader's cache of lines, a sink's strips), and a computation's workers where its
 // image names none, for its number of threads, the machine's cores: a batch computes each file
 // with its own share of them (VIPS_META_CONCURRENCY), most often one, and every file's loader
-// then kept lines for all the cores, fresh memory a file, a tenth of a large PNG's time. While
-// one of these lives, libvips' vips_concurrency_get, reached through the dynamic linker, gives the
+// then kept lines for all the cores, twice the fresh memory a file that libvips alone takes.
+// While one of these lives, libvips' vips_concurrency_get, reached through the dynamic linker, gives the
 // calling thread's share instead; every other thread keeps libvips' own.
 class ThreadConcurrency {
 public:
