@@ -25,6 +25,7 @@
 #include "pelmor/image/job/textFieldsNote.hpp"
 #include "pelmor/image/jpeg/jpegDamage.hpp"
 #include "pelmor/image/jpeg/jpegJudgement.hpp"
+#include "pelmor/image/libvips/threadConcurrency.hpp"
 #include "pelmor/image/outputNaming.hpp"
 #include "trellin/common/logging.hpp"
 #include "trellin/common/pathText.hpp"
@@ -118,6 +119,8 @@ JobFileResult JobFile::run() {
     threads_ = job_.cores.take();
     const std::unique_ptr<CoreShare, std::function<void(CoreShare*)>> threadsBack(
         &job_.cores, [threads = threads_](CoreShare* share) { share->giveBack(threads); });
+    // The file's pipelines are built and computed on this thread for its share of the cores.
+    const ThreadConcurrency concurrency(threads_);
     {
         // What a file holds, in the order it takes them: its turn at libvips' shared text (without
         // capture), then its decoder's memory (JpegCheck::of). It never waits for one while it

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdlib>
+#include <vector>
 
 namespace pelmor::image {
 namespace {
@@ -78,10 +79,20 @@ private:
     std::array<unsigned char, 64 * 1024> block_{};
 };
 
-// An interval's entropy-coded bits, stuffed FF 00 pairs read as FF, up to the marker that ends it.
+// The data an interval holds after its MCUs, up to its marker: the bits left of the byte the
+// MCUs ended in, and the bytes after it, stuffed FF 00 pairs read as FF.
+struct IntervalRest {
+    int byte = 0;
+    int left = 0;
+    std::vector<unsigned char> bytes;
+};
+
+// An interval's entropy-coded bits, stuffed FF 00 pairs read as FF, up to the marker that ends it;
+// or the bits of an interval's rest.
 class IntervalBits {
 public:
-    explicit IntervalBits(ForwardBytes& bytes) : bytes_(bytes) {}
+    explicit IntervalBits(ForwardBytes& bytes) : bytes_(&bytes) {}
+    explicit IntervalBits(const IntervalRest& rest) : rest_(&rest), byte_(rest.byte), left_(rest.left) {}
 
     // The next bit; -1 where the marker (or the file's end) comes first.
     int next() {
@@ -95,12 +106,20 @@ public:
     // Whether the bits left of the byte the MCUs ended in are an encoder's padding: all ones.
     bool atPadding() const { return left_ == 0 || (byte_ & ((1 << left_) - 1)) == (1 << left_) - 1; }
 
-    // Passes over whatever stands before the marker; the marker's code, or -1 at the file's end.
-    // `fill` tells whether all of it was zero bytes or stuffed FF 00 pairs.
-    int marker(bool& fill) {
+    // Whether a rest's bits end here as an encoder ends its data: in padding before the marker.
+    bool endsHere() const { return rest_ != nullptr && at_ == rest_->bytes.size() && atPadding(); }
+
+    // Passes over whatever stands before the marker, kept in `rest` up to a limit; the marker's
+    // code, or -1 at the file's end. `fill` tells whether all of it was zero bytes or stuffed
+    // FF 00 pairs.
+    int marker(bool& fill, IntervalRest& rest) {
         fill = true;
+        rest = IntervalRest{byte_, left_, {}};
         while (marker_ == 0 && load()) {
             fill = fill && (byte_ == 0x00 || byte_ == 0xFF);
+            if (rest.bytes.size() < kMostRest) {
+                rest.bytes.push_back(static_cast<unsigned char>(byte_));
+            }
         }
         left_ = 0;
         return marker_;
@@ -110,15 +129,27 @@ public:
     void restart() { marker_ = 0; }
 
 private:
+    // More than any damage leaves over: a longer rest is a writer's.
+    static constexpr std::size_t kMostRest = 64 * 1024;
+
     bool load() {
         if (marker_ != 0) {
             return false;
         }
-        int byte = bytes_.next();
+        if (rest_ != nullptr) {
+            if (at_ == rest_->bytes.size()) {
+                marker_ = -1;
+                return false;
+            }
+            byte_ = rest_->bytes[at_++];
+            left_ = 8;
+            return true;
+        }
+        int byte = bytes_->next();
         if (byte == 0xFF) {
-            int code = bytes_.next();
+            int code = bytes_->next();
             while (code == 0xFF) {
-                code = bytes_.next();
+                code = bytes_->next();
             }
             if (code != 0x00) {
                 marker_ = code;
@@ -134,7 +165,9 @@ private:
         return true;
     }
 
-    ForwardBytes& bytes_;
+    ForwardBytes* bytes_ = nullptr;
+    const IntervalRest* rest_ = nullptr;
+    std::size_t at_ = 0;
     int byte_ = 0;
     int left_ = 0;
     // 0 while the interval's data goes on.
@@ -190,10 +223,19 @@ bool skip(IntervalBits& bits, int count) {
     return true;
 }
 
+// What libjpeg's decoder takes and no encoder writes: a coefficient larger than the samples'
+// precision gives, a run of zeros past the band's last coefficient. Unchecked, the bits are
+// read as libjpeg reads them.
+struct EncoderBounds {
+    bool checked = false;
+    int dcSize = 15;
+    int acSize = 15;
+};
+
 // The AC coefficients first..last, taking the bits libjpeg takes for them: a run that passes
 // the last ends the band, as it does there. An end-of-band symbol hands its run to `atEnd`.
 template <typename AtEnd>
-bool acBand(IntervalBits& bits, const Codes& ac, int first, int last, AtEnd atEnd) {
+bool acBand(IntervalBits& bits, const Codes& ac, int first, int last, const EncoderBounds& bounds, AtEnd atEnd) {
     for (int k = first; k <= last; ++k) {
         const int runSize = symbol(bits, ac);
         if (runSize < 0) {
@@ -203,11 +245,18 @@ bool acBand(IntervalBits& bits, const Codes& ac, int first, int last, AtEnd atEn
         const int length = runSize & 15;
         if (length != 0) {
             k += run;
+            if (bounds.checked && (k > last || length > bounds.acSize)) {
+                return false;
+            }
             if (!skip(bits, length)) {
                 return false;
             }
         } else if (run == 15) {
             k += 15;
+            // Sixteen zeros are coded only before a coefficient that follows them.
+            if (bounds.checked && k >= last) {
+                return false;
+            }
         } else {
             return atEnd(run);
         }
@@ -216,12 +265,12 @@ bool acBand(IntervalBits& bits, const Codes& ac, int first, int last, AtEnd atEn
 }
 
 // One block, as libjpeg's sequential decoder reads it.
-bool block(IntervalBits& bits, const Codes& dc, const Codes& ac) {
+bool block(IntervalBits& bits, const Codes& dc, const Codes& ac, const EncoderBounds& bounds) {
     const int size = symbol(bits, dc);
-    if (size < 0 || !skip(bits, size & 15)) {
+    if (size < 0 || (bounds.checked && size > bounds.dcSize) || !skip(bits, size & 15)) {
         return false;
     }
-    return acBand(bits, ac, 1, DCTSIZE2 - 1, [](int) { return true; });
+    return acBand(bits, ac, 1, DCTSIZE2 - 1, bounds, [](int) { return true; });
 }
 
 // Bits of a block's coefficient kept from earlier scans, as a progressive refinement reads them.
@@ -231,6 +280,28 @@ constexpr std::array<int, DCTSIZE2 + 16> kNatural{
     30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63,
     // Past the end, for runs that overshoot it.
     63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+
+// Whether bytes could be entropy-coded data by what they are made of: enough of them for their
+// make to tell, not all 7-bit (text, a device's words), and not a few values over and over (a
+// pattern a writer pads with). Entropy-coded data is as near to random bytes as its encoder
+// could make it.
+bool madeAsScanData(const std::vector<unsigned char>& bytes) {
+    constexpr std::size_t kLeast = 24;
+    if (bytes.size() < kLeast) {
+        return false;
+    }
+    std::array<bool, 256> seen{};
+    std::size_t distinct = 0;
+    bool highBit = false;
+    for (const unsigned char byte : bytes) {
+        highBit = highBit || byte >= 0x80;
+        if (!seen[byte]) {
+            seen[byte] = true;
+            ++distinct;
+        }
+    }
+    return highBit && distinct * 2 >= std::min<std::size_t>(bytes.size(), seen.size());
+}
 
 // Takes one MCU of the scan at a time, the bits its decoder takes for it.
 class ScanDecoder {
@@ -281,11 +352,40 @@ public:
         return refinement_ && info_.Ss != 0 && marker != JPEG_EOI;
     }
 
+    // Whether what an interval of `mcus` MCUs holds after them is more of the scan's own data,
+    // which is what the decoder leaves there once it lost its step inside the interval and took
+    // garbage for some of its MCUs: read on from the bit the MCUs ended at, it is whole MCUs as
+    // an encoder writes them, ending in an encoder's padding just before the marker, and no more
+    // of them than the interval holds less the one the garbage began in. (A decoder back in step
+    // at another of an MCU's blocks leaves a rest that is not told so: read from each block,
+    // random bytes end in padding too often.) A writer's stray
+    // bytes of a few kinds are told by what they are made of (see madeAsScanData); random ones
+    // read so no more often than chance has a decode end just there. A refinement's bits are
+    // too few to tell.
+    bool restHoldsMcus(const IntervalRest& rest, JDIMENSION mcus) const {
+        if (refinement_ || mcus < 2 || !madeAsScanData(rest.bytes)) {
+            return false;
+        }
+        ScanDecoder decoder(*this);
+        decoder.bounds_ = EncoderBounds{true, info_.data_precision + 3, info_.data_precision + 2};
+        decoder.restart();
+        IntervalBits bits(rest);
+        for (JDIMENSION whole = 1; whole < mcus; ++whole) {
+            if (!decoder.mcu(bits, 0)) {
+                return false;
+            }
+            if (bits.endsHere()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     bool mcu(IntervalBits& bits, JDIMENSION index) {
         if (info_.progressive_mode == FALSE) {
             for (int b = 0; b < info_.blocks_in_MCU; ++b) {
                 const auto component = static_cast<std::size_t>(info_.MCU_membership[b]);
-                if (!block(bits, dc_[component], ac_[component])) {
+                if (!block(bits, dc_[component], ac_[component], bounds_)) {
                     return false;
                 }
             }
@@ -294,7 +394,7 @@ public:
         if (info_.Ss == 0) {
             for (int b = 0; b < info_.blocks_in_MCU; ++b) {
                 const auto component = static_cast<std::size_t>(info_.MCU_membership[b]);
-                if (refinement_ ? bits.next() < 0 : !dcDifference(bits, dc_[component])) {
+                if (refinement_ ? bits.next() < 0 : !dcDifference(bits, dc_[component], bounds_)) {
                     return false;
                 }
             }
@@ -304,9 +404,9 @@ public:
     }
 
 private:
-    static bool dcDifference(IntervalBits& bits, const Codes& codes) {
+    static bool dcDifference(IntervalBits& bits, const Codes& codes, const EncoderBounds& bounds) {
         const int size = symbol(bits, codes);
-        return size >= 0 && skip(bits, size & 15);
+        return size >= 0 && (!bounds.checked || size <= bounds.dcSize) && skip(bits, size & 15);
     }
 
     // A run of blocks whose band is all zeros: its length after the symbol that starts it.
@@ -328,7 +428,7 @@ private:
             --endOfBands_;
             return true;
         }
-        return acBand(bits, ac_[0], info_.Ss, info_.Se,
+        return acBand(bits, ac_[0], info_.Ss, info_.Se, bounds_,
                       [&](int run) { return endOfBandRun(bits, run); });
     }
 
@@ -389,6 +489,7 @@ private:
     std::span<const JCOEF* const> blocks_;
     bool refinement_ = false;
     int endOfBands_ = 0;
+    EncoderBounds bounds_;
     std::array<Codes, MAX_COMPS_IN_SCAN> dc_{};
     std::array<Codes, MAX_COMPS_IN_SCAN> ac_{};
 };
@@ -458,12 +559,13 @@ std::optional<DamagedRows> intervalLostStep(int descriptor, ScanRead& read, cons
             return rowsOf(info, start, end - 1);
         }
         bool fill = true;
-        const int marker = bits.marker(fill);
+        IntervalRest rest;
+        const int marker = bits.marker(fill, rest);
         if (end < total && !isRestart(marker)) {
             // The scan's data ends before its last interval: libjpeg says so itself.
             return rowsOf(info, end, total - 1);
         }
-        if (!fill && decoder.strayMustBeFill(marker)) {
+        if (!fill && (decoder.strayMustBeFill(marker) || decoder.restHoldsMcus(rest, end - start))) {
             return rowsOf(info, start, end - 1);
         }
         bits.restart();

@@ -20,7 +20,9 @@ namespace pelmor::image {
 // scan is read again here as its encoder wrote it: each interval's MCUs, decoded with the scan's
 // own tables from the interval's first bit, end in an encoder's padding of one bits; what follows
 // up to the marker is stray. An interval whose MCUs end elsewhere, or need more data than there
-// is before its marker, lost its step.
+// is before its marker, lost its step; so did one whose MCUs happened to end in ones where what
+// follows them is more of the scan's data: the MCUs of the interval's end, which a decoder that
+// took garbage in step for some MCUs had no count left for.
 
 // The picture rows of an interval whose data did not end as an encoder ends it.
 struct DamagedRows {

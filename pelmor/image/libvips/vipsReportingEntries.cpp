@@ -21,6 +21,7 @@
 #include <vips/vips.h>
 
 #include "pelmor/image/libvips/libraryOwn.hpp"
+#include "pelmor/image/libvips/threadConcurrency.hpp"
 #include "pelmor/image/libvips/vipsErrorLines.hpp"
 #include "pelmor/image/libvips/formattedText.hpp"
 
@@ -78,6 +79,9 @@ struct Reporting {
     VipsThreadpoolProgressFn progress;
     void* client;
     std::shared_ptr<VipsErrorText::Lines> lines;
+    // The starting thread's share of the cores, which its workers build and size for too (a
+    // loader that opens its file on the first pixel builds its pipeline on a worker).
+    int share = 0;
     std::atomic<bool> failed = false;
 
     void fail() { failed.store(true, std::memory_order_release); }
@@ -87,6 +91,7 @@ struct Reporting {
 VipsThreadState* reportingStart(VipsImage* image, void* reporting) {
     auto& run = *static_cast<Reporting*>(reporting);
     const ReportingInto into(run.lines);
+    const ThreadConcurrency concurrency(run.share);
     if (VipsThreadState* state = run.start(image, run.client)) {
         return state;
     }
@@ -102,6 +107,7 @@ int reportingAllocate(VipsThreadState* state, void* reporting, gboolean* stop) {
         return 0;
     }
     const ReportingInto into(run.lines);
+    const ThreadConcurrency concurrency(run.share);
     if (run.allocate(state, run.client, stop) != 0) {
         // libvips' own allocations that fail (a write of the saved file) ask the pool to stop as
         // well, which its main thread can see before the failure.
@@ -114,6 +120,7 @@ int reportingAllocate(VipsThreadState* state, void* reporting, gboolean* stop) {
 int reportingWork(VipsThreadState* state, void* reporting) {
     auto& run = *static_cast<Reporting*>(reporting);
     const ReportingInto into(run.lines);
+    const ThreadConcurrency concurrency(run.share);
     if (run.work(state, run.client) != 0) {
         run.fail();
     }
@@ -147,7 +154,8 @@ extern "C" int vips_threadpool_run(VipsImage* image, VipsThreadStartFn start, Vi
     // A computation started while its thread has silenced libvips reports nowhere, as in libvips.
     std::shared_ptr<pelmor::image::VipsErrorText::Lines> lines =
         pelmor::image::threadFrozen() == 0 ? pelmor::image::threadLines() : nullptr;
-    pelmor::image::Reporting reporting{start, allocate, work, progress, client, std::move(lines)};
+    pelmor::image::Reporting reporting{start,  allocate,         work,
+                                       progress, client, std::move(lines), pelmor::image::threadConcurrency()};
     const VipsThreadpoolProgressFn reportingProgress = progress != nullptr ? pelmor::image::reportingProgress : nullptr;
     const int result = own(image, pelmor::image::reportingStart, pelmor::image::reportingAllocate,
                            pelmor::image::reportingWork, reportingProgress, &reporting);

@@ -27,6 +27,8 @@ std::vector<CorpusJpeg> cleanJpegs(std::uint64_t seed, std::size_t count);
 // restarts, in progressive ones and in files with a scanner's stray bytes before every restart
 // marker (the twin keeps those).
 std::vector<CorpusJpeg> damagedJpegs(std::uint64_t seed, std::size_t count);
+// The one of them at the index, as the set of that seed holds it.
+CorpusJpeg damagedJpeg(std::uint64_t seed, std::size_t index);
 
 // The forms, in the order they are taken.
 const std::vector<std::string>& cleanKinds();

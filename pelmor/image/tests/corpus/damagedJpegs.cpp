@@ -171,18 +171,21 @@ const std::vector<std::string>& damagedKinds() {
     return kinds;
 }
 
+CorpusJpeg damagedJpeg(std::uint64_t seed, std::size_t index) {
+    const Form& form = forms()[index % forms().size()];
+    std::mt19937_64 random = fileRandom(seed, index, 2);
+    CorpusJpeg file;
+    file.kind = form.kind;
+    file.content = "photo";
+    file.name = fmt::format("d{:05}-{}", index, form.kind);
+    file.twin = cleanPhoto(form.base, random);
+    file.bytes = form.damage(file.twin, random);
+    return file;
+}
+
 std::vector<CorpusJpeg> damagedJpegs(std::uint64_t seed, std::size_t count) {
     std::vector<CorpusJpeg> files(count);
-    parallelFor(count, [&](std::size_t index) {
-        const Form& form = forms()[index % forms().size()];
-        std::mt19937_64 random = fileRandom(seed, index, 2);
-        CorpusJpeg& file = files[index];
-        file.kind = form.kind;
-        file.content = "photo";
-        file.name = fmt::format("d{:05}-{}", index, form.kind);
-        file.twin = cleanPhoto(form.base, random);
-        file.bytes = form.damage(file.twin, random);
-    });
+    parallelFor(count, [&](std::size_t index) { files[index] = damagedJpeg(seed, index); });
     return files;
 }
 

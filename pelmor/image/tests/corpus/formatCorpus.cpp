@@ -560,27 +560,40 @@ std::vector<CorpusFile> wholeFormatFiles(std::uint64_t seed, std::size_t count) 
     return files;
 }
 
+namespace {
+
+CorpusFile damagedFormatFile(std::uint64_t seed, std::size_t index, const std::filesystem::path& scratch) {
+    const DamagedForm& form = damagedForms()[index % damagedForms().size()];
+    Making making{fileRandom(seed, index, 12), scratch};
+    const WholeForm& writer = *pick(making.random, writersOf(form.format));
+    CorpusFile file;
+    file.twin = writer.make(making);
+    making.note("from-" + writer.kind);
+    // A damage that leaves the bytes as they were is made again.
+    for (int attempt = 0; attempt < 8 && (file.bytes.empty() || file.bytes == file.twin); ++attempt) {
+        file.bytes = form.damage(making, file.twin);
+    }
+    file.kind = form.kind;
+    file.format = form.format;
+    file.name = fmt::format("d{:05}-{}{}{}", index, form.kind, making.details, suffixOf(form.format));
+    file.compression = making.compression;
+    return file;
+}
+
+}  // namespace
+
 std::vector<CorpusFile> damagedFormatFiles(std::uint64_t seed, std::size_t count) {
     vips_init("formatCorpus");
     const testsupport::TempDir scratch("pelmor-format-corpus");
     std::vector<CorpusFile> files(count);
-    parallelFor(count, [&](std::size_t index) {
-        const DamagedForm& form = damagedForms()[index % damagedForms().size()];
-        Making making{fileRandom(seed, index, 12), scratch.path()};
-        const WholeForm& writer = *pick(making.random, writersOf(form.format));
-        CorpusFile& file = files[index];
-        file.twin = writer.make(making);
-        making.note("from-" + writer.kind);
-        // A damage that leaves the bytes as they were is made again.
-        for (int attempt = 0; attempt < 8 && (file.bytes.empty() || file.bytes == file.twin); ++attempt) {
-            file.bytes = form.damage(making, file.twin);
-        }
-        file.kind = form.kind;
-        file.format = form.format;
-        file.name = fmt::format("d{:05}-{}{}{}", index, form.kind, making.details, suffixOf(form.format));
-        file.compression = making.compression;
-    });
+    parallelFor(count, [&](std::size_t index) { files[index] = damagedFormatFile(seed, index, scratch.path()); });
     return files;
+}
+
+CorpusFile damagedFormatFile(std::uint64_t seed, std::size_t index) {
+    vips_init("formatCorpus");
+    const testsupport::TempDir scratch("pelmor-format-corpus");
+    return damagedFormatFile(seed, index, scratch.path());
 }
 
 const std::vector<std::string>& wholeFormatKinds() {

@@ -31,6 +31,8 @@ std::vector<CorpusFile> wholeFormatFiles(std::uint64_t seed, std::size_t count);
 // changed under a right CRC, palette entries inserted, strips' byte counts and offsets changed,
 // the file cut anywhere.
 std::vector<CorpusFile> damagedFormatFiles(std::uint64_t seed, std::size_t count);
+// The one of them at the index, as the set of that seed holds it.
+CorpusFile damagedFormatFile(std::uint64_t seed, std::size_t index);
 
 const std::vector<std::string>& wholeFormatKinds();
 const std::vector<std::string>& damagedFormatKinds();
