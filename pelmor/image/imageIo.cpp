@@ -17,6 +17,7 @@
 
 #include "pelmor/image/damage/formatEntries.hpp"
 #include "pelmor/image/damage/heifItems.hpp"
+#include "pelmor/image/damage/libheifEntries.hpp"
 #include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/files/decodeFolder.hpp"
 #include "pelmor/image/files/descriptorTarget.hpp"
@@ -241,12 +242,12 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
                 empty ? std::string("The file is empty") : fmt::format("\"{}\" is not a known file format", name);
             return std::unexpected(make_error_code(ErrorCode::LoadFailed));
         }
-        // libheif ends the process on a derived picture that names no picture of the file.
-        if (std::string_view(loader) == "VipsForeignLoadHeifSource") {
-            if (const std::string fault = heifDerivationFault(file.descriptor()); !fault.empty()) {
-                vips_error("heifload", "%s", fault.c_str());
-                throw vips::VError();
-            }
+        // libheif ends the process on a derived picture made of an item it holds no picture of.
+        const bool heif = std::string_view(loader) == "VipsForeignLoadHeifSource";
+        const HeifDerivation derivation = heif ? heifDerivationOf(file.descriptor()) : HeifDerivation{};
+        if (!derivation.fault.empty()) {
+            vips_error("heifload", "%s", derivation.fault.c_str());
+            throw vips::VError();
         }
         const bool jpeg = std::string_view(loader) == "VipsForeignLoadJpegSource";
         const bool tiff = std::string_view(loader) == "VipsForeignLoadTiffSource";
@@ -290,6 +291,11 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             if (jpeg) {
                 engine.emplace(options.judgeBlocks, file.serial());
             }
+            // Where libheif would still assert, the file fails alone.
+            std::optional<EngineHeifRead> heifRead;
+            if (heif) {
+                heifRead.emplace(derivation.derivedTiles);
+            }
             vips::VImage::call(loader, list->set("source", source)->set("out", &image));
         }
         if (tiff) {
@@ -303,8 +309,7 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             image = engineJpegPixels(image, options.judgeBlocks, file.serial());
         }
         image = VipsErrorText::reportingHere(image);
-        if (std::string_view(loader) == "VipsForeignLoadWebpSource" ||
-            std::string_view(loader) == "VipsForeignLoadHeifSource") {
+        if (std::string_view(loader) == "VipsForeignLoadWebpSource" || heif) {
             image = withResolutionOfItsExif(image);
         }
         return decodedAsPlanned(image, options, failure);

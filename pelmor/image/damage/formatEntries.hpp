@@ -2,9 +2,10 @@
 
 namespace pelmor::image {
 
-// Whether libpng's and libtiff's entries that the engine takes over (pngEntries.hpp,
-// tiffDecodeWatch.hpp) bind, checked once as libvips starts: where they do not, the engine says
-// so once in the log, and PNG and TIFF inputs are judged by libvips' reads alone.
+// Whether libpng's, libtiff's and libheif's entries that the engine takes over (pngEntries.hpp,
+// tiffDecodeWatch.hpp, libheifEntries.hpp) bind, checked once as libvips starts: where they do
+// not, the engine says so once in the log, PNG and TIFF inputs are judged by libvips' reads
+// alone, and HEIF inputs by the check of their items alone.
 void checkFormatEntries();
 
 }  // namespace pelmor::image
