@@ -103,6 +103,15 @@ vips::VImage withResolutionOfItsExif(const vips::VImage& image) {
     return image.copy(vips::VImage::option()->set("xres", resolution->x)->set("yres", resolution->y));
 }
 
+// libvips' HEIF loader passes on an EXIF item shorter than the header of EXIF data, which every
+// saver then refuses ("exif too small").
+bool exifTooShort(const vips::VImage& image) {
+    const void* data = nullptr;
+    std::size_t length = 0;
+    return vips_image_get_typeof(image.get_image(), VIPS_META_EXIF_NAME) != 0 &&
+           vips_image_get_blob(image.get_image(), VIPS_META_EXIF_NAME, &data, &length) == 0 && length < 4;
+}
+
 // Whether libvips' text tells of a disk with no room left (or no quota).
 bool toldNoRoom(const std::string& text) {
     return text.find(g_strerror(ENOSPC)) != std::string::npos || text.find(g_strerror(EDQUOT)) != std::string::npos;
@@ -309,6 +318,10 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             image = engineJpegPixels(image, options.judgeBlocks, file.serial());
         }
         image = VipsErrorText::reportingHere(image);
+        if (heif && exifTooShort(image)) {
+            vips_error("heifload", "its EXIF data is shorter than the header of EXIF data");
+            throw vips::VError();
+        }
         if (std::string_view(loader) == "VipsForeignLoadWebpSource" || heif) {
             image = withResolutionOfItsExif(image);
         }

@@ -25,6 +25,7 @@ inline constexpr std::string_view kDataCheck = "The file is damaged: its picture
 inline constexpr std::string_view kTransparencyCheck = "The file is damaged: its transparency fails its check";
 inline constexpr std::string_view kProfileCheck = "The file is damaged: its colour profile fails its check";
 inline constexpr std::string_view kExifCheck = "The file is damaged: its EXIF data fails its check";
+inline constexpr std::string_view kExifBroken = "The file is damaged: its EXIF data is broken";
 inline constexpr std::string_view kNoPicture = "The file holds no picture";
 inline constexpr std::string_view kTooLarge = "The file is damaged, or its picture is too large to read";
 inline constexpr std::string_view kDamaged = "The file is damaged or ends early";

@@ -37,6 +37,7 @@ constexpr Phrase kCheckPhrases[]{
     {"which is no picture of the file", kPartsNotHeld},
     {"a picture of a kind that libheif does not decode", kUnsupportedHeif},
     {kLibheifStopped, kDecoderStopped},
+    {"EXIF data is shorter than the header of EXIF data", kExifBroken},
 };
 
 // What libpng says, as an error's line or, through libvips, as a warning.

@@ -5,17 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "pelmor/image/damage/damageSentences.hpp"
 #include "pelmor/image/imageError.hpp"
+#include "pelmor/image/tests/corpus/heifLayouts.hpp"
 #include "pelmor/image/tests/corpus/savedBytes.hpp"
-#include "pelmor/image/tests/heifFiles.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "testing/tempDir.hpp"
@@ -25,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace test;
+using namespace corpus;
 
 // The fixture of the issue: a grid whose transparency is an identity of an uncompressed picture,
 // which libheif 1.15 holds no picture of.
@@ -43,42 +49,6 @@ const JobFileResult& resultOf(const JobRun& run, const fs::path& input) {
     return none;
 }
 
-struct Derived {
-    CodedPicture tile = codedPicture(makeImage(64, 64));
-
-    HeifItem coded(std::uint16_t id, std::string type = "hvc1", bool hidden = true) const {
-        return {id, std::move(type), tile.data, {tile.config, spatialExtent(64, 64)}, hidden};
-    }
-    static HeifItem identity(std::uint16_t id, std::vector<std::string> properties = {}, bool hidden = true) {
-        properties.insert(properties.begin(), spatialExtent(64, 64));
-        return {id, "iden", {}, std::move(properties), hidden};
-    }
-    static HeifItem grid(std::uint16_t id, std::uint32_t rows, std::uint32_t columns) {
-        return {id, "grid", gridData(rows, columns, 64 * columns, 64 * rows), {spatialExtent(64 * columns, 64 * rows)}};
-    }
-
-    // An identity of an item of that type, as the primary picture.
-    std::string identityOf(const std::string& type) const {
-        return heifFile({identity(2, {}, false), coded(3, type)}, {{"dimg", 2, {3}}}, 2);
-    }
-    // A grid of two tiles: a picture, and an identity of an item of that type, which libheif
-    // decodes on a thread of its own.
-    std::string gridWithIdentityOf(const std::string& type) const {
-        return heifFile({grid(2, 1, 2), coded(1), identity(4), coded(3, type)}, {{"dimg", 2, {1, 4}}, {"dimg", 4, {3}}},
-                        2);
-    }
-    // A picture whose transparency is an identity of an item of that type.
-    std::string transparencyOf(const std::string& type, const std::string& metaAfter = {}) const {
-        return heifFile({coded(1, "hvc1", false), identity(4, {alphaProperty()}), coded(3, type)},
-                        {{"dimg", 4, {3}}, {"auxl", 4, {1}}}, 1, metaAfter);
-    }
-    // An overlay of a picture and an item of that type.
-    std::string overlayOf(const std::string& type) const {
-        return heifFile({{2, "iovl", overlayData(2, 64, 64), {spatialExtent(64, 64)}}, coded(1), coded(3, type)},
-                        {{"dimg", 2, {1, 3}}}, 2);
-    }
-};
-
 // Items of every kind that libheif 1.15 decodes no picture of, and libheif's assertion on each
 // through every derivation that it follows: in a run of several files those fail alone, each
 // with its reason and the load error, the others are written and the summary comes. A file
@@ -88,7 +58,7 @@ TEST(HeifReads, FilesOnWhichLibheifWouldAssertFailAloneInARun) {
     testsupport::TempDir dir;
     const fs::path in = dir.path() / "in";
     fs::create_directories(in);
-    const Derived heif;
+    const DerivedHeifs heif(makeImage(64, 64));
     fs::copy_file(kSharedFixture, in / "fixture.heic");
     write(in / "identity-of-jpeg.heic", heif.identityOf("jpeg"));
     write(in / "identity-of-mask.heic", heif.identityOf("mski"));
@@ -99,7 +69,7 @@ TEST(HeifReads, FilesOnWhichLibheifWouldAssertFailAloneInARun) {
     write(in / "overlay-of-tile-track.heic", heif.overlayOf("hvt1"));
     write(in / "overlay-of-exif.heic", heif.overlayOf("Exif"));
     write(in / "identity-of-nothing.heic",
-          heifFile({Derived::identity(2, {}, false)}, {{"dimg", 2, {9}}}, 2));
+          heifFile({DerivedHeifs::identity(2, {}, false)}, {{"dimg", 2, {9}}}, 2));
     // The check reads no meta box this large: libheif's own assertion meets the guard.
     write(in / "large-meta.heic", heif.transparencyOf("unci", box("free", std::string(65 << 20, '\0'))));
     // Whole: a grid of a picture and an identity of it, and a transparent picture.
@@ -151,6 +121,126 @@ TEST(HeifReads, FilesOnWhichLibheifWouldAssertFailAloneInARun) {
     const auto transparent = loadImage(resultOf(run, in / "whole-transparency.heic").output);
     ASSERT_TRUE(transparent.has_value());
     EXPECT_EQ(transparent->bands(), 4) << "the transparency kept";
+}
+
+std::string heic() {
+    return savedBytes(makeImage(96, 64), ".heic",
+                      vips::VImage::option()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC));
+}
+
+std::string avif() {
+    return savedBytes(makeImage(96, 64), ".avif",
+                      vips::VImage::option()->set("compression", VIPS_FOREIGN_HEIF_COMPRESSION_AV1)->set("effort", 0));
+}
+
+// The file with 16 bytes at the start of its coded data overwritten.
+std::string scribbled(std::string bytes) {
+    const std::size_t data = bytes.find("mdat") + 4;
+    for (std::size_t i = data; i < std::min(bytes.size(), data + 16); ++i) {
+        bytes[i] = static_cast<char>(i * 37 + 11);
+    }
+    return bytes;
+}
+
+// Whether the run wrote the input's picture as libvips alone reads it, in a lossless output.
+void expectWrittenAsRead(const JobRun& run, const fs::path& input) {
+    const JobFileResult& result = resultOf(run, input);
+    ASSERT_FALSE(result.error) << input << ": " << result.reason;
+    const auto written = loadImage(result.output);
+    ASSERT_TRUE(written.has_value()) << input;
+    const vips::VImage read = vips::VImage::new_from_file(input.string().c_str());
+    EXPECT_EQ((*written - read).abs().max(), 0.0) << input;
+}
+
+// A HEIF or AVIF whose coded data its decoder rejects fails as it is read, with the load error,
+// though libvips decodes it only as the output is saved; so does a WebP. Their whole twins are
+// written as libvips reads them.
+TEST(HeifReads, PicturesWhoseDataCannotBeDecodedFailWithTheLoadError) {
+    testsupport::TempDir dir;
+    const fs::path in = dir.path() / "in";
+    fs::create_directories(in);
+    const std::vector<std::pair<std::string, std::string>> damaged{
+        {"scribbled.heic", scribbled(heic())},
+        {"scribbled.avif", scribbled(avif())},
+        {"scribbled.webp", scribbled(savedBytes(makeImage(96, 64), ".webp"))},
+    };
+    std::vector<fs::path> inputs;
+    for (const auto& [name, bytes] : damaged) {
+        write(in / name, bytes);
+        inputs.push_back(in / name);
+    }
+    write(in / "whole.heic", heic());
+    write(in / "whole.avif", avif());
+    inputs.insert(inputs.end(), {in / "whole.heic", in / "whole.avif"});
+    for (const ImageFormat format : {ImageFormat::PNG, ImageFormat::JPEG}) {
+        const JobRun run = runJob(inputs, actionList(std::make_unique<FormatOnlyAction>(OutputFormat{format, {}})),
+                                  dir.path() / fmt::format("out{}", static_cast<int>(format)), ConflictPolicy::Rename,
+                                  "{name}", 2);
+        EXPECT_EQ(run.summary.succeeded, 2u);
+        EXPECT_EQ(run.summary.failed, damaged.size());
+        for (const auto& [name, bytes] : damaged) {
+            const JobFileResult& result = resultOf(run, in / name);
+            EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed))
+                << name << ": " << result.error.message() << ": " << testing::PrintToString(result.details);
+            EXPECT_FALSE(result.reason.empty()) << name;
+        }
+        if (format == ImageFormat::PNG) {
+            expectWrittenAsRead(run, in / "whole.heic");
+            expectWrittenAsRead(run, in / "whole.avif");
+        }
+    }
+}
+
+// libheif decodes a grid's tile once for each place it takes: a legal grid of 255 × 255 places of
+// one tile passes its limit on the parts of a picture, and is told so; a grid of a few is read.
+TEST(HeifReads, AGridOfMorePartsThanLibheifDecodesIsToldSo) {
+    testsupport::TempDir dir;
+    const DerivedHeifs heif(makeImage(64, 64));
+    const fs::path many = dir.path() / "many.heic";
+    const fs::path few = dir.path() / "few.heic";
+    write(many, heifFile({DerivedHeifs::grid(2, 255, 255), heif.coded(1)},
+                         {{"dimg", 2, std::vector<std::uint16_t>(255 * 255, 1)}}, 2));
+    write(few, heifFile({DerivedHeifs::grid(2, 3, 3), heif.coded(1)}, {{"dimg", 2, std::vector<std::uint16_t>(9, 1)}}, 2));
+    const JobRun run = runJob({many, few}, {}, dir.path() / "out", ConflictPolicy::Rename, "{name}.png");
+    const JobFileResult& told = resultOf(run, many);
+    EXPECT_EQ(told.error, make_error_code(ErrorCode::LoadFailed));
+    EXPECT_EQ(told.reason, sentences::kTooManyParts) << testing::PrintToString(told.details);
+    const JobFileResult& read = resultOf(run, few);
+    ASSERT_FALSE(read.error) << read.reason;
+    const auto written = loadImage(read.output);
+    ASSERT_TRUE(written.has_value());
+    EXPECT_EQ(written->width(), 192);
+    EXPECT_EQ(written->height(), 192);
+}
+
+// A HEIC whose EXIF item ends before the header of EXIF data does fails in words, with the load
+// error, whichever saver it meets; one of whole EXIF data, and one whose EXIF item holds nothing
+// after its offset, are written.
+TEST(HeifReads, AHeicWhoseExifEndsWithinItsHeaderFailsInWords) {
+    testsupport::TempDir dir;
+    const DerivedHeifs heif(makeImage(64, 64));
+    auto withExif = [&](const fs::path& path, const std::string& exif) {
+        write(path, heifFile({heif.coded(1, "hvc1", false), {2, "Exif", exif, {}, true}}, {{"cdsc", 2, {1}}}, 1));
+        return path;
+    };
+    const std::string tiff("II*\0\x08\0\0\0\0\0\0\0\0\0", 14);
+    const std::vector<std::pair<fs::path, std::string_view>> table{
+        {withExif(dir.path() / "short.heic", be(6, 4) + "Ex"), sentences::kExifBroken},
+        {withExif(dir.path() / "three.heic", "abc"), sentences::kExifBroken},
+        {withExif(dir.path() / "whole.heic", be(6, 4) + std::string("Exif\0\0", 6) + tiff), ""},
+        {withExif(dir.path() / "offset-alone.heic", be(6, 4)), ""},
+    };
+    std::vector<fs::path> inputs;
+    for (const auto& [input, words] : table) inputs.push_back(input);
+    for (const ImageFormat format : {ImageFormat::PNG, ImageFormat::JPEG}) {
+        const JobRun run = runJob(inputs, actionList(std::make_unique<FormatOnlyAction>(OutputFormat{format, {}})),
+                                  dir.path() / fmt::format("out{}", static_cast<int>(format)), ConflictPolicy::Rename);
+        for (const auto& [input, words] : table) {
+            const JobFileResult& result = resultOf(run, input);
+            EXPECT_EQ(result.reason, words) << input << ": " << testing::PrintToString(result.details);
+            EXPECT_EQ(result.error, words.empty() ? std::error_code() : make_error_code(ErrorCode::LoadFailed)) << input;
+        }
+    }
 }
 
 }  // namespace

@@ -3,17 +3,16 @@
 // HEIF files laid out item by item, as writers of tiled, derived and transparent HEIFs lay them
 // out, around the coded picture of libvips' HEIF saver.
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <vips/vips8>
 
-namespace pelmor::image::test {
+namespace pelmor::image::corpus {
 
 inline std::string be(std::uint64_t value, int bytes) {
     std::string out;
@@ -31,15 +30,15 @@ inline std::string fullBox(std::string_view type, int version, const std::string
     return box(type, be(static_cast<std::uint64_t>(version) << 24 | flags, 4) + body);
 }
 
-// The body of the first box of that type among those in `bytes`.
+// The body of the first box of that type among those in `bytes`; empty where there is none.
 inline std::string bodyOf(std::string_view bytes, std::string_view type) {
     for (std::size_t at = 0; at + 8 <= bytes.size();) {
         std::uint64_t size = 0;
         for (std::size_t i = 0; i < 4; ++i) size = size << 8 | static_cast<unsigned char>(bytes[at + i]);
+        if (size < 8) break;
         if (bytes.substr(at + 4, 4) == type) return std::string(bytes.substr(at + 8, size - 8));
         at += size;
     }
-    ADD_FAILURE() << "no " << type << " box";
     return {};
 }
 
@@ -49,12 +48,14 @@ struct CodedPicture {
     std::string data;
 };
 
+// Empty where the saver fails.
 inline CodedPicture codedPicture(const vips::VImage& picture) {
     void* buffer = nullptr;
     std::size_t size = 0;
-    EXPECT_EQ(vips_heifsave_buffer(picture.get_image(), &buffer, &size, "compression",
-                                   VIPS_FOREIGN_HEIF_COMPRESSION_HEVC, nullptr),
-              0);
+    if (vips_heifsave_buffer(picture.get_image(), &buffer, &size, "compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC,
+                             nullptr) != 0) {
+        return {};
+    }
     const std::string heif(static_cast<const char*>(buffer), size);
     g_free(buffer);
     const std::string meta = bodyOf(heif, "meta").substr(4);
@@ -73,7 +74,8 @@ inline CodedPicture codedPicture(const vips::VImage& picture) {
         return value;
     };
     const std::uint64_t base = number(baseSize);
-    EXPECT_EQ(number(2), 1u) << "one extent";
+    // One extent.
+    number(2);
     const std::uint64_t offset = base + number(offsetSize);
     coded.data = heif.substr(offset, number(lengthSize));
     return coded;
@@ -155,4 +157,54 @@ inline std::string heifFile(const std::vector<HeifItem>& items, const std::vecto
     return ftyp + metaWith(start) + box("mdat", media);
 }
 
-}  // namespace pelmor::image::test
+// Pictures derived from a coded 64 × 64 tile, in each way libheif derives them, each with the
+// type of one of its items given: whole where that type is "hvc1".
+class DerivedHeifs {
+public:
+    explicit DerivedHeifs(const vips::VImage& tile) : tile_(codedPicture(tile)) {}
+
+    HeifItem coded(std::uint16_t id, std::string type = "hvc1", bool hidden = true) const {
+        return {id, std::move(type), tile_.data, {tile_.config, spatialExtent(64, 64)}, hidden};
+    }
+    static HeifItem identity(std::uint16_t id, std::vector<std::string> properties = {}, bool hidden = true) {
+        properties.insert(properties.begin(), spatialExtent(64, 64));
+        return {id, "iden", {}, std::move(properties), hidden};
+    }
+    static HeifItem grid(std::uint16_t id, std::uint32_t rows, std::uint32_t columns) {
+        return {id, "grid", gridData(rows, columns, 64 * columns, 64 * rows), {spatialExtent(64 * columns, 64 * rows)}};
+    }
+
+    // An identity of an item of that type, as the primary picture.
+    std::string identityOf(const std::string& type) const {
+        return heifFile({identity(2, {}, false), coded(3, type)}, {{"dimg", 2, {3}}}, 2);
+    }
+    // A grid of two tiles: a picture, and an identity of an item of that type, which libheif
+    // decodes on a thread of its own.
+    std::string gridWithIdentityOf(const std::string& type) const {
+        return heifFile({grid(2, 1, 2), coded(1), identity(4), coded(3, type)}, {{"dimg", 2, {1, 4}}, {"dimg", 4, {3}}},
+                        2);
+    }
+    // A picture whose transparency is an identity of an item of that type.
+    std::string transparencyOf(const std::string& type, const std::string& metaAfter = {}) const {
+        return heifFile({coded(1, "hvc1", false), identity(4, {alphaProperty()}), coded(3, type)},
+                        {{"dimg", 4, {3}}, {"auxl", 4, {1}}}, 1, metaAfter);
+    }
+    // An overlay of a picture and an item of that type.
+    std::string overlayOf(const std::string& type) const {
+        return heifFile({{2, "iovl", overlayData(2, 64, 64), {spatialExtent(64, 64)}}, coded(1), coded(3, type)},
+                        {{"dimg", 2, {1, 3}}}, 2);
+    }
+
+    // One whole file of each layout, by name.
+    std::vector<std::pair<std::string, std::string>> whole() const {
+        return {{"identity", identityOf("hvc1")},
+                {"grid with an identity", gridWithIdentityOf("hvc1")},
+                {"transparency of an identity", transparencyOf("hvc1")},
+                {"overlay", overlayOf("hvc1")}};
+    }
+
+private:
+    CodedPicture tile_;
+};
+
+}  // namespace pelmor::image::corpus
