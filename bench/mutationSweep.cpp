@@ -5,27 +5,35 @@
 // header put before the file) and converted by a Job: every failure must say why. Each failure
 // without a reason is made as small as it stays so, and written with its details.
 //
-//   mutationSweep [--files N] [--rounds R] [--seed S] [--workers W] [--keep DIR]
+//   mutationSweep [--files N] [--rounds R] [--seed S] [--workers W] [--formats LIST] [--keep DIR]
 //
-// --files is the count of each set's files of each format; --keep writes each failure without a
-// reason, and its smallest form, into DIR.
+// --files is the count of each set's files of each format; --formats keeps the files that begin
+// as the formats listed ("heif,avif"); --keep writes each failure without a reason, and its
+// smallest form, into DIR. The HEIFs include pictures derived from others in each way libheif
+// derives them (grids, identities, overlays, transparencies of their own). Each format's count of
+// failures told with the save error, which no failure of an input should be, is given too.
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "bench/flagPairs.hpp"
+#include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/tests/corpus/corpusRandom.hpp"
 #include "pelmor/image/tests/corpus/damagedPictures.hpp"
 #include "pelmor/image/tests/corpus/formatCorpus.hpp"
+#include "pelmor/image/tests/corpus/heifLayouts.hpp"
 #include "pelmor/image/tests/corpus/pngConversion.hpp"
 #include "testing/tempDir.hpp"
 
@@ -41,18 +49,25 @@ struct Options {
     std::size_t rounds = 4;
     std::uint64_t seed = 1;
     std::size_t workers = 6;
+    // Empty: every format.
+    std::set<std::string> formats;
     fs::path keep;
 };
 
 Options parse(int argc, char** argv) {
     Options options;
-    bench::readFlagPairs(argc, argv, "mutationSweep [--files N] [--rounds R] [--seed S] [--workers W] [--keep DIR]",
+    bench::readFlagPairs(argc, argv,
+                         "mutationSweep [--files N] [--rounds R] [--seed S] [--workers W] [--formats LIST] [--keep DIR]",
                          [&](const std::string& flag, const std::string& value) {
                              if (flag == "--files") options.files = std::stoul(value);
                              else if (flag == "--rounds") options.rounds = std::stoul(value);
                              else if (flag == "--seed") options.seed = std::stoull(value);
                              else if (flag == "--workers") options.workers = std::stoul(value);
                              else if (flag == "--keep") options.keep = value;
+                             else if (flag == "--formats") {
+                                 std::istringstream list(value);
+                                 for (std::string format; std::getline(list, format, ',');) options.formats.insert(format);
+                             }
                              else return false;
                              return true;
                          });
@@ -158,16 +173,31 @@ int main(int argc, char** argv) {
     ensureVipsStarted();
     const auto start = std::chrono::steady_clock::now();
     std::vector<Sample> parents;
-    for (corpus::CorpusFile& file : corpus::wholeFormatFiles(options.seed, 3 * options.files)) {
-        parents.push_back({file.format, std::move(file.bytes), file.kind + "; "});
+    const auto kept = [&](const std::string& format) { return options.formats.empty() || options.formats.contains(format); };
+    // Only PNGs, GIFs and TIFFs; their writers take most of the corpus's making.
+    if (kept("png") || kept("gif") || kept("tiff")) {
+        for (corpus::CorpusFile& file : corpus::wholeFormatFiles(options.seed, 3 * options.files)) {
+            parents.push_back({file.format, std::move(file.bytes), file.kind + "; "});
+        }
     }
     for (corpus::DamagedPicture& picture : corpus::damagedPictures(options.seed, options.files)) {
         parents.push_back({picture.format, std::move(picture.bytes), picture.form + ", " + picture.damage + "; "});
     }
+    // As many derived HEIFs as damaged ones of the other forms.
+    const vips::VImage xy = vips::VImage::xyz(64, 64);
+    const corpus::DerivedHeifs derived(
+        xy[0].bandjoin(xy[1] * 4.0).bandjoin_const({90.0}).cast(VIPS_FORMAT_UCHAR).copy(
+            vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+    for (const auto& [layout, bytes] : derived.whole()) {
+        for (std::size_t i = 0; i < std::max<std::size_t>(1, options.files / 4); ++i) {
+            parents.push_back({"heif", bytes, "derived: " + layout + "; "});
+        }
+    }
+    std::erase_if(parents, [&](const Sample& parent) { return !kept(parent.format); });
     std::vector<Sample> samples = parents;
     const testsupport::TempDir dir("pelmor-mutation-sweep");
     std::mt19937_64 random(options.seed * 0x9E3779B97F4A7C15ull + 91);
-    std::map<std::string, std::size_t> files, failed, empty;
+    std::map<std::string, std::size_t> files, failed, empty, saveError;
     std::vector<Sample> found;
     std::vector<std::string> foundDetails;
     for (std::size_t round = 0; round < options.rounds; ++round) {
@@ -183,6 +213,7 @@ int main(int argc, char** argv) {
         for (std::size_t i = 0; i < samples.size(); ++i) {
             ++files[samples[i].format];
             failed[samples[i].format] += results[i].error ? 1u : 0u;
+            saveError[samples[i].format] += results[i].error == ErrorCode::SaveFailed ? 1u : 0u;
             if (!withoutReason(results[i])) continue;
             ++empty[samples[i].format];
             ++emptyThisRound;
@@ -195,7 +226,8 @@ int main(int argc, char** argv) {
                    std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     for (const auto& [format, count] : files) {
-        fmt::print("{}: {} files, failed {}, without a reason {}\n", format, count, failed[format], empty[format]);
+        fmt::print("{}: {} files, failed {}, without a reason {}, with the save error {}\n", format, count,
+                   failed[format], empty[format], saveError[format]);
     }
     for (std::size_t i = 0; i < found.size() && i < 12; ++i) {
         const Sample smallest = minimised(found[i], dir / "minimise", options.workers);
