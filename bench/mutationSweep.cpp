@@ -10,10 +10,12 @@
 // --files is the count of each set's files of each format; --formats keeps the files that begin
 // as the formats listed ("heif,avif"); --keep writes each failure without a reason, and its
 // smallest form, into DIR. The HEIFs include pictures derived from others in each way libheif
-// derives them (grids, identities, overlays, transparencies of their own). Each format's count of
-// failures told with the save error, which no failure of an input should be, is given too.
+// derives them (grids, identities, overlays, transparencies of their own), and their mutations
+// give items other types and references other items. Each format's count of failures told with
+// the save error, which no failure of an input should be, is given too.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +25,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
@@ -86,8 +89,44 @@ std::string randomBytes(std::mt19937_64& random, int count) {
     return bytes;
 }
 
+// The item types a HEIF's items may be given, pictures of every coding and derivation and metadata.
+constexpr std::array<std::string_view, 16> kHeifItemTypes{"hvc1", "av01", "grid", "iden", "iovl", "jpeg",
+                                                          "avc1", "vvc1", "j2k1", "unci", "mski", "tmap",
+                                                          "hvt1", "evc1", "Exif", "mime"};
+
+// A HEIF's item given another type, or a reference another item, where the file has them: the
+// derivations libheif follows, and what it finds at their ends, changed. False where it has none.
+bool mutateHeifItems(Sample& sample, std::mt19937_64& random) {
+    std::string& bytes = sample.bytes;
+    const bool type = chance(random, 0.5);
+    std::vector<std::size_t> places;
+    for (const std::string_view box : type ? std::vector<std::string_view>{"infe"}
+                                           : std::vector<std::string_view>{"dimg", "auxl"}) {
+        for (std::size_t at = bytes.find(box); at != std::string::npos; at = bytes.find(box, at + 1)) places.push_back(at);
+    }
+    if (places.empty()) return false;
+    const std::size_t at = places[static_cast<std::size_t>(between(random, 0, static_cast<int>(places.size()) - 1))];
+    // infe version 2: version and flags, item, protection, then the type; a reference: from, count, then each item.
+    const std::size_t field = type ? at + 4 + 4 + 2 + 2 : at + 4 + 2 + 2 + 2 * static_cast<std::size_t>(between(random, 0, 3));
+    if (field + 4 > bytes.size()) return false;
+    if (type) {
+        const std::string_view given = kHeifItemTypes[static_cast<std::size_t>(between(random, 0, static_cast<int>(kHeifItemTypes.size()) - 1))];
+        bytes.replace(field, 4, given);
+        sample.history += fmt::format("item at {} made a {}; ", at, given);
+    } else {
+        const int item = between(random, 0, 9);
+        bytes[field] = '\0';
+        bytes[field + 1] = static_cast<char>(item);
+        sample.history += fmt::format("reference at {} to item {}; ", at, item);
+    }
+    return true;
+}
+
 // One mutation of the file, `other` a file of the round to splice from.
 void mutate(Sample& sample, const Sample& other, std::mt19937_64& random) {
+    if ((sample.format == "heif" || sample.format == "avif") && chance(random, 0.3) && mutateHeifItems(sample, random)) {
+        return;
+    }
     std::string& bytes = sample.bytes;
     const int size = static_cast<int>(bytes.size());
     const int at = between(random, 0, std::max(0, size - 1));
