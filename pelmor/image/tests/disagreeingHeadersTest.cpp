@@ -94,15 +94,6 @@ std::string gridHeif(const std::vector<Item>& further, const std::vector<std::ui
     return corpus::heifFile(items, {{"dimg", 2, {1, 4}}, {"dimg", 4, derived}}, 2);
 }
 
-const JobFileResult& resultOf(const test::JobRun& run, const fs::path& input) {
-    for (const JobFileResult& result : run.results) {
-        if (result.input == input) return result;
-    }
-    static const JobFileResult none{};
-    ADD_FAILURE() << "no result for " << input;
-    return none;
-}
-
 // A JBIG header that gives millions of columns had libjbig allocate and decode gigabytes for a
 // picture of a few hundred bytes: the file fails at once, with words that say why.
 TEST(DisagreeingHeaders, AJbigTiffWiderInItsHeaderFailsWithinBoundedMemory) {
@@ -162,18 +153,18 @@ TEST(DisagreeingHeaders, FilesOnWhichALibraryWouldAbortFailAloneInARun) {
     EXPECT_EQ(run.summary.succeeded, 5u);
     EXPECT_EQ(run.summary.failed, 4u);
     for (const auto& [name, words] : table) {
-        const JobFileResult& result = resultOf(run, in / name);
+        const JobFileResult& result = test::resultOf(run, in / name);
         EXPECT_EQ(result.reason, words) << name << ": " << testing::PrintToString(result.details);
         if (words.empty()) {
             const auto written = loadImage(result.output);
             EXPECT_TRUE(written.has_value()) << name << " written";
         }
     }
-    const auto jbig = loadImage(resultOf(run, in / "whole-jbig.tif").output);
-    const auto lsb = loadImage(resultOf(run, in / "whole-jbig-lsb.tif").output);
+    const auto jbig = loadImage(test::resultOf(run, in / "whole-jbig.tif").output);
+    const auto lsb = loadImage(test::resultOf(run, in / "whole-jbig-lsb.tif").output);
     ASSERT_TRUE(jbig.has_value() && lsb.has_value());
     EXPECT_EQ((*jbig - *lsb).abs().max(), 0.0) << "either fill order, the same picture";
-    const auto grid = loadImage(resultOf(run, in / "whole-grid.heic").output);
+    const auto grid = loadImage(test::resultOf(run, in / "whole-grid.heic").output);
     ASSERT_TRUE(grid.has_value());
     EXPECT_EQ(grid->width(), 128);
     EXPECT_EQ(grid->height(), 64);

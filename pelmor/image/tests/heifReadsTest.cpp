@@ -36,19 +36,6 @@ using namespace corpus;
 // which libheif 1.15 holds no picture of.
 const fs::path kSharedFixture = "/work/shared/fixtures/heif-grid-abort.heic";
 
-void write(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-const JobFileResult& resultOf(const JobRun& run, const fs::path& input) {
-    for (const JobFileResult& result : run.results) {
-        if (result.input == input) return result;
-    }
-    static const JobFileResult none{};
-    ADD_FAILURE() << "no result for " << input;
-    return none;
-}
-
 // Items of every kind that libheif 1.15 decodes no picture of, and libheif's assertion on each
 // through every derivation that it follows: in a run of several files those fail alone, each
 // with its reason and the load error, the others are written and the summary comes. A file
@@ -60,21 +47,21 @@ TEST(HeifReads, FilesOnWhichLibheifWouldAssertFailAloneInARun) {
     fs::create_directories(in);
     const DerivedHeifs heif(makeImage(64, 64));
     fs::copy_file(kSharedFixture, in / "fixture.heic");
-    write(in / "identity-of-jpeg.heic", heif.identityOf("jpeg"));
-    write(in / "identity-of-mask.heic", heif.identityOf("mski"));
-    write(in / "grid-with-identity-of-avc.heic", heif.gridWithIdentityOf("avc1"));
-    write(in / "grid-with-identity-of-evc.heic", heif.gridWithIdentityOf("evc1"));
-    write(in / "transparency-of-j2k.heic", heif.transparencyOf("j2k1"));
-    write(in / "transparency-of-tone-map.heic", heif.transparencyOf("tmap"));
-    write(in / "overlay-of-tile-track.heic", heif.overlayOf("hvt1"));
-    write(in / "overlay-of-exif.heic", heif.overlayOf("Exif"));
-    write(in / "identity-of-nothing.heic",
+    testsupport::writeFile(in / "identity-of-jpeg.heic", heif.identityOf("jpeg"));
+    testsupport::writeFile(in / "identity-of-mask.heic", heif.identityOf("mski"));
+    testsupport::writeFile(in / "grid-with-identity-of-avc.heic", heif.gridWithIdentityOf("avc1"));
+    testsupport::writeFile(in / "grid-with-identity-of-evc.heic", heif.gridWithIdentityOf("evc1"));
+    testsupport::writeFile(in / "transparency-of-j2k.heic", heif.transparencyOf("j2k1"));
+    testsupport::writeFile(in / "transparency-of-tone-map.heic", heif.transparencyOf("tmap"));
+    testsupport::writeFile(in / "overlay-of-tile-track.heic", heif.overlayOf("hvt1"));
+    testsupport::writeFile(in / "overlay-of-exif.heic", heif.overlayOf("Exif"));
+    testsupport::writeFile(in / "identity-of-nothing.heic",
           heifFile({DerivedHeifs::identity(2, {}, false)}, {{"dimg", 2, {9}}}, 2));
     // The check reads no meta box this large: libheif's own assertion meets the guard.
-    write(in / "large-meta.heic", heif.transparencyOf("unci", box("free", std::string(65 << 20, '\0'))));
+    testsupport::writeFile(in / "large-meta.heic", heif.transparencyOf("unci", box("free", std::string(65 << 20, '\0'))));
     // Whole: a grid of a picture and an identity of it, and a transparent picture.
-    write(in / "whole-grid.heic", heif.gridWithIdentityOf("hvc1"));
-    write(in / "whole-transparency.heic", heif.transparencyOf("hvc1"));
+    testsupport::writeFile(in / "whole-grid.heic", heif.gridWithIdentityOf("hvc1"));
+    testsupport::writeFile(in / "whole-transparency.heic", heif.transparencyOf("hvc1"));
     writeImage(in / "first.png", 30, 20);
     makeImage(40, 30).write_to_file((in / "photo.jpg").string().c_str());
     writeImage(in / "last.png", 31, 20);
@@ -166,11 +153,11 @@ TEST(HeifReads, PicturesWhoseDataCannotBeDecodedFailWithTheLoadError) {
     };
     std::vector<fs::path> inputs;
     for (const auto& [name, bytes] : damaged) {
-        write(in / name, bytes);
+        testsupport::writeFile(in / name, bytes);
         inputs.push_back(in / name);
     }
-    write(in / "whole.heic", heic());
-    write(in / "whole.avif", avif());
+    testsupport::writeFile(in / "whole.heic", heic());
+    testsupport::writeFile(in / "whole.avif", avif());
     inputs.insert(inputs.end(), {in / "whole.heic", in / "whole.avif"});
     for (const ImageFormat format : {ImageFormat::PNG, ImageFormat::JPEG}) {
         const JobRun run = runJob(inputs, actionList(std::make_unique<FormatOnlyAction>(OutputFormat{format, {}})),
@@ -198,9 +185,9 @@ TEST(HeifReads, AGridOfMorePartsThanLibheifDecodesIsToldSo) {
     const DerivedHeifs heif(makeImage(64, 64));
     const fs::path many = dir.path() / "many.heic";
     const fs::path few = dir.path() / "few.heic";
-    write(many, heifFile({DerivedHeifs::grid(2, 255, 255), heif.coded(1)},
+    testsupport::writeFile(many, heifFile({DerivedHeifs::grid(2, 255, 255), heif.coded(1)},
                          {{"dimg", 2, std::vector<std::uint16_t>(255 * 255, 1)}}, 2));
-    write(few, heifFile({DerivedHeifs::grid(2, 3, 3), heif.coded(1)}, {{"dimg", 2, std::vector<std::uint16_t>(9, 1)}}, 2));
+    testsupport::writeFile(few, heifFile({DerivedHeifs::grid(2, 3, 3), heif.coded(1)}, {{"dimg", 2, std::vector<std::uint16_t>(9, 1)}}, 2));
     const JobRun run = runJob({many, few}, {}, dir.path() / "out", ConflictPolicy::Rename, "{name}.png");
     const JobFileResult& told = resultOf(run, many);
     EXPECT_EQ(told.error, make_error_code(ErrorCode::LoadFailed));
@@ -220,7 +207,7 @@ TEST(HeifReads, AHeicWhoseExifEndsWithinItsHeaderFailsInWords) {
     testsupport::TempDir dir;
     const DerivedHeifs heif(makeImage(64, 64));
     auto withExif = [&](const fs::path& path, const std::string& exif) {
-        write(path, heifFile({heif.coded(1, "hvc1", false), {2, "Exif", exif, {}, true}}, {{"cdsc", 2, {1}}}, 1));
+        testsupport::writeFile(path, heifFile({heif.coded(1, "hvc1", false), {2, "Exif", exif, {}, true}}, {{"cdsc", 2, {1}}}, 1));
         return path;
     };
     const std::string tiff("II*\0\x08\0\0\0\0\0\0\0\0\0", 14);
