@@ -1,10 +1,14 @@
 #include "pelmor/image/thumbnailPixels.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include <vips/vips8>
 
+#include "pelmor/image/damage/heifItems.hpp"
+#include "pelmor/image/damage/libheifEntries.hpp"
 #include "pelmor/image/files/inputFile.hpp"
 #include "pelmor/image/imageError.hpp"
 #include "pelmor/image/libvips/vipsErrorText.hpp"
@@ -18,6 +22,7 @@ struct Header {
     int shrink = 1;
     std::uint64_t bytes = 0;
     std::uint64_t pixels = 0;
+    bool heif = false;
 };
 
 // How many times smaller a JPEG is decoded: the largest of 8, 4 and 2 that still leaves the
@@ -46,6 +51,10 @@ std::expected<Header, std::error_code> headerOf(const InputFile& file, int maxSi
     read.bytes = decodedBytes(*header, read.shrink);
     read.pixels = read.bytes / static_cast<std::uint64_t>(header->bands()) /
                   static_cast<std::uint64_t>(vips_format_sizeof(header->format()));
+    const char* loader = nullptr;
+    read.heif = vips_image_get_typeof(header->get_image(), VIPS_META_LOADER) != 0 &&
+                vips_image_get_string(header->get_image(), VIPS_META_LOADER, &loader) == 0 && loader != nullptr &&
+                std::string_view(loader) == "heifload_source";
     return read;
 }
 
@@ -55,7 +64,13 @@ vips::VOption* thumbnailOptions(int maxSide) {
 }
 
 // libvips' thumbnail of the file, a JPEG decoded `shrink` times smaller first.
-std::expected<RgbaPixels, std::error_code> thumbnailOf(const InputFile& file, int shrink, int maxSide) {
+std::expected<RgbaPixels, std::error_code> thumbnailOf(const InputFile& file, const Header& header, int maxSide) {
+    const int shrink = header.shrink;
+    // libvips' own read of a HEIF is guarded as the engine's are (see loadImage), its pixels too.
+    std::optional<EngineHeifRead> heifRead;
+    if (header.heif) {
+        heifRead.emplace(heifDerivationOf(file.descriptor()).derivedTiles);
+    }
     vips::VImage image;
     try {
         if (shrink > 1) {
@@ -110,7 +125,7 @@ std::expected<RgbaPixels, std::error_code> thumbnailPixels(const std::filesystem
     if (!header) {
         return std::unexpected(header.error());
     }
-    return thumbnailOf(*file, header->shrink, maxSide);
+    return thumbnailOf(*file, *header, maxSide);
 }
 
 std::expected<RgbaPixels, std::error_code> thumbnailPixels(const std::filesystem::path& path, int maxSide,
@@ -141,7 +156,7 @@ std::expected<RgbaPixels, std::error_code> thumbnailPixels(const std::filesystem
     // because nobody waits for memory while holding a turn: a preview waits holding none (above),
     // and a run's file sets its turn aside while it waits (see JobFile::run).
     const VipsErrorText text;
-    return thumbnailOf(*file, header->shrink, maxSide);
+    return thumbnailOf(*file, *header, maxSide);
 }
 
 }  // namespace pelmor::image

@@ -23,6 +23,7 @@
 #include "pelmor/image/tests/corpus/savedBytes.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "pelmor/image/thumbnailPixels.hpp"
 #include "testing/tempDir.hpp"
 
 namespace pelmor::image {
@@ -108,6 +109,24 @@ TEST(HeifReads, FilesOnWhichLibheifWouldAssertFailAloneInARun) {
     const auto transparent = loadImage(resultOf(run, in / "whole-transparency.heic").output);
     ASSERT_TRUE(transparent.has_value());
     EXPECT_EQ(transparent->bands(), 4) << "the transparency kept";
+}
+
+// A preview reads through libvips' thumbnail of its own: the same files fail there alone, the
+// check's and libheif's own assertion's alike, and a whole one is shown.
+TEST(HeifReads, PreviewsOfFilesOnWhichLibheifWouldAssertFail) {
+    testsupport::TempDir dir;
+    const DerivedHeifs heif(makeImage(64, 64));
+    const fs::path checked = testsupport::writeFile(dir.path() / "checked.heic", heif.gridWithIdentityOf("unci"));
+    const fs::path asserting = testsupport::writeFile(
+        dir.path() / "large-meta.heic", heif.transparencyOf("unci", box("free", std::string(65 << 20, '\0'))));
+    const fs::path whole = testsupport::writeFile(dir.path() / "whole.heic", heif.gridWithIdentityOf("hvc1"));
+    EXPECT_EQ(thumbnailPixels(checked, 320).error(), make_error_code(ErrorCode::LoadFailed));
+    // Its pixels fail as they are computed.
+    EXPECT_FALSE(thumbnailPixels(asserting, 320).has_value());
+    const auto shown = thumbnailPixels(whole, 320);
+    ASSERT_TRUE(shown.has_value());
+    EXPECT_EQ(shown->width, 128);
+    EXPECT_EQ(shown->height, 64);
 }
 
 std::string heic() {
