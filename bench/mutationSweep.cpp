@@ -5,33 +5,42 @@
 // header put before the file) and converted by a Job: every failure must say why. Each failure
 // without a reason is made as small as it stays so, and written with its details.
 //
-//   mutationSweep [--files N] [--rounds R] [--seed S] [--workers W] [--keep DIR] [--only WORDS]
-//                 [--list FILE]
+//   mutationSweep [--files N] [--rounds R] [--seed S] [--workers W] [--formats LIST] [--keep DIR]
+//                 [--only WORDS] [--list FILE]
 //
-// --files is the count of each set's files of each format; --keep writes each failure without a
-// reason, and its smallest form, into DIR; --only mutates only the files whose kind holds every
-// one of the words ("tiff jpeg tile": JPEG-tiled TIFFs); --list writes each mutated file's round,
-// number, verdict and reason, a line each, into FILE: two runs of one seed, at other core counts
-// or beside other work, compare line by line.
+// --files is the count of each set's files of each format; --formats keeps the files that begin
+// as the formats listed ("heif,avif"); --keep writes each failure without a reason, and its
+// smallest form, into DIR; --only mutates only the files whose kind holds every one of the words
+// ("tiff jpeg tile": JPEG-tiled TIFFs); --list writes each mutated file's round, number, verdict
+// and reason, a line each, into FILE: two runs of one seed, at other core counts or beside other
+// work, compare line by line. The HEIFs include pictures derived from others in each way libheif
+// derives them (grids, identities, overlays, transparencies of their own), and their mutations
+// give items other types and references other items. Each format's count of failures told with
+// the save error, which no failure of an input should be, is given too.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "bench/flagPairs.hpp"
+#include "pelmor/image/imageError.hpp"
 #include "pelmor/image/imageIo.hpp"
 #include "pelmor/image/tests/corpus/corpusRandom.hpp"
 #include "pelmor/image/tests/corpus/damagedPictures.hpp"
 #include "pelmor/image/tests/corpus/formatCorpus.hpp"
+#include "pelmor/image/tests/corpus/heifLayouts.hpp"
 #include "pelmor/image/tests/corpus/pngConversion.hpp"
 #include "testing/tempDir.hpp"
 
@@ -47,6 +56,8 @@ struct Options {
     std::size_t rounds = 4;
     std::uint64_t seed = 1;
     std::size_t workers = 6;
+    // Empty: every format.
+    std::set<std::string> formats;
     fs::path keep;
     std::vector<std::string> only;
     fs::path list;
@@ -55,8 +66,8 @@ struct Options {
 Options parse(int argc, char** argv) {
     Options options;
     bench::readFlagPairs(argc, argv,
-                         "mutationSweep [--files N] [--rounds R] [--seed S] [--workers W] [--keep DIR] [--only WORDS] "
-                         "[--list FILE]",
+                         "mutationSweep [--files N] [--rounds R] [--seed S] [--workers W] [--formats LIST] [--keep DIR] "
+                         "[--only WORDS] [--list FILE]",
                          [&](const std::string& flag, const std::string& value) {
                              if (flag == "--files") options.files = std::stoul(value);
                              else if (flag == "--rounds") options.rounds = std::stoul(value);
@@ -67,6 +78,9 @@ Options parse(int argc, char** argv) {
                              else if (flag == "--only") {
                                  std::istringstream words(value);
                                  for (std::string word; words >> word;) options.only.push_back(word);
+                             } else if (flag == "--formats") {
+                                 std::istringstream list(value);
+                                 for (std::string format; std::getline(list, format, ',');) options.formats.insert(format);
                              } else return false;
                              return true;
                          });
@@ -85,8 +99,44 @@ std::string randomBytes(std::mt19937_64& random, int count) {
     return bytes;
 }
 
+// The item types a HEIF's items may be given, pictures of every coding and derivation and metadata.
+constexpr std::array<std::string_view, 16> kHeifItemTypes{"hvc1", "av01", "grid", "iden", "iovl", "jpeg",
+                                                          "avc1", "vvc1", "j2k1", "unci", "mski", "tmap",
+                                                          "hvt1", "evc1", "Exif", "mime"};
+
+// A HEIF's item given another type, or a reference another item, where the file has them: the
+// derivations libheif follows, and what it finds at their ends, changed. False where it has none.
+bool mutateHeifItems(Sample& sample, std::mt19937_64& random) {
+    std::string& bytes = sample.bytes;
+    const bool type = chance(random, 0.5);
+    std::vector<std::size_t> places;
+    for (const std::string_view box : type ? std::vector<std::string_view>{"infe"}
+                                           : std::vector<std::string_view>{"dimg", "auxl"}) {
+        for (std::size_t at = bytes.find(box); at != std::string::npos; at = bytes.find(box, at + 1)) places.push_back(at);
+    }
+    if (places.empty()) return false;
+    const std::size_t at = places[static_cast<std::size_t>(between(random, 0, static_cast<int>(places.size()) - 1))];
+    // infe version 2: version and flags, item, protection, then the type; a reference: from, count, then each item.
+    const std::size_t field = type ? at + 4 + 4 + 2 + 2 : at + 4 + 2 + 2 + 2 * static_cast<std::size_t>(between(random, 0, 3));
+    if (field + 4 > bytes.size()) return false;
+    if (type) {
+        const std::string_view given = kHeifItemTypes[static_cast<std::size_t>(between(random, 0, static_cast<int>(kHeifItemTypes.size()) - 1))];
+        bytes.replace(field, 4, given);
+        sample.history += fmt::format("item at {} made a {}; ", at, given);
+    } else {
+        const int item = between(random, 0, 9);
+        bytes[field] = '\0';
+        bytes[field + 1] = static_cast<char>(item);
+        sample.history += fmt::format("reference at {} to item {}; ", at, item);
+    }
+    return true;
+}
+
 // One mutation of the file, `other` a file of the round to splice from.
 void mutate(Sample& sample, const Sample& other, std::mt19937_64& random) {
+    if ((sample.format == "heif" || sample.format == "avif") && chance(random, 0.3) && mutateHeifItems(sample, random)) {
+        return;
+    }
     std::string& bytes = sample.bytes;
     const int size = static_cast<int>(bytes.size());
     const int at = between(random, 0, std::max(0, size - 1));
@@ -172,15 +222,30 @@ int main(int argc, char** argv) {
     ensureVipsStarted();
     const auto start = std::chrono::steady_clock::now();
     std::vector<Sample> parents;
-    for (corpus::CorpusFile& file : corpus::wholeFormatFiles(options.seed, 3 * options.files)) {
-        parents.push_back({file.format, std::move(file.bytes), file.name + "; "});
+    const auto kept = [&](const std::string& format) { return options.formats.empty() || options.formats.contains(format); };
+    // Only PNGs, GIFs and TIFFs; their writers take most of the corpus's making.
+    if (kept("png") || kept("gif") || kept("tiff")) {
+        for (corpus::CorpusFile& file : corpus::wholeFormatFiles(options.seed, 3 * options.files)) {
+            parents.push_back({file.format, std::move(file.bytes), file.name + "; "});
+        }
     }
     for (corpus::DamagedPicture& picture : corpus::damagedPictures(options.seed, options.files)) {
         parents.push_back({picture.format, std::move(picture.bytes), picture.form + ", " + picture.damage + "; "});
     }
+    // As many derived HEIFs as damaged ones of the other forms.
+    const vips::VImage xy = vips::VImage::xyz(64, 64);
+    const corpus::DerivedHeifs derived(
+        xy[0].bandjoin(xy[1] * 4.0).bandjoin_const({90.0}).cast(VIPS_FORMAT_UCHAR).copy(
+            vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB)));
+    for (const auto& [layout, bytes] : derived.whole()) {
+        for (std::size_t i = 0; i < std::max<std::size_t>(1, options.files / 4); ++i) {
+            parents.push_back({"heif", bytes, "derived: " + layout + "; "});
+        }
+    }
     std::erase_if(parents, [&](const Sample& parent) {
-        return std::ranges::any_of(options.only,
-                                   [&](const std::string& word) { return !parent.history.contains(word); });
+        return !kept(parent.format) || std::ranges::any_of(options.only, [&](const std::string& word) {
+                   return !parent.history.contains(word);
+               });
     });
     if (parents.empty()) {
         fmt::print(stderr, "no file of the corpus is of that kind\n");
@@ -190,7 +255,7 @@ int main(int argc, char** argv) {
     std::vector<Sample> samples = parents;
     const testsupport::TempDir dir("pelmor-mutation-sweep");
     std::mt19937_64 random(options.seed * 0x9E3779B97F4A7C15ull + 91);
-    std::map<std::string, std::size_t> files, failed, empty;
+    std::map<std::string, std::size_t> files, failed, empty, saveError;
     std::vector<Sample> found;
     std::vector<std::string> foundDetails;
     for (std::size_t round = 0; round < options.rounds; ++round) {
@@ -210,6 +275,7 @@ int main(int argc, char** argv) {
                 fmt::print(list, "{}\t{}\t{}\t{}\n", round, i, results[i].error ? "failed" : "passed",
                            results[i].reason);
             }
+            saveError[samples[i].format] += results[i].error == ErrorCode::SaveFailed ? 1u : 0u;
             if (!withoutReason(results[i])) continue;
             ++empty[samples[i].format];
             ++emptyThisRound;
@@ -225,7 +291,8 @@ int main(int argc, char** argv) {
         std::fclose(list);
     }
     for (const auto& [format, count] : files) {
-        fmt::print("{}: {} files, failed {}, without a reason {}\n", format, count, failed[format], empty[format]);
+        fmt::print("{}: {} files, failed {}, without a reason {}, with the save error {}\n", format, count,
+                   failed[format], empty[format], saveError[format]);
     }
     for (std::size_t i = 0; i < found.size() && i < 12; ++i) {
         const Sample smallest = minimised(found[i], dir / "minimise", options.workers);

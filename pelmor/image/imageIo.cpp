@@ -18,6 +18,7 @@
 #include "pelmor/image/damage/damageSentences.hpp"
 #include "pelmor/image/damage/formatEntries.hpp"
 #include "pelmor/image/damage/heifItems.hpp"
+#include "pelmor/image/damage/libheifEntries.hpp"
 #include "pelmor/image/damage/pngChunkClaims.hpp"
 #include "pelmor/image/decodeBudget.hpp"
 #include "pelmor/image/files/decodeFolder.hpp"
@@ -104,6 +105,15 @@ vips::VImage withResolutionOfItsExif(const vips::VImage& image) {
         return image;
     }
     return image.copy(vips::VImage::option()->set("xres", resolution->x)->set("yres", resolution->y));
+}
+
+// libvips' HEIF loader passes on an EXIF item shorter than the header of EXIF data, which every
+// saver then refuses ("exif too small").
+bool exifTooShort(const vips::VImage& image) {
+    const void* data = nullptr;
+    std::size_t length = 0;
+    return vips_image_get_typeof(image.get_image(), VIPS_META_EXIF_NAME) != 0 &&
+           vips_image_get_blob(image.get_image(), VIPS_META_EXIF_NAME, &data, &length) == 0 && length < 4;
 }
 
 // Whether libvips' text tells of a disk with no room left (or no quota).
@@ -259,12 +269,12 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
                 return std::unexpected(make_error_code(ErrorCode::LoadFailed));
             }
         }
-        // libheif ends the process on a derived picture that names no picture of the file.
-        if (std::string_view(loader) == "VipsForeignLoadHeifSource") {
-            if (const std::string fault = heifDerivationFault(file.descriptor()); !fault.empty()) {
-                vips_error("heifload", "%s", fault.c_str());
-                throw vips::VError();
-            }
+        // libheif ends the process on a derived picture made of an item it holds no picture of.
+        const bool heif = std::string_view(loader) == "VipsForeignLoadHeifSource";
+        const HeifDerivation derivation = heif ? heifDerivationOf(file.descriptor()) : HeifDerivation{};
+        if (!derivation.fault.empty()) {
+            vips_error("heifload", "%s", derivation.fault.c_str());
+            throw vips::VError();
         }
         const bool jpeg = std::string_view(loader) == "VipsForeignLoadJpegSource";
         const bool tiff = std::string_view(loader) == "VipsForeignLoadTiffSource";
@@ -313,6 +323,11 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             if (jpeg) {
                 engine.emplace(options.judgeBlocks, file.serial());
             }
+            // Where libheif would still assert, the file fails alone.
+            std::optional<EngineHeifRead> heifRead;
+            if (heif) {
+                heifRead.emplace(derivation.derivedTiles);
+            }
             vips::VImage::call(loader, list->set("source", source)->set("out", &image));
         }
         if (tiff && !rgba) {
@@ -326,8 +341,11 @@ std::expected<vips::VImage, std::error_code> loadImage(const InputFile& file, co
             image = engineJpegPixels(image, options.judgeBlocks, file.serial());
         }
         image = VipsErrorText::reportingHere(image);
-        if (std::string_view(loader) == "VipsForeignLoadWebpSource" ||
-            std::string_view(loader) == "VipsForeignLoadHeifSource") {
+        if (heif && exifTooShort(image)) {
+            vips_error("heifload", "its EXIF data is shorter than the header of EXIF data");
+            throw vips::VError();
+        }
+        if (std::string_view(loader) == "VipsForeignLoadWebpSource" || heif) {
             image = withResolutionOfItsExif(image);
         }
         return decodedAsPlanned(image, options, failure);

@@ -1,6 +1,7 @@
 #include "pelmor/image/thumbnailPixels.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <string_view>
 

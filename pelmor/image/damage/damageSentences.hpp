@@ -16,12 +16,16 @@ inline constexpr std::string_view kOtherSize = "The picture data is damaged: it 
 inline constexpr std::string_view kPartsNotHeld =
     "The file is damaged: its picture is made of parts the file does not hold";
 inline constexpr std::string_view kHeader = "The file is damaged: its header is broken";
+inline constexpr std::string_view kDecoderStopped = "The file is damaged: its decoder stopped on a part it cannot read";
+inline constexpr std::string_view kTooManyParts = "The picture is made of too many parts to decode";
+inline constexpr std::string_view kUnsupportedHeif = "This kind of HEIF picture is not supported";
 inline constexpr std::string_view kPalette = "The file is damaged: its colour palette is broken";
 inline constexpr std::string_view kChecksum = "The file is damaged: part of it does not match its checksum";
 inline constexpr std::string_view kDataCheck = "The file is damaged: its picture data fails its check";
 inline constexpr std::string_view kTransparencyCheck = "The file is damaged: its transparency fails its check";
 inline constexpr std::string_view kProfileCheck = "The file is damaged: its colour profile fails its check";
 inline constexpr std::string_view kExifCheck = "The file is damaged: its EXIF data fails its check";
+inline constexpr std::string_view kExifBroken = "The file is damaged: its EXIF data is broken";
 inline constexpr std::string_view kNoPicture = "The file holds no picture";
 inline constexpr std::string_view kTooLarge = "The file is damaged, or its picture is too large to read";
 inline constexpr std::string_view kDamaged = "The file is damaged or ends early";

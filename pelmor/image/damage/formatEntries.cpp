@@ -1,6 +1,7 @@
 #include "pelmor/image/damage/formatEntries.hpp"
 
 #include "pelmor/image/damage/adlerSum.hpp"
+#include "pelmor/image/damage/libheifEntries.hpp"
 #include "pelmor/image/damage/pngEntries.hpp"
 #include "pelmor/image/damage/tiffDecodeWatch.hpp"
 #include "trellin/common/logging.hpp"
@@ -18,6 +19,9 @@ void checkFormatEntries() {
     }
     if (!tiffEntriesBind()) {
         TRELLIN_LOG_WARNING << "libtiff's entries are not the engine's: a TIFF's strips are judged by libvips' read alone";
+    }
+    if (!libheifEntriesBind()) {
+        TRELLIN_LOG_WARNING << "libheif's entries are not the engine's: a HEIF on which libheif asserts ends the process";
     }
 }
 

@@ -3,12 +3,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <libheif/heif.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
@@ -19,11 +24,52 @@ namespace {
 // Larger item boxes are left to libheif: a picture of thousands of tiles takes a few hundred
 // kilobytes of them.
 constexpr std::uint64_t kMostMetaBytes = std::uint64_t{64} << 20;
+// The top-level boxes before the meta box are walked in reads of this size: a file of millions
+// of small boxes costs a read per stretch, not per box.
+constexpr std::size_t kWalkRead = 64 << 10;
 
-// The item types of pictures, coded or derived; every other item (EXIF, XMP, a MIME type) is
-// none. More than libheif decodes: a tile of a type it does not decode fails in its own words.
-constexpr std::array<std::string_view, 14> kPictureTypes{"hvc1", "av01", "grid", "iden", "iovl", "jpeg", "avc1",
-                                                         "vvc1", "j2k1", "unci", "mski", "tmap", "hvt1", "evc1"};
+// The pictures libheif derives itself; every other picture is coded.
+constexpr std::array<std::string_view, 3> kDerivedTypes{"grid", "iden", "iovl"};
+
+// The coded pictures' item types by the coding that libheif names them with.
+constexpr std::array<std::pair<std::string_view, heif_compression_format>, 7> kCodings{{
+    {"hvc1", heif_compression_HEVC},
+    {"avc1", heif_compression_AVC},
+    {"jpeg", heif_compression_JPEG},
+    {"av01", heif_compression_AV1},
+    {"vvc1", heif_compression_VVC},
+    {"evc1", heif_compression_EVC},
+    {"j2k1", heif_compression_JPEG2000},
+}};
+
+// Pictures in forms libheif names no coding for; only the words of a failure tell them from
+// items that are no picture at all.
+constexpr std::array<std::string_view, 4> kUncodedPictureTypes{"unci", "mski", "tmap", "hvt1"};
+
+// The kinds of auxiliary item that libheif decodes with its picture, as its transparency.
+constexpr std::array<std::string_view, 2> kAlphaKinds{"urn:mpeg:hevc:2015:auxid:1",
+                                                      "urn:mpeg:mpegB:cicp:systems:auxiliary:alpha"};
+
+template <std::size_t N> bool among(const std::array<std::string_view, N>& types, std::string_view type) {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+bool derived(std::string_view type) { return among(kDerivedTypes, type); }
+
+// Whether the installed libheif decodes pictures of the type.
+bool decodes(std::string_view type) {
+    if (derived(type)) {
+        return true;
+    }
+    const auto coding = std::find_if(kCodings.begin(), kCodings.end(),
+                                     [type](const auto& known) { return known.first == type; });
+    return coding != kCodings.end() && heif_have_decoder_for_format(coding->second) != 0;
+}
+
+bool picture(std::string_view type) {
+    return derived(type) || among(kUncodedPictureTypes, type) ||
+           std::any_of(kCodings.begin(), kCodings.end(), [type](const auto& known) { return known.first == type; });
+}
 
 std::uint64_t bigEndian(std::string_view bytes, std::size_t at, std::size_t size) {
     std::uint64_t value = 0;
@@ -61,63 +107,117 @@ std::vector<Box> boxesIn(std::string_view bytes) {
 }
 
 // A full box's version, its body after the version and flags.
-std::optional<std::pair<int, std::string_view>> fullBox(std::string_view body) {
+struct FullBox {
+    int version = 0;
+    std::uint32_t flags = 0;
+    std::string_view body;
+};
+
+std::optional<FullBox> fullBox(std::string_view body) {
     if (body.size() < 4) {
         return std::nullopt;
     }
-    return std::pair(static_cast<unsigned char>(body[0]), body.substr(4));
+    return FullBox{static_cast<unsigned char>(body[0]), static_cast<std::uint32_t>(bigEndian(body, 1, 3)),
+                   body.substr(4)};
 }
 
-// The items whose info names a picture type.
-std::set<std::uint32_t> pictureItems(std::string_view iinf) {
-    std::set<std::uint32_t> items;
+// What libheif reads of the file's items: their types, the references by which one is made of
+// others, and which are transparencies.
+struct Items {
+    std::optional<std::uint32_t> primary;
+    std::map<std::uint32_t, std::string_view> types;
+    // Each item's first reference of a kind: libheif reads no other.
+    std::map<std::pair<std::string_view, std::uint32_t>, std::vector<std::uint32_t>> references;
+    std::set<std::uint32_t> alphas;
+};
+
+void readPrimary(std::string_view pitm, Items& items) {
+    const auto box = fullBox(pitm);
+    const std::size_t id = box && box->version == 0 ? 2 : 4;
+    if (box && box->body.size() >= id) {
+        items.primary = static_cast<std::uint32_t>(bigEndian(box->body, 0, id));
+    }
+}
+
+void readTypes(std::string_view iinf, Items& items) {
     const auto box = fullBox(iinf);
     if (!box) {
-        return items;
+        return;
     }
-    const std::size_t count = box->first == 0 ? 2 : 4;
-    if (box->second.size() < count) {
-        return items;
+    const std::size_t count = box->version == 0 ? 2 : 4;
+    if (box->body.size() < count) {
+        return;
     }
-    for (const Box& entry : boxesIn(box->second.substr(count))) {
+    for (const Box& entry : boxesIn(box->body.substr(count))) {
         const auto infe = fullBox(entry.body);
-        if (entry.type != "infe" || !infe || infe->first < 2) {
+        if (entry.type != "infe" || !infe || infe->version < 2) {
             continue;
         }
-        const std::size_t id = infe->first == 2 ? 2 : 4;
-        if (infe->second.size() < id + 2 + 4) {
+        const std::size_t id = infe->version == 2 ? 2 : 4;
+        if (infe->body.size() < id + 2 + 4) {
             continue;
         }
-        const std::string_view type = infe->second.substr(id + 2, 4);
-        if (std::find(kPictureTypes.begin(), kPictureTypes.end(), type) != kPictureTypes.end()) {
-            items.insert(static_cast<std::uint32_t>(bigEndian(infe->second, 0, id)));
-        }
+        items.types.emplace(static_cast<std::uint32_t>(bigEndian(infe->body, 0, id)), infe->body.substr(id + 2, 4));
     }
-    return items;
 }
 
-// The first item a derived picture names that is no picture, as "from → to".
-std::optional<std::pair<std::uint64_t, std::uint64_t>> firstUnheld(std::string_view iref,
-                                                                    const std::set<std::uint32_t>& pictures) {
+void readReferences(std::string_view iref, Items& items) {
     const auto box = fullBox(iref);
     if (!box) {
-        return std::nullopt;
+        return;
     }
-    const std::size_t id = box->first == 0 ? 2 : 4;
-    for (const Box& reference : boxesIn(box->second)) {
-        if (reference.type != "dimg" || reference.body.size() < id + 2) {
+    const std::size_t id = box->version == 0 ? 2 : 4;
+    for (const Box& reference : boxesIn(box->body)) {
+        if (reference.body.size() < id + 2) {
             continue;
         }
-        const std::uint64_t from = bigEndian(reference.body, 0, id);
+        const auto from = static_cast<std::uint32_t>(bigEndian(reference.body, 0, id));
         const std::uint64_t count = bigEndian(reference.body, id, 2);
+        std::vector<std::uint32_t> to;
         for (std::uint64_t i = 0; i < count && id + 2 + (i + 1) * id <= reference.body.size(); ++i) {
-            const std::uint64_t to = bigEndian(reference.body, id + 2 + i * id, id);
-            if (!pictures.contains(static_cast<std::uint32_t>(to))) {
-                return std::pair(from, to);
+            to.push_back(static_cast<std::uint32_t>(bigEndian(reference.body, id + 2 + i * id, id)));
+        }
+        items.references.emplace(std::pair(reference.type, from), std::move(to));
+    }
+}
+
+// The items whose properties say they are a transparency.
+void readAlphas(std::string_view iprp, Items& items) {
+    std::vector<Box> properties;
+    std::optional<FullBox> ipma;
+    for (const Box& child : boxesIn(iprp)) {
+        if (child.type == "ipco" && properties.empty()) {
+            properties = boxesIn(child.body);
+        } else if (child.type == "ipma" && !ipma) {
+            ipma = fullBox(child.body);
+        }
+    }
+    if (!ipma || ipma->body.size() < 4) {
+        return;
+    }
+    const auto isAlpha = [&](std::uint64_t index) {
+        if (index == 0 || index > properties.size() || properties[index - 1].type != "auxC") {
+            return false;
+        }
+        const auto auxC = fullBox(properties[index - 1].body);
+        return auxC && among(kAlphaKinds, auxC->body.substr(0, auxC->body.find('\0')));
+    };
+    const std::string_view body = ipma->body;
+    const std::size_t id = ipma->version < 1 ? 2 : 4;
+    const std::size_t index = (ipma->flags & 1) != 0 ? 2 : 1;
+    const std::uint64_t entries = bigEndian(body, 0, 4);
+    std::size_t at = 4;
+    for (std::uint64_t entry = 0; entry < entries && at + id + 1 <= body.size(); ++entry) {
+        const auto item = static_cast<std::uint32_t>(bigEndian(body, at, id));
+        const std::uint64_t count = bigEndian(body, at + id, 1);
+        at += id + 1;
+        for (std::uint64_t i = 0; i < count && at + index <= body.size(); ++i, at += index) {
+            const std::uint64_t mask = index == 2 ? 0x7fff : 0x7f;
+            if (isAlpha(bigEndian(body, at, index) & mask)) {
+                items.alphas.insert(item);
             }
         }
     }
-    return std::nullopt;
 }
 
 std::optional<std::string> readAt(int descriptor, std::uint64_t offset, std::uint64_t size) {
@@ -141,15 +241,22 @@ std::optional<std::string> metaBody(int descriptor) {
         return std::nullopt;
     }
     const auto end = static_cast<std::uint64_t>(status.st_size);
+    std::string stretch;
+    std::uint64_t stretchAt = 0;
     for (std::uint64_t at = 0; at + 8 <= end;) {
-        const auto header = readAt(descriptor, at, std::min<std::uint64_t>(16, end - at));
-        if (!header) {
-            return std::nullopt;
+        if (at < stretchAt || at + std::min<std::uint64_t>(16, end - at) > stretchAt + stretch.size()) {
+            auto read = readAt(descriptor, at, std::min<std::uint64_t>(kWalkRead, end - at));
+            if (!read) {
+                return std::nullopt;
+            }
+            stretch = std::move(*read);
+            stretchAt = at;
         }
-        std::uint64_t size = bigEndian(*header, 0, 4);
+        const std::string_view header = std::string_view(stretch).substr(static_cast<std::size_t>(at - stretchAt));
+        std::uint64_t size = bigEndian(header, 0, 4);
         std::uint64_t skip = 8;
-        if (size == 1 && header->size() == 16) {
-            size = bigEndian(*header, 8, 8);
+        if (size == 1 && header.size() >= 16) {
+            size = bigEndian(header, 8, 8);
             skip = 16;
         } else if (size == 0) {
             size = end - at;
@@ -157,7 +264,7 @@ std::optional<std::string> metaBody(int descriptor) {
         if (size < skip || size > end - at) {
             return std::nullopt;
         }
-        if (header->substr(4, 4) == "meta") {
+        if (header.substr(4, 4) == "meta") {
             return size - skip <= kMostMetaBytes ? readAt(descriptor, at + skip, size - skip) : std::nullopt;
         }
         at += size;
@@ -165,32 +272,95 @@ std::optional<std::string> metaBody(int descriptor) {
     return std::nullopt;
 }
 
+// What libheif decodes of the primary picture: the pictures a derived one is made of, and the
+// transparency of each, followed to the end.
+HeifDerivation derivationOf(const Items& items) {
+    HeifDerivation found;
+    if (!items.primary) {
+        return found;
+    }
+    const auto typeOf = [&](std::uint32_t item) -> std::optional<std::string_view> {
+        const auto known = items.types.find(item);
+        return known == items.types.end() ? std::nullopt : std::optional(known->second);
+    };
+    if (const auto type = typeOf(*items.primary); type && picture(*type) && !decodes(*type)) {
+        found.fault = fmt::format("item {}, the primary picture, is a picture of a kind that libheif does not decode ({})",
+                                  *items.primary, *type);
+        return found;
+    }
+    // Every picture that libheif holds, to be made of its parts or shown with its transparency.
+    std::map<std::uint32_t, std::vector<std::uint32_t>> alphasOf;
+    for (const auto& [key, to] : items.references) {
+        const auto type = typeOf(key.second);
+        if (key.first == "auxl" && items.alphas.contains(key.second) && type && decodes(*type)) {
+            for (const std::uint32_t master : to) {
+                alphasOf[master].push_back(key.second);
+            }
+        }
+    }
+    std::set<std::uint32_t> reached{*items.primary};
+    std::deque<std::uint32_t> next{*items.primary};
+    const auto reach = [&](std::uint32_t item) {
+        if (reached.insert(item).second) {
+            next.push_back(item);
+        }
+    };
+    while (!next.empty()) {
+        const std::uint32_t item = next.front();
+        next.pop_front();
+        const auto type = typeOf(item);
+        if (type && derived(*type)) {
+            const auto parts = items.references.find({"dimg", item});
+            for (const std::uint32_t part : parts == items.references.end() ? std::vector<std::uint32_t>{}
+                                                                             : parts->second) {
+                const auto partType = typeOf(part);
+                if (!partType || !picture(*partType)) {
+                    found.fault = fmt::format("item {} is made of item {}, which is no picture of the file", item, part);
+                    return found;
+                }
+                if (!decodes(*partType)) {
+                    found.fault = fmt::format("item {} is made of item {}, a picture of a kind that libheif does not "
+                                              "decode ({})",
+                                              item, part, *partType);
+                    return found;
+                }
+                found.derivedTiles = found.derivedTiles || (*type == "grid" && derived(*partType));
+                reach(part);
+            }
+        }
+        if (const auto alphas = alphasOf.find(item); alphas != alphasOf.end()) {
+            std::for_each(alphas->second.begin(), alphas->second.end(), reach);
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
-std::string heifDerivationFault(int descriptor) {
+HeifDerivation heifDerivationOf(int descriptor) {
     const std::optional<std::string> meta = metaBody(descriptor);
     const auto box = meta ? fullBox(*meta) : std::nullopt;
     if (!box) {
         return {};
     }
-    std::optional<std::string_view> iinf;
-    std::optional<std::string_view> iref;
-    for (const Box& child : boxesIn(box->second)) {
-        if (child.type == "iinf" && !iinf) {
-            iinf = child.body;
-        } else if (child.type == "iref" && !iref) {
-            iref = child.body;
+    Items items;
+    std::set<std::string_view> read;
+    for (const Box& child : boxesIn(box->body)) {
+        // libheif reads the first of each.
+        if (!read.insert(child.type).second) {
+            continue;
+        }
+        if (child.type == "pitm") {
+            readPrimary(child.body, items);
+        } else if (child.type == "iinf") {
+            readTypes(child.body, items);
+        } else if (child.type == "iref") {
+            readReferences(child.body, items);
+        } else if (child.type == "iprp") {
+            readAlphas(child.body, items);
         }
     }
-    if (!iref) {
-        return {};
-    }
-    const auto unheld = firstUnheld(*iref, iinf ? pictureItems(*iinf) : std::set<std::uint32_t>{});
-    if (!unheld) {
-        return {};
-    }
-    return fmt::format("item {} is made of item {}, which is no picture of the file", unheld->first,
-                       unheld->second);
+    return derivationOf(items);
 }
 
 }  // namespace pelmor::image

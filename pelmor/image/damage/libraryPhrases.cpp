@@ -3,6 +3,7 @@
 #include <span>
 
 #include "pelmor/image/damage/damageSentences.hpp"
+#include "pelmor/image/damage/libheifEntries.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -34,6 +35,9 @@ constexpr Phrase kCheckPhrases[]{
     {"Corrupt JPEG data", kUnreadable},
     {"JBIG: the header of its data gives", kOtherSize},
     {"which is no picture of the file", kPartsNotHeld},
+    {"a picture of a kind that libheif does not decode", kUnsupportedHeif},
+    {kLibheifStopped, kDecoderStopped},
+    {"EXIF data is shorter than the header of EXIF data", kExifBroken},
 };
 
 // What libpng says, as an error's line or, through libvips, as a warning.
@@ -118,6 +122,8 @@ constexpr Phrase kHeifPhrases[]{
     {"bad seek", kEndsEarly},
     {"supported brands", kHeader},
     {"Security limit exceeded: Image size", kTooLarge},
+    // Its limit on the decodes of the pictures that one is made of, each shared tile counted again.
+    {"Too many derived-image decode operations", kTooManyParts},
     {"Decoder plugin", kUnreadable},
     {"stream was rejected", kUnreadable},
     {"bit depth", kUnreadable},

@@ -161,7 +161,7 @@ std::optional<DecoderWords> decoderWords(std::string_view part, std::string_view
         if (!holds(message, "supported brands") &&
             (holds(message, "Unsupported feature") || holds(message, "Unsupported codec") ||
              holds(message, "Unsupported color") || holds(message, "not implemented"))) {
-            return DecoderWords{"This kind of HEIF picture is not supported"};
+            return DecoderWords{std::string(sentences::kUnsupportedHeif)};
         }
         words = phraseWords(PhraseSource::Heif, message);
         break;

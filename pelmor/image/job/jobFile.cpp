@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <ranges>
@@ -25,6 +26,7 @@
 #include "pelmor/image/job/textFieldsNote.hpp"
 #include "pelmor/image/jpeg/jpegDamage.hpp"
 #include "pelmor/image/jpeg/jpegJudgement.hpp"
+#include "pelmor/image/libvips/computedWithin.hpp"
 #include "pelmor/image/libvips/threadConcurrency.hpp"
 #include "pelmor/image/outputNaming.hpp"
 #include "trellin/common/logging.hpp"
@@ -83,6 +85,18 @@ constexpr int kMostPlacings = 64;
 // libvips' SVG loader is blocked with the other loaders of untrusted formats on purpose (see
 // ensureVipsStarted), and its text then tells only of the loaders that format detection asked.
 constexpr std::string_view kSvgWords = "The file is an SVG drawing, which Pelmor does not read";
+
+// The loaded image, each of whose computations that fails marks `failed`: a step or a save that
+// fails while the input's pixels are computed failed on the input, whatever the format.
+vips::VImage markingFailures(const vips::VImage& image, std::shared_ptr<std::atomic<bool>> failed) {
+    return computedWithin(image, [failed = std::move(failed)](const std::function<int()>& compute) {
+        const int result = compute();
+        if (result != 0) {
+            failed->store(true);
+        }
+        return result;
+    });
+}
 
 }  // namespace
 
@@ -464,7 +478,8 @@ std::expected<JobFile::Decoded, std::error_code> JobFile::decode(bool mayStream,
         explain(failure, since);
         return std::unexpected(image.error());
     }
-    decoded.image = std::move(*image);
+    pixelsFailed_ = std::make_shared<std::atomic<bool>>(false);
+    decoded.image = markingFailures(*image, pixelsFailed_);
     return decoded;
 }
 
@@ -513,7 +528,7 @@ std::expected<TemporaryFile, std::error_code> JobFile::save(const vips::VImage& 
         const std::vector<std::string> reported = explain(failure, since);
         // The pixels are computed as they are saved: a loader that fails then fails the input.
         if (failure.cause.empty() && failure.words.empty() &&
-            failedLoading(reported, text_->warnings())) {
+            (failedLoading(reported, text_->warnings()) || pixelsFailed())) {
             return std::unexpected(make_error_code(ErrorCode::LoadFailed));
         }
         return std::unexpected(error);
@@ -558,7 +573,7 @@ std::vector<std::string> JobFile::explain(const IoFailure& failure, std::size_t 
 // A step's failure carries libvips' reason too; one that came as the loader computed the step's
 // pixels is the input's.
 std::error_code JobFile::stepFailed(std::error_code error, std::size_t since) {
-    const bool loading = failedLoading(explain(IoFailure{}, since), text_->warnings());
+    const bool loading = failedLoading(explain(IoFailure{}, since), text_->warnings()) || pixelsFailed();
     return loading && error == ErrorCode::OperationFailed ? make_error_code(ErrorCode::LoadFailed) : error;
 }
 
@@ -642,6 +657,8 @@ std::optional<std::error_code> JobFile::judgeStrictRead(std::error_code error, c
     }
     return std::nullopt;
 }
+
+bool JobFile::pixelsFailed() const { return pixelsFailed_ && pixelsFailed_->load(); }
 
 bool JobFile::tiffInput() const {
     return !jpeg_ && file_ && isTiffLoader(loaderOfSignature(file_->descriptor(), {}));

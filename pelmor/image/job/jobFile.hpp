@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -62,6 +64,8 @@ private:
     void failInWords(const std::string& lost, bool pictureBegan = true);
     // Whether the opened input is a TIFF, whose JPEG tiles libvips' JPEG reader decodes.
     bool tiffInput() const;
+    // Whether computing the pixels of the current pass's input failed.
+    bool pixelsFailed() const;
     std::optional<std::error_code> judgeStrictRead(std::error_code error, const VipsErrorText& text);
     std::vector<std::string> explain(const IoFailure& failure, std::size_t since);
     std::error_code stepFailed(std::error_code error, std::size_t since);
@@ -96,6 +100,8 @@ private:
     bool written_ = false;
     // How the current pass reads the file.
     LoadOptions plan_;
+    // Set where a computation of the current pass's input failed, on whichever thread.
+    std::shared_ptr<std::atomic<bool>> pixelsFailed_;
     // The file's pages, as its header tells them.
     PageCount pages_;
     // This file's libvips messages, while it is read and saved.

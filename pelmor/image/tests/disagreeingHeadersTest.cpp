@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "pelmor/image/tests/corpus/heifLayouts.hpp"
 #include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 #include "pelmor/image/tests/tiffFields.hpp"
@@ -74,34 +75,6 @@ void withJbigHeader(const fs::path& path, std::string tiff, std::size_t field, s
     write(path, tiff);
 }
 
-std::string be(std::uint64_t value, int bytes) {
-    std::string out;
-    for (int i = bytes - 1; i >= 0; --i) {
-        out += static_cast<char>((value >> (8 * i)) & 0xff);
-    }
-    return out;
-}
-
-std::string box(std::string_view type, const std::string& body) {
-    return be(8 + body.size(), 4) + std::string(type) + body;
-}
-
-std::string fullBox(std::string_view type, int version, const std::string& body) {
-    return box(type, be(static_cast<std::uint64_t>(version) << 24, 4) + body);
-}
-
-// The body of the first box of that type among those in `bytes`.
-std::string bodyOf(std::string_view bytes, std::string_view type) {
-    for (std::size_t at = 0; at + 8 <= bytes.size();) {
-        std::uint64_t size = 0;
-        for (std::size_t i = 0; i < 4; ++i) size = size << 8 | static_cast<unsigned char>(bytes[at + i]);
-        if (bytes.substr(at + 4, 4) == type) return std::string(bytes.substr(at + 8, size - 8));
-        at += size;
-    }
-    ADD_FAILURE() << "no " << type << " box";
-    return {};
-}
-
 struct Item {
     std::uint16_t id;
     std::string type;
@@ -112,75 +85,13 @@ struct Item {
 // and references given (`derived`: item 4 made of the items listed). Item 4 is an identity of
 // item 1 where the file is whole.
 std::string gridHeif(const std::vector<Item>& further, const std::vector<std::uint16_t>& derived) {
-    const vips::VImage tile = test::makeImage(64, 64);
-    void* buffer = nullptr;
-    std::size_t size = 0;
-    EXPECT_EQ(vips_heifsave_buffer(tile.get_image(), &buffer, &size, "compression", VIPS_FOREIGN_HEIF_COMPRESSION_HEVC,
-                                   nullptr),
-              0);
-    const std::string heif(static_cast<const char*>(buffer), size);
-    g_free(buffer);
-    // libheif's writer gives its picture one extent of item 1, at a file offset.
-    const std::string meta = bodyOf(heif, "meta").substr(4);
-    const std::string hvcC = box("hvcC", bodyOf(bodyOf(bodyOf(meta, "iprp"), "ipco"), "hvcC"));
-    const std::string iloc = bodyOf(meta, "iloc");
-    const int offsetSize = static_cast<unsigned char>(iloc[4]) >> 4;
-    const int lengthSize = static_cast<unsigned char>(iloc[4]) & 15;
-    const int baseSize = static_cast<unsigned char>(iloc[5]) >> 4;
-    // Past the first item's number, construction method (of version 1) and data reference.
-    std::size_t at = 10 + (iloc[0] == 1 ? 2 : 0) + 2;
-    auto number = [&](int bytes) {
-        std::uint64_t value = 0;
-        for (int i = 0; i < bytes; ++i) value = value << 8 | static_cast<unsigned char>(iloc[at++]);
-        return value;
-    };
-    EXPECT_EQ(static_cast<unsigned char>(iloc[9]), 1) << "item 1 first";
-    const std::uint64_t base = number(baseSize);
-    EXPECT_EQ(number(2), 1u) << "one extent";
-    const std::uint64_t offset = base + number(offsetSize);
-    const std::string data = heif.substr(offset, number(lengthSize));
-
-    std::vector<Item> items{{1, "hvc1"}, {2, "grid"}};
-    items.insert(items.end(), further.begin(), further.end());
-    const std::string grid = be(0, 1) + be(0, 1) + be(0, 1) + be(1, 1) + be(128, 2) + be(64, 2);
-    auto metaWith = [&](std::uint64_t start) {
-        std::string infes;
-        std::string locations;
-        std::string associations;
-        for (const Item& item : items) {
-            infes += fullBox("infe", 2, be(item.id, 2) + be(0, 2) + item.type + std::string(1, '\0'));
-            const bool coded = item.id == 1;
-            const bool isGrid = item.id == 2;
-            const std::uint64_t from = isGrid ? start + data.size() : start;
-            locations += be(item.id, 2) + be(0, 2) + be(1, 2) + be(from, 4) +
-                         be(coded ? data.size() : isGrid ? grid.size() : 1, 4);
-            associations += be(item.id, 2) + (coded ? be(2, 1) + be(0x81, 1) + be(2, 1)
-                                                    : be(1, 1) + be(isGrid ? 3 : 2, 1));
-        }
-        std::string parts = be(4, 2) + be(derived.size(), 2);
-        for (const std::uint16_t id : derived) parts += be(id, 2);
-        const std::string dimg = box("dimg", be(2, 2) + be(2, 2) + be(1, 2) + be(4, 2)) + box("dimg", parts);
-        const std::string ipco = box("ipco", hvcC + fullBox("ispe", 0, be(64, 4) + be(64, 4)) +
-                                                 fullBox("ispe", 0, be(128, 4) + be(64, 4)));
-        return fullBox(
-            "meta", 0,
-            fullBox("hdlr", 0, be(0, 4) + "pict" + std::string(13, '\0')) + fullBox("pitm", 0, be(2, 2)) +
-                fullBox("iloc", 0, be(0x44, 1) + be(0, 1) + be(items.size(), 2) + locations) +
-                fullBox("iinf", 0, be(items.size(), 2) + infes) + fullBox("iref", 0, dimg) +
-                box("iprp", ipco + fullBox("ipma", 0, be(items.size(), 4) + associations)));
-    };
-    const std::string ftyp = box("ftyp", std::string("heic") + be(0, 4) + "mif1heic");
-    const std::uint64_t start = ftyp.size() + metaWith(0).size() + 8;
-    return ftyp + metaWith(start) + box("mdat", data + grid);
-}
-
-const JobFileResult& resultOf(const test::JobRun& run, const fs::path& input) {
-    for (const JobFileResult& result : run.results) {
-        if (result.input == input) return result;
+    const corpus::DerivedHeifs heif(test::makeImage(64, 64));
+    std::vector<corpus::HeifItem> items{heif.coded(1), corpus::DerivedHeifs::grid(2, 1, 2)};
+    for (const Item& item : further) {
+        items.push_back(item.type == "iden" ? corpus::DerivedHeifs::identity(item.id)
+                                            : corpus::HeifItem{item.id, item.type, std::string(1, '\0'), {}, true});
     }
-    static const JobFileResult none{};
-    ADD_FAILURE() << "no result for " << input;
-    return none;
+    return corpus::heifFile(items, {{"dimg", 2, {1, 4}}, {"dimg", 4, derived}}, 2);
 }
 
 // A JBIG header that gives millions of columns had libjbig allocate and decode gigabytes for a
@@ -242,18 +153,18 @@ TEST(DisagreeingHeaders, FilesOnWhichALibraryWouldAbortFailAloneInARun) {
     EXPECT_EQ(run.summary.succeeded, 5u);
     EXPECT_EQ(run.summary.failed, 4u);
     for (const auto& [name, words] : table) {
-        const JobFileResult& result = resultOf(run, in / name);
+        const JobFileResult& result = test::resultOf(run, in / name);
         EXPECT_EQ(result.reason, words) << name << ": " << testing::PrintToString(result.details);
         if (words.empty()) {
             const auto written = loadImage(result.output);
             EXPECT_TRUE(written.has_value()) << name << " written";
         }
     }
-    const auto jbig = loadImage(resultOf(run, in / "whole-jbig.tif").output);
-    const auto lsb = loadImage(resultOf(run, in / "whole-jbig-lsb.tif").output);
+    const auto jbig = loadImage(test::resultOf(run, in / "whole-jbig.tif").output);
+    const auto lsb = loadImage(test::resultOf(run, in / "whole-jbig-lsb.tif").output);
     ASSERT_TRUE(jbig.has_value() && lsb.has_value());
     EXPECT_EQ((*jbig - *lsb).abs().max(), 0.0) << "either fill order, the same picture";
-    const auto grid = loadImage(resultOf(run, in / "whole-grid.heic").output);
+    const auto grid = loadImage(test::resultOf(run, in / "whole-grid.heic").output);
     ASSERT_TRUE(grid.has_value());
     EXPECT_EQ(grid->width(), 128);
     EXPECT_EQ(grid->height(), 64);

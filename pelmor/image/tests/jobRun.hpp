@@ -2,6 +2,8 @@
 
 // One whole run of a Job on a worker pool, for tests that look only at what it wrote and reported.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
 #include <future>
@@ -44,6 +46,16 @@ inline JobRun runJob(std::vector<std::filesystem::path> inputs, std::vector<std:
         run.summary = summary.get_future().get();
     }
     return run;
+}
+
+// The run's result of the input; a test failure where the run reported none.
+inline const JobFileResult& resultOf(const JobRun& run, const std::filesystem::path& input) {
+    for (const JobFileResult& result : run.results) {
+        if (result.input == input) return result;
+    }
+    static const JobFileResult none{};
+    ADD_FAILURE() << "no result for " << input;
+    return none;
 }
 
 // Names the output format and leaves the picture as it is.
