@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -182,15 +181,6 @@ std::vector<std::unique_ptr<Action>> toPng() {
     return test::actionList(std::make_unique<test::FormatOnlyAction>(OutputFormat{ImageFormat::PNG, {}}));
 }
 
-const JobFileResult& resultOf(const test::JobRun& run, const fs::path& input) {
-    for (const JobFileResult& result : run.results) {
-        if (result.input == input) {
-            return result;
-        }
-    }
-    throw std::runtime_error("no result for " + input.string());
-}
-
 // libvips' GIF reader holds its canvas whole, 4 bytes a pixel, however the picture is read: a
 // few dozen bytes can ask for gigabytes, the canvas being the screen or a frame that outgrows it.
 // Such a file fails before the frame is taken, as too large, beside a whole GIF that passes.
@@ -212,15 +202,15 @@ TEST(RefusedInputs, AGifWhoseCanvasIsLargerThanTheBudgetFailsAsTooLarge) {
     EXPECT_EQ(run.summary.succeeded, 2u);
     EXPECT_EQ(run.summary.failed, 2u);
     for (const fs::path& input : {screen, frame}) {
-        const JobFileResult& result = resultOf(run, input);
+        const JobFileResult& result = test::resultOf(run, input);
         EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed)) << input.filename();
         EXPECT_EQ(result.reason, tooLargeToDecode(side, side)) << input.filename();
         EXPECT_FALSE(fs::exists(result.output)) << input.filename();
     }
-    const JobFileResult& passed = resultOf(run, whole);
+    const JobFileResult& passed = test::resultOf(run, whole);
     EXPECT_FALSE(passed.error) << passed.reason;
     EXPECT_TRUE(samePicture(passed.output, whole));
-    const JobFileResult& black = resultOf(run, small);
+    const JobFileResult& black = test::resultOf(run, small);
     ASSERT_FALSE(black.error) << black.reason;
     const auto written = loadImage(black.output);
     ASSERT_TRUE(written);
@@ -249,11 +239,11 @@ TEST(RefusedInputs, APngChunkThatClaimsMoreThanTheFileFailsWithoutItsMemory) {
     for (const auto& [input, reason] : {std::pair(claims, sentences::kEndsEarly),
                                         std::pair(afterPalette, sentences::kEndsEarly),
                                         std::pair(brokenPalette, sentences::kPalette)}) {
-        const JobFileResult& result = resultOf(run, input);
+        const JobFileResult& result = test::resultOf(run, input);
         EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed)) << input.filename();
         EXPECT_EQ(result.reason, reason) << input.filename();
     }
-    const JobFileResult& passed = resultOf(run, whole);
+    const JobFileResult& passed = test::resultOf(run, whole);
     EXPECT_FALSE(passed.error) << passed.reason;
     EXPECT_TRUE(samePicture(passed.output, whole));
 }
@@ -319,12 +309,12 @@ TEST(RefusedInputs, FilesOfKindsTheEngineDoesNotReadAreRefusedInOneSentence) {
     const test::JobRun run = test::runJob(all, toPng(), dir.path() / "out", ConflictPolicy::Rename, "{name}-{index}");
     EXPECT_EQ(run.summary.succeeded, 2u);
     for (const fs::path& input : inputs) {
-        const JobFileResult& result = resultOf(run, input);
+        const JobFileResult& result = test::resultOf(run, input);
         EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed)) << input.filename();
         EXPECT_EQ(result.reason, sentences::kNotRead) << input.filename();
     }
     for (const fs::path& input : {png, jpeg}) {
-        const JobFileResult& passed = resultOf(run, input);
+        const JobFileResult& passed = test::resultOf(run, input);
         EXPECT_FALSE(passed.error) << input.filename() << ": " << passed.reason;
         EXPECT_TRUE(samePicture(passed.output, input)) << input.filename();
     }
