@@ -565,11 +565,12 @@ std::optional<DamagedRows> intervalLostStep(int descriptor, ScanRead& read, cons
             // The scan's data ends before its last interval: libjpeg says so itself.
             return rowsOf(info, end, total - 1);
         }
-        if (!fill && (decoder.strayMustBeFill(marker) || decoder.restHoldsMcus(rest, end - start))) {
+        if (!fill && (decoder.strayMustBeFill(marker) ||
+                      (!read.strayBefore && decoder.restHoldsMcus(rest, end - start)))) {
             return rowsOf(info, start, end - 1);
         }
         bits.restart();
-        read = {bytes.position(), end};
+        read = {bytes.position(), end, read.strayBefore || !fill};
     }
     return std::nullopt;
 }

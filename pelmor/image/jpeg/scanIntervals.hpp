@@ -44,6 +44,9 @@ bool scanReadable(const jpeg_decompress_struct& info);
 struct ScanRead {
     off_t offset = 0;
     JDIMENSION mcu = 0;
+    // Whether an interval read so far ended in stray bytes that were not fill: a writer that
+    // leaves them leaves them before each marker, where damage leaves them in one place.
+    bool strayBefore = false;
 };
 
 // Reads on in the decoder's current scan, one that scanReadable takes, from where `read` stands to

@@ -105,6 +105,11 @@ TEST(JpegLostStep, DataLeftOverByALostStepFailsWherePaddingPasses) {
         {"imagemagick", corpus::runWriter({"/usr/bin/convert", "{in}", "-quality", "85", "{out}"}, ppm, ".ppm", dir.path())},
         {"graphicsmagick", corpus::runWriter({"gm", "convert", "{in}", "-quality", "70", "{out}"}, ppm, ".ppm", dir.path())},
     };
+    // A scanner's random bytes before every restart marker, of which one run reads on as whole
+    // MCUs ending in padding: a writer's habit, left before every marker, where damage leaves its
+    // bytes in one place.
+    const corpus::CorpusJpeg scanner = corpus::cleanJpeg(31, 404);
+    inputs.push_back({scanner.name + ".jpg", scanner.bytes});
     std::vector<std::pair<std::string, std::string>> padded;
     for (const Input& writer : writers) {
         inputs.push_back({writer.name + ".jpg", writer.bytes});

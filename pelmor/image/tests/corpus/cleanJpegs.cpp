@@ -489,20 +489,32 @@ const std::vector<std::string>& cleanKinds() {
     return kinds;
 }
 
+namespace {
+
+CorpusJpeg cleanJpegIn(std::uint64_t seed, std::size_t index, const std::filesystem::path& scratch) {
+    const Form& form = forms()[index % forms().size()];
+    Making making{fileRandom(seed, index, 1), scratch};
+    auto [bytes, twin] = form.make(making);
+    CorpusJpeg file;
+    file.kind = form.kind;
+    file.content = making.content;
+    file.name = fmt::format("c{:05}-{}-{}{}", index, form.kind, making.content, making.details);
+    file.twin = twin.empty() ? bytes : std::move(twin);
+    file.bytes = std::move(bytes);
+    return file;
+}
+
+}  // namespace
+
+CorpusJpeg cleanJpeg(std::uint64_t seed, std::size_t index) {
+    const testsupport::TempDir scratch("pelmor-jpeg-corpus");
+    return cleanJpegIn(seed, index, scratch.path());
+}
+
 std::vector<CorpusJpeg> cleanJpegs(std::uint64_t seed, std::size_t count) {
     const testsupport::TempDir scratch("pelmor-jpeg-corpus");
     std::vector<CorpusJpeg> files(count);
-    parallelFor(count, [&](std::size_t index) {
-        const Form& form = forms()[index % forms().size()];
-        Making making{fileRandom(seed, index, 1), scratch.path()};
-        auto [bytes, twin] = form.make(making);
-        CorpusJpeg& file = files[index];
-        file.kind = form.kind;
-        file.content = making.content;
-        file.name = fmt::format("c{:05}-{}-{}{}", index, form.kind, making.content, making.details);
-        file.twin = twin.empty() ? bytes : std::move(twin);
-        file.bytes = std::move(bytes);
-    });
+    parallelFor(count, [&](std::size_t index) { files[index] = cleanJpegIn(seed, index, scratch.path()); });
     return files;
 }
 

@@ -21,6 +21,8 @@ struct CorpusJpeg {
 
 // Whole files, stray bytes among them; every one must pass with its twin's pixels.
 std::vector<CorpusJpeg> cleanJpegs(std::uint64_t seed, std::size_t count);
+// The one of them at the index, as the set of that seed holds it.
+CorpusJpeg cleanJpeg(std::uint64_t seed, std::size_t index);
 
 // Damaged photos: bytes overwritten, inserted or deleted, a stretch duplicated, a restart
 // interval dropped or doubled, the file cut inside its data, in baseline files with and without
