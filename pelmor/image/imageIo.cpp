@@ -470,7 +470,9 @@ std::error_code saveImage(const vips::VImage& image, int descriptor, const std::
     if (!failure.words.empty()) {
         return make_error_code(ErrorCode::SaveFailed);
     }
-    DescriptorTarget target(descriptor);
+    // Where libvips calls its own thread pool, past the program's (see capturing()), a write's
+    // failure must not reach libvips' disc sink, which may hang on it (see DescriptorTarget).
+    DescriptorTarget target(descriptor, !VipsErrorText::capturing());
     bool failed = false;
     try {
         // The file saver of the suffix has the target saver's format table.

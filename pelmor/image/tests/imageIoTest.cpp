@@ -24,6 +24,7 @@
 #include "pelmor/image/libvips/vipsErrorText.hpp"
 #include "pelmor/image/libvips/vectorCodeLock.hpp"
 #include "pelmor/image/tests/testImages.hpp"
+#include "testing/fileSizeLimit.hpp"
 
 #include <vips/vector.h>
 
@@ -262,6 +263,44 @@ TEST(ImageIo, ASaveThroughAnOpenFileSaysWhyInParts) {
     ::close(fd);
     EXPECT_EQ(wide.words, "This picture of 16500 × 2 pixels is too large for WebP, which holds at most 16383 × 16383");
     EXPECT_EQ(std::filesystem::file_size(dir / "wide.webp"), 0u);
+}
+
+// A write that fails while libvips' disc sink writes the pixels fails the save with the system's
+// cause. Where libvips calls its own thread pool the sink is never told of it, as it stops that
+// pool on such a failure in a way the pool may take for a success, and then waits for ever for a
+// buffer it never set writing: its line of the failed flush ("wbuffer_write") must not come.
+TEST(ImageIo, AWriteThatFailsUnderTheDiscSinkFailsTheSaveWithItsCause) {
+    TempDir dir;
+    // Noise does not compress: each of these outputs is many times the limit.
+    const vips::VImage noise = vips::VImage::gaussnoise(600, 600)
+                                   .bandjoin({vips::VImage::gaussnoise(600, 600), vips::VImage::gaussnoise(600, 600)})
+                                   .cast(VIPS_FORMAT_UCHAR)
+                                   .copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB))
+                                   .copy_memory();
+    for (const std::string suffix : {".png", ".tif", ".jpg"}) {
+        SCOPED_TRACE(suffix);
+        const int whole = freshFile(dir / ("whole" + suffix));
+        ASSERT_GE(whole, 0);
+        IoFailure intact;
+        EXPECT_FALSE(saveImage(noise, whole, suffix, SaveOptions{100, false, {}}, intact)) << intact.reason();
+        ::close(whole);
+        EXPECT_TRUE(loadImage(dir / ("whole" + suffix)));
+
+        const int cut = freshFile(dir / ("cut" + suffix));
+        ASSERT_GE(cut, 0);
+        IoFailure failure;
+        std::error_code error;
+        {
+            const testsupport::FileSizeLimit limit(64u << 10);
+            error = saveImage(noise, cut, suffix, SaveOptions{100, false, {}}, failure);
+        }
+        ::close(cut);
+        EXPECT_EQ(error, make_error_code(ErrorCode::SaveFailed));
+        EXPECT_EQ(failure.cause, "File too large");
+        if (!VipsErrorText::capturing()) {
+            EXPECT_EQ(failure.libvips.find("wbuffer_write"), std::string::npos) << failure.libvips;
+        }
+    }
 }
 
 TEST(ImageIo, UntrustedLoadersAreBlocked) {
