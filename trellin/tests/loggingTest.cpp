@@ -123,7 +123,10 @@ protected:
 std::filesystem::path LoggingTest::logFile_;
 
 TEST_F(LoggingTest, LinesCarryTimeProcessThreadAndLevelColumn) {
-    const std::time_t before = std::time(nullptr);
+    // The logger's own clock: std::time reads the kernel's tick-coarse seconds, which can still
+    // name the second before for a tick after the fine clock the stamps come from has passed it.
+    const auto now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const std::time_t before = now();
     TRELLIN_LOG_TRACE << "trace " << 1;
     TRELLIN_LOG_DEBUG << "debug " << 2.5;
     TRELLIN_LOG_INFO << "info " << std::filesystem::path("/a/b");
@@ -135,7 +138,7 @@ TEST_F(LoggingTest, LinesCarryTimeProcessThreadAndLevelColumn) {
         workerTid = currentThreadId();
         TRELLIN_LOG_INFO << "from another thread";
     }).join();
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = now();
 
     const auto lines = parseRecords(written());
     ASSERT_EQ(lines.size(), 7u);

@@ -170,16 +170,16 @@ protected:
 
     // One round: the user opens the box with the opener's press and goes on clicking on the main
     // window as it opens; once the clicks are over and the screen shows the box drawn, a click on
-    // the button answers it. The wait for the drawn box is bounded by a third of the hang limit,
-    // so that a child whose box is never drawn still reports within its parent's wait; the box is
-    // then ended without an answer.
+    // the button answers it. The box's own loop runs inside the pump's wait, which cannot end it:
+    // the poller bounds the wait for the drawn box by the hang limit instead, and then ends the box
+    // without an answer.
     void openAndAnswer(const std::string& title, Point opener, const std::string& answer, int round) {
         SCOPED_TRACE(title + ", round " + std::to_string(round));
         bool answered = false;
         bool neverDrawn = false;
         bool busy = false;
         const std::string shotName = "round-" + std::to_string(round);
-        const auto deadline = std::chrono::steady_clock::now() + testsupport::hangLimit() / 3;
+        const auto deadline = std::chrono::steady_clock::now() + testsupport::hangLimit();
         vistral::ui::Timer poller;
         poller.onExpired().connect([&] {
             vistral::ui::Dialog* box = shownBox(title);
@@ -267,8 +267,8 @@ TEST_F(BoxOpeningChild, DISABLED_StopQuestion) {
 
 // Every file of the run is in progress when the user presses Stop: the files finish while the
 // question is on the screen, and the run's end takes the question off it, since nothing is left to
-// stop. Were it left open, it is ended without an answer once a third of the hang limit has passed,
-// so that the child still reports.
+// stop. Were it left open, it is ended without an answer once the hang limit has passed, so that
+// the child still reports.
 TEST_F(BoxOpeningChild, DISABLED_StopQuestionOfARunThatEnds) {
     if (!desktop.failure().empty()) GTEST_SKIP() << desktop.failure();
     const std::string title = "Stop processing?";
@@ -283,14 +283,16 @@ TEST_F(BoxOpeningChild, DISABLED_StopQuestionOfARunThatEnds) {
     ASSERT_EQ(xClient({"xdotool", "mousemove", std::to_string(run.x), std::to_string(run.y), "click", "1"}).exitCode, 0);
     loop.until([&] { return probe(*window).running() && gateStep.gate().held() == files; });
 
-    // Each wait below ends, at the latest, a third of the hang limit after the press, so that the
-    // child reports within its parent's wait; `stuck` then names what never came.
+    // Each wait below ends, at the latest, the hang limit after the press, the box's own loop
+    // included, which the pump's bound cannot end; `stuck` then names what never came. The poller
+    // runs to the last wait: where the question stood, the main window is put back on the screen
+    // when the X server's exposure is read, which brings no message for the pump to look again on.
     bool released = false;
     std::string stuck;
     test::XPlace questionPlace;
     std::string whileAsked;
     std::string waitingFor = "the question drawn on the screen";
-    const auto deadline = std::chrono::steady_clock::now() + testsupport::hangLimit() / 3;
+    const auto deadline = std::chrono::steady_clock::now() + testsupport::hangLimit();
     vistral::ui::Timer poller;
     poller.onExpired().connect([&] {
         vistral::ui::Dialog* box = shownBox(title);
@@ -369,9 +371,14 @@ TEST_P(BoxOpening, IsDrawnAboveTheMainWindowAndAnswersEachTimeTheUserClicksAsItO
     const std::string manager = GetParam().manager;
     if (manager == "openbox" && !testsupport::haveTool("openbox")) GTEST_SKIP() << "needs openbox";
     const testsupport::TempDir folder{"box-opening-child"};
-    const auto child = testsupport::runChildTest(testsupport::currentProgram(),
-                                                 std::string("BoxOpeningChild.DISABLED_") + GetParam().box,
-                                                 folder.path(), {"PELMOR_TEST_WINDOW_MANAGER=" + manager});
+    // The child's waits have half this wait's limit: whichever of them never ends, its set-up's and
+    // the first click's as well, throws and names what it waited for before this wait gives up on
+    // the child and its words.
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(testsupport::hangLimit()).count();
+    const auto child = testsupport::runChildTest(
+        testsupport::currentProgram(), std::string("BoxOpeningChild.DISABLED_") + GetParam().box, folder.path(),
+        {"PELMOR_TEST_WINDOW_MANAGER=" + manager,
+         "PELMOR_TEST_HANG_SECONDS=" + std::to_string(std::max<long long>(1, seconds / 2))});
     // A child that could not set its desktop up says why, on the line after gtest's "Skipped".
     if (const auto skipped = child.out.find("Skipped\n"); child.exitCode == 0 && skipped != std::string::npos)
         GTEST_SKIP() << child.out.substr(skipped + 8, child.out.find('\n', skipped + 8) - skipped - 8);
