@@ -142,7 +142,9 @@ std::expected<vips::VImage, std::error_code> RgbaTiff::read(const InputFile& fil
     vips_image_init_fields(out, static_cast<int>(width), static_cast<int>(height), 3, VIPS_FORMAT_UCHAR,
                            VIPS_CODING_NONE, VIPS_INTERPRETATION_sRGB, 1.0, 1.0);
     Strips* held = strips.release();
-    g_object_set_data_full(G_OBJECT(out), "pelmor-rgba-strips", held, dropStrips);
+    // Its key made once: GLib fills its table of keys under a lock of its own.
+    static const GQuark key = g_quark_from_static_string("pelmor-rgba-strips");
+    g_object_set_qdata_full(G_OBJECT(out), key, held, dropStrips);
     vips::VImage image(out);
     SeparatePlanesTiff::describe(image, tiff);
     if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, nullptr) != 0 ||

@@ -439,7 +439,9 @@ std::optional<std::expected<vips::VImage, std::error_code>> SeparatePlanesTiff::
                            static_cast<int>((*layout)->bands), (*layout)->format, VIPS_CODING_NONE,
                            interpretationOf((*layout)->photometric, (*layout)->format), 1.0, 1.0);
     Planes* held = planes.release();
-    g_object_set_data_full(G_OBJECT(out), "pelmor-separate-planes", held, dropPlanes);
+    // Its key made once: GLib fills its table of keys under a lock of its own.
+    static const GQuark key = g_quark_from_static_string("pelmor-separate-planes");
+    g_object_set_qdata_full(G_OBJECT(out), key, held, dropPlanes);
     vips::VImage image(out);
     describe(image, tiff);
     if (vips_image_pipelinev(out, VIPS_DEMAND_STYLE_THINSTRIP, nullptr) != 0 ||
