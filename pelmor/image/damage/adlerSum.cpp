@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "pelmor/image/libvips/libraryOwn.hpp"
+#include "pelmor/image/libvips/threadConcurrency.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -95,10 +96,17 @@ bool adlerEntriesBind() {
 
 }  // namespace pelmor::image
 
-// As zlib defines them: no buffer gives the starting value.
+// As zlib defines them: no buffer gives the starting value. Only a batch file's computation (its
+// thread, and libvips' workers for it, hold a share of the cores) takes the program's sum; every
+// other caller in the process, the toolkit's decoders among them, gets zlib's own.
 extern "C" uLong adler32_z(uLong adler, const Bytef* bytes, z_size_t length) {
     if (bytes == nullptr) {
         return 1;
+    }
+    if (pelmor::image::threadConcurrency() == 0) {
+        if (const auto own = pelmor::image::zlibOwn(); own != nullptr) {
+            return own(adler, bytes, length);
+        }
     }
     return pelmor::image::adlerSum(static_cast<std::uint32_t>(adler), {bytes, length});
 }

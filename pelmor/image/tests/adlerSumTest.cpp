@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "pelmor/image/damage/adlerSum.hpp"
+#include "pelmor/image/libvips/threadConcurrency.hpp"
 
 namespace pelmor::image {
 namespace {
@@ -20,6 +21,8 @@ using AdlerZ = uLong (*)(uLong, const Bytef*, z_size_t);
 // grow fastest.
 TEST(AdlerSum, GivesZlibsOwnValue) {
     ASSERT_TRUE(adlerEntriesBind());
+    // As a batch file's computation holds it: only there is the sum the program's.
+    const ThreadConcurrency batchFile(1);
     const auto own = reinterpret_cast<AdlerZ>(::dlvsym(RTLD_NEXT, "adler32_z", "ZLIB_1.2.9"));
     ASSERT_NE(own, nullptr);
     std::mt19937_64 random(31);
