@@ -12,6 +12,7 @@
 #include "pelmor/casabel/data/settingsStore.hpp"
 #include "pelmor/casabel/mainWindow/app.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
+#include "testing/lineToScript.hpp"
 #include "vistral/ui/event.hpp"
 #include "vistral/ui/window.hpp"
 
@@ -27,7 +28,7 @@ public:
             if (announced_) return;
             announced_ = true;
             // Runs after the paint's frame was presented.
-            post([] { std::cout << "ready" << std::endl; });
+            post([] { testsupport::tellScript("ready"); });
         });
         return shown;
     }

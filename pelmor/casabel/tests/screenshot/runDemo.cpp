@@ -19,6 +19,7 @@
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "pelmor/image/actions/builtinActions.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "testing/lineToScript.hpp"
 #include "testing/shellApplication.hpp"
 #include "testing/tempDir.hpp"
 #include "testing/windowEvents.hpp"
@@ -35,7 +36,7 @@ using pelmor::casabel::test::probe;
 // Paints what is pending, then holds the UI thread while the screen is photographed.
 void shot(const char* name) {
     testsupport::paintPending();
-    std::cout << "shot " << name << std::endl;
+    testsupport::tellScript(std::string("shot ") + name);
     std::string line;
     std::getline(std::cin, line);
 }

@@ -20,6 +20,7 @@
 #include "pelmor/casabel/tests/mainWindowProbe.hpp"
 #include "pelmor/casabel/widgets/theme.hpp"
 #include "pelmor/image/imageIo.hpp"
+#include "testing/lineToScript.hpp"
 #include "testing/shellApplication.hpp"
 #include "vistral/ui/controls/label.hpp"
 #include "vistral/ui/controls/textField.hpp"
@@ -99,7 +100,7 @@ int main(int argc, char** argv) {
         std::cerr << "cards: " << inside.sourceCards()[0]->infoLabel()->text() << " | "
                   << inside.sourceCards()[1]->infoLabel()->text() << (inside.sources().isScanning() ? " (scanning)" : "")
                   << "\n";
-        std::cout << "ready" << std::endl;
+        testsupport::tellScript("ready");
         for (std::string line; std::getline(std::cin, line);) {
         }
         result = 0;

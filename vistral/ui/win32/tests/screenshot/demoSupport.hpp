@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "testing/lineToScript.hpp"
 #include "testing/messagePump.hpp"
 #include "testing/windowEvents.hpp"
 #include "vistral/ui/window.hpp"
@@ -16,7 +17,7 @@ namespace vistral::ui::demo {
 // Says "ready" and returns the thread that closes the window as its close button would once
 // standard input ends; the caller joins it after its message loop.
 inline std::thread announceReadyAndCloseAtEndOfInput(Window& window) {
-    std::cout << "ready" << std::endl;
+    testsupport::tellScript("ready");
     return std::thread([hwnd = testsupport::hwndOf(window)] {
         std::string line;
         while (std::getline(std::cin, line)) {
