@@ -9,7 +9,6 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 #include <tiffio.h>
 
 #include "pelmor/image/actions/convertAction.hpp"
@@ -218,7 +217,7 @@ TEST(CarriedLayouts, ComeOutAsTheirReadersShowThemThroughEveryPipeline) {
     const fs::path scratch = dir.path() / "scratch";
     fs::create_directories(in);
     fs::create_directories(scratch);
-    std::map<fs::path, std::pair<std::string, fs::path>> references;
+    test::Twins references;
     std::vector<fs::path> inputs;
     int count = 0;
     for (const Form& form : forms(random)) {
@@ -231,24 +230,7 @@ TEST(CarriedLayouts, ComeOutAsTheirReadersShowThemThroughEveryPipeline) {
         inputs.push_back(file);
         inputs.push_back(reference);
     }
-    const fs::path text = test::watermarkTextIn(scratch);
-    for (const test::CarriedPipeline& pipeline : test::carriedPipelines(text)) {
-        SCOPED_TRACE(pipeline.name);
-        const test::JobRun run = test::runJob(inputs, pipeline.actions(), dir.path() / pipeline.name, ConflictPolicy::Skip);
-        std::map<fs::path, const JobFileResult*> byInput;
-        for (const JobFileResult& result : run.results) byInput.emplace(result.input, &result);
-        for (const auto& [file, named] : references) {
-            SCOPED_TRACE(named.first);
-            const JobFileResult& result = *byInput.at(file);
-            const JobFileResult& reference = *byInput.at(named.second);
-            ASSERT_FALSE(reference.error) << reference.reason;
-            if (result.error) {
-                ADD_FAILURE() << result.error.message() << ": " << result.reason << " [" << fmt::format("{}", fmt::join(result.details, " / ")) << "]";
-                continue;
-            }
-            EXPECT_EQ(corpus::pictureDifference(result.output, reference.output), "");
-        }
-    }
+    test::expectEachComesOutAsItsTwin(inputs, references, dir.path(), test::watermarkTextIn(scratch));
 }
 
 }  // namespace
@@ -309,7 +291,7 @@ TEST(CarriedLayouts, AFileWhosePixelsDoNotDecodeFailsItsRead) {
             ASSERT_EQ(run.results.size(), inputs.size());
             for (const JobFileResult& result : run.results) {
                 SCOPED_TRACE(result.input.filename().string());
-                EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed)) << result.error.message() << ": " << result.reason << " [" << fmt::format("{}", fmt::join(result.details, " / ")) << "]";
+                EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed)) << test::detailsOf(result);
                 EXPECT_FALSE(result.reason.empty());
             }
         }

@@ -8,14 +8,21 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "pelmor/image/actions/convertAction.hpp"
 #include "pelmor/image/actions/resizeAction.hpp"
 #include "pelmor/image/actions/toneActions.hpp"
 #include "pelmor/image/actions/watermarkAction.hpp"
+#include "pelmor/image/tests/corpus/carriedPicture.hpp"
+#include "pelmor/image/tests/jobRun.hpp"
 #include "pelmor/image/tests/testImages.hpp"
 
 namespace pelmor::image::test {
@@ -60,6 +67,38 @@ inline std::vector<CarriedPipeline> carriedPipelines(const std::filesystem::path
          }},
         {"Auto-Levels + PNG", [then] { return then(makeAction<AutoLevelsAction>(), "PNG"); }},
     };
+}
+
+// A failed file's error, reason and details, for a test's failure line.
+inline std::string detailsOf(const JobFileResult& result) {
+    return fmt::format("{}: {} [{}]", result.error.message(), result.reason, fmt::join(result.details, " / "));
+}
+
+// Each file and the twin it should come out as: the form's name and the twin's path.
+using Twins = std::map<std::filesystem::path, std::pair<std::string, std::filesystem::path>>;
+
+// Runs the files and their twins through every carried pipeline, each into its own folder of
+// `outputs`, and expects each file's output to show its twin's.
+inline void expectEachComesOutAsItsTwin(const std::vector<std::filesystem::path>& inputs, const Twins& twins,
+                                        const std::filesystem::path& outputs,
+                                        const std::filesystem::path& watermarkText) {
+    for (const CarriedPipeline& pipeline : carriedPipelines(watermarkText)) {
+        SCOPED_TRACE(pipeline.name);
+        const JobRun run = runJob(inputs, pipeline.actions(), outputs / pipeline.name, ConflictPolicy::Skip);
+        std::map<std::filesystem::path, const JobFileResult*> byInput;
+        for (const JobFileResult& result : run.results) byInput.emplace(result.input, &result);
+        for (const auto& [file, named] : twins) {
+            SCOPED_TRACE(named.first);
+            const JobFileResult& result = *byInput.at(file);
+            const JobFileResult& twin = *byInput.at(named.second);
+            ASSERT_FALSE(twin.error) << detailsOf(twin);
+            if (result.error) {
+                ADD_FAILURE() << detailsOf(result);
+                continue;
+            }
+            EXPECT_EQ(corpus::pictureDifference(result.output, twin.output), "");
+        }
+    }
 }
 
 }  // namespace pelmor::image::test

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 #include <tiffio.h>
 
 #include "pelmor/image/actions/convertAction.hpp"
@@ -234,10 +233,6 @@ std::vector<Pair> pairs(std::mt19937_64& random) {
     return list;
 }
 
-std::string detailsOf(const JobFileResult& result) {
-    return fmt::format("{}: {} [{}]", result.error.message(), result.reason, fmt::join(result.details, " / "));
-}
-
 // Each form of another writer comes out of each pipeline as its control does: the picture that
 // libtiff's RGBA reader (or, for floats, which it does not read, the samples) shows.
 TEST(WritersLayouts, ComeOutAsTheirControlsThroughEveryPipeline) {
@@ -247,7 +242,7 @@ TEST(WritersLayouts, ComeOutAsTheirControlsThroughEveryPipeline) {
     const fs::path in = dir.path() / "in";
     fs::create_directories(in);
     std::vector<fs::path> inputs;
-    std::map<fs::path, std::pair<std::string, fs::path>> controls;
+    test::Twins controls;
     int count = 0;
     for (const Pair& pair : pairs(random)) {
         const fs::path file = in / fmt::format("form-{:02}.tif", count);
@@ -260,24 +255,7 @@ TEST(WritersLayouts, ComeOutAsTheirControlsThroughEveryPipeline) {
         inputs.push_back(file);
         inputs.push_back(control);
     }
-    const fs::path text = test::watermarkTextIn(dir.path());
-    for (const test::CarriedPipeline& pipeline : test::carriedPipelines(text)) {
-        SCOPED_TRACE(pipeline.name);
-        const test::JobRun run = test::runJob(inputs, pipeline.actions(), dir.path() / pipeline.name, ConflictPolicy::Skip);
-        std::map<fs::path, const JobFileResult*> byInput;
-        for (const JobFileResult& result : run.results) byInput.emplace(result.input, &result);
-        for (const auto& [file, named] : controls) {
-            SCOPED_TRACE(named.first);
-            const JobFileResult& result = *byInput.at(file);
-            const JobFileResult& control = *byInput.at(named.second);
-            ASSERT_FALSE(control.error) << detailsOf(control);
-            if (result.error) {
-                ADD_FAILURE() << detailsOf(result);
-                continue;
-            }
-            EXPECT_EQ(corpus::pictureDifference(result.output, control.output), "");
-        }
-    }
+    test::expectEachComesOutAsItsTwin(inputs, controls, dir.path(), test::watermarkTextIn(dir.path()));
 }
 
 // An intact float64 TIFF is no damaged file: it is refused as a kind the engine does not read,
@@ -302,7 +280,7 @@ TEST(WritersLayouts, Float64IsRefusedAsAKindNotDamage) {
         ASSERT_EQ(run.results.size(), 2U);
         for (const JobFileResult& result : run.results) {
             if (result.input == single) {
-                EXPECT_FALSE(result.error) << detailsOf(result);
+                EXPECT_FALSE(result.error) << test::detailsOf(result);
                 continue;
             }
             EXPECT_EQ(result.error, make_error_code(ErrorCode::LoadFailed));
@@ -355,7 +333,7 @@ TEST(WritersLayouts, FloatGreyIsSavedInSixteenBits) {
         ASSERT_EQ(run.results.size(), 2U);
         for (const JobFileResult& result : run.results) {
             SCOPED_TRACE(result.input.filename().string());
-            ASSERT_FALSE(result.error) << detailsOf(result);
+            ASSERT_FALSE(result.error) << test::detailsOf(result);
             const vips::VImage saved = vips::VImage::new_from_file(result.output.c_str());
             EXPECT_EQ(saved.format(), each.format);
             // The grey's 4096 levels.
